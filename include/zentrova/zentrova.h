@@ -1,0 +1,102 @@
+/* Zentrova fingerprint recognition library: the public C interface.
+ *
+ * Templates are 480-byte buffers that applications store and pass as they
+ * are; every template that leaves the library is scrambled (see Encoder).
+ * Images are 280 x 320 8-bit gray buffers, row after row, no padding.
+ * Every function returns an integer result code (ZENTROVA_* below); none
+ * throws, logs or keeps a buffer after it returns. The caller owns every
+ * buffer it passes.
+ */
+#ifndef ZENTROVA_ZENTROVA_H_
+#define ZENTROVA_ZENTROVA_H_
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(_WIN32)
+#if defined(ZENTROVA_BUILDING_LIBRARY)
+#define ZENTROVA_API __declspec(dllexport)
+#else
+#define ZENTROVA_API __declspec(dllimport)
+#endif
+#elif defined(__GNUC__)
+#define ZENTROVA_API __attribute__((visibility("default")))
+#else
+#define ZENTROVA_API
+#endif
+
+/* Calling conventions: the callee removes the arguments on 32-bit Windows
+ * (ZENTROVA_CALL); Encoder alone leaves that to the caller (ZENTROVA_CDECL).
+ * Both are empty on other platforms. */
+#if defined(_WIN32) && !defined(_WIN64)
+#define ZENTROVA_CALL __stdcall
+#define ZENTROVA_CDECL __cdecl
+#else
+#define ZENTROVA_CALL
+#define ZENTROVA_CDECL
+#endif
+
+/* Result codes. */
+enum {
+  ZENTROVA_OK = 1,              /* success; templates match */
+  ZENTROVA_REJECTED = 0,        /* poor image or no minutia; pattern classes incompatible */
+  ZENTROVA_INVALID = -1,        /* invalid template; merge refused; empty display rectangle;
+                                   bad image size */
+  ZENTROVA_DEVICE_ERROR = -2,   /* scanner could not be opened or capture failed */
+  ZENTROVA_NO_MATCH = -101,     /* compared, score below the level's threshold */
+  ZENTROVA_NO_MEMORY = -201,    /* working memory exhausted */
+  ZENTROVA_BAD_GALLERY = -301   /* probe or gallery template with key or category out of range */
+};
+
+/* Size of a template and of the image the library works on. */
+#define ZENTROVA_TEMPLATE_SIZE 480
+#define ZENTROVA_IMAGE_WIDTH 280
+#define ZENTROVA_IMAGE_HEIGHT 320
+
+/* Scrambles or unscrambles buffer[0 .. length-1] in place: the same call
+ * undoes itself. The keystream depends only on the byte position, so any
+ * prefix of a template scrambles consistently. A length of 0 or less, or a
+ * null buffer, changes nothing. Returns the last keystream byte used (0 when
+ * nothing was done); the value carries no information. */
+ZENTROVA_API int32_t ZENTROVA_CDECL Encoder(uint8_t* buffer, int32_t length);
+
+/* Extracts a template from a gray image the application already holds
+ * (width x height bytes, row after row). Only 280 x 320 images are accepted.
+ * Returns 1 with a scrambled template in feature and the image buffer as it
+ * came in; 0 when the image is rejected (poor capture: template all zero,
+ * buffer unchanged) or yields no minutia (template header partly filled and
+ * not scrambled, buffer holding the black-and-white ridge map); -201 when
+ * working memory runs out; -1 for a null buffer or another size, touching
+ * nothing. The image buffer serves as scratch space during the call. */
+ZENTROVA_API int32_t ZENTROVA_CALL ExtractFeatures(uint8_t* image, int32_t width, int32_t height,
+                                                   uint8_t* feature);
+
+/* Single-block DES (FIPS 46) under a key supplied by the caller. Blocks and
+ * keys are 8 bytes; the key's parity bits are ignored. None of the three can
+ * fail. The pointers must be valid for 8 bytes (input of DESEncode0: for
+ * min(len, 8) bytes); input and output may be the same buffer. */
+
+/* output = encryption of input. Returns 0. */
+ZENTROVA_API int32_t ZENTROVA_CALL DESEncode1(const uint8_t* input, uint8_t* output,
+                                              const uint8_t* key);
+
+/* Encrypts the first len bytes of input padded to 8 bytes with 0xFA. A len
+ * of 8 or more uses 8 bytes and adds no padding; a negative len behaves as
+ * 0 (the block of eight 0xFA bytes). Returns 0. */
+ZENTROVA_API int32_t ZENTROVA_CALL DESEncode0(const uint8_t* input, uint8_t* output,
+                                              const uint8_t* key, int32_t len);
+
+/* output = decryption of input. Returns the number of leading output bytes
+ * before the first 0xFA (8 if there is none): the length DESEncode0 was
+ * given, for plaintexts that hold no 0xFA byte. */
+ZENTROVA_API int32_t ZENTROVA_CALL DESDecode(const uint8_t* input, uint8_t* output,
+                                             const uint8_t* key);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZENTROVA_ZENTROVA_H_ */

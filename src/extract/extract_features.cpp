@@ -1,0 +1,95 @@
+#include "extract/extract_features.h"
+
+#include <cstring>
+#include <optional>
+
+#include "extract/extract_types.h"
+#include "image/row_image.h"
+#include "template/feature_template.h"
+#include "zentrova/zentrova.h"
+
+namespace zentrova {
+namespace {
+
+// The driver's five working images, each with a fixed role through the run.
+struct WorkingImages {
+  RowImage original;     // copy of the input, restored into the caller's buffer on success
+  RowImage gray;         // working gray image, later the black-and-white ridge map
+  RowImage scratch;      // normalized, coherence, binary, density images, then the skeleton
+  RowImage flat;         // flat-region image
+  RowImage orientation;  // orientation codes with the background bit
+};
+
+std::optional<WorkingImages> AllocateWorkingImages() {
+  WorkingImages w;
+  auto original = NewRowImage(kImageWidth, kImageHeight);
+  if (!original) return std::nullopt;
+  auto gray = NewRowImage(kImageWidth, kImageHeight);
+  if (!gray) return std::nullopt;
+  auto scratch = NewRowImage(kImageWidth, kImageHeight);
+  if (!scratch) return std::nullopt;
+  auto flat = NewZeroRowImage(kImageWidth, kImageHeight);
+  if (!flat) return std::nullopt;
+  auto orientation = NewZeroRowImage(kImageWidth, kImageHeight);
+  if (!orientation) return std::nullopt;
+  w.original = std::move(*original);
+  w.gray = std::move(*gray);
+  w.scratch = std::move(*scratch);
+  w.flat = std::move(*flat);
+  w.orientation = std::move(*orientation);
+  return w;
+}
+
+void WriteMinutiae(uint8_t* feature, const MinutiaList& list) {
+  const int count = list.count < kMaxMinutiae ? list.count : kMaxMinutiae;
+  WriteInt16(feature, kMinutiaCountOffset, count);
+  for (int i = 0; i < count; ++i) {
+    const MinutiaEntry& m = list.entries[i];
+    uint8_t* slot = feature + MinutiaOffset(i);
+    WriteInt16(slot, kMinutiaX, m.x);
+    WriteInt16(slot, kMinutiaY, m.y);
+    slot[kMinutiaDeviation] = m.deviation;
+    slot[kMinutiaKindByte] = m.kind;
+    WriteInt16(slot, kMinutiaDirection, m.direction);
+  }
+}
+
+}  // namespace
+
+int ExtractFeatures(uint8_t* image, uint8_t* feature, const StageObserver& observer) {
+  std::memset(feature, 0, kTemplateSize);
+  std::optional<WorkingImages> images = AllocateWorkingImages();
+  if (!images) return ZENTROVA_NO_MEMORY;
+  WorkingImages& w = *images;
+  LoadRowImage(w.original, image);
+  LoadRowImage(w.gray, image);
+  observer.Publish("input", w.gray);
+
+  SingularList singular_list;
+  SingularOutputArea singular_output;
+  MinutiaList minutiae;
+
+  // Front end: contrast check, border marking, normalization and quality gate,
+  // block and pixel orientation, singular list, segmentation.
+
+  // Ridge enhancement: oriented smoothing, binarization, direction refresh,
+  // cleanup.
+
+  CopyRowImage(w.scratch, w.gray);
+
+  // Central ridge density, singular points, thinning.
+
+  // Minutiae: bridging, detection, pruning.
+
+  StoreRowImage(image, w.gray);
+  if (minutiae.count <= 0) return ZENTROVA_REJECTED;
+  WriteMinutiae(feature, minutiae);
+
+  // Pattern class, ridge spacing, centre-out order.
+
+  StoreRowImage(image, w.original);
+  Encoder(feature, kTemplateSize);
+  return ZENTROVA_OK;
+}
+
+}  // namespace zentrova

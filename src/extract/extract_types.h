@@ -1,0 +1,77 @@
+// Records passed between the extraction stages. Layouts follow the fields the
+// stages exchange; the template itself is written field by field by the driver.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "image/row_image.h"
+
+namespace zentrova {
+
+// Blocks of 16 x 16 pixels across the fixed image: 17 x 20.
+inline constexpr int kBlockSize = 16;
+inline constexpr int kBlockColumns = kImageWidth / kBlockSize;
+inline constexpr int kBlockRows = kImageHeight / kBlockSize;
+inline constexpr int kMaxSingularBlocks = kBlockColumns * kBlockRows;
+
+// Orientation image pixel: bit 7 marks background, the low seven bits hold a
+// direction code 0..119 (1.5 degrees each) or 127 for no direction.
+inline constexpr uint8_t kBackgroundBit = 0x80;
+inline constexpr uint8_t kCodeMask = 0x7F;
+inline constexpr uint8_t kNoDirection = 127;
+
+// A block around which the block orientation field turns (front end).
+struct SingularBlock {
+  int16_t column = 0;
+  int16_t row = 0;
+  int16_t direction = 0;
+  int16_t type = 0;  // non-zero while the block is not yet grouped
+};
+
+struct SingularBlockList {
+  int count = 0;
+  std::array<SingularBlock, kMaxSingularBlocks> blocks{};
+};
+
+// A singular point of the front end, in pixel coordinates.
+struct SingularListPoint {
+  int16_t x = 0;
+  int16_t y = 0;
+  int16_t direction = 0;  // 0..359, or -2 when no direction could be given
+  int16_t type = 0;
+};
+
+struct SingularList {
+  int count = 0;
+  std::array<SingularListPoint, kMaxSingularBlocks> points{};
+};
+
+// Five groups of 18 bytes laid out like the first 18 bytes of the template
+// header: bytes 0..3 unused, int16 count at byte 4, two (x, y, direction)
+// int16 triples at bytes 6 and 12. Group 0 goes into the template.
+inline constexpr int kSingularGroupSize = 18;
+inline constexpr int kSingularGroups = 5;
+struct SingularOutputArea {
+  std::array<uint8_t, kSingularGroupSize * kSingularGroups> bytes{};
+  uint8_t* Group(int index) { return bytes.data() + index * kSingularGroupSize; }
+  const uint8_t* Group(int index) const { return bytes.data() + index * kSingularGroupSize; }
+};
+
+// One detected minutia, the same fields as a template minutia.
+struct MinutiaEntry {
+  int16_t x = 0;
+  int16_t y = 0;
+  uint8_t deviation = 0;  // orientation deviation 0..255
+  uint8_t kind = 0;       // bits 6-7 kind (0 ending, 1 bifurcation), bits 0-5 anisotropy
+  int16_t direction = 0;  // 0..359, or a negative mark for an entry to be dropped
+};
+
+inline constexpr int kMaxListedMinutiae = 299;
+
+struct MinutiaList {
+  int count = 0;
+  std::array<MinutiaEntry, kMaxListedMinutiae> entries{};
+};
+
+}  // namespace zentrova

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "image/integer_math.h"
+#include "image/row_image.h"
+
+namespace zentrova {
+namespace {
+
+TEST(FixedTrig, KnownValues) {
+  EXPECT_EQ(FixedTrig(30, kSine), 512);
+  EXPECT_EQ(FixedTrig(90, kCosine), 0);
+  EXPECT_EQ(FixedTrig(180, kCosine), -1024);
+  EXPECT_EQ(FixedTrig(-90, kSine), -1024);
+  EXPECT_EQ(FixedTrig(87, kSine), 1023);
+  EXPECT_EQ(FixedTrig(89, kSine), 1024);
+}
+
+// Every angle of the domain agrees with the rounded real sine and cosine, so
+// a wrong table entry or quadrant shows up here.
+TEST(FixedTrig, MatchesRoundedTrigonometryOverTheDomain) {
+  for (int angle = -360; angle < 360; ++angle) {
+    const double r = angle * M_PI / 180.0;
+    EXPECT_EQ(FixedTrig(angle, kSine), std::lround(1024 * std::sin(r))) << angle;
+    EXPECT_EQ(FixedTrig(angle, kCosine), std::lround(1024 * std::cos(r))) << angle;
+  }
+}
+
+TEST(PointDirection, Quadrants) {
+  struct Case {
+    int x2, y2, expected;
+  } cases[] = {{20, 10, 0},  {10, 0, 90},  {0, 10, 180}, {10, 20, 270}, {20, 0, 45},
+               {0, 0, 135},  {0, 20, 225}, {20, 20, 315}, {10, 10, 270}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(PointDirection(10, 10, c.y2, c.x2), c.expected) << c.x2 << "," << c.y2;
+  }
+}
+
+TEST(PointDirection, LongVectorsAreHalvedIntoTheTable) {
+  // (200, 100) halves three times to (25, 12): table [12][25] = 26.
+  EXPECT_EQ(PointDirection(0, 0, 100, 200), 334);
+  EXPECT_EQ(PointDirection(0, 0, -100, 200), 26);
+  EXPECT_EQ(PointDirection(0, 0, 0, -30000), 180);
+  EXPECT_EQ(PointDirection(-32768, -32768, 32767, 32767), 315);
+}
+
+TEST(IntSqrt, FloorWithinTheRangeAndCapOutside) {
+  for (int n = 0; n <= 262143; ++n) {
+    ASSERT_EQ(IntSqrt(n), static_cast<int>(std::floor(std::sqrt(double(n))))) << n;
+  }
+  EXPECT_EQ(IntSqrt(262144), 512);
+  EXPECT_EQ(IntSqrt(-1), 512);
+}
+
+TEST(FloorSqrt, ExactForLargeValues) {
+  EXPECT_EQ(FloorSqrt(0), 0);
+  EXPECT_EQ(FloorSqrt(262144), 512);
+  EXPECT_EQ(FloorSqrt(int64_t{65535} * 65535 * 2), 92680);
+  EXPECT_EQ(FloorSqrt(int64_t{1} << 62), int64_t{1} << 31);
+  EXPECT_EQ(FloorSqrt(-4), 0);
+}
+
+TEST(RowImage, AllocationCopyLoadStore) {
+  auto a = NewZeroRowImage(5, 3);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->width(), 5);
+  EXPECT_EQ(a->At(4, 2), 0);
+  uint8_t flat[15];
+  for (int i = 0; i < 15; ++i) flat[i] = uint8_t(i);
+  LoadRowImage(*a, flat);
+  EXPECT_EQ(a->At(1, 2), 11);
+  EXPECT_EQ(a->Row(1)[0], 5);
+  auto b = NewRowImage(5, 3);
+  ASSERT_TRUE(b);
+  CopyRowImage(*b, *a);
+  uint8_t out[15] = {};
+  StoreRowImage(out, *b);
+  for (int i = 0; i < 15; ++i) EXPECT_EQ(out[i], i);
+  FreeRowImage(*b);
+  EXPECT_TRUE(b->empty());
+  EXPECT_FALSE(NewRowImage(0, 3));
+}
+
+}  // namespace
+}  // namespace zentrova
