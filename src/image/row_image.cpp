@@ -24,7 +24,9 @@ std::optional<RowImage> NewZeroRowImage(int width, int height) {
   return image;
 }
 
-void FreeRowImage(RowImage& image) { image = RowImage(); }
+void FreeRowImage(RowImage& image) {
+  image = RowImage();
+}
 
 void CopyRowImage(RowImage& destination, const RowImage& source) {
   assert(destination.width() == source.width() && destination.height() == source.height());

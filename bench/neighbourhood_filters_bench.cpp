@@ -1,0 +1,19 @@
+// The box mean's cost per pixel should not depend on the radius.
+#include <benchmark/benchmark.h>
+
+#include "image/neighbourhood_filters.h"
+
+namespace {
+
+void BM_BoxMean(benchmark::State& state) {
+  auto image = zentrova::NewRowImage(zentrova::kImageWidth, zentrova::kImageHeight);
+  for (int i = 0; i < zentrova::kImageWidth * zentrova::kImageHeight; ++i)
+    image->data()[i] = static_cast<uint8_t>(i * 37);
+  for (auto _ : state) {
+    zentrova::BoxMean(*image, static_cast<int>(state.range(0)));
+    benchmark::DoNotOptimize(image->data());
+  }
+}
+BENCHMARK(BM_BoxMean)->Arg(1)->Arg(4)->Arg(16)->Arg(64);
+
+}  // namespace
