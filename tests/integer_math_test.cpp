@@ -30,8 +30,8 @@ TEST(FixedTrig, MatchesRoundedTrigonometryOverTheDomain) {
 TEST(PointDirection, Quadrants) {
   struct Case {
     int x2, y2, expected;
-  } cases[] = {{20, 10, 0},  {10, 0, 90},  {0, 10, 180}, {10, 20, 270}, {20, 0, 45},
-               {0, 0, 135},  {0, 20, 225}, {20, 20, 315}, {10, 10, 270}};
+  } cases[] = {{20, 10, 0}, {10, 0, 90},  {0, 10, 180},  {10, 20, 270}, {20, 0, 45},
+               {0, 0, 135}, {0, 20, 225}, {20, 20, 315}, {10, 10, 270}};
   for (const Case& c : cases) {
     EXPECT_EQ(PointDirection(10, 10, c.y2, c.x2), c.expected) << c.x2 << "," << c.y2;
   }

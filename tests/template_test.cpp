@@ -39,8 +39,8 @@ TEST(ValidateTemplate, MinutiaChecks) {
     int direction;
     uint8_t kind_byte;
     int valid;
-  } cases[] = {{359, 0x00, 1}, {360, 0x00, 0}, {-1, 0x00, 0}, {0, 0x7F, 1}, {0, 0x80, 0},
-               {0, 0xC0, 0}};
+  } cases[] = {{359, 0x00, 1}, {360, 0x00, 0}, {-1, 0x00, 0},
+               {0, 0x7F, 1},   {0, 0x80, 0},   {0, 0xC0, 0}};
   for (const Case& c : cases) {
     Template t{};
     WriteInt16(t.data(), kMinutiaCountOffset, kMaxMinutiae);

@@ -1,0 +1,74 @@
+// Sliding window sums of the four difference terms, and the ring of row
+// copies that lets a stage rewrite an image in place while its windows still
+// read the image as it was before the pass.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "extract/enhance/difference_orientation.h"
+#include "image/row_image.h"
+
+namespace zentrova {
+
+// Copies of the most recent rows of an image, taken in row order before the
+// pass overwrites them. Row(y) is valid while y is among the last
+// `capacity` rows fetched.
+class RowRing {
+ public:
+  // capacity is clipped to the image height. None when memory runs out.
+  static std::optional<RowRing> New(const RowImage& source, int capacity);
+
+  // Copies rows up to `last` (clipped to the image) that are not copied yet.
+  void FetchThrough(int last);
+  const uint8_t* Row(int y) const { return rows_[y]; }
+  // Row pointers indexed by image row, for code that walks a neighbourhood.
+  const uint8_t* const* rows() const { return rows_.get(); }
+
+ private:
+  const RowImage* source_ = nullptr;
+  int capacity_ = 0;
+  int fetched_ = 0;  // rows 0 .. fetched_ - 1 have been copied
+  std::unique_ptr<uint8_t[]> copies_;
+  std::unique_ptr<const uint8_t*[]> rows_;
+};
+
+// Sums of the difference terms over a (2h+1) x (2h+1) window clipped to the
+// image, kept as four running sums per column and slid down row by row, so
+// the cost per pixel does not depend on the window size. Pixels on the image
+// border have no terms of their own.
+class DifferenceWindow {
+ public:
+  static std::optional<DifferenceWindow> New(int width, int height, int half);
+
+  // Centres the window on row y. Call for y = 0, 1, 2, ... in order; rows
+  // y-h-2 .. y+h+1 of the image before the pass must be readable in rows.
+  void MoveTo(int y, const uint8_t* const* rows);
+
+  // Calls visit(x, sums) for x = 0 .. W-1 with the window sums D0..D3 of the
+  // window centred on (x, y) of the current row.
+  template <class Visit>
+  void ForEachColumn(Visit&& visit) const {
+    DifferenceSums sums{};
+    for (int x = 0; x < half_ && x < width_; ++x) AddColumn(sums, x, 1);
+    for (int x = 0; x < width_; ++x) {
+      if (x + half_ < width_) AddColumn(sums, x + half_, 1);
+      if (x - half_ - 1 >= 0) AddColumn(sums, x - half_ - 1, -1);
+      visit(x, static_cast<const DifferenceSums&>(sums));
+    }
+  }
+
+ private:
+  void AddRow(int y, const uint8_t* const* rows, int sign);
+  void AddColumn(DifferenceSums& sums, int x, int sign) const {
+    for (int t = 0; t < kDifferenceTerms; ++t) sums[t] += sign * columns_[x * kDifferenceTerms + t];
+  }
+
+  int width_ = 0;
+  int height_ = 0;
+  int half_ = 0;
+  std::unique_ptr<int32_t[]> columns_;  // four sums per column
+};
+
+}  // namespace zentrova

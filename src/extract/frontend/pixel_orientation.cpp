@@ -1,0 +1,60 @@
+#include "extract/frontend/pixel_orientation.h"
+
+#include <algorithm>
+
+#include "extract/enhance/difference_window.h"
+#include "extract/extract_types.h"
+
+namespace zentrova {
+namespace {
+
+// Below this largest energy a window holds too little signal for its
+// coherence to mean anything.
+constexpr int64_t kWeakEnergy = 31250;
+
+int64_t AbsDiff(int64_t a, int64_t b) {
+  return a > b ? a - b : b - a;
+}
+
+int PixelCoherence(const OrientationEstimate& estimate) {
+  if (estimate.largest <= kWeakEnergy) return 255;
+  return DirectionCoherence(estimate);
+}
+
+// 0 (the four energies equal) .. 63 (strongly directional).
+int Anisotropy(const DifferenceSums& energy) {
+  int64_t total = 0;
+  for (int32_t e : energy) total += e;
+  const int64_t mean = total / 4;
+  int64_t deviation = 0;
+  for (int32_t e : energy) deviation += AbsDiff(mean, e);
+  const int64_t t = deviation / 4 * 160;
+  if (mean >= 1) return static_cast<int>(std::min<int64_t>(63, t / mean));
+  return t >= 1 ? 63 : 0;
+}
+
+}  // namespace
+
+void PixelOrientation(RowImage& gray, RowImage& orientation, int half, uint8_t* anisotropy) {
+  const int width = gray.width();
+  const int height = gray.height();
+  std::optional<RowRing> ring = RowRing::New(gray, 2 * half + 4);
+  std::optional<DifferenceWindow> window = DifferenceWindow::New(width, height, half);
+  if (!ring || !window) return;
+  for (int y = 0; y < height; ++y) {
+    ring->FetchThrough(y + half + 1);
+    window->MoveTo(y, ring->rows());
+    uint8_t* coherence = gray.Row(y);
+    uint8_t* codes = orientation.Row(y);
+    uint8_t* aniso = anisotropy + static_cast<size_t>(y) * width;
+    window->ForEachColumn([&](int x, const DifferenceSums& sums) {
+      const DifferenceSums energy = WindowEnergies(sums);
+      aniso[x] = static_cast<uint8_t>(Anisotropy(energy));
+      const OrientationEstimate estimate = DifferenceOrientation(energy);
+      codes[x] = static_cast<uint8_t>((codes[x] & kBackgroundBit) | estimate.code);
+      coherence[x] = static_cast<uint8_t>(PixelCoherence(estimate));
+    });
+  }
+}
+
+}  // namespace zentrova

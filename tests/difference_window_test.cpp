@@ -1,0 +1,50 @@
+#include "extract/enhance/difference_window.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "test_support.h"
+
+namespace zentrova {
+namespace {
+
+DifferenceSums BruteForceSums(const RowImage& image, int cx, int cy, int half) {
+  DifferenceSums sums{};
+  for (int y = std::max(1, cy - half); y <= std::min(image.height() - 2, cy + half); ++y) {
+    for (int x = std::max(1, cx - half); x <= std::min(image.width() - 2, cx + half); ++x) {
+      const DifferenceSums d =
+          PixelDifferences(image.Row(y - 1), image.Row(y), image.Row(y + 1), x);
+      for (int t = 0; t < kDifferenceTerms; ++t) sums[t] += d[t];
+    }
+  }
+  return sums;
+}
+
+// The sliding sums equal the sums over the clipped window at every pixel,
+// also while the pass overwrites the rows it has finished (the ring keeps
+// their old values), and for windows wider than the image.
+TEST(DifferenceWindow, SlidingSumsMatchClippedWindowsDuringAnInPlacePass) {
+  std::mt19937 rng(3);
+  for (int half : {1, 3, 12, 40}) {
+    RowImage image = zentrova_test::Filled(0, 41, 37);
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) image.At(x, y) = uint8_t(rng());
+    auto original = NewRowImage(image.width(), image.height());
+    CopyRowImage(*original, image);
+    auto ring = RowRing::New(image, 2 * half + 4);
+    auto window = DifferenceWindow::New(image.width(), image.height(), half);
+    ASSERT_TRUE(ring && window);
+    for (int y = 0; y < image.height(); ++y) {
+      ring->FetchThrough(y + half + 1);
+      window->MoveTo(y, ring->rows());
+      window->ForEachColumn([&](int x, const DifferenceSums& sums) {
+        ASSERT_EQ(sums, BruteForceSums(*original, x, y, half)) << half << " " << x << "," << y;
+      });
+      for (int x = 0; x < image.width(); ++x) image.At(x, y) = uint8_t(rng());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zentrova
