@@ -1,0 +1,82 @@
+#include "match/build_pair_table.h"
+
+#include <cstdint>
+
+#include "image/integer_math.h"
+
+namespace zentrova {
+namespace {
+
+constexpr int kMinLength = 35;
+constexpr int kMaxLength = 234;
+constexpr int kLengthBuckets = kMaxLength - kMinLength + 1;
+constexpr int kPairsPerLength = 20;
+
+struct LengthBuckets {
+  std::array<uint8_t, kLengthBuckets> count{};
+  std::array<std::array<uint8_t, 2 * kPairsPerLength>, kLengthBuckets> pairs;  // i, j, i, j ...
+};
+
+void CollectPairs(const MatchTemplate& feature, int bound, LengthBuckets& buckets) {
+  const int64_t bound2 = int64_t{bound} * bound;
+  for (int i = 0; i < feature.minutiaCount; ++i) {
+    for (int j = i + 1; j < feature.minutiaCount; ++j) {
+      const int64_t dx = int64_t{feature.minutiae[i].x} - feature.minutiae[j].x;
+      const int64_t dy = int64_t{feature.minutiae[i].y} - feature.minutiae[j].y;
+      const int64_t q = dx * dx + dy * dy;
+      if (q < kMinLength * kMinLength || q >= bound2) continue;
+      const int d = IntSqrt(q);
+      if (d < kMinLength || d >= bound || d > kMaxLength) continue;
+      const int b = d - kMinLength;
+      if (buckets.count[b] >= kPairsPerLength) continue;
+      buckets.pairs[b][2 * buckets.count[b]] = static_cast<uint8_t>(i);
+      buckets.pairs[b][2 * buckets.count[b] + 1] = static_cast<uint8_t>(j);
+      ++buckets.count[b];
+    }
+  }
+}
+
+void WritePair(const MatchTemplate& feature, const std::array<int32_t, kMaxMinutiae>& directions,
+               int i, int j, int length, MinutiaPair* out) {
+  const MatchMinutia& a = feature.minutiae[i];
+  const MatchMinutia& b = feature.minutiae[j];
+  const int u = ToBinaryAngle(PointDirection(b.y, b.x, a.y, a.x));
+  const int firstAngle = WrapBinary(u - directions[i]);
+  const int secondAngle = WrapBinary(u - directions[j]);
+  const auto len = static_cast<int16_t>(length);
+  out[0] = {static_cast<int16_t>(i),          static_cast<int16_t>(j),
+            static_cast<int16_t>(firstAngle), static_cast<int16_t>(secondAngle),
+            static_cast<int16_t>(u),          len};
+  out[1] = {static_cast<int16_t>(j),
+            static_cast<int16_t>(i),
+            static_cast<int16_t>(WrapBinary(secondAngle - 128)),
+            static_cast<int16_t>(WrapBinary(firstAngle - 128)),
+            static_cast<int16_t>(WrapBinary(u + 128)),
+            len};
+}
+
+}  // namespace
+
+int BuildPairTable(const MatchTemplate& feature,
+                   const std::array<int32_t, kMaxMinutiae>& directions, int maxLengthBound,
+                   int capacity, PairTable& table) {
+  table.count = 0;
+  if (capacity > kPairTableCapacity) capacity = kPairTableCapacity;
+  if (capacity <= 2) return 0;
+  LengthBuckets buckets;
+  CollectPairs(feature, maxLengthBound, buckets);
+  int lastLength = -1;
+  for (int b = 0; b < kLengthBuckets; ++b) {
+    for (int p = 0; p < buckets.count[b]; ++p) {
+      const int length = b + kMinLength;
+      WritePair(feature, directions, buckets.pairs[b][2 * p], buckets.pairs[b][2 * p + 1], length,
+                &table.entries[table.count]);
+      table.count += 2;
+      lastLength = length;
+      if (table.count >= capacity - 2) return lastLength + 1;
+    }
+  }
+  return lastLength + 1;
+}
+
+}  // namespace zentrova

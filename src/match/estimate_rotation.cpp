@@ -1,0 +1,75 @@
+#include "match/estimate_rotation.h"
+
+#include "image/integer_math.h"
+
+namespace zentrova {
+namespace {
+
+constexpr int kMinPeakVotes = 20;
+
+void SmoothCircular(std::array<int32_t, kRotationBins>& histogram) {
+  std::array<int32_t, kRotationBins> smoothed;
+  for (int k = 0; k < kRotationBins; ++k) {
+    int32_t sum = 0;
+    for (int m = k - 5; m <= k + 4; ++m) sum += histogram[WrapBinary(m)];
+    smoothed[k] = sum;
+  }
+  histogram = smoothed;
+}
+
+// Weighted mean position, plus 10, of the bins around the peak that hold
+// more than half the peak and more than 20; 0 when none does.
+int PeakMean(const std::array<int32_t, kRotationBins>& histogram) {
+  int peak = 0;
+  for (int k = 1; k < kRotationBins; ++k)
+    if (histogram[k] > histogram[peak]) peak = k;
+  const int64_t half = histogram[peak] / 2;
+  int64_t sw = 0, sj = 0;
+  for (int j = peak - 10; j <= peak + 9; ++j) {
+    const int64_t v = histogram[WrapBinary(j)];
+    if (v <= half || v <= kMinPeakVotes) continue;
+    sw += v - half;
+    sj += (j + 10) * (v - half);
+  }
+  if (sw == 0) return 0;
+  int64_t mean = sj / sw;
+  if (2 * (sj % sw) >= sw) ++mean;
+  return static_cast<int>(mean);
+}
+
+// Turns (x, y) about (cx, cy) by the angle with cosine c and sine s (x 1024).
+void TurnPoint(int16_t& x, int16_t& y, int cx, int cy, int c, int s) {
+  const int64_t dx = int64_t{x} - cx;
+  const int64_t dy = int64_t{y} - cy;
+  x = static_cast<int16_t>(cx + dx * c / 1024 + dy * s / 1024);
+  y = static_cast<int16_t>(cy + dy * c / 1024 - dx * s / 1024);
+}
+
+}  // namespace
+
+int EstimateRotation(int cx, int cy, std::array<int32_t, kRotationBins>& histogram,
+                     PairTable& firstTable, MatchTemplate& first, int& rotation) {
+  SmoothCircular(histogram);
+  rotation = WrapBinary(PeakMean(histogram) - 10);
+  const int degrees = rotation * 360 / 256;
+  const int c = FixedTrig(degrees, kCosine);
+  const int s = FixedTrig(degrees, kSine);
+  for (int k = 0; k < first.minutiaCount; ++k) {
+    MatchMinutia& m = first.minutiae[k];
+    TurnPoint(m.x, m.y, cx, cy, c, s);
+    m.direction = static_cast<int16_t>(WrapBinary(m.direction + rotation));
+  }
+  for (int k = 0; k < firstTable.count; ++k) {
+    MinutiaPair& p = firstTable.entries[k];
+    p.lineDirection = static_cast<int16_t>(WrapBinary(p.lineDirection + rotation));
+  }
+  for (int k = 0; k < first.singularCount; ++k) {
+    MatchSingularPoint& p = first.singular[k];
+    TurnPoint(p.x, p.y, cx, cy, c, s);
+    if (p.direction >= 0)
+      p.direction = static_cast<int16_t>(WrapBinary(ToBinaryAngle(p.direction) + rotation));
+  }
+  return degrees;
+}
+
+}  // namespace zentrova

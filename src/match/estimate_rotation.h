@@ -1,0 +1,20 @@
+// The rotation that carries the first template onto the second, from the
+// votes of the candidate pairs, and the turn of the first template.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "match/match_state.h"
+
+namespace zentrova {
+
+// Smooths histogram in place, takes the weighted mean around its peak as the
+// rotation (binary, written to rotation; 246 when no bin stands out) and
+// turns the first template about (cx, cy): minutiae, singular points and the
+// line directions of firstTable. Singular directions become binary angles.
+// Returns the rotation in whole degrees.
+int EstimateRotation(int cx, int cy, std::array<int32_t, kRotationBins>& histogram,
+                     PairTable& firstTable, MatchTemplate& first, int& rotation);
+
+}  // namespace zentrova

@@ -1,0 +1,15 @@
+// Candidates whose pair lines agree with the estimated rotation.
+#pragma once
+
+#include "match/match_state.h"
+
+namespace zentrova {
+
+// Keeps (in s.kept, by number) the candidates whose turned first-table line
+// direction lies within 10 of the second-table one, lets each vote for the
+// shift, and sums the best similarity of every run of kept candidates with
+// the same second-table entry into s.secondSum. The candidate that fills the
+// kept list votes and stays but is left out of the sum.
+void KeepRotationConsistent(MatchState& s);
+
+}  // namespace zentrova

@@ -1,0 +1,200 @@
+#include "match/match_templates.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+#include "match/build_pair_table.h"
+#include "match/check_pair_positions.h"
+#include "match/estimate_rotation.h"
+#include "match/fill_correspondence.h"
+#include "match/group_candidates.h"
+#include "match/keep_rotation_consistent.h"
+#include "match/mark_unmatched_minutiae.h"
+#include "match/match_state.h"
+#include "match/pair_table_cache.h"
+#include "match/peak_sharpness.h"
+#include "match/prepare_table_roles.h"
+#include "match/search_pair_window.h"
+#include "match/shift_peak.h"
+
+namespace zentrova {
+namespace {
+
+constexpr int kCorrespondenceThreshold = 30;
+
+// Rotation centre of the first template: minX + (minX + maxX) / 2 on each
+// axis, deliberately not the midpoint of the bounding box.
+void ComputeReferencePoint(MatchState& s) {
+  int minX = 10000, minY = 10000, maxX = 0, maxY = 0;
+  for (int k = 0; k < s.first.minutiaCount; ++k) {
+    const MatchMinutia& m = s.first.minutiae[k];
+    minX = std::min<int>(minX, m.x);
+    minY = std::min<int>(minY, m.y);
+    maxX = std::max<int>(maxX, m.x);
+    maxY = std::max<int>(maxY, m.y);
+  }
+  s.cx = minX + (minX + maxX) / 2;
+  s.cy = minY + (minY + maxY) / 2;
+}
+
+// The second template carries the first template's directions (degrees) in
+// its direction fields, so that a role swap can give them back.
+void LendDirectionsForSwap(MatchState& s) {
+  if (s.mode != MatchMode::kVerify) return;
+  if (s.second.minutiaCount <= s.first.minutiaCount || s.first.minutiaCount < 1) return;
+  for (int k = 0; k < s.first.minutiaCount; ++k)
+    s.second.minutiae[k].direction = s.first.minutiae[k].direction;
+}
+
+void BuildFirstTable(MatchState& s) {
+  std::array<int32_t, kMaxMinutiae> directions{};
+  for (int k = 0; k < s.first.minutiaCount; ++k) {
+    MatchMinutia& m = s.first.minutiae[k];
+    m.direction = static_cast<int16_t>(ToBinaryAngle(m.direction));
+    directions[k] = m.direction;
+  }
+  BuildPairTable(s.first, directions, FirstTableLengthBound(s.longestPairBound),
+                 kFirstTableCapacity, s.firstTable);
+  PrepareTableRoles(s.first, s.second, s.firstTable, s.secondTable, s.secondDirections, s.mode);
+}
+
+// Every kept candidate that fails the position check leaves the kept list.
+bool KeepPositionConsistent(MatchState& s) {
+  int kept = 0;
+  for (int k = 0; k < s.keptCount; ++k) {
+    const PairCandidate& c = s.candidates[s.kept[k]];
+    if (CheckPairPositions(c, s.secondTable, s.firstTable, s.second, s.first, s.cx, s.cy,
+                           s.positionTolerance))
+      s.kept[kept++] = s.kept[k];
+  }
+  s.keptCount = kept;
+  return kept > 0;
+}
+
+// The score from the grouped correspondences.
+int FinalScore(MatchState& s) {
+  const int t = s.threshold;
+  const int64_t n = s.secondTable.count;
+  const int64_t third = s.thirdSum;
+  if (n < 60 && third < t) return 0;
+  bool doubled = false;
+  int64_t score;
+  if (n > 100) {
+    score = third * 200 / n;
+  } else if (third < 90) {
+    score = 2 * third;
+    doubled = true;
+  } else {
+    score = third;
+  }
+  if (score < t) return 0;
+
+  // [direction agreement] With D = DirectionCorrelation(s.firstCopy,
+  // s.secondCopy): if (score > 2 * t) score = score * D / 90;
+
+  // Few pairs in the second table: (5N + 2000) / (10N) > 1 exactly when N <= 133.
+  if (!doubled && n <= 133) score = score * 3 / 4;
+  const int densityGap = std::abs(s.first.ridgeDensity - s.second.ridgeDensity);
+  const int v = 255 - densityGap;
+  if (v <= 245) score = score * v / 255;
+
+  const int64_t base = score;
+  if (!doubled && score < 180) {
+    score = score * s.leaders * 40 / (int64_t{s.keptAfterCrop} * 10);
+  }
+  if (score < t) score = base * 3 / 4;
+  const int64_t q = (10 * score + 5) / (10 * base + 1);
+  if (q == 1) {
+    score = base;
+  } else if (score > base && q >= 2) {
+    score /= q;
+  }
+
+  // [correspondence verification] From here the score is refined minutia by
+  // minutia:
+  //   A = MatchNeighbourhoods(s.first, s.second, s.firstCopy, s.secondCopy,
+  //                           s.cx, s.cy, count, s.positionTolerance);
+  //   if (s.first.minutiaCount <= 5 && A <= 2) return 0;
+  //   if (A > 10) return score;
+  //   if (s.sharpnessX > 60 || s.sharpnessY > 60 ||
+  //       (s.sharpnessX > 40 && s.sharpnessY > 40)) score *= 2;
+  //   if (A <= 4 || base < 90 || n < 300) {
+  //     VerifyCandidate(...) replaces score; score = min(score, base);
+  //     score += SingularProximityPenalty(s.first, s.second);
+  //     if (score < t) return score;
+  //   }
+  //   return min(score, base);
+  return static_cast<int>(score);
+}
+
+}  // namespace
+
+int NormaliseSum(int sum, int entries) {
+  if (entries > 100) return static_cast<int>(int64_t{sum} * 200 / entries);
+  return 2 * sum;
+}
+
+int MatchTemplates(const uint8_t* first, const uint8_t* second, MatchCorrespondence& correspondence,
+                   MatchMode mode, int& trySingular, int threshold) {
+  MatchState s;
+  s.mode = mode;
+  s.threshold = mode == MatchMode::kCorrespond ? kCorrespondenceThreshold : threshold;
+  DecodeMatchTemplate(first, s.first);
+  DecodeMatchTemplate(second, s.second);
+
+  // The second template's pair table, from the cache when it still holds it.
+  PairTableCache& cache = ThreadPairTableCache();
+  if (!RefreshPairTableCache(cache, s.second)) return 0;
+  CopyPairTable(cache.table, s.secondTable);
+  s.longestPairBound = cache.longestPairBound;
+  std::copy_n(cache.secondDirections.begin(), s.second.minutiaCount, s.secondDirections.begin());
+
+  if (trySingular != 0) {
+    // [singular-point pre-alignment] Directions are still in degrees here.
+    //   const int aligned = AlignBySingularPoints(s.first, s.second,
+    //                                             s.secondDirections, s.secondTable);
+    //   if (aligned < 0) return 0;
+    //   if (aligned == 0) trySingular = 0; else s.prealigned = true;
+    // Until that stage exists, pre-alignment is never possible.
+    trySingular = 0;
+  }
+
+  LendDirectionsForSwap(s);
+  BuildFirstTable(s);
+  ComputeReferencePoint(s);
+
+  SearchPairWindow(s);
+  if (NormaliseSum(s.firstSum, s.secondTable.count) < s.threshold) return 0;
+
+  s.rotationDegrees =
+      EstimateRotation(s.cx, s.cy, s.rotationHistogram, s.firstTable, s.first, s.rotation);
+  KeepRotationConsistent(s);
+  if (NormaliseSum(s.secondSum, s.secondTable.count) < s.threshold) return 0;
+
+  s.shiftX = ShiftPeak(s.shiftHistogramX);
+  s.shiftY = ShiftPeak(s.shiftHistogramY);
+  MoveFirstTemplate(s);
+  PeakSharpness(s.shiftHistogramX, s.shiftHistogramY, s.sharpnessX, s.sharpnessY);
+
+  if (s.mode == MatchMode::kVerify && trySingular == 0) {
+    // [overlap crop] Keep only the minutiae inside both prints' common box and
+    // bring tables, candidates and the kept list up to date:
+    //   CropToCommonBox(s.candidates, s.kept, s.candidateCount, s.keptCount,
+    //                   s.first, s.second, s.firstTable, s.secondTable, 13);
+  }
+  s.keptAfterCrop = s.keptCount;
+
+  s.positionTolerance = PositionTolerance(s.first, s.second);
+  if (!KeepPositionConsistent(s)) return 0;
+  GroupCandidates(s);
+
+  if (s.mode == MatchMode::kCorrespond) FillCorrespondence(s, correspondence);
+
+  s.firstCopy = s.first;
+  s.secondCopy = s.second;
+  MarkUnmatchedMinutiae(s);
+  return FinalScore(s);
+}
+
+}  // namespace zentrova

@@ -1,0 +1,25 @@
+// The matcher core: compares two unscrambled, validated templates and returns
+// a score to hold against a threshold.
+#pragma once
+
+#include <cstdint>
+
+#include "match/match_state.h"
+
+namespace zentrova {
+
+// Scores the 480-byte records first and second (0 when the comparison gives
+// up early). The records are only read: the stages work on decoded copies.
+// In MatchMode::kCorrespond the threshold is 30 whatever is passed, and
+// correspondence receives the matched minutiae and the transform; otherwise
+// it is left alone. When trySingular is non-zero on entry, singular-point
+// pre-alignment is attempted, and trySingular is set to 0 when that proves
+// impossible. Uses the calling thread's pair-table cache.
+int MatchTemplates(const uint8_t* first, const uint8_t* second, MatchCorrespondence& correspondence,
+                   MatchMode mode, int& trySingular, int threshold);
+
+// sum x 200 / entries when the second table has more than 100 entries, else
+// twice the sum.
+int NormaliseSum(int sum, int entries);
+
+}  // namespace zentrova

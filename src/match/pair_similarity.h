@@ -1,0 +1,14 @@
+// How alike a first-table pair and a second-table pair are.
+#pragma once
+
+#include "match/match_state.h"
+
+namespace zentrova {
+
+// Similarity 0..14 of first-table entry s (minutiae of first, binary
+// directions) and second-table entry t (minutiae of second), or -1 when the
+// pairs differ too much to correspond. Expects firstAngles less than 10 apart.
+int PairSimilarity(const MinutiaPair& s, const MinutiaPair& t, const MatchTemplate& first,
+                   const MatchTemplate& second);
+
+}  // namespace zentrova

@@ -1,0 +1,13 @@
+// Orders a pair table by firstAngle so that matching angles can be searched
+// with a sliding window.
+#pragma once
+
+#include "match/match_state.h"
+
+namespace zentrova {
+
+// Stable counting sort on firstAngle (0..255) that keeps at most the first 50
+// entries of each angle, in table order, and drops the rest.
+void SortPairsByAngle(PairTable& table);
+
+}  // namespace zentrova
