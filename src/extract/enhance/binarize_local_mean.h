@@ -1,0 +1,15 @@
+#pragma once
+
+#include "image/row_image.h"
+
+namespace zentrova {
+
+// A quick binary image of the gray source: a foreground pixel (orientation
+// bit 7 clear) becomes 255 when it is at least halfway between its clipped
+// window means of radius small_radius and large_radius, else 0. Background
+// pixels become 255. The source is not changed. If working memory runs out the
+// target is left unchanged.
+void BinarizeLocalMean(RowImage& target, const RowImage& source, const RowImage& orientation,
+                       int small_radius, int large_radius);
+
+}  // namespace zentrova

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+
+#include "image/row_image.h"
+
+namespace zentrova {
+
+// Percentage by which the measured ridge density of a pixel is scaled for its
+// direction code (diagonal ridges cross more pixel edges than straight ones):
+// 78 + 22 x cos^2(2 theta), rounded half up. A pixel without direction (any
+// code outside 0..119) uses 100.
+int DensityDirectionFactor(int code);
+
+// Rewrites a binary image (0/255) in place into a ridge density image: every
+// foreground pixel (orientation bit 7 clear) receives the share of
+// ridge-edge pixels among the foreground pixels of its clipped window of
+// half-width half_window, scaled to 0..255 and by DensityDirectionFactor.
+// Only pixels one or more pixels away from the image edge are counted, and a
+// ridge-edge pixel is one whose 3 x 3 block holds both black and white (its
+// sum lies in 9..2286). Counts read the binary image as it was before the
+// pass; background pixels keep their value. If working memory runs out the
+// image is left unchanged.
+void RidgeDensityMap(RowImage& binary, const RowImage& orientation, int half_window);
+
+}  // namespace zentrova
