@@ -3,7 +3,12 @@
 #include <cstring>
 #include <optional>
 
+#include "extract/enhance/binarize_by_density.h"
+#include "extract/enhance/binarize_local_mean.h"
+#include "extract/enhance/ridge_density_map.h"
+#include "extract/enhance/smooth_along_orientation.h"
 #include "extract/extract_types.h"
+#include "image/neighbourhood_filters.h"
 #include "image/row_image.h"
 #include "template/feature_template.h"
 #include "zentrova/zentrova.h"
@@ -74,6 +79,18 @@ int ExtractFeatures(uint8_t* image, uint8_t* feature, const StageObserver& obser
 
   // Ridge enhancement: oriented smoothing, binarization, direction refresh,
   // cleanup.
+  SmoothAlongOrientation(w.orientation, w.gray);
+  observer.Publish("smooth-along-orientation", w.gray);
+  Mean3x3(w.gray);
+  observer.Publish("smoothed-mean-3x3", w.gray);
+  BinarizeLocalMean(w.scratch, w.gray, w.orientation, 3, 7);
+  observer.Publish("binarize-local-mean", w.scratch);
+  RidgeDensityMap(w.scratch, w.orientation, 16);
+  observer.Publish("ridge-density-map", w.scratch);
+  BoxMean(w.scratch, 16);
+  observer.Publish("ridge-density-box-mean", w.scratch);
+  BinarizeByDensity(w.gray, w.scratch, w.orientation, 130, 115, 3, 5, 7);
+  observer.Publish("binarize-by-density", w.gray);
 
   CopyRowImage(w.scratch, w.gray);
 

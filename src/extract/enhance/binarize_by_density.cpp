@@ -7,7 +7,7 @@
 
 #include "extract/extract_types.h"
 #include "image/column_sums.h"
-#include "image/row_ring.h"
+#include "extract/enhance/difference_window.h"
 
 namespace zentrova {
 
@@ -32,7 +32,7 @@ void BinarizeByDensity(RowImage& gray, const RowImage& density, const RowImage& 
   if (!source) return;
   const auto row_of = [&](int i) { return source->rows()[i]; };
   for (int y = 0; y < height; ++y) {
-    source->CopyThrough(y + reach);
+    source->FetchThrough(y + reach);
     for (int i = 0; i < 3; ++i) {
       sums[i]->MoveTo(y, row_of);
       sums[i]->Means(means[i].get());

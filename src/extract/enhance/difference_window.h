@@ -22,6 +22,8 @@ class RowRing {
 
   // Copies rows up to `last` (clipped to the image) that are not copied yet.
   void FetchThrough(int last);
+  // Starts another pass over the image: the next fetch copies from row 0.
+  void Restart() { fetched_ = 0; }
   const uint8_t* Row(int y) const { return rows_[y]; }
   // Row pointers indexed by image row, for code that walks a neighbourhood.
   const uint8_t* const* rows() const { return rows_.get(); }

@@ -7,7 +7,7 @@
 #include "extract/enhance/direction_kernels.h"
 #include "extract/extract_types.h"
 #include "image/column_sums.h"
-#include "image/row_ring.h"
+#include "extract/enhance/difference_window.h"
 
 namespace zentrova {
 namespace {
@@ -98,7 +98,7 @@ void RidgeDensityMap(RowImage& binary, const RowImage& orientation, int half_win
   int32_t* counted_sums = sums.get();
   int32_t* edge_sums = sums.get() + width;
   for (int y = 0; y < height; ++y) {
-    source->CopyThrough(y + reach + 1);
+    source->FetchThrough(y + reach + 1);
     counted->MoveTo(y, [&](int i) { return rows.Counted(i); });
     edges->MoveTo(y, [&](int i) { return rows.Edges(i); });
     counted->Sums(counted_sums);

@@ -3,7 +3,7 @@
 #include "extract/enhance/direction_kernels.h"
 #include "extract/enhance/oriented_mean.h"
 #include "extract/extract_types.h"
-#include "image/row_ring.h"
+#include "extract/enhance/difference_window.h"
 
 namespace zentrova {
 
@@ -15,7 +15,7 @@ void SmoothAlongOrientation(const RowImage& orientation, RowImage& gray) {
   const int width = gray.width();
   const int height = gray.height();
   for (int y = 0; y < height; ++y) {
-    source->CopyThrough(y + kMaxKernelReach);
+    source->FetchThrough(y + kMaxKernelReach);
     const uint8_t* codes = orientation.Row(y);
     uint8_t* out = gray.Row(y);
     for (int x = 0; x < width; ++x) {
