@@ -8,6 +8,9 @@
 #include "extract/enhance/ridge_density_map.h"
 #include "extract/enhance/smooth_along_orientation.h"
 #include "extract/extract_types.h"
+#include "extract/minutiae/classify_pattern.h"
+#include "extract/minutiae/ridge_spacing.h"
+#include "extract/minutiae/sort_minutiae_by_centre.h"
 #include "image/neighbourhood_filters.h"
 #include "image/row_image.h"
 #include "template/feature_template.h"
@@ -102,7 +105,9 @@ int ExtractFeatures(uint8_t* image, uint8_t* feature, const StageObserver& obser
   if (minutiae.count <= 0) return ZENTROVA_REJECTED;
   WriteMinutiae(feature, minutiae);
 
-  // Pattern class, ridge spacing, centre-out order.
+  WriteInt16(feature, kPatternClassOffset, ClassifyPattern(feature, w.scratch, w.orientation));
+  WriteInt16(feature, kRidgeSpacingOffset, RidgeSpacing(w.gray, w.orientation, singular_output));
+  SortMinutiaeByCentre(feature);
 
   StoreRowImage(image, w.original);
   Encoder(feature, kTemplateSize);

@@ -1,0 +1,172 @@
+#include "extract/minutiae/classify_pattern.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "extract/extract_types.h"
+#include "template_fixture.h"
+#include "test_support.h"
+
+namespace zentrova {
+namespace {
+
+using zentrova_test::Filled;
+using zentrova_test::MakeTemplate;
+using zentrova_test::PointSpec;
+
+constexpr int kCx = 140;
+constexpr int kCy = 160;
+constexpr int kRadius = 20;
+
+void Plot(RowImage& image, int x, int y) {
+  if (image.Contains(x, y)) image.At(x, y) = 0;
+}
+
+// A thin 8-connected circle (midpoint rule); `keep` selects the part drawn by
+// the pixel's offset from the centre.
+void DrawCircle(
+    RowImage& image, int cx, int cy, int r,
+    const std::function<bool(int, int)>& keep = [](int, int) { return true; }) {
+  int x = r;
+  int y = 0;
+  int d = 1 - r;
+  while (x >= y) {
+    const int offsets[8][2] = {{x, y},   {y, x},   {-y, x}, {-x, y},
+                               {-x, -y}, {-y, -x}, {y, -x}, {x, -y}};
+    for (const auto& o : offsets)
+      if (keep(o[0], o[1])) Plot(image, cx + o[0], cy + o[1]);
+    ++y;
+    if (d < 0) {
+      d += 2 * y + 1;
+    } else {
+      --x;
+      d += 2 * (y - x) + 1;
+    }
+  }
+}
+
+void DrawRow(RowImage& image, int y, int x0, int x1) {
+  for (int x = x0; x <= x1; ++x) Plot(image, x, y);
+}
+void DrawColumn(RowImage& image, int x, int y0, int y1) {
+  for (int y = y0; y <= y1; ++y) Plot(image, x, y);
+}
+
+// Foreground inside columns and rows 30..250 / 30..290, background around.
+RowImage PrintArea() {
+  RowImage o = Filled(60);
+  for (int y = 0; y < o.height(); ++y)
+    for (int x = 0; x < o.width(); ++x)
+      if (x < 30 || x > 250 || y < 30 || y > 290) o.At(x, y) |= kBackgroundBit;
+  return o;
+}
+
+RowImage Skeleton(const std::function<void(RowImage&)>& draw) {
+  RowImage skeleton = Filled(255);
+  draw(skeleton);
+  return skeleton;
+}
+
+// Ridges around a core at (140, 160) pointing up (direction 90), except where
+// noted; the ridge in front of it lies 20 pixels up.
+struct Pattern {
+  const char* name;
+  int direction;
+  std::function<void(RowImage&)> draw;
+  int expected;
+};
+
+const Pattern kPatterns[] = {
+    {"ridge across the core, out on both sides", 90,
+     [](RowImage& s) { DrawRow(s, kCy - kRadius, 10, 270); }, 2},
+    {"same, core pointing right", 0, [](RowImage& s) { DrawColumn(s, kCx + kRadius, 10, 310); }, 2},
+    {"closed ridge around the core", 90, [](RowImage& s) { DrawCircle(s, kCx, kCy, kRadius); }, 1},
+    {"loop opening to the right", 90,
+     [](RowImage& s) {
+       DrawCircle(s, kCx, kCy, kRadius, [](int x, int) { return x <= 0; });
+       DrawRow(s, kCy - kRadius, kCx, 270);
+       DrawRow(s, kCy + kRadius, kCx, 270);
+     },
+     3},
+    {"loop opening to the left", 90,
+     [](RowImage& s) {
+       DrawCircle(s, kCx, kCy, kRadius, [](int x, int) { return x >= 0; });
+       DrawRow(s, kCy - kRadius, 10, kCx);
+       DrawRow(s, kCy + kRadius, 10, kCx);
+     },
+     4},
+    {"loop opening to the right whose ridge turns down past the print", 90,
+     [](RowImage& s) {
+       DrawCircle(s, kCx, kCy, kRadius, [](int x, int) { return x <= 0; });
+       DrawRow(s, kCy - kRadius, kCx, 251);
+       DrawColumn(s, 252, kCy - kRadius + 1, kCy - kRadius + 12);
+       DrawRow(s, kCy + kRadius, kCx, 270);
+     },
+     0},
+    {"ridge ending within reach of the start", 90,
+     [](RowImage& s) { DrawRow(s, kCy - kRadius, 10, 180); }, 0},
+    {"ridge ending next to an outer ridge that goes on", 90,
+     [](RowImage& s) {
+       DrawRow(s, kCy - kRadius, 10, 180);
+       DrawRow(s, kCy - kRadius - 8, 170, 270);
+     },
+     2},
+};
+
+TEST(ClassifyPattern, SyntheticPatterns) {
+  const RowImage orientation = PrintArea();
+  for (const Pattern& p : kPatterns) {
+    const auto t = MakeTemplate({{kCx, kCy, p.direction}});
+    EXPECT_EQ(ClassifyPattern(t.data(), Skeleton(p.draw), orientation), p.expected) << p.name;
+  }
+}
+
+TEST(ClassifyPattern, SkeletonIsLeftAsItCame) {
+  const RowImage orientation = PrintArea();
+  for (const Pattern& p : kPatterns) {
+    const RowImage skeleton = Skeleton(p.draw);
+    const RowImage original = Skeleton(p.draw);
+    const auto t = MakeTemplate({{kCx, kCy, p.direction}});
+    ClassifyPattern(t.data(), skeleton, orientation);
+    EXPECT_TRUE(
+        std::equal(skeleton.data(), skeleton.data() + kImageWidth * kImageHeight, original.data()))
+        << p.name;
+  }
+}
+
+TEST(ClassifyPattern, CoresDecideWhichPointsAreTraced) {
+  const RowImage orientation = PrintArea();
+  const RowImage across = Skeleton(kPatterns[0].draw);
+  const RowImage closed = Skeleton(kPatterns[2].draw);
+  struct Case {
+    const char* name;
+    const RowImage& skeleton;
+    std::vector<PointSpec> singular;
+    int expected;
+  } cases[] = {
+      {"no singular point", across, {}, 0},
+      {"only points without direction", across, {{kCx, kCy, -1}, {100, 100, -1}}, 0},
+      {"a delta before the core", across, {{100, 100, -1}, {kCx, kCy, 90}}, 2},
+      {"two cores: opposite sides do not count", across, {{kCx, kCy, 90}, {kCx, 250, 0}}, 0},
+      // The first core's forward line leaves the margin before any ridge.
+      {"two cores: a loop around the second", closed, {{kCx, 20, 90}, {kCx, kCy, 90}}, 1},
+  };
+  for (const Case& c : cases) {
+    const auto t = MakeTemplate(c.singular);
+    EXPECT_EQ(ClassifyPattern(t.data(), c.skeleton, orientation), c.expected) << c.name;
+  }
+}
+
+TEST(AtMinutia, ExactPositionsWithinTheCount) {
+  auto t = MakeTemplate({}, {{50, 60, 0}, {70, 80, 0}});
+  EXPECT_EQ(AtMinutia(50, 60, t.data()), 1);
+  EXPECT_EQ(AtMinutia(70, 80, t.data()), 1);
+  EXPECT_EQ(AtMinutia(51, 60, t.data()), 0);
+  WriteInt16(t.data(), kMinutiaCountOffset, 1);
+  EXPECT_EQ(AtMinutia(70, 80, t.data()), 0);
+}
+
+}  // namespace
+}  // namespace zentrova
