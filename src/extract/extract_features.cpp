@@ -5,8 +5,13 @@
 
 #include "extract/enhance/binarize_by_density.h"
 #include "extract/enhance/binarize_local_mean.h"
+#include "extract/enhance/central_ridge_density.h"
+#include "extract/enhance/fill_white_islands.h"
+#include "extract/enhance/majority_filter_3x3.h"
 #include "extract/enhance/ridge_density_map.h"
 #include "extract/enhance/smooth_along_orientation.h"
+#include "extract/enhance/thin_ridges.h"
+#include "extract/enhance/whiten_background.h"
 #include "extract/extract_types.h"
 #include "extract/minutiae/classify_pattern.h"
 #include "extract/minutiae/ridge_spacing.h"
@@ -95,9 +100,19 @@ int ExtractFeatures(uint8_t* image, uint8_t* feature, const StageObserver& obser
   BinarizeByDensity(w.gray, w.scratch, w.orientation, 130, 115, 3, 5, 7);
   observer.Publish("binarize-by-density", w.gray);
 
+  MajorityFilter3x3(w.gray);
+  observer.Publish("majority-filter-3x3", w.gray);
+  FillWhiteIslands(w.orientation, w.gray);
+  observer.Publish("fill-white-islands", w.gray);
+  WhitenBackground(w.gray, w.orientation);
+  observer.Publish("ridge-map", w.gray);
+
   CopyRowImage(w.scratch, w.gray);
 
-  // Central ridge density, singular points, thinning.
+  const int ridge_density = CentralRidgeDensity(singular_list, w.orientation, 64, w.scratch);
+  WriteInt16(feature, kRidgeDensityOffset, ridge_density & 255);
+  ThinRidges(w.scratch, 12);
+  observer.Publish("skeleton", w.scratch);
 
   // Minutiae: bridging, detection, pruning.
 

@@ -1,0 +1,62 @@
+#include "extract/enhance/majority_filter_3x3.h"
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace zentrova {
+namespace {
+
+// A block sum of at least this makes the pixel white.
+constexpr int kWhiteSum = 1152;
+constexpr uint8_t kWhite = 255;
+constexpr uint8_t kBlack = 0;
+
+void WhitenBorder(RowImage& image) {
+  const int w = image.width();
+  const int h = image.height();
+  std::memset(image.Row(0), kWhite, w);
+  std::memset(image.Row(h - 1), kWhite, w);
+  for (int y = 0; y < h; ++y) {
+    image.At(0, y) = kWhite;
+    image.At(w - 1, y) = kWhite;
+  }
+}
+
+}  // namespace
+
+void MajorityFilter3x3(RowImage& ridge_map) {
+  const int w = ridge_map.width();
+  const int h = ridge_map.height();
+  std::vector<uint8_t> above, at, below;
+  std::vector<int32_t> column_sum;
+  try {
+    above.resize(w);
+    at.resize(w);
+    below.resize(w);
+    column_sum.resize(w);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  // Rows above and at the current one are kept as they were before the pass,
+  // since the pass has already rewritten them when they are needed.
+  if (h >= 3) {
+    std::memcpy(above.data(), ridge_map.Row(0), w);
+    std::memcpy(at.data(), ridge_map.Row(1), w);
+  }
+  for (int y = 1; y < h - 1; ++y) {
+    std::memcpy(below.data(), ridge_map.Row(y + 1), w);
+    for (int x = 0; x < w; ++x) column_sum[x] = above[x] + at[x] + below[x];
+    uint8_t* out = ridge_map.Row(y);
+    for (int x = 1; x < w - 1; ++x) {
+      const int sum = column_sum[x - 1] + column_sum[x] + column_sum[x + 1];
+      out[x] = sum >= kWhiteSum ? kWhite : kBlack;
+    }
+    above.swap(at);
+    at.swap(below);
+  }
+  WhitenBorder(ridge_map);
+}
+
+}  // namespace zentrova

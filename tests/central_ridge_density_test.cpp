@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include "extract/enhance/central_ridge_density.h"
+#include "test_support.h"
+
+namespace zentrova {
+namespace {
+
+using zentrova_test::Filled;
+
+// Black and white in a checkerboard: every 3 x 3 block holds both colours.
+RowImage Checkerboard() {
+  RowImage image = Filled(0);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) image.At(x, y) = (x + y) % 2 ? 255 : 0;
+  return image;
+}
+
+SingularList Points(std::vector<SingularListPoint> points) {
+  SingularList list;
+  for (const SingularListPoint& p : points) list.points[list.count++] = p;
+  return list;
+}
+
+// The columns the density window covers, found by making one column at a
+// time the only foreground on a ridge map that is all edges.
+std::pair<int, int> WindowColumns(const SingularList& list) {
+  const RowImage ridges = Checkerboard();
+  int first = -1, last = -1;
+  for (int column = 0; column < kImageWidth; ++column) {
+    RowImage orientation = Filled(kBackgroundBit);
+    for (int y = 0; y < kImageHeight; ++y) orientation.At(column, y) = 0;
+    if (CentralRidgeDensity(list, orientation, 64, ridges) == 255) {
+      if (first < 0) first = column;
+      last = column;
+    }
+  }
+  return {first, last};
+}
+
+TEST(CentralRidgeDensity, WindowFollowsTheTypedPoints) {
+  struct Case {
+    std::vector<SingularListPoint> points;
+    std::pair<int, int> columns;
+  } cases[] = {
+      {{{100, 160, 0, 1}, {101, 160, 0, 2}}, {37, 162}},  // centre 100
+      {{{30, 160, 0, 1}}, {1, 92}},
+      {{{270, 160, 0, 1}}, {207, 277}},
+      {{{270, 160, 0, 1}, {10, 160, 0, -1}}, {207, 277}},  // an untyped point is ignored
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WindowColumns(Points(c.points)), c.columns) << c.points[0].x;
+  }
+}
+
+TEST(CentralRidgeDensity, WithoutTypedPointsCentresOnTheForeground) {
+  // The foreground lies far from the untyped point; only a window around its
+  // centroid sees it.
+  RowImage orientation = Filled(kBackgroundBit);
+  for (int y = 200; y < 240; ++y)
+    for (int x = 180; x < 220; ++x) orientation.At(x, y) = 5;
+  const RowImage ridges = Checkerboard();
+  EXPECT_EQ(CentralRidgeDensity(Points({{20, 20, 0, -1}}), orientation, 64, ridges), 255);
+  EXPECT_EQ(CentralRidgeDensity(Points({}), orientation, 64, ridges), 255);
+  EXPECT_EQ(CentralRidgeDensity(Points({{20, 20, 0, 1}}), orientation, 64, ridges), 0);
+}
+
+TEST(CentralRidgeDensity, ShareOfEdgePixels) {
+  const RowImage foreground = Filled(0);
+  RowImage stripes = Filled(255);
+  // Black columns 4 apart: of every 4 columns, 3 touch both colours.
+  for (int y = 0; y < kImageHeight; ++y)
+    for (int x = 0; x < kImageWidth; x += 4) stripes.At(x, y) = 0;
+  struct Case {
+    const char* name;
+    const RowImage& ridges;
+    const RowImage& orientation;
+    int expected;
+  };
+  const RowImage black = Filled(0);
+  const RowImage white = Filled(255);
+  const RowImage checkerboard = Checkerboard();
+  const RowImage background = Filled(kBackgroundBit);
+  const Case cases[] = {
+      {"solid black", black, foreground, 0},
+      {"solid white", white, foreground, 0},
+      {"all edges", checkerboard, foreground, 255},
+      {"no foreground", checkerboard, background, 0},
+      // Window columns 76..201 around the centre 139: 95 of 126 are edges.
+      {"stripes", stripes, foreground, 95 * 255 / 126},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CentralRidgeDensity(Points({}), c.orientation, 64, c.ridges), c.expected) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace zentrova

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "extract/enhance/fill_white_islands.h"
+#include "extract/enhance/majority_filter_3x3.h"
+#include "extract/enhance/whiten_background.h"
+#include "extract/extract_types.h"
+#include "test_support.h"
+
+namespace zentrova {
+namespace {
+
+using zentrova_test::Filled;
+using zentrova_test::FromAscii;
+
+TEST(MajorityFilter3x3, WhiteNeedsFiveOfNine) {
+  // The centre's block holds the drawn white pixels ('#'); its outer ring is
+  // black so only the centre is voted on a known block.
+  struct Case {
+    std::vector<std::string> rows;
+    uint8_t centre;
+  } cases[] = {
+      {{".....", ".###.", ".#...", ".....", "....."}, 0},    // 4 white
+      {{".....", ".###.", ".##..", ".....", "....."}, 255},  // 5 white
+      {{".....", ".....", "..#..", ".....", "....."}, 0},    // lone white pixel
+      {{".....", ".###.", ".#.#.", ".###.", "....."}, 255},  // lone black pixel
+  };
+  for (const Case& c : cases) {
+    RowImage image = FromAscii(c.rows, 255, 0);
+    MajorityFilter3x3(image);
+    EXPECT_EQ(image.At(2, 2), c.centre) << c.rows[1] << "/" << c.rows[2] << "/" << c.rows[3];
+  }
+}
+
+TEST(MajorityFilter3x3, GrayBlocksSplitAtSum1152) {
+  for (auto [gray, expected] : {std::pair{128, 255}, std::pair{127, 0}}) {
+    RowImage image = Filled(uint8_t(gray), 5, 5);
+    MajorityFilter3x3(image);
+    EXPECT_EQ(image.At(2, 2), expected) << gray;
+  }
+}
+
+// Every output must come from the image as it was before the pass, whatever
+// the pass has already rewritten above and to the left.
+TEST(MajorityFilter3x3, VotesOnTheImageBeforeThePassAndWhitensTheBorder) {
+  std::mt19937 random(7);
+  RowImage image = Filled(0, 23, 17);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) image.At(x, y) = uint8_t(random() % 3 * 127);
+  RowImage before = Filled(0, 23, 17);
+  CopyRowImage(before, image);
+  MajorityFilter3x3(image);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      int expected = 255;
+      if (x > 0 && y > 0 && x < image.width() - 1 && y < image.height() - 1) {
+        int sum = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) sum += before.At(x + dx, y + dy);
+        expected = sum >= 1152 ? 255 : 0;
+      }
+      ASSERT_EQ(image.At(x, y), expected) << x << "," << y;
+    }
+  }
+}
+
+// A black ridge field 20 x 12 with one white region drawn by '#'.
+RowImage Ridges(const std::vector<std::string>& rows) {
+  return FromAscii(rows, 255, 0);
+}
+
+TEST(FillWhiteIslands, FillsRegionsOfAtMost32Pixels) {
+  const std::vector<std::string> thirty_two = {
+      "....................", "..########..........", "..########..........",
+      "..########..........", "..########..........", "....................",
+      "....................", "....................", "....................",
+      "....................", "....................", "...................."};
+  std::vector<std::string> thirty_three = thirty_two;
+  thirty_three[5][5] = '#';
+  for (auto [rows, expected] : {std::pair{thirty_two, 0}, std::pair{thirty_three, 255}}) {
+    RowImage ridges = Ridges(rows);
+    const RowImage orientation = Filled(0, 20, 12);
+    FillWhiteIslands(orientation, ridges);
+    for (int y = 0; y < 12; ++y)
+      for (int x = 0; x < 20; ++x) {
+        const int drawn = rows[y][x] == '#' ? expected : 0;
+        ASSERT_EQ(ridges.At(x, y), drawn)
+            << "region " << (expected ? 33 : 32) << " at " << x << "," << y;
+      }
+  }
+}
+
+TEST(FillWhiteIslands, KeepsRegionsThatReachTheBorderOrStartOnBackground) {
+  const std::vector<std::string> rows = {
+      "#...................", "#...................", "........####......##",
+      "........####........", "....................", "...................#",
+      "....................", "..#.................", "....................",
+      "....................", "....................", "...#................"};
+  RowImage ridges = Ridges(rows);
+  // The 8-pixel block is background: it starts no fill.
+  RowImage orientation =
+      FromAscii({"....................", "....................", "........####........",
+                 "........####........", "....................", "....................",
+                 "....................", "....................", "....................",
+                 "....................", "....................", "...................."},
+                kBackgroundBit, 0);
+  FillWhiteIslands(orientation, ridges);
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 20; ++x) {
+      const bool island = x == 2 && y == 7;  // the only speck away from border and background
+      const int expected = rows[y][x] == '#' && !island ? 255 : 0;
+      ASSERT_EQ(ridges.At(x, y), expected) << x << "," << y;
+    }
+}
+
+TEST(FillWhiteIslands, RegionLeadingUpIntoAFailedFillStaysWhite) {
+  // The upper region is too large; the lower speck joins it through the
+  // pixel above its first row, so it is part of the large region, not an island.
+  std::vector<std::string> rows(12, "....................");
+  for (int y = 1; y <= 4; ++y) rows[y] = ".#########..........";
+  rows[5] = "..#.................";
+  rows[6] = "..##................";
+  RowImage ridges = Ridges(rows);
+  FillWhiteIslands(Filled(0, 20, 12), ridges);
+  EXPECT_EQ(ridges.At(2, 6), 255);
+  EXPECT_EQ(ridges.At(3, 6), 255);
+}
+
+TEST(RidgeMapCleanup, LeavesOnlyBlackAndWhiteWithWhiteBackground) {
+  std::mt19937 random(3);
+  RowImage ridges = Filled(0, 40, 30);
+  RowImage orientation = Filled(0, 40, 30);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) {
+      ridges.At(x, y) = uint8_t(random());
+      orientation.At(x, y) = uint8_t(random() % 5 == 0 ? kBackgroundBit | 3 : 3);
+    }
+  MajorityFilter3x3(ridges);
+  FillWhiteIslands(orientation, ridges);
+  WhitenBackground(ridges, orientation);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const uint8_t v = ridges.At(x, y);
+      ASSERT_TRUE(v == 0 || v == 255) << x << "," << y;
+      if (orientation.At(x, y) & kBackgroundBit) {
+        ASSERT_EQ(v, 255) << x << "," << y;
+      }
+    }
+}
+
+}  // namespace
+}  // namespace zentrova
