@@ -74,6 +74,23 @@ ZENTROVA_API int32_t ZENTROVA_CDECL Encoder(uint8_t* buffer, int32_t length);
 ZENTROVA_API int32_t ZENTROVA_CALL ExtractFeatures(uint8_t* image, int32_t width, int32_t height,
                                                    uint8_t* feature);
 
+/* Search order for a one-to-many identification. gallery holds count
+ * scrambled templates one after another (count x 480 bytes); order receives
+ * count gallery indices (0-based), every one exactly once, in the order in
+ * which to try them with the comparison: the probe's own category (its
+ * singular-point count) supplies three of every five entries and each other
+ * category one, each category by increasing distance between its templates'
+ * central ridge-density value and the probe's (equal distances in gallery
+ * order unless an earlier exchange moved them). Only those two header values
+ * are read; probe and gallery are left byte for byte as they came.
+ * Returns 1 with order written; 1 writing nothing when count is 0 or less
+ * (the probe is still checked); -301 when a pointer is null or the probe or
+ * a gallery template has a key outside 0..255 or a category outside 0..2;
+ * -201 when working memory runs out. order is left unwritten on -301 and
+ * -201. */
+ZENTROVA_API int32_t ZENTROVA_CALL GetSortedIndex(const uint8_t* probe, const uint8_t* gallery,
+                                                  int32_t count, int32_t* order);
+
 /* Single-block DES (FIPS 46) under a key supplied by the caller. Blocks and
  * keys are 8 bytes; the key's parity bits are ignored. None of the three can
  * fail. The pointers must be valid for 8 bytes (input of DESEncode0: for
