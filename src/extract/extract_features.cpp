@@ -8,8 +8,11 @@
 #include "extract/enhance/central_ridge_density.h"
 #include "extract/enhance/fill_white_islands.h"
 #include "extract/enhance/majority_filter_3x3.h"
+#include "extract/enhance/refresh_orientation.h"
+#include "extract/enhance/resmooth_binary.h"
 #include "extract/enhance/ridge_density_map.h"
 #include "extract/enhance/smooth_along_orientation.h"
+#include "extract/enhance/smooth_by_level.h"
 #include "extract/enhance/thin_ridges.h"
 #include "extract/enhance/whiten_background.h"
 #include "extract/extract_types.h"
@@ -99,6 +102,15 @@ int ExtractFeatures(uint8_t* image, uint8_t* feature, const StageObserver& obser
   observer.Publish("ridge-density-box-mean", w.scratch);
   BinarizeByDensity(w.gray, w.scratch, w.orientation, 130, 115, 3, 5, 7);
   observer.Publish("binarize-by-density", w.gray);
+  ResmoothBinary(w.gray, w.orientation, 12, 2);
+  observer.Publish("resmooth-binary", w.gray);
+  RefreshOrientation(w.gray, w.scratch, w.orientation, singular_list, 12, 30, 20, 0, 4, w.flat);
+  observer.Publish("refresh-orientation", w.orientation);
+  observer.Publish("flat-regions", w.flat);
+  SmoothByLevel(w.scratch, w.orientation, w.gray);
+  observer.Publish("smooth-by-level", w.gray);
+  BinarizeByDensity(w.gray, w.scratch, w.orientation, 130, 115, 3, 5, 7);
+  observer.Publish("rebinarize-by-density", w.gray);
 
   MajorityFilter3x3(w.gray);
   observer.Publish("majority-filter-3x3", w.gray);

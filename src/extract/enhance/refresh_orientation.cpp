@@ -1,0 +1,70 @@
+#include "extract/enhance/refresh_orientation.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "extract/enhance/difference_orientation.h"
+#include "extract/enhance/difference_window.h"
+#include "extract/enhance/smooth_by_level.h"
+#include "extract/frontend/near_listed_point.h"
+
+namespace zentrova {
+namespace {
+
+// Pixels this close to a singular point of the front end are not smoothed.
+constexpr int kSingularClearance = 16;
+
+int64_t AbsDiff(int64_t a, int64_t b) {
+  return a > b ? a - b : b - a;
+}
+
+// The four directional energies are nearly equal: their mean absolute
+// deviation is below 3/25 of their mean.
+bool IsFlat(const DifferenceSums& energy) {
+  int64_t total = 0;
+  for (int32_t e : energy) total += e;
+  const int64_t mean = total / 4;
+  int64_t deviation = 0;
+  for (int32_t e : energy) deviation += AbsDiff(mean, e);
+  return 25 * (deviation / 4) < 3 * mean;
+}
+
+}  // namespace
+
+int SmoothingLevel(int coherence, int upper, int lower, int base, int span) {
+  const int64_t step = int64_t{upper} - lower;
+  const int64_t clipped = std::min(coherence, upper);
+  const int64_t n = clipped < lower ? 0 : span * (clipped - lower);
+  const int64_t half_step = step / 2;
+  int64_t level = base;
+  if (step > 0 && n >= half_step) level += (n - half_step) / step + 1;
+  return int(std::clamp<int64_t>(level, 0, kSmoothingLevelMask));
+}
+
+void RefreshOrientation(const RowImage& gray, RowImage& density, RowImage& orientation,
+                        const SingularList& singular, int half, int upper, int lower, int base,
+                        int span, RowImage& flat) {
+  const int width = gray.width();
+  const int height = gray.height();
+  half = std::clamp(half, 0, std::max(width, height));
+  std::optional<DifferenceWindow> window = DifferenceWindow::New(width, height, half);
+  if (!window) return;
+  for (int y = 0; y < height; ++y) {
+    window->MoveTo(y, gray.rows());
+    uint8_t* codes = orientation.Row(y);
+    uint8_t* levels = density.Row(y);
+    uint8_t* flats = flat.Row(y);
+    window->ForEachColumn([&](int x, const DifferenceSums& sums) {
+      const DifferenceSums energy = WindowEnergies(sums);
+      if (IsFlat(energy)) flats[x] = 1;
+      const OrientationEstimate estimate = DifferenceOrientation(energy);
+      const bool background = (codes[x] & kBackgroundBit) != 0;
+      codes[x] = uint8_t((codes[x] & kBackgroundBit) | estimate.code);
+      levels[x] &= uint8_t(~kSmoothingLevelMask);
+      if (background || NearListedPoint(kSingularClearance, y, x, singular)) return;
+      levels[x] |= uint8_t(SmoothingLevel(DirectionCoherence(estimate), upper, lower, base, span));
+    });
+  }
+}
+
+}  // namespace zentrova

@@ -1,0 +1,34 @@
+#include "extract/enhance/smooth_by_level.h"
+
+#include "extract/enhance/difference_window.h"
+#include "extract/enhance/direction_kernels.h"
+#include "extract/enhance/oriented_mean.h"
+#include "extract/extract_types.h"
+
+namespace zentrova {
+
+void SmoothByLevel(RowImage& density, const RowImage& orientation, RowImage& gray) {
+  const int width = gray.width();
+  const int height = gray.height();
+  std::optional<RowRing> source = RowRing::New(gray, 2 * kMaxKernelReach + 1);
+  if (!source) return;
+  bool smoothed = true;
+  while (smoothed) {
+    smoothed = false;
+    source->Restart();
+    for (int y = 0; y < height; ++y) {
+      source->FetchThrough(y + kMaxKernelReach);
+      const uint8_t* codes = orientation.Row(y);
+      uint8_t* levels = density.Row(y);
+      uint8_t* out = gray.Row(y);
+      for (int x = 0; x < width; ++x) {
+        if ((codes[x] & kBackgroundBit) || (levels[x] & kSmoothingLevelMask) == 0) continue;
+        out[x] = OrientedMean(source->rows(), width, height, x, y, codes[x] & kCodeMask);
+        --levels[x];
+        smoothed = true;
+      }
+    }
+  }
+}
+
+}  // namespace zentrova

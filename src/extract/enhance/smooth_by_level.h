@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+
+#include "image/row_image.h"
+
+namespace zentrova {
+
+// The smoothing level of a pixel lives in the low three bits of its density
+// byte.
+inline constexpr uint8_t kSmoothingLevelMask = 7;
+
+// Smooths each foreground pixel (orientation bit 7 clear) along its direction
+// as many times as its level (density byte AND 7) says: every pass sets each
+// pixel with a level above 0 to the oriented mean of the gray image as it was
+// at the start of the pass and lowers its level by one. Passes repeat until
+// one finds no level left. If working memory runs out no image is changed.
+void SmoothByLevel(RowImage& density, const RowImage& orientation, RowImage& gray);
+
+}  // namespace zentrova
