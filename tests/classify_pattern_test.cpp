@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <vector>
 
+#include "enhance_test_support.h"
 #include "extract/extract_types.h"
+#include "extract/minutiae/ridge_spacing.h"
 #include "template_fixture.h"
 #include "test_support.h"
 
@@ -156,6 +160,30 @@ TEST(ClassifyPattern, CoresDecideWhichPointsAreTraced) {
   for (const Case& c : cases) {
     const auto t = MakeTemplate(c.singular);
     EXPECT_EQ(ClassifyPattern(t.data(), c.skeleton, orientation), c.expected) << c.name;
+  }
+}
+
+// Noise skeletons, random orientation bytes and cores anywhere (also off the
+// image): every read stays inside the images and every trace ends.
+TEST(ClassifyPattern, NoiseInputsAreSafe) {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> coordinate(-20, 300);
+  std::uniform_int_distribution<int> direction(-1, 359);
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    RowImage skeleton = zentrova_test::RandomImage(kImageWidth, kImageHeight, seed);
+    for (int i = 0; i < kImageWidth * kImageHeight; ++i)
+      skeleton.data()[i] = skeleton.data()[i] < 90 ? 0 : 255;
+    const RowImage orientation =
+        zentrova_test::RandomOrientation(kImageWidth, kImageHeight, seed, 50);
+    const auto t = MakeTemplate({{coordinate(random), coordinate(random), direction(random)},
+                                 {coordinate(random), coordinate(random), direction(random)}},
+                                {{coordinate(random), coordinate(random), 0}});
+    const int pattern = ClassifyPattern(t.data(), skeleton, orientation);
+    EXPECT_GE(pattern, 0);
+    EXPECT_LE(pattern, 4);
+    SingularOutputArea area;
+    std::copy(t.begin(), t.begin() + kSingularGroupSize, area.bytes.begin());
+    EXPECT_GE(RidgeSpacing(skeleton, orientation, area), 0);
   }
 }
 
