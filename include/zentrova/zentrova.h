@@ -91,6 +91,22 @@ ZENTROVA_API int32_t ZENTROVA_CALL ExtractFeatures(uint8_t* image, int32_t width
 ZENTROVA_API int32_t ZENTROVA_CALL GetSortedIndex(const uint8_t* probe, const uint8_t* gallery,
                                                   int32_t count, int32_t* order);
 
+/* Compares two scrambled templates at a security level 0..4 (score
+ * thresholds 30, 45, 60, 80, 100; any other level behaves as 2). Both buffers
+ * are only read and stay byte for byte as they came in. Returns 1 when the
+ * templates match at the level; -101 when they were compared and the score
+ * stayed below the threshold; 0 when their pattern classes are incompatible
+ * (no comparison made); -1 when a template fails validation (the first is
+ * checked before the second) or a pointer is null. Calls on one thread run
+ * one after another; calls on different threads are independent. */
+ZENTROVA_API int32_t ZENTROVA_CALL MatchFinger(const uint8_t* first, const uint8_t* second,
+                                               int32_t level);
+
+/* As MatchFinger, and writes to *score (when score is not null) the score of
+ * the last comparison pass, 0 when no comparison was made. */
+ZENTROVA_API int32_t ZENTROVA_CALL MatchFingerScore(const uint8_t* first, const uint8_t* second,
+                                                    int32_t level, int32_t* score);
+
 /* Single-block DES (FIPS 46) under a key supplied by the caller. Blocks and
  * keys are 8 bytes; the key's parity bits are ignored. None of the three can
  * fail. The pointers must be valid for 8 bytes (input of DESEncode0: for

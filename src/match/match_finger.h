@@ -1,0 +1,22 @@
+// One-to-one comparison of two scrambled templates at a security level.
+#pragma once
+
+#include <cstdint>
+
+namespace zentrova {
+
+// Score threshold of a security level: 30, 45, 60, 80, 100 for levels 0..4,
+// 60 for any other value.
+int LevelThreshold(int level);
+
+// Whether two pattern classes (0 = unknown) may come from one finger.
+bool ClassesCompatible(int a, int b);
+
+// Compares the scrambled 480-byte records first and second, which are only
+// read (the comparison unscrambles private copies). Returns 1 (match), -101
+// (compared, below the level's threshold), 0 (incompatible pattern classes)
+// or -1 (a record fails validation, first checked first). score, when not
+// null, receives the score of the last pass, 0 when none ran.
+int MatchFinger(const uint8_t* first, const uint8_t* second, int level, int* score);
+
+}  // namespace zentrova

@@ -1,0 +1,77 @@
+// Small templates for the matcher tests, written as unscrambled records.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "match/match_state.h"
+#include "template/feature_template.h"
+#include "zentrova/zentrova.h"
+
+namespace zentrova_test {
+
+using Record = std::array<uint8_t, zentrova::kTemplateSize>;
+
+struct FixtureMinutia {
+  int x = 0;
+  int y = 0;
+  int direction = 0;        // degrees
+  uint8_t deviation = 10;   // byte 4
+  uint8_t kindByte = 0x20;  // byte 5
+};
+
+inline Record MakeRecord(const std::vector<FixtureMinutia>& minutiae, int patternClass = 0,
+                         int density = 100, int spacing = 20) {
+  Record r{};
+  zentrova::WriteInt16(r.data(), zentrova::kPatternClassOffset, patternClass);
+  zentrova::WriteInt16(r.data(), zentrova::kRidgeDensityOffset, density);
+  zentrova::WriteInt16(r.data(), zentrova::kRidgeSpacingOffset, spacing);
+  zentrova::WriteInt16(r.data(), zentrova::kMinutiaCountOffset, int(minutiae.size()));
+  for (size_t k = 0; k < minutiae.size(); ++k) {
+    uint8_t* m = r.data() + zentrova::MinutiaOffset(int(k));
+    zentrova::WriteInt16(m, zentrova::kMinutiaX, minutiae[k].x);
+    zentrova::WriteInt16(m, zentrova::kMinutiaY, minutiae[k].y);
+    m[zentrova::kMinutiaDeviation] = minutiae[k].deviation;
+    m[zentrova::kMinutiaKindByte] = minutiae[k].kindByte;
+    zentrova::WriteInt16(m, zentrova::kMinutiaDirection, minutiae[k].direction);
+  }
+  return r;
+}
+
+// A print-like spread of count minutiae inside the image, the same for the
+// same seed.
+inline std::vector<FixtureMinutia> SyntheticMinutiae(uint32_t seed, int count) {
+  std::vector<FixtureMinutia> out;
+  auto next = [&seed](int range) {
+    seed = seed * 1103515245u + 12345u;
+    return int((seed >> 8) % uint32_t(range));
+  };
+  for (int k = 0; k < count; ++k) {
+    FixtureMinutia m;
+    m.x = 30 + next(220);
+    m.y = 30 + next(260);
+    m.direction = next(360);
+    m.deviation = uint8_t(next(40));
+    m.kindByte = uint8_t((next(2) << 6) | next(64));
+    out.push_back(m);
+  }
+  return out;
+}
+
+inline Record SyntheticRecord(uint32_t seed, int count, int patternClass = 0) {
+  return MakeRecord(SyntheticMinutiae(seed, count), patternClass);
+}
+
+inline Record Scrambled(Record r) {
+  Encoder(r.data(), zentrova::kTemplateSize);
+  return r;
+}
+
+inline zentrova::MatchTemplate Decoded(const Record& r) {
+  zentrova::MatchTemplate t;
+  zentrova::DecodeMatchTemplate(r.data(), t);
+  return t;
+}
+
+}  // namespace zentrova_test

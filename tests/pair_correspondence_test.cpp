@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <numeric>
+#include <vector>
+
+#include "match/check_pair_positions.h"
+#include "match/estimate_rotation.h"
+#include "match/group_candidates.h"
+#include "match/keep_rotation_consistent.h"
+#include "match/match_state.h"
+#include "match/pair_similarity.h"
+#include "match/peak_sharpness.h"
+#include "match/search_pair_window.h"
+#include "match/shift_peak.h"
+#include "match/vote_shift.h"
+#include "match_fixtures.h"
+
+namespace {
+
+using namespace zentrova;
+using zentrova_test::Decoded;
+using zentrova_test::FixtureMinutia;
+using zentrova_test::MakeRecord;
+
+MinutiaPair Pair(int firstAngle, int secondAngle, int length, int line = 0) {
+  return {0, 1, int16_t(firstAngle), int16_t(secondAngle), int16_t(line), int16_t(length)};
+}
+
+TEST(PairSimilarity, ScoresAgreementAndRejectsLargeDifferences) {
+  struct Case {
+    const char* what;
+    MinutiaPair t;
+    uint8_t deviationB2, kindA2, kindB2;
+    int z;
+  };
+  const MinutiaPair s = Pair(20, 40, 100);
+  const Case cases[] = {
+      {"identical", Pair(20, 40, 100), 10, 0x20, 0x20, 14},
+      {"length 12 apart", Pair(20, 40, 112), 10, 0x20, 0x20, 2},
+      {"length 13 apart", Pair(20, 40, 113), 10, 0x20, 0x20, -1},
+      {"second angle 10 apart", Pair(20, 50, 100), 10, 0x20, 0x20, -1},
+      {"angles 3 and 4 apart", Pair(23, 36, 100), 10, 0x20, 0x20, 9},
+      {"deviation 30 apart", Pair(20, 40, 100), 40, 0x20, 0x20, -1},
+      {"kind of a differs", Pair(20, 40, 100), 10, 0x60, 0x20, 10},
+      {"both kinds differ", Pair(20, 40, 100), 10, 0x60, 0x60, 7},
+      {"anisotropy 32 apart", Pair(20, 40, 100), 10, 0x00, 0x00, 7},
+  };
+  const MatchTemplate first = Decoded(MakeRecord({{0, 0, 0, 10, 0x20}, {0, 0, 0, 10, 0x20}}));
+  for (const Case& c : cases) {
+    const MatchTemplate second =
+        Decoded(MakeRecord({{0, 0, 0, 10, c.kindA2}, {0, 0, 0, c.deviationB2, c.kindB2}}));
+    EXPECT_EQ(PairSimilarity(s, c.t, first, second), c.z) << c.what;
+  }
+}
+
+// Two identical one-pair templates for the stages that need minutiae.
+std::unique_ptr<MatchState> StateWithTwoMinutiae() {
+  auto s = std::make_unique<MatchState>();
+  s->first = Decoded(MakeRecord({{100, 100, 0}, {150, 100, 0}}));
+  s->second = s->first;
+  return s;
+}
+
+TEST(SearchPairWindow, MatchesAcrossZeroAndRestartsTheNextScan) {
+  auto s = StateWithTwoMinutiae();
+  s->firstTable.count = 3;
+  s->firstTable.entries[0] = Pair(50, 50, 60);
+  s->firstTable.entries[1] = Pair(100, 100, 60);
+  s->firstTable.entries[2] = Pair(252, 252, 60);
+  s->secondTable.count = 2;
+  s->secondTable.entries[0] = Pair(2, 2, 60);
+  s->secondTable.entries[1] = Pair(45, 45, 60);
+  SearchPairWindow(*s);
+  ASSERT_EQ(s->candidateCount, 2);
+  EXPECT_EQ(s->candidates[0].t, 0);
+  EXPECT_EQ(s->candidates[0].s, 2);  // 2 and 252 are 6 apart
+  EXPECT_EQ(s->candidates[1].t, 1);
+  EXPECT_EQ(s->candidates[1].s, 0);  // reached only because the scan restarted at 0
+  EXPECT_EQ(s->firstSum, s->candidates[0].z + s->candidates[1].z);
+}
+
+TEST(SearchPairWindow, CandidateThatFillsTheListDoesNotVote) {
+  auto s = StateWithTwoMinutiae();
+  s->firstTable.count = 1;
+  s->firstTable.entries[0] = Pair(10, 10, 60);
+  for (int t = 0; t < 1000; ++t) s->secondTable.entries[t] = Pair(10, 10, 60);
+  s->secondTable.count = 1000;
+  // 1000 identical entries give 1000 candidates of 14: the list is not full.
+  SearchPairWindow(*s);
+  EXPECT_EQ(s->candidateCount, 1000);
+  EXPECT_EQ(s->firstSum, 14000);
+  EXPECT_EQ(s->rotationHistogram[0], 28000);
+
+  s->firstTable.count = 2;
+  s->firstTable.entries[1] = Pair(11, 11, 60);
+  SearchPairWindow(*s);  // two candidates (14 and 13) per entry: full at the 750th
+  EXPECT_EQ(s->candidateCount, 1500);
+  EXPECT_EQ(s->candidates[1499].t, 749);
+  EXPECT_EQ(s->firstSum, 750 * 14);  // the 750th entry's best is still added
+  EXPECT_EQ(s->rotationHistogram[0], 2 * (750 * 14 + 749 * 13));
+}
+
+TEST(EstimateRotation, UsesTheWeightedPeakOr246WhenNoBinStandsOut) {
+  struct Case {
+    int bin, votes, rotation;
+  };
+  // A single vote spreads over ten smoothed bins starting 4 below it; their
+  // mean rounds up by one.
+  for (const Case c : {Case{20, 30, 21}, Case{20, 20, 246}, Case{63, 100, 64}, Case{0, 0, 246},
+                       Case{254, 50, 255}}) {
+    std::array<int32_t, kRotationBins> h{};
+    h[c.bin] = c.votes;
+    PairTable table;
+    table.count = 0;
+    MatchTemplate first;
+    int rotation = -1;
+    const int degrees = EstimateRotation(0, 0, h, table, first, rotation);
+    EXPECT_EQ(rotation, c.rotation) << c.bin << " " << c.votes;
+    EXPECT_EQ(degrees, c.rotation * 360 / 256);
+  }
+}
+
+TEST(EstimateRotation, TurnsTheFirstTemplateAboutTheReferencePoint) {
+  std::array<int32_t, kRotationBins> h{};
+  h[63] = 100;  // rotation 64: a quarter turn, 90 degrees
+  MatchTemplate first = Decoded(MakeRecord({{110, 100, 0}}));
+  first.minutiae[0].direction = 250;
+  first.singularCount = 2;
+  first.singular[0] = {100, 80, 90};
+  first.singular[1] = {100, 100, -1};
+  PairTable table;
+  table.count = 1;
+  table.entries[0] = Pair(0, 0, 50, 200);
+  int rotation = 0;
+  EXPECT_EQ(EstimateRotation(100, 100, h, table, first, rotation), 90);
+  EXPECT_EQ(first.minutiae[0].x, 100);
+  EXPECT_EQ(first.minutiae[0].y, 90);  // turned counter-clockwise on the screen
+  EXPECT_EQ(first.minutiae[0].direction, (250 + 64) % 256);
+  EXPECT_EQ(table.entries[0].lineDirection, (200 + 64) % 256);
+  EXPECT_EQ(first.singular[0].x, 80);
+  EXPECT_EQ(first.singular[0].y, 100);
+  EXPECT_EQ(first.singular[0].direction, 64 + 64);  // degrees to binary, then turned
+  EXPECT_EQ(first.singular[1].direction, -1);
+}
+
+TEST(VoteShift, VotesTheTruncatedMeanOffset) {
+  struct Case {
+    int dxa, dxb, bin;
+  };
+  for (const Case c : {Case{-3, 4, 500}, Case{-3, -4, 497}, Case{10, 22, 516}, Case{0, 13, -1},
+                       Case{495, 499, 997}, Case{496, 500, -1}}) {
+    const MatchTemplate first = Decoded(MakeRecord({{0, 100, 0}, {50, 100, 0}}));
+    const MatchTemplate second = Decoded(MakeRecord({{c.dxa, 103, 0}, {50 + c.dxb, 103, 0}}));
+    PairTable table;
+    table.count = 1;
+    table.entries[0] = Pair(0, 0, 50);
+    std::array<int32_t, kShiftBins> hx{}, hy{};
+    VoteShift({0, 0, 5}, table, table, first, second, hx, hy);
+    if (c.bin < 0) {
+      EXPECT_EQ(std::accumulate(hx.begin(), hx.end(), 0), 0) << c.dxa << " " << c.dxb;
+    } else {
+      EXPECT_EQ(hx[c.bin], 5) << c.dxa << " " << c.dxb;
+      EXPECT_EQ(hy[503], 5);
+    }
+  }
+}
+
+TEST(ShiftPeak, AveragesTheBinsNearThePeak) {
+  std::array<int32_t, kShiftBins> h{};
+  EXPECT_EQ(ShiftPeak(h), 0);  // no votes: no shift (not -500)
+  h[510] = 9;
+  EXPECT_EQ(ShiftPeak(h), 10);  // smoothed bins 506..515, mean 510.5 truncated, minus 500
+  EXPECT_EQ(h[506], 9);
+  EXPECT_EQ(h[505], 0);
+  std::array<int32_t, kShiftBins> edge{};
+  edge[2] = 7;  // smoothing leaves the first five bins empty
+  EXPECT_EQ(ShiftPeak(edge), 5 - 500 + 1);
+}
+
+TEST(PeakSharpness, DividesTenTimesThePeakValueByItsRunWidth) {
+  std::array<int32_t, kShiftBins> hx{}, hy{};
+  for (int k = 500; k < 510; ++k) hx[k] = 100;  // run 500..509: width 11 between the failing bins
+  hy[300] = 40;
+  int sx = -1, sy = -1;
+  PeakSharpness(hx, hy, sx, sy);
+  EXPECT_EQ(sx, 10 * 100 / 11);
+  EXPECT_EQ(sy, 10 * 40 / 2);
+  hx[505] = 2001;  // too high a peak: both 0
+  PeakSharpness(hx, hy, sx, sy);
+  EXPECT_EQ(sx, 0);
+  EXPECT_EQ(sy, 0);
+  std::array<int32_t, kShiftBins> flat{};
+  flat[10] = 19;  // range below 20
+  PeakSharpness(flat, flat, sx, sy);
+  EXPECT_EQ(sx, 0);
+  hy.fill(0);
+  hx[505] = 100;
+  PeakSharpness(hx, hy, sx, sy);  // an axis without votes is not sharp
+  EXPECT_EQ(sx, 10 * 100 / 11);
+  EXPECT_EQ(sy, 0);
+}
+
+TEST(CheckPairPositions, ToleranceGrowsWithDistanceFromTheReferencePoint) {
+  struct Case {
+    int distance, error;
+    bool passes;
+  };
+  // P = 400: 9 at the reference point (errors up to 8), 12 beyond 150 pixels.
+  for (const Case c : {Case{0, 8, true}, Case{0, 9, false}, Case{100, 10, true},
+                       Case{100, 11, false}, Case{151, 11, true}, Case{151, 12, false}}) {
+    const MatchTemplate first = Decoded(MakeRecord({{100 + c.distance, 100, 0}, {50, 300, 0}}));
+    const MatchTemplate second =
+        Decoded(MakeRecord({{100 + c.distance, 100 - c.error, 0}, {50, 300, 0}}));
+    PairTable table;
+    table.count = 1;
+    table.entries[0] = Pair(0, 0, 50);
+    EXPECT_EQ(CheckPairPositions({0, 0, 1}, table, table, second, first, 100, 100, 400), c.passes)
+        << c.distance << " " << c.error;
+  }
+  // The other minutia pair must agree as well.
+  const MatchTemplate first = Decoded(MakeRecord({{100, 100, 0}, {50, 300, 0}}));
+  const MatchTemplate second = Decoded(MakeRecord({{100, 100, 0}, {50, 320, 0}}));
+  PairTable table;
+  table.count = 1;
+  table.entries[0] = Pair(0, 0, 50);
+  EXPECT_FALSE(CheckPairPositions({0, 0, 1}, table, table, second, first, 100, 100, 400));
+}
+
+TEST(PositionTolerance, TwelveTimesTheSmallerSpacingCappedAt50AndAtLeast400) {
+  struct Case {
+    int a, b, p;
+  };
+  for (const Case c :
+       {Case{20, 60, 400}, Case{40, 45, 480}, Case{60, 70, 600}, Case{-5, 40, 400}}) {
+    MatchTemplate first, second;
+    first.ridgeSpacing = int16_t(c.a);
+    second.ridgeSpacing = int16_t(c.b);
+    EXPECT_EQ(PositionTolerance(first, second), c.p);
+  }
+}
+
+std::unique_ptr<MatchState> StateWithKept(const std::vector<PairCandidate>& kept) {
+  auto s = std::make_unique<MatchState>();
+  s->candidateCount = 0;
+  s->keptCount = 0;
+  for (const PairCandidate& c : kept) {
+    s->candidates[s->candidateCount] = c;
+    s->kept[s->keptCount++] = s->candidateCount++;
+  }
+  return s;
+}
+
+TEST(GroupCandidates, JoinsThroughSharedEntriesOnceAndLetsLaterTiesWin) {
+  // The third shares its t with the first and its s with the second: it
+  // bridges them, and the second joins on the next pass.
+  auto s = StateWithKept({{1, 1, 5}, {2, 2, 9}, {1, 2, 9}, {7, 7, 3}});
+  GroupCandidates(*s);
+  EXPECT_EQ(s->groupCount, 2);
+  EXPECT_EQ(s->leaders, 2);
+  EXPECT_EQ(s->keptCount, 2);
+  EXPECT_EQ(s->kept[0], 0);
+  EXPECT_EQ(s->kept[1], 3);
+  EXPECT_EQ(s->thirdSum, 9 + 3);
+  EXPECT_EQ(s->groups[0].t, 2);  // {2, 2, 9} joined after {1, 2, 9}: the later tie wins
+  EXPECT_EQ(s->groups[0].s, 2);
+  EXPECT_EQ(s->groups[1].t, 7);
+}
+
+TEST(GroupCandidates, TheFiveHundredthGroupEndsGroupingUnsummed) {
+  std::vector<PairCandidate> kept;
+  for (int k = 0; k < 503; ++k) kept.push_back({int16_t(k), int16_t(k), 1});
+  auto s = StateWithKept(kept);
+  GroupCandidates(*s);
+  EXPECT_EQ(s->groupCount, 500);
+  EXPECT_EQ(s->thirdSum, 499);
+  EXPECT_EQ(s->leaders, 503);  // the ungrouped rest stays in the kept list
+  EXPECT_EQ(s->groups[499].t, 499);
+}
+
+TEST(KeepRotationConsistent, SumsRunBestsAndLeavesTheFillingCandidateOutOfTheSum) {
+  auto s = StateWithTwoMinutiae();
+  s->firstTable.count = 1;
+  s->firstTable.entries[0] = Pair(0, 0, 50, 100);
+  s->secondTable.count = 2;
+  s->secondTable.entries[0] = Pair(0, 0, 50, 109);
+  s->secondTable.entries[1] = Pair(0, 0, 50, 90);  // 10 apart: not consistent
+  s->candidateCount = 0;
+  for (int k = 0; k < kMaxCandidates; ++k)
+    s->candidates[s->candidateCount++] = {int16_t(k < 3 ? 0 : k % 2), 0, int16_t(k == 1 ? 9 : 4)};
+  KeepRotationConsistent(*s);
+  // Entry 0 candidates: numbers 0..2 and every even number from 4 on.
+  EXPECT_EQ(s->keptCount, kMaxKept);
+  EXPECT_EQ(s->kept[2], 2);
+  EXPECT_EQ(s->kept[3], 4);
+  // One run (all t = 0): its best is 9. All 750 kept candidates voted for shift 0.
+  EXPECT_EQ(s->secondSum, 9);
+  EXPECT_EQ(s->shiftHistogramX[500], 9 + 749 * 4);
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "match/build_pair_table.h"
+#include "match/match_state.h"
+#include "match/prepare_table_roles.h"
+#include "match/sort_pairs_by_angle.h"
+#include "match_fixtures.h"
+
+namespace {
+
+using namespace zentrova;
+using zentrova_test::Decoded;
+using zentrova_test::FixtureMinutia;
+using zentrova_test::MakeRecord;
+
+std::array<int32_t, kMaxMinutiae> BinaryDirections(const MatchTemplate& t) {
+  std::array<int32_t, kMaxMinutiae> d{};
+  for (int k = 0; k < t.minutiaCount; ++k) d[k] = ToBinaryAngle(t.minutiae[k].direction);
+  return d;
+}
+
+int Build(const std::vector<FixtureMinutia>& minutiae, PairTable& table, int bound = 235,
+          int capacity = 500) {
+  const MatchTemplate t = Decoded(MakeRecord(minutiae));
+  return BuildPairTable(t, BinaryDirections(t), bound, capacity, table);
+}
+
+TEST(BuildPairTable, PairsStartAtSquaredLength1225) {
+  PairTable table;
+  EXPECT_EQ(Build({{100, 100, 0}, {130, 118, 0}}, table), 0);  // 30^2 + 18^2 = 1224
+  EXPECT_EQ(table.count, 0);
+  EXPECT_EQ(Build({{100, 100, 0}, {135, 100, 0}}, table), 36);  // 35^2 = 1225
+  ASSERT_EQ(table.count, 2);
+  EXPECT_EQ(table.entries[0].length, 35);
+}
+
+TEST(BuildPairTable, EntriesDescribeBothDirectionsOfAPair) {
+  // Minutia 1 lies straight above minutia 0: the line from 1 to 0 points
+  // down (270 degrees, binary 192).
+  PairTable table;
+  Build({{100, 150, 90}, {100, 100, 0}}, table);
+  ASSERT_EQ(table.count, 2);
+  const MinutiaPair& a = table.entries[0];
+  const MinutiaPair& b = table.entries[1];
+  EXPECT_EQ(a.first, 0);
+  EXPECT_EQ(a.second, 1);
+  EXPECT_EQ(a.lineDirection, 192);
+  EXPECT_EQ(a.firstAngle, 192 - 64);
+  EXPECT_EQ(a.secondAngle, 192);
+  EXPECT_EQ(a.length, 50);
+  EXPECT_EQ(b.first, 1);
+  EXPECT_EQ(b.second, 0);
+  EXPECT_EQ(b.lineDirection, 64);
+  EXPECT_EQ(b.firstAngle, 64);  // (192 - 128)
+  EXPECT_EQ(b.secondAngle, 0);  // (128 - 128)
+  EXPECT_EQ(b.length, 50);
+}
+
+TEST(BuildPairTable, KeepsTwentyPairsPerLengthInEnumerationOrder) {
+  // 25 separate pairs of length 40, far enough apart to form no other pair.
+  std::vector<FixtureMinutia> minutiae;
+  for (int k = 0; k < 25; ++k) {
+    minutiae.push_back({k * 1000, 0, 0});
+    minutiae.push_back({k * 1000 + 40, 0, 0});
+  }
+  PairTable table;
+  EXPECT_EQ(Build(minutiae, table), 41);
+  ASSERT_EQ(table.count, 40);
+  for (int k = 0; k < 20; ++k) {
+    EXPECT_EQ(table.entries[2 * k].first, 2 * k);
+    EXPECT_EQ(table.entries[2 * k].second, 2 * k + 1);
+  }
+}
+
+TEST(BuildPairTable, OrdersByLengthAndStopsTwoShortOfCapacity) {
+  PairTable table;
+  Build({{0, 0, 0}, {100, 0, 0}, {0, 3000, 0}, {50, 3000, 0}, {0, 6000, 0}, {60, 6000, 0}}, table,
+        235, 6);
+  ASSERT_EQ(table.count, 4);  // the third pair would pass capacity - 2
+  EXPECT_EQ(table.entries[0].length, 50);
+  EXPECT_EQ(table.entries[2].length, 60);
+}
+
+TEST(BuildPairTable, FirstTableBoundFollowsTheSecondTablesLongestPair) {
+  struct Case {
+    int longest, secondBound, firstBound;
+  };
+  for (const Case c : {Case{229, 230, 230}, Case{200, 201, 214}, Case{221, 222, 235}}) {
+    PairTable table;
+    EXPECT_EQ(Build({{0, 0, 0}, {c.longest, 0, 0}}, table), c.secondBound);
+    EXPECT_EQ(FirstTableLengthBound(c.secondBound), c.firstBound) << c.longest;
+    // A first-template pair exactly at the bound is left out, one shorter is listed.
+    EXPECT_EQ(Build({{0, 0, 0}, {c.firstBound, 0, 0}}, table, c.firstBound, 1000), 0);
+    EXPECT_EQ(Build({{0, 0, 0}, {c.firstBound - 1, 0, 0}}, table, c.firstBound, 1000),
+              c.firstBound);
+  }
+}
+
+TEST(SortPairsByAngle, SortsStablyAndKeepsFiftyPerAngle) {
+  PairTable table;
+  table.count = 0;
+  auto add = [&](int angle, int length) {
+    table.entries[table.count++] = {0, 1, int16_t(angle), 0, 0, int16_t(length)};
+  };
+  add(200, 1);
+  for (int k = 0; k < 60; ++k) add(7, 100 + k);
+  add(3, 2);
+  add(200, 3);
+  SortPairsByAngle(table);
+  ASSERT_EQ(table.count, 53);
+  EXPECT_EQ(table.entries[0].firstAngle, 3);
+  for (int k = 0; k < 50; ++k) EXPECT_EQ(table.entries[1 + k].length, 100 + k);
+  EXPECT_EQ(table.entries[51].length, 1);
+  EXPECT_EQ(table.entries[52].length, 3);
+}
+
+// The matcher's preparation of a verification where the first template has
+// fewer minutiae than the second.
+TEST(PrepareTableRoles, SwapKeepsCoordinatesAndGivesEachRoleItsDirections) {
+  const std::vector<FixtureMinutia> few = {{50, 60, 10}, {120, 70, 200}};
+  const std::vector<FixtureMinutia> many = {{40, 40, 300}, {90, 150, 45}, {200, 100, 359}};
+  MatchTemplate first = Decoded(MakeRecord(few));
+  MatchTemplate second = Decoded(MakeRecord(many));
+  std::array<int32_t, kMaxMinutiae> secondDirections = BinaryDirections(second);
+  PairTable firstTable, secondTable;
+  BuildPairTable(second, secondDirections, 235, 500, secondTable);
+  for (int k = 0; k < first.minutiaCount; ++k)
+    second.minutiae[k].direction = first.minutiae[k].direction;
+  for (int k = 0; k < first.minutiaCount; ++k)
+    first.minutiae[k].direction = int16_t(ToBinaryAngle(first.minutiae[k].direction));
+  const std::array<int32_t, kMaxMinutiae> firstDirections =
+      BinaryDirections(Decoded(MakeRecord(few)));
+  BuildPairTable(first, firstDirections, 235, 1000, firstTable);
+  const int oldSecondEntries = secondTable.count;
+
+  PrepareTableRoles(first, second, firstTable, secondTable, secondDirections, MatchMode::kVerify);
+
+  ASSERT_EQ(first.minutiaCount, 3);
+  ASSERT_EQ(second.minutiaCount, 2);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(first.minutiae[k].x, many[k].x);
+    EXPECT_EQ(first.minutiae[k].y, many[k].y);
+    EXPECT_EQ(first.minutiae[k].direction, ToBinaryAngle(many[k].direction));
+  }
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_EQ(second.minutiae[k].x, few[k].x);
+    EXPECT_EQ(second.minutiae[k].y, few[k].y);
+    EXPECT_EQ(second.minutiae[k].direction, few[k].direction);  // degrees
+    EXPECT_EQ(secondDirections[k], ToBinaryAngle(few[k].direction));
+  }
+  // The first table is the old second table, halved to one entry per pair.
+  EXPECT_EQ(firstTable.count, oldSecondEntries / 2);
+  EXPECT_EQ(secondTable.count, 2);
+  for (int k = 0; k < firstTable.count; ++k)
+    EXPECT_LT(firstTable.entries[k].first, firstTable.entries[k].second);
+}
+
+TEST(PrepareTableRoles, CorrespondenceModeNeverSwaps) {
+  MatchTemplate first = Decoded(MakeRecord({{50, 60, 10}, {120, 70, 200}}));
+  MatchTemplate second = Decoded(MakeRecord({{40, 40, 300}, {90, 150, 45}, {200, 100, 359}}));
+  std::array<int32_t, kMaxMinutiae> secondDirections = BinaryDirections(second);
+  PairTable firstTable, secondTable;
+  BuildPairTable(second, secondDirections, 235, 500, secondTable);
+  BuildPairTable(first, BinaryDirections(first), 235, 1000, firstTable);
+  PrepareTableRoles(first, second, firstTable, secondTable, secondDirections,
+                    MatchMode::kCorrespond);
+  EXPECT_EQ(first.minutiaCount, 2);
+  EXPECT_EQ(first.minutiae[0].x, 50);
+  EXPECT_EQ(firstTable.count, 1);
+  EXPECT_EQ(secondTable.count, 6);
+}
+
+}  // namespace
