@@ -12,10 +12,8 @@
 namespace zentrova {
 namespace {
 
-using zentrova_test::Count;
+using zentrova_test::Fields;
 using zentrova_test::MakeTemplate;
-using zentrova_test::MinutiaAt;
-using zentrova_test::TemplateBytes;
 using zentrova_test::TestMinutia;
 using zentrova_test::TestSingular;
 
@@ -45,7 +43,7 @@ TEST(NearestThree, MissingPlacesHoldTheirPlaceNumber) {
   };
   for (const Case& c : cases) {
     NearestNeighbours nearest{};
-    NearestThree(MakeTemplate(c.minutiae).data(), nearest);
+    NearestThree(MakeTemplate(c.minutiae), nearest);
     for (size_t i = 0; i < c.nearest.size(); ++i)
       EXPECT_EQ(nearest[i], c.nearest[i]) << c.minutiae.size() << " minutiae, minutia " << i;
   }
@@ -55,7 +53,7 @@ TEST(MatchNeighbourhoods, PairsGreedilyAndRewritesBothTemplates) {
   // Around the reference point (150, 100) at distance 50 the tolerance is 10.
   const auto firstCopy = MakeTemplate({{100, 100, 64}, {200, 100, 64}, {150, 150, 64}});
   auto first = firstCopy;
-  WriteInt16(first.data(), MinutiaOffset(2) + kMinutiaDirection, -1);  // unmatched
+  first.minutiae[2].direction = -1;  // unmatched
   const auto secondCopy = MakeTemplate({
       {200, 110, 90},   // 10 from the second first-template minutia: within
       {100, 100, 180},  // at the first one, but turned
@@ -66,15 +64,14 @@ TEST(MatchNeighbourhoods, PairsGreedilyAndRewritesBothTemplates) {
   });
   auto second = secondCopy;
   int count = -1;
-  MatchNeighbourhoods(first.data(), second.data(), firstCopy.data(), secondCopy.data(), 150, 100,
-                      count, kP);
+  MatchNeighbourhoods(first, second, firstCopy, secondCopy, 150, 100, count, kP);
   EXPECT_EQ(count, 2);
-  EXPECT_EQ(Count(first), 2);
-  EXPECT_EQ(Count(second), 2);
-  EXPECT_EQ(MinutiaAt(first, 0), (TestMinutia{100, 100, 64}));
-  EXPECT_EQ(MinutiaAt(second, 0), (TestMinutia{97, 100, 90}));
-  EXPECT_EQ(MinutiaAt(first, 1), (TestMinutia{200, 100, 64}));
-  EXPECT_EQ(MinutiaAt(second, 1), (TestMinutia{200, 110, 90}));
+  EXPECT_EQ(first.minutiaCount, 2);
+  EXPECT_EQ(second.minutiaCount, 2);
+  EXPECT_EQ(Fields(first.minutiae[0]), (TestMinutia{100, 100, 64}));
+  EXPECT_EQ(Fields(second.minutiae[0]), (TestMinutia{97, 100, 90}));
+  EXPECT_EQ(Fields(first.minutiae[1]), (TestMinutia{200, 100, 64}));
+  EXPECT_EQ(Fields(second.minutiae[1]), (TestMinutia{200, 110, 90}));
 }
 
 TEST(MatchNeighbourhoods, ConfirmsPairsWhoseNeighboursCorrespond) {
@@ -83,17 +80,13 @@ TEST(MatchNeighbourhoods, ConfirmsPairsWhoseNeighboursCorrespond) {
   auto first = firstCopy;
   auto second = secondCopy;
   int count = 0;
-  EXPECT_EQ(MatchNeighbourhoods(first.data(), second.data(), firstCopy.data(), secondCopy.data(),
-                                kCx, kCy, count, kP),
-            10);
+  EXPECT_EQ(MatchNeighbourhoods(first, second, firstCopy, secondCopy, kCx, kCy, count, kP), 10);
   EXPECT_EQ(count, 10);
   // Only the two end minutiae matched: their neighbours do not correspond.
   first = firstCopy;
   second = secondCopy;
-  for (int i = 1; i < 9; ++i) WriteInt16(first.data(), MinutiaOffset(i) + kMinutiaDirection, -1);
-  EXPECT_EQ(MatchNeighbourhoods(first.data(), second.data(), firstCopy.data(), secondCopy.data(),
-                                kCx, kCy, count, kP),
-            0);
+  for (int i = 1; i < 9; ++i) first.minutiae[i].direction = -1;
+  EXPECT_EQ(MatchNeighbourhoods(first, second, firstCopy, secondCopy, kCx, kCy, count, kP), 0);
   EXPECT_EQ(count, 2);
 }
 
@@ -120,22 +113,22 @@ TEST(CheckLocalDistances, SupportedCorrespondences) {
   for (const Case& c : cases) {
     const auto first = MakeTemplate(Grid(c.n, false), c.firstCore);
     const auto second = MakeTemplate(Grid(c.n, true, c.dx), c.secondCore);
-    EXPECT_EQ(CheckLocalDistances(first.data(), second.data(), kCx, kCy, kP), c.pass) << c.what;
+    EXPECT_EQ(CheckLocalDistances(first, second, kCx, kCy, kP), c.pass) << c.what;
   }
 }
 
 TEST(ExtentAndExtremePointArea, Cases) {
   const auto square =
       MakeTemplate({{10, 10, 0}, {30, 10, 0}, {30, 30, 0}, {10, 30, 0}, {20, 20, -1}});
-  EXPECT_EQ(ExtentArea(square.data(), 8), 36 * 36);
-  EXPECT_EQ(ExtremePointArea(square.data()), 200);  // left (10,10), right (30,10), bottom (10,30)
+  EXPECT_EQ(ExtentArea(square, 8), 36 * 36);
+  EXPECT_EQ(ExtremePointArea(square), 200);  // left (10,10), right (30,10), bottom (10,30)
   const auto diamond = MakeTemplate({{20, 10, 0}, {10, 20, 0}, {30, 20, 0}, {20, 30, 0}});
-  EXPECT_EQ(ExtremePointArea(diamond.data()), 200);
+  EXPECT_EQ(ExtremePointArea(diamond), 200);
   const auto column = MakeTemplate({{10, 10, 0}, {10, 50, 0}});
-  EXPECT_EQ(ExtremePointArea(column.data()), 0);
+  EXPECT_EQ(ExtremePointArea(column), 0);
   const auto marked = MakeTemplate({{10, 10, -1}});
-  EXPECT_EQ(ExtentArea(marked.data(), 8), int64_t{16 - 20000} * (16 - 20000));
-  EXPECT_EQ(ExtremePointArea(marked.data()), 0);
+  EXPECT_EQ(ExtentArea(marked, 8), int64_t{16 - 20000} * (16 - 20000));
+  EXPECT_EQ(ExtremePointArea(marked), 0);
 }
 
 // Ten pairs on a nearly straight line 20 pixels apart, with minutia i of the
@@ -168,15 +161,12 @@ TEST(CheckCrowding, CrowdedPairsAreMarkedAndCounted) {
     auto firstCopy = first;
     auto secondCopy = first;
     int flag = 0;
-    EXPECT_EQ(
-        CheckCrowding(first.data(), second.data(), firstCopy.data(), secondCopy.data(), 1, flag),
-        c.pass)
-        << c.what;
+    EXPECT_EQ(CheckCrowding(first, second, firstCopy, secondCopy, true, flag), c.pass) << c.what;
     EXPECT_EQ(flag, 0) << c.what;
     int marked = 0;
     for (int i = 0; i < c.n; ++i) {
-      EXPECT_EQ(MinutiaAt(first, i).dir, MinutiaAt(second, i).dir) << c.what << " " << i;
-      marked += MinutiaAt(first, i).dir == -1;
+      EXPECT_EQ(first.minutiae[i].direction, second.minutiae[i].direction) << c.what << " " << i;
+      marked += first.minutiae[i].direction == -1;
     }
     EXPECT_EQ(marked, c.marked) << c.what;
   }
@@ -189,10 +179,9 @@ TEST(CheckCrowding, InconsistentPositionErrorsAreMarked) {
     auto firstCopy = first;
     auto secondCopy = second;
     int flag = 0;
-    EXPECT_TRUE(
-        CheckCrowding(first.data(), second.data(), firstCopy.data(), secondCopy.data(), 1, flag));
-    EXPECT_EQ(MinutiaAt(first, 5).dir == -1, error == 10) << error;
-    EXPECT_EQ(MinutiaAt(second, 5).dir == -1, error == 10) << error;
+    EXPECT_TRUE(CheckCrowding(first, second, firstCopy, secondCopy, true, flag));
+    EXPECT_EQ(first.minutiae[5].direction == -1, error == 10) << error;
+    EXPECT_EQ(second.minutiae[5].direction == -1, error == 10) << error;
   }
 }
 
@@ -203,8 +192,7 @@ TEST(CheckCrowding, FewPairsLeftOfLargeCopiesSetTheFlag) {
   auto firstCopy = MakeTemplate(Line(20));
   auto secondCopy = firstCopy;
   int flag = 0;
-  EXPECT_FALSE(
-      CheckCrowding(first.data(), second.data(), firstCopy.data(), secondCopy.data(), 1, flag));
+  EXPECT_FALSE(CheckCrowding(first, second, firstCopy, secondCopy, true, flag));
   EXPECT_EQ(flag, 1);
 }
 
@@ -217,8 +205,8 @@ TEST(VerifyCandidate, ConfirmedCountSteps) {
   for (int a = 0; a <= 10; ++a) {
     auto first = grid1, second = grid2, firstCopy = grid1, secondCopy = grid2;
     int score = 1000;
-    VerifyCandidate(first.data(), second.data(), firstCopy.data(), secondCopy.data(), 0, a, kCx,
-                    kCy, kP, 300, 1000, 100000, &score, 1, 0);
+    VerifyCandidate(first, second, firstCopy, secondCopy, 0, a, kCx, kCy, kP, 300, 1000, 100000,
+                    &score, true, false);
     EXPECT_EQ(score, expected[a]) << "confirmed " << a;
   }
   // Ridge spacings 8 apart reduce the score first; 7 apart do not.
@@ -226,8 +214,8 @@ TEST(VerifyCandidate, ConfirmedCountSteps) {
     auto first = grid1, firstCopy = grid1, second = MakeTemplate(Grid(10, true), {}, spacing),
          secondCopy = second;
     int score = 1000;
-    VerifyCandidate(first.data(), second.data(), firstCopy.data(), secondCopy.data(), 0, 0, kCx,
-                    kCy, kP, 300, 1000, 100000, &score, 1, 0);
+    VerifyCandidate(first, second, firstCopy, secondCopy, 0, 0, kCx, kCy, kP, 300, 1000, 100000,
+                    &score, true, false);
     EXPECT_EQ(score, spacing == 18 ? 750 - 128 : 872) << spacing;
   }
 }
@@ -236,13 +224,14 @@ TEST(VerifyCandidate, SoundCorrespondencesKeepTheRaisedScore) {
   const auto grid1 = MakeTemplate(Grid(10, false));
   const auto grid2 = MakeTemplate(Grid(10, true));
   struct Case {
-    int prealigned, n, score;
-  } cases[] = {{1, 300, 484}, {1, 200, 484}, {0, 201, 484}, {0, 200, 484 * 3 / 4}};
+    bool prealigned;
+    int n, score;
+  } cases[] = {{true, 300, 484}, {true, 200, 484}, {false, 201, 484}, {false, 200, 484 * 3 / 4}};
   for (const Case& c : cases) {
     auto first = grid1, second = grid2, firstCopy = grid1, secondCopy = grid2;
     int score = 100;
-    VerifyCandidate(first.data(), second.data(), firstCopy.data(), secondCopy.data(), 0, 10, kCx,
-                    kCy, kP, c.n, 100, 30, &score, c.prealigned, 0);
+    VerifyCandidate(first, second, firstCopy, secondCopy, 0, 10, kCx, kCy, kP, c.n, 100, 30, &score,
+                    c.prealigned, false);
     EXPECT_EQ(score, c.score) << c.prealigned << " " << c.n;
   }
 }

@@ -1,15 +1,11 @@
-// Small hand-made templates for the matcher tests.
+// Small hand-made decoded templates for the matcher tests.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <vector>
 
-#include "template/feature_template.h"
+#include "match/match_state.h"
 
 namespace zentrova_test {
-
-using TemplateBytes = std::array<uint8_t, zentrova::kTemplateSize>;
 
 struct TestMinutia {
   int x;
@@ -23,49 +19,30 @@ struct TestSingular {
   int dir;  // -1: no direction
 };
 
-inline TemplateBytes MakeTemplate(const std::vector<TestMinutia>& minutiae,
-                                  const std::vector<TestSingular>& singular = {},
-                                  int ridgeSpacing = 0) {
-  using namespace zentrova;
-  TemplateBytes t{};
-  WriteInt16(t.data(), kSingularCountOffset, int(singular.size()));
-  for (size_t i = 0; i < singular.size(); ++i) {
-    uint8_t* p = t.data() + SingularPointOffset(int(i));
-    WriteInt16(p, kPointX, singular[i].x);
-    WriteInt16(p, kPointY, singular[i].y);
-    WriteInt16(p, kPointDirection, singular[i].dir);
-  }
-  WriteInt16(t.data(), kRidgeSpacingOffset, ridgeSpacing);
-  WriteInt16(t.data(), kMinutiaCountOffset, int(minutiae.size()));
+inline zentrova::MatchTemplate MakeTemplate(const std::vector<TestMinutia>& minutiae,
+                                            const std::vector<TestSingular>& singular = {},
+                                            int ridgeSpacing = 0) {
+  zentrova::MatchTemplate t;
+  t.singularCount = int(singular.size());
+  for (size_t i = 0; i < singular.size(); ++i)
+    t.singular[i] = {int16_t(singular[i].x), int16_t(singular[i].y), int16_t(singular[i].dir)};
+  t.ridgeSpacing = int16_t(ridgeSpacing);
+  t.minutiaCount = int(minutiae.size());
   for (size_t i = 0; i < minutiae.size(); ++i) {
-    uint8_t* m = t.data() + MinutiaOffset(int(i));
-    WriteInt16(m, kMinutiaX, minutiae[i].x);
-    WriteInt16(m, kMinutiaY, minutiae[i].y);
-    WriteInt16(m, kMinutiaDirection, minutiae[i].dir);
+    t.minutiae[i].x = int16_t(minutiae[i].x);
+    t.minutiae[i].y = int16_t(minutiae[i].y);
+    t.minutiae[i].direction = int16_t(minutiae[i].dir);
   }
   return t;
 }
 
-inline int Count(const TemplateBytes& t) {
-  return zentrova::ReadInt16(t.data(), zentrova::kMinutiaCountOffset);
-}
-
-inline TestMinutia MinutiaAt(const TemplateBytes& t, int i) {
-  using namespace zentrova;
-  const uint8_t* m = t.data() + MinutiaOffset(i);
-  return {ReadInt16(m, kMinutiaX), ReadInt16(m, kMinutiaY), ReadInt16(m, kMinutiaDirection)};
-}
-
-inline TestSingular SingularAt(const TemplateBytes& t, int i) {
-  using namespace zentrova;
-  const uint8_t* p = t.data() + SingularPointOffset(i);
-  return {ReadInt16(p, kPointX), ReadInt16(p, kPointY), ReadInt16(p, kPointDirection)};
+// x, y and direction of a minutia or singular point, for comparisons.
+template <class Point>
+TestMinutia Fields(const Point& p) {
+  return {p.x, p.y, p.direction};
 }
 
 inline bool operator==(const TestMinutia& a, const TestMinutia& b) {
-  return a.x == b.x && a.y == b.y && a.dir == b.dir;
-}
-inline bool operator==(const TestSingular& a, const TestSingular& b) {
   return a.x == b.x && a.y == b.y && a.dir == b.dir;
 }
 

@@ -24,21 +24,17 @@ std::vector<TestMinutia> Spread(const int (&dirs)[4], int dx = 0, int dy = 0) {
 TEST(DirectionCorrelation, IdenticalLocalDirectionsGive100) {
   const auto first = MakeTemplate(Spread({64, 96, 128, 160}));
   const auto second = MakeTemplate(Spread({90, 135, 180, 225}));  // the same in degrees
-  EXPECT_EQ(DirectionCorrelation(first.data(), second.data()), 100);
+  EXPECT_EQ(DirectionCorrelation(first, second), 100);
 }
 
 TEST(DirectionCorrelation, ZeroWhenItCannotBeComputed) {
   const auto first = MakeTemplate(Spread({64, 96, 128, 160}));
   // The neighbourhood reaches 20 pixels (bound included).
-  EXPECT_EQ(
-      DirectionCorrelation(first.data(), MakeTemplate(Spread({90, 135, 180, 225}, 20)).data()),
-      100);
-  EXPECT_EQ(
-      DirectionCorrelation(first.data(), MakeTemplate(Spread({90, 135, 180, 225}, 20, 1)).data()),
-      0);
+  EXPECT_EQ(DirectionCorrelation(first, MakeTemplate(Spread({90, 135, 180, 225}, 20))), 100);
+  EXPECT_EQ(DirectionCorrelation(first, MakeTemplate(Spread({90, 135, 180, 225}, 20, 1))), 0);
   // No spread of directions.
   const auto uniform = MakeTemplate(Spread({64, 64, 64, 64}));
-  EXPECT_EQ(DirectionCorrelation(uniform.data(), MakeTemplate(Spread({90, 90, 90, 90})).data()), 0);
+  EXPECT_EQ(DirectionCorrelation(uniform, MakeTemplate(Spread({90, 90, 90, 90}))), 0);
 }
 
 TEST(CompareSingularPoints, Cases) {
@@ -72,8 +68,7 @@ TEST(CompareSingularPoints, Cases) {
     const auto first = MakeTemplate({{60, 60, 0}}, c.first);
     const auto second = MakeTemplate({{60, 60, 0}}, c.second);
     int flag = 0;
-    EXPECT_EQ(CompareSingularPoints(first.data(), second.data(), flag, 100, 100, c.p), c.g)
-        << c.what;
+    EXPECT_EQ(CompareSingularPoints(first, second, flag, 100, 100, c.p), c.g) << c.what;
     EXPECT_EQ(flag, c.flag) << c.what;
   }
 }
@@ -103,8 +98,7 @@ TEST(SingularPenalty, UnitDependsOnAgreementAndCounts) {
   for (const Case& c : cases) {
     const auto first = MakeTemplate({}, c.first);
     const auto second = MakeTemplate({}, c.second);
-    EXPECT_EQ(SingularPenalty(first.data(), second.data(), c.flag, c.g, 100), c.penalty)
-        << "row " << row++;
+    EXPECT_EQ(SingularPenalty(first, second, c.flag, c.g, 100), c.penalty) << "row " << row++;
   }
 }
 
@@ -126,16 +120,12 @@ TEST(SingularProximityPenalty, Cases) {
   for (const Case& c : cases) {
     const auto first = MakeTemplate(area, c.first);
     const auto second = MakeTemplate(area, c.second);
-    EXPECT_EQ(SingularProximityPenalty(first.data(), second.data()), c.penalty) << c.what;
+    EXPECT_EQ(SingularProximityPenalty(first, second), c.penalty) << c.what;
   }
   // An area whose radius comes out at -10 still holds the points within 10.
   const auto tight = MakeTemplate({{100, 100, 0}, {110, 100, 0}});
-  EXPECT_EQ(
-      SingularProximityPenalty(MakeTemplate({{100, 100, 0}}, {{105, 105, 3}}).data(), tight.data()),
-      -20);
-  EXPECT_EQ(SingularProximityPenalty(MakeTemplate({}, {{140, 160, 10}}).data(),
-                                     MakeTemplate(area).data()),
-            0);
+  EXPECT_EQ(SingularProximityPenalty(MakeTemplate({{100, 100, 0}}, {{105, 105, 3}}), tight), -20);
+  EXPECT_EQ(SingularProximityPenalty(MakeTemplate({}, {{140, 160, 10}}), MakeTemplate(area)), 0);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cstdint>
+#include "match/match_state.h"
 
 namespace zentrova {
 
@@ -9,7 +9,7 @@ namespace zentrova {
 // well-spread pairs remain. Thins the two copies to their common minutia area
 // first. Returns true to pass; sets crowdedFlag (the caller starts it at 0)
 // when it fails because too few pairs are left for the size of the copies.
-bool CheckCrowding(uint8_t* first, uint8_t* second, uint8_t* firstCopy, uint8_t* secondCopy,
-                   int prealigned, int& crowdedFlag);
+bool CheckCrowding(MatchTemplate& first, MatchTemplate& second, MatchTemplate& firstCopy,
+                   MatchTemplate& secondCopy, bool prealigned, int& crowdedFlag);
 
 }  // namespace zentrova

@@ -1,10 +1,11 @@
 #include "match/check_local_distances.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
 #include "image/integer_math.h"
-#include "match/template_fields.h"
+#include "match/match_geometry.h"
 
 namespace zentrova {
 namespace {
@@ -14,21 +15,17 @@ constexpr int kDistanceMismatch = 9;  // pixels
 constexpr int kMaxTurn = 10;
 constexpr int kMaxSingularTurn = 15;
 
-int Distance(const uint8_t* t, int a, int b) {
-  return IntSqrt(SquaredDistance(MinutiaX(t, a), MinutiaY(t, a), MinutiaX(t, b), MinutiaY(t, b)));
-}
-
 // Number of unmarked pairs k whose distance to some other pair differs
 // between the templates by kDistanceMismatch or more while both distances are
 // local.
-int CountBadPairs(const uint8_t* first, const uint8_t* second, int n) {
+int CountBadPairs(const MatchTemplate& first, const MatchTemplate& second, int n) {
   int bad = 0;
   for (int k = 0; k < n; ++k) {
-    if (MinutiaMarked(first, k)) continue;
+    if (IsMarked(first.minutiae[k])) continue;
     for (int i = 0; i < n; ++i) {
-      if (i == k || MinutiaMarked(second, i)) continue;
-      const int l = Distance(first, k, i);
-      const int m = Distance(second, k, i);
+      if (i == k || IsMarked(second.minutiae[i])) continue;
+      const int l = Distance(first.minutiae[k], first.minutiae[i]);
+      const int m = Distance(second.minutiae[k], second.minutiae[i]);
       if (l <= kLocal && m <= kLocal && std::abs(l - m) >= kDistanceMismatch) {
         ++bad;
         break;
@@ -38,46 +35,47 @@ int CountBadPairs(const uint8_t* first, const uint8_t* second, int n) {
   return bad;
 }
 
-// A coordinate moved by `by` as a template field holds it (16 bits).
-int Moved(int value, int by) {
-  return static_cast<int16_t>(value + by);
+// A point of the first template moved by (sx, sy) as a template field holds
+// it (16 bits).
+template <class Point>
+Point Moved(Point p, int sx, int sy) {
+  p.x = static_cast<int16_t>(p.x + sx);
+  p.y = static_cast<int16_t>(p.y + sy);
+  return p;
 }
 
 // Singular points with a direction, in header order.
-struct SingularList {
-  std::array<int, kMaxSingularPoints> index{};
+struct DirectedPoints {
+  std::array<MatchSingularPoint, kMaxSingularPoints> point{};
   int count = 0;
 };
 
-SingularList ListDirected(const uint8_t* t) {
-  SingularList list;
-  for (int i = 0; i < SingularCount(t); ++i)
-    if (SingularHasDirection(t, i)) list.index[list.count++] = i;
+DirectedPoints ListDirected(const MatchTemplate& t) {
+  DirectedPoints list;
+  for (int i = 0; i < t.singularCount; ++i)
+    if (HasDirection(t.singular[i])) list.point[list.count++] = t.singular[i];
   return list;
 }
 
-// Whether pair i supports pair k once the first template is moved by
-// (sx, sy): i's position error I within the tolerance t, or, when both
-// templates list singular points, a running total of I and the singular
-// points' errors small enough at a pair of points agreeing in direction.
-bool Supports(const uint8_t* first, const uint8_t* second, int i, int sx, int sy, int t,
-              const SingularList& s1, const SingularList& s2) {
-  const int dir2 = DegreesToBinary(MinutiaDir(second, i));
-  if (CircularDifference(MinutiaDir(first, i), dir2) > kMaxTurn) return false;
-  const int error =
-      IntSqrt(SquaredDistance(Moved(MinutiaX(first, i), sx), Moved(MinutiaY(first, i), sy),
-                              MinutiaX(second, i), MinutiaY(second, i)));
+// Whether pair i supports a pair whose offset moves the first template by
+// (sx, sy): i's remaining position error within the tolerance t, or, when both
+// templates list singular points, a running total of that error and the
+// singular points' errors small enough at a pair of points agreeing in
+// direction.
+bool Supports(const MatchTemplate& first, const MatchTemplate& second, int i, int sx, int sy, int t,
+              const DirectedPoints& s1, const DirectedPoints& s2) {
+  const MatchMinutia& m1 = first.minutiae[i];
+  const MatchMinutia& m2 = second.minutiae[i];
+  if (CircularDifference(m1.direction, BinaryDirection(m2)) > kMaxTurn) return false;
+  const int error = Distance(Moved(m1, sx, sy), m2);
   if (s1.count == 0 || s2.count == 0) return error <= t;
   int64_t total = error;
   for (int a = 0; a < s1.count; ++a) {
     for (int b = 0; b < s2.count; ++b) {
-      const int pa = s1.index[a];
-      const int pb = s2.index[b];
-      total +=
-          IntSqrt(SquaredDistance(Moved(SingularX(first, pa), sx), Moved(SingularY(first, pa), sy),
-                                  SingularX(second, pb), SingularY(second, pb)));
-      const int turn =
-          CircularDifference(SingularDir(first, pa), DegreesToBinary(SingularDir(second, pb)));
+      const MatchSingularPoint& pa = s1.point[a];
+      const MatchSingularPoint& pb = s2.point[b];
+      total += Distance(Moved(pa, sx, sy), pb);
+      const int turn = CircularDifference(pa.direction, ToBinaryAngle(pb.direction));
       if (2 * total <= 3 * int64_t{t} && turn <= kMaxSingularTurn) return true;
     }
   }
@@ -86,26 +84,26 @@ bool Supports(const uint8_t* first, const uint8_t* second, int i, int sx, int sy
 
 }  // namespace
 
-bool CheckLocalDistances(const uint8_t* first, const uint8_t* second, int cx, int cy, int p) {
-  const int n = MinutiaCount(second);
-  const int pairs = std::min(MinutiaCount(first), n);
+bool CheckLocalDistances(const MatchTemplate& first, const MatchTemplate& second, int cx, int cy,
+                         int p) {
+  const int n = second.minutiaCount;
+  const int pairs = std::min(first.minutiaCount, n);
   const int bad = CountBadPairs(first, second, pairs);
   const int o = bad >= 3 ? bad / 3 : 0;
 
-  const SingularList s1 = ListDirected(first);
-  const SingularList s2 = ListDirected(second);
+  const DirectedPoints s1 = ListDirected(first);
+  const DirectedPoints s2 = ListDirected(second);
   std::array<int, kMaxMinutiae> support{};
   int total = 0;
   for (int k = 0; k < pairs; ++k) {
-    if (MinutiaMarked(first, k)) continue;
-    const int x = MinutiaX(first, k);
-    const int y = MinutiaY(first, k);
-    const int t = PositionTol(IntSqrt(SquaredDistance(x, y, cx, cy)), p);
+    const MatchMinutia& m1 = first.minutiae[k];
+    if (IsMarked(m1)) continue;
+    const int t = PositionToleranceAt(IntSqrt(SquaredDistance(m1.x, m1.y, cx, cy)), p);
     // The first template moved by pair k's own offset, first minus second.
-    const int sx = x - MinutiaX(second, k);
-    const int sy = y - MinutiaY(second, k);
+    const int sx = m1.x - second.minutiae[k].x;
+    const int sy = m1.y - second.minutiae[k].y;
     for (int i = 0; i < pairs; ++i)
-      if (i != k && !MinutiaMarked(second, i) && Supports(first, second, i, sx, sy, t, s1, s2))
+      if (i != k && !IsMarked(second.minutiae[i]) && Supports(first, second, i, sx, sy, t, s1, s2))
         ++support[k];
     total += support[k];
   }

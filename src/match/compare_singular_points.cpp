@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "image/integer_math.h"
-#include "match/template_fields.h"
+#include "match/match_geometry.h"
 
 namespace zentrova {
 namespace {
@@ -15,21 +15,18 @@ namespace {
 constexpr int kFarApart = 100;
 constexpr int kOppositeDirections = 115;
 
-int SingularSpan(const uint8_t* t) {
-  return IntSqrt(
-      SquaredDistance(SingularX(t, 0), SingularY(t, 0), SingularX(t, 1), SingularY(t, 1)));
+bool BothDirected(const MatchTemplate& t) {
+  return t.singularCount == 2 && HasDirection(t.singular[0]) && HasDirection(t.singular[1]);
 }
 
 }  // namespace
 
-int CompareSingularPoints(const uint8_t* first, const uint8_t* second, int& flag, int cx, int cy,
-                          int p) {
-  const int c1 = SingularCount(first);
-  const int c2 = SingularCount(second);
-  if (c1 == 0 || c2 == 0) return 0;
-  if (c1 == 2 && c2 == 2 && SingularHasDirection(first, 0) && SingularHasDirection(first, 1) &&
-      SingularHasDirection(second, 0) && SingularHasDirection(second, 1)) {
-    const int q = std::abs(SingularSpan(first) - SingularSpan(second));
+int CompareSingularPoints(const MatchTemplate& first, const MatchTemplate& second, int& flag,
+                          int cx, int cy, int p) {
+  if (first.singularCount == 0 || second.singularCount == 0) return 0;
+  if (BothDirected(first) && BothDirected(second)) {
+    const int q = std::abs(Distance(first.singular[0], first.singular[1]) -
+                           Distance(second.singular[0], second.singular[1]));
     if (4 * q > 39) return -std::abs(13 - q);
   }
   int g = 0;
@@ -38,20 +35,20 @@ int CompareSingularPoints(const uint8_t* first, const uint8_t* second, int& flag
   int t = 0;
   int dd = 0;
   int dist = 0;
-  for (int a = 0; a < c1; ++a) {
-    if (!SingularHasDirection(first, a)) continue;
-    const int ax = SingularX(first, a);
-    const int ay = SingularY(first, a);
-    t = PositionTol(IntSqrt(SquaredDistance(ax, ay, cx, cy)), p) * 3 / 2;
-    for (int b = 0; b < c2; ++b) {
-      if (!SingularHasDirection(second, b)) continue;
+  for (int a = 0; a < first.singularCount; ++a) {
+    const MatchSingularPoint& pa = first.singular[a];
+    if (!HasDirection(pa)) continue;
+    t = PositionToleranceAt(IntSqrt(SquaredDistance(pa.x, pa.y, cx, cy)), p) * 3 / 2;
+    for (int b = 0; b < second.singularCount; ++b) {
+      const MatchSingularPoint& pb = second.singular[b];
+      if (!HasDirection(pb)) continue;
       compared = true;
-      dd = CircularDifference(SingularDir(first, a), DegreesToBinary(SingularDir(second, b)));
-      dist = IntSqrt(SquaredDistance(ax, ay, SingularX(second, b), SingularY(second, b)));
+      dd = CircularDifference(pa.direction, ToBinaryAngle(pb.direction));
+      dist = Distance(pa, pb);
       nearest = std::min(nearest, dist);
-      const int64_t ddErr = 13 - dd;
-      const int64_t distErr = t - dist;
-      const int r = IntSqrt(ddErr * ddErr + distErr * distErr);
+      const int64_t turnError = 13 - dd;
+      const int64_t placeError = t - dist;
+      const int r = IntSqrt(turnError * turnError + placeError * placeError);
       if (dist < t && dd < 13) {
         flag = 1;
         return r;
@@ -60,7 +57,7 @@ int CompareSingularPoints(const uint8_t* first, const uint8_t* second, int& flag
     }
   }
   if (!compared) return 0;
-  if (c1 > 1 || c2 > 1) return g;
+  if (first.singularCount > 1 || second.singularCount > 1) return g;
   if (nearest < 3 * t) {
     flag = 1;
     return g;

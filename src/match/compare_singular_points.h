@@ -1,14 +1,14 @@
 #pragma once
 
-#include <cstdint>
+#include "match/match_state.h"
 
 namespace zentrova {
 
-// Whether the singular points of the aligned first template (1/256-turn
+// Whether the singular points of the aligned first template (binary
 // directions) agree with those of the second (whole degrees). Returns a signed
 // measure g and sets flag to 1 when a pair of points agrees (the caller starts
 // it at 0). (cx, cy) is the reference point, p the position tolerance.
-int CompareSingularPoints(const uint8_t* first, const uint8_t* second, int& flag, int cx, int cy,
-                          int p);
+int CompareSingularPoints(const MatchTemplate& first, const MatchTemplate& second, int& flag,
+                          int cx, int cy, int p);
 
 }  // namespace zentrova

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "match/template_fields.h"
+#include "match/match_geometry.h"
 
 namespace zentrova {
 namespace {
@@ -15,22 +15,20 @@ int DegreeDifference(int a, int b) {
   return d > 180 ? 360 - d : d;
 }
 
-bool HasAlignedPartner(const uint8_t* moved, int i, const uint8_t* other) {
-  for (int j = 0; j < MinutiaCount(other); ++j) {
-    if (SquaredDistance(MinutiaX(moved, i), MinutiaY(moved, i), MinutiaX(other, j),
-                        MinutiaY(other, j)) <= kNear &&
-        DegreeDifference(MinutiaDir(moved, i), MinutiaDir(other, j)) <= kMaxTurn)
+bool HasAlignedPartner(const MatchMinutia& m, const MatchTemplate& other) {
+  for (int j = 0; j < other.minutiaCount; ++j)
+    if (SquaredDistance(m, other.minutiae[j]) <= kNear &&
+        DegreeDifference(m.direction, other.minutiae[j].direction) <= kMaxTurn)
       return true;
-  }
   return false;
 }
 
 }  // namespace
 
-int CountAlignedMinutiae(const uint8_t* moved, const uint8_t* other) {
+int CountAlignedMinutiae(const MatchTemplate& moved, const MatchTemplate& other) {
   int count = 0;
-  for (int i = 0; i < MinutiaCount(moved); ++i)
-    if (HasAlignedPartner(moved, i, other)) ++count;
+  for (int i = 0; i < moved.minutiaCount; ++i)
+    if (HasAlignedPartner(moved.minutiae[i], other)) ++count;
   return count;
 }
 

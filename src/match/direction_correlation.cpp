@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "image/integer_math.h"
-#include "match/template_fields.h"
+#include "match/match_geometry.h"
 
 namespace zentrova {
 namespace {
@@ -12,17 +12,18 @@ namespace {
 constexpr int kNeighbourhood = 400;  // squared distance, bound included
 constexpr int kMaxPairs = 60;
 
-// Sum of the directions of the unmarked minutiae of `t` within the
-// neighbourhood of (x, y), each moved by a full turn towards the side of the
-// circle that `wrap` names; sets count. Directions of `t` are converted from
-// degrees first when `degrees` is set.
-int64_t LocalSum(const uint8_t* t, bool degrees, int x, int y, int wrap, int& count) {
+// Sum of the binary directions of the unmarked minutiae of t within the
+// neighbourhood of m, each moved by a full turn towards the side of the circle
+// that wrap names; sets count. Directions of t are converted from degrees
+// first when degrees is set.
+int64_t LocalSum(const MatchTemplate& t, bool degrees, const MatchMinutia& m, int wrap,
+                 int& count) {
   int64_t sum = 0;
   count = 0;
-  for (int i = 0; i < MinutiaCount(t); ++i) {
-    if (MinutiaMarked(t, i)) continue;
-    if (SquaredDistance(MinutiaX(t, i), MinutiaY(t, i), x, y) > kNeighbourhood) continue;
-    int dir = degrees ? DegreesToBinary(MinutiaDir(t, i)) : MinutiaDir(t, i);
+  for (int i = 0; i < t.minutiaCount; ++i) {
+    const MatchMinutia& other = t.minutiae[i];
+    if (IsMarked(other) || SquaredDistance(other, m) > kNeighbourhood) continue;
+    int dir = degrees ? ToBinaryAngle(other.direction) : other.direction;
     if (wrap > 0 && dir < 64) dir += 256;
     if (wrap < 0 && dir > 192) dir -= 256;
     sum += dir;
@@ -40,21 +41,19 @@ int64_t WrappedMean(int64_t sum, int count) {
 
 }  // namespace
 
-int DirectionCorrelation(const uint8_t* firstCopy, const uint8_t* secondCopy) {
+int DirectionCorrelation(const MatchTemplate& firstCopy, const MatchTemplate& secondCopy) {
   std::array<int64_t, kMaxPairs> ma{};
   std::array<int64_t, kMaxPairs> mb{};
   int pairs = 0;
-  for (int m = 0; m < MinutiaCount(firstCopy) && pairs < kMaxPairs; ++m) {
-    if (MinutiaMarked(firstCopy, m)) continue;
-    const int d = MinutiaDir(firstCopy, m);
-    const int wrap = d < 64 ? -1 : (d > 192 ? 1 : 0);
-    const int x = MinutiaX(firstCopy, m);
-    const int y = MinutiaY(firstCopy, m);
+  for (int k = 0; k < firstCopy.minutiaCount && pairs < kMaxPairs; ++k) {
+    const MatchMinutia& m = firstCopy.minutiae[k];
+    if (IsMarked(m)) continue;
+    const int wrap = m.direction < 64 ? -1 : (m.direction > 192 ? 1 : 0);
     int count = 0;
-    const int64_t sumB = LocalSum(secondCopy, true, x, y, wrap, count);
+    const int64_t sumB = LocalSum(secondCopy, true, m, wrap, count);
     if (count == 0) continue;
     int64_t b = WrappedMean(sumB, count);
-    const int64_t sumA = LocalSum(firstCopy, false, x, y, wrap, count);  // m itself included
+    const int64_t sumA = LocalSum(firstCopy, false, m, wrap, count);  // m itself included
     const int64_t a = WrappedMean(sumA, count);
     if (std::abs(a - b) >= 128) b += b < 128 ? 128 : -128;
     ma[pairs] = a;

@@ -2,40 +2,36 @@
 
 #include <cstdlib>
 
-#include "match/template_fields.h"
+#include "match/match_geometry.h"
 
 namespace zentrova {
 namespace {
 
-struct Point {
-  int64_t x;
-  int64_t y;
-};
-
 // Twice the area of triangle a-b-c.
-int64_t TwiceTriangle(Point a, Point b, Point c) {
-  return std::llabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y));
+int64_t TwiceTriangle(const MatchMinutia& a, const MatchMinutia& b, const MatchMinutia& c) {
+  const int64_t abx = b.x - a.x, aby = b.y - a.y, acx = c.x - a.x, acy = c.y - a.y;
+  return std::llabs(abx * acy - acx * aby);
 }
 
 }  // namespace
 
-int64_t ExtremePointArea(const uint8_t* t) {
-  int found = 0;
-  Point left{}, right{}, top{}, bottom{};
-  for (int i = 0; i < MinutiaCount(t); ++i) {
-    if (MinutiaMarked(t, i)) continue;
-    const Point p{MinutiaX(t, i), MinutiaY(t, i)};
-    if (found++ == 0) {
-      left = right = top = bottom = p;
+int64_t ExtremePointArea(const MatchTemplate& t) {
+  const MatchMinutia* left = nullptr;
+  const MatchMinutia *right = nullptr, *top = nullptr, *bottom = nullptr;
+  for (int i = 0; i < t.minutiaCount; ++i) {
+    const MatchMinutia& m = t.minutiae[i];
+    if (IsMarked(m)) continue;
+    if (left == nullptr) {
+      left = right = top = bottom = &m;
       continue;
     }
-    if (p.x < left.x) left = p;
-    if (p.x > right.x) right = p;
-    if (p.y < top.y) top = p;
-    if (p.y > bottom.y) bottom = p;
+    if (m.x < left->x) left = &m;
+    if (m.x > right->x) right = &m;
+    if (m.y < top->y) top = &m;
+    if (m.y > bottom->y) bottom = &m;
   }
-  if (found == 0 || right.x - left.x < 1 || bottom.y - top.y < 1) return 0;
-  return (TwiceTriangle(left, right, top) + TwiceTriangle(left, right, bottom)) / 2;
+  if (left == nullptr || right->x - left->x < 1 || bottom->y - top->y < 1) return 0;
+  return (TwiceTriangle(*left, *right, *top) + TwiceTriangle(*left, *right, *bottom)) / 2;
 }
 
 }  // namespace zentrova

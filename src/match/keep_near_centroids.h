@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "template/feature_template.h"
+#include "match/match_state.h"
 
 namespace zentrova {
 
@@ -16,18 +16,16 @@ struct MinutiaDisc {
   int64_t radius = 0;
 };
 // Requires at least one minutia.
-MinutiaDisc CentroidDisc(const uint8_t* t, int margin);
-// Squared distance from the centre at most the squared radius.
-bool InsideDisc(const MinutiaDisc& disc, int x, int y);
+MinutiaDisc CentroidDisc(const MatchTemplate& t, int margin);
 
 // New index in the second template of each old minutia, -1 when removed.
 using MinutiaRemap = std::array<int32_t, kMaxMinutiae>;
 
 // Keeps in each template only the minutiae inside the other's minutia disc
-// enlarged by margin (both discs measured before thinning), order kept.
-// Returns 1 when the second template keeps a minutia, 0 otherwise; when either
-// template has no minutia, or the first would keep none, nothing changes in
-// that template and the result is 0. remap may be null.
-int KeepNearCentroids(uint8_t* first, uint8_t* second, int margin, MinutiaRemap* remap);
+// enlarged by margin, edge included (both discs measured before thinning),
+// order kept. Returns 1 when the second template keeps a minutia, else 0;
+// when either template has no minutia, or the first would keep none, neither
+// template changes. remap may be null.
+int KeepNearCentroids(MatchTemplate& first, MatchTemplate& second, int margin, MinutiaRemap* remap);
 
 }  // namespace zentrova

@@ -3,8 +3,8 @@
 #include <array>
 
 #include "image/integer_math.h"
+#include "match/match_geometry.h"
 #include "match/nearest_three.h"
-#include "match/template_fields.h"
 
 namespace zentrova {
 namespace {
@@ -24,21 +24,19 @@ struct Correspondences {
   }
 };
 
-// The nearest untaken unmarked minutia of `second` within the tolerance of
-// first-template minutia i and close to it in direction (a later one wins a
+// The nearest untaken unmarked minutia of second within the tolerance of
+// first-template minutia m and close to it in direction (a later one wins a
 // tie), or -1.
-int NearestPartner(const uint8_t* first, int i, const uint8_t* second,
+int NearestPartner(const MatchMinutia& m, const MatchTemplate& second,
                    const std::array<bool, kMaxMinutiae>& taken, int cx, int cy, int p) {
-  const int x = MinutiaX(first, i);
-  const int y = MinutiaY(first, i);
-  const int64_t tol = PositionTol(IntSqrt(SquaredDistance(x, y, cx, cy)), p);
+  const int64_t tol = PositionToleranceAt(IntSqrt(SquaredDistance(m.x, m.y, cx, cy)), p);
   int best = -1;
   int64_t bestDistance = 0;
-  for (int j = 0; j < MinutiaCount(second); ++j) {
-    if (taken[j] || MinutiaMarked(second, j)) continue;
-    const int64_t d = SquaredDistance(x, y, MinutiaX(second, j), MinutiaY(second, j));
-    if (d > tol * tol) continue;
-    if (CircularDifference(MinutiaDir(first, i), DegreesToBinary(MinutiaDir(second, j))) > kMaxTurn)
+  for (int j = 0; j < second.minutiaCount; ++j) {
+    const MatchMinutia& candidate = second.minutiae[j];
+    if (taken[j] || IsMarked(candidate)) continue;
+    const int64_t d = SquaredDistance(m, candidate);
+    if (d > tol * tol || CircularDifference(m.direction, BinaryDirection(candidate)) > kMaxTurn)
       continue;
     if (best < 0 || d <= bestDistance) {
       best = j;
@@ -48,8 +46,8 @@ int NearestPartner(const uint8_t* first, int i, const uint8_t* second,
   return best;
 }
 
-int CountConfirmed(const Correspondences& pairs, const uint8_t* firstCopy,
-                   const uint8_t* secondCopy) {
+int CountConfirmed(const Correspondences& pairs, const MatchTemplate& firstCopy,
+                   const MatchTemplate& secondCopy) {
   NearestNeighbours near1{};
   NearestNeighbours near2{};
   NearestThree(firstCopy, near1);
@@ -67,13 +65,13 @@ int CountConfirmed(const Correspondences& pairs, const uint8_t* firstCopy,
 
 }  // namespace
 
-int MatchNeighbourhoods(uint8_t* first, uint8_t* second, const uint8_t* firstCopy,
-                        const uint8_t* secondCopy, int cx, int cy, int& count, int p) {
+int MatchNeighbourhoods(MatchTemplate& first, MatchTemplate& second, const MatchTemplate& firstCopy,
+                        const MatchTemplate& secondCopy, int cx, int cy, int& count, int p) {
   Correspondences pairs;
   std::array<bool, kMaxMinutiae> taken{};
-  for (int i = 0; i < MinutiaCount(first) && pairs.count < kMaxMinutiae; ++i) {
-    if (MinutiaMarked(first, i)) continue;
-    const int j = NearestPartner(first, i, second, taken, cx, cy, p);
+  for (int i = 0; i < first.minutiaCount && pairs.count < kMaxMinutiae; ++i) {
+    if (IsMarked(first.minutiae[i])) continue;
+    const int j = NearestPartner(first.minutiae[i], second, taken, cx, cy, p);
     if (j < 0) continue;
     taken[j] = true;
     pairs.first[pairs.count] = i;
@@ -82,11 +80,11 @@ int MatchNeighbourhoods(uint8_t* first, uint8_t* second, const uint8_t* firstCop
   }
   const int confirmed = CountConfirmed(pairs, firstCopy, secondCopy);
   for (int k = 0; k < pairs.count; ++k) {
-    CopyMinutia(first, k, firstCopy, pairs.first[k]);
-    CopyMinutia(second, k, secondCopy, pairs.second[k]);
+    first.minutiae[k] = firstCopy.minutiae[pairs.first[k]];
+    second.minutiae[k] = secondCopy.minutiae[pairs.second[k]];
   }
-  SetMinutiaCount(first, pairs.count);
-  SetMinutiaCount(second, pairs.count);
+  first.minutiaCount = pairs.count;
+  second.minutiaCount = pairs.count;
   count = pairs.count;
   return confirmed;
 }

@@ -1,21 +1,19 @@
 #include "match/nearest_three.h"
 
-#include "match/template_fields.h"
+#include "match/match_geometry.h"
 
 namespace zentrova {
 
-void NearestThree(const uint8_t* t, NearestNeighbours& nearest) {
-  const int n = MinutiaCount(t);
-  for (int i = 0; i < n; ++i) {
+void NearestThree(const MatchTemplate& t, NearestNeighbours& nearest) {
+  for (int i = 0; i < t.minutiaCount; ++i) {
     std::array<bool, kMaxMinutiae> chosen{};
     chosen[i] = true;
     for (int place = 0; place < 3; ++place) {
       int best = -1;
       int64_t bestDistance = 0;
-      for (int j = 0; j < n; ++j) {
+      for (int j = 0; j < t.minutiaCount; ++j) {
         if (chosen[j]) continue;
-        const int64_t d =
-            SquaredDistance(MinutiaX(t, i), MinutiaY(t, i), MinutiaX(t, j), MinutiaY(t, j));
+        const int64_t d = SquaredDistance(t.minutiae[i], t.minutiae[j]);
         if (best < 0 || d < bestDistance) {
           best = j;
           bestDistance = d;

@@ -1,9 +1,8 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
 
-#include "template/feature_template.h"
+#include "match/match_state.h"
 
 namespace zentrova {
 
@@ -13,6 +12,6 @@ using NearestNeighbours = std::array<std::array<int, 3>, kMaxMinutiae>;
 // Chosen one after the other, each time the strictly nearest not yet chosen
 // (the lowest index on equal squared distances). When fewer than three other
 // minutiae exist, the missing places hold their place number (0, 1 or 2).
-void NearestThree(const uint8_t* t, NearestNeighbours& nearest);
+void NearestThree(const MatchTemplate& t, NearestNeighbours& nearest);
 
 }  // namespace zentrova

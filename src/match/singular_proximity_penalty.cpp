@@ -4,7 +4,7 @@
 
 #include "image/integer_math.h"
 #include "match/keep_near_centroids.h"
-#include "match/template_fields.h"
+#include "match/match_geometry.h"
 
 namespace zentrova {
 namespace {
@@ -12,23 +12,24 @@ namespace {
 constexpr int kNoCounterpart = 10000;  // squared distance when no point of the kind exists
 constexpr int kMaxPenalty = 20;
 
-// The largest charge for the singular points of `own` against the singular
-// points and the minutia disc of `other`.
-int LargestCharge(const uint8_t* own, const uint8_t* other, const MinutiaDisc& otherDisc) {
+// The largest charge for the singular points of own against the singular
+// points and the minutia disc of other.
+int LargestCharge(const MatchTemplate& own, const MatchTemplate& other,
+                  const MinutiaDisc& otherDisc) {
   int largest = 0;
-  for (int a = 0; a < SingularCount(own); ++a) {
-    const int ax = SingularX(own, a);
-    const int ay = SingularY(own, a);
+  for (int a = 0; a < own.singularCount; ++a) {
+    const MatchSingularPoint& pa = own.singular[a];
     int64_t nearest = kNoCounterpart;
-    for (int b = 0; b < SingularCount(other); ++b) {
-      if (SingularHasDirection(own, a) != SingularHasDirection(other, b)) continue;
-      nearest =
-          std::min(nearest, SquaredDistance(ax, ay, SingularX(other, b), SingularY(other, b)));
+    for (int b = 0; b < other.singularCount; ++b) {
+      const MatchSingularPoint& pb = other.singular[b];
+      if (HasDirection(pa) == HasDirection(pb))
+        nearest = std::min(nearest, SquaredDistance(pa, pb));
     }
     const int o = IntSqrt(nearest) - 19;
     if (o < 0) continue;
     // Strictly inside; a radius below 0 is squared all the same.
-    if (SquaredDistance(ax, ay, otherDisc.x, otherDisc.y) >= otherDisc.radius * otherDisc.radius)
+    if (SquaredDistance(pa.x, pa.y, otherDisc.x, otherDisc.y) >=
+        otherDisc.radius * otherDisc.radius)
       continue;
     largest = std::max(largest, std::min(o / 3, kMaxPenalty));
   }
@@ -37,8 +38,8 @@ int LargestCharge(const uint8_t* own, const uint8_t* other, const MinutiaDisc& o
 
 }  // namespace
 
-int SingularProximityPenalty(const uint8_t* first, const uint8_t* second) {
-  if (MinutiaCount(first) == 0 || MinutiaCount(second) == 0) return 0;
+int SingularProximityPenalty(const MatchTemplate& first, const MatchTemplate& second) {
+  if (first.minutiaCount == 0 || second.minutiaCount == 0) return 0;
   // Each template's minutia area, 15 pixels inside its farthest minutia.
   const MinutiaDisc firstDisc = CentroidDisc(first, -15);
   const MinutiaDisc secondDisc = CentroidDisc(second, -15);

@@ -1,32 +1,40 @@
 #include "match/transform_template.h"
 
+#include <cstdint>
+
 #include "image/integer_math.h"
-#include "match/template_fields.h"
+#include "match/match_geometry.h"
 
 namespace zentrova {
 namespace {
 
-// Turns and moves the x and y fields at `offset` of t.
-void TransformPoint(uint8_t* t, int offset, int px, int py, int c, int s, int dx, int dy) {
-  const int ddx = ReadInt16(t, offset + kPointX) - px;
-  const int ddy = ReadInt16(t, offset + kPointY) - py;
-  WriteInt16(t, offset + kPointX, px + ddx * c / 1024 + ddy * s / 1024 + dx);
-  WriteInt16(t, offset + kPointY, py + ddy * c / 1024 - ddx * s / 1024 + dy);
-}
+struct Turn {
+  int px, py, c, s, dx, dy;
+
+  // Each product is divided separately, truncating; the result wraps to the
+  // 16 bits of a template field.
+  template <class Point>
+  void Apply(Point& p) const {
+    const int ddx = p.x - px;
+    const int ddy = p.y - py;
+    p.x = static_cast<int16_t>(px + ddx * c / 1024 + ddy * s / 1024 + dx);
+    p.y = static_cast<int16_t>(py + ddy * c / 1024 - ddx * s / 1024 + dy);
+  }
+};
 
 }  // namespace
 
-void TransformTemplate(uint8_t* t, int px, int py, int rot, int dx, int dy) {
-  const int c = FixedTrig(rot, kCosine);
-  const int s = FixedTrig(rot, kSine);
-  for (int i = 0; i < MinutiaCount(t); ++i) {
-    TransformPoint(t, MinutiaOffset(i), px, py, c, s, dx, dy);
-    SetMinutiaDir(t, i, (MinutiaDir(t, i) + rot) % 360);
+void TransformTemplate(MatchTemplate& t, int px, int py, int rot, int dx, int dy) {
+  const Turn turn{px, py, FixedTrig(rot, kCosine), FixedTrig(rot, kSine), dx, dy};
+  for (int i = 0; i < t.minutiaCount; ++i) {
+    MatchMinutia& m = t.minutiae[i];
+    turn.Apply(m);
+    m.direction = static_cast<int16_t>((m.direction + rot) % 360);
   }
-  for (int i = 0; i < SingularCount(t); ++i) {
-    TransformPoint(t, SingularPointOffset(i), px, py, c, s, dx, dy);
-    const int offset = SingularPointOffset(i) + kPointDirection;
-    if (SingularHasDirection(t, i)) WriteInt16(t, offset, (SingularDir(t, i) + rot) % 360);
+  for (int i = 0; i < t.singularCount; ++i) {
+    MatchSingularPoint& p = t.singular[i];
+    turn.Apply(p);
+    if (HasDirection(p)) p.direction = static_cast<int16_t>((p.direction + rot) % 360);
   }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cstdint>
+#include "match/match_state.h"
 
 namespace zentrova {
 
@@ -8,6 +8,6 @@ namespace zentrova {
 // whole degrees (0..359) and then moves it by (dx, dy). Directions, in
 // degrees, get rot added modulo 360; a singular point without a direction
 // (negative) keeps it.
-void TransformTemplate(uint8_t* t, int px, int py, int rot, int dx, int dy);
+void TransformTemplate(MatchTemplate& t, int px, int py, int rot, int dx, int dy);
 
 }  // namespace zentrova

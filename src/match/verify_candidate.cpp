@@ -6,7 +6,6 @@
 #include "match/check_local_distances.h"
 #include "match/compare_singular_points.h"
 #include "match/singular_penalty.h"
-#include "match/template_fields.h"
 
 namespace zentrova {
 namespace {
@@ -29,11 +28,12 @@ int ConfirmedStep(int a) {
 
 }  // namespace
 
-void VerifyCandidate(uint8_t* first, uint8_t* second, uint8_t* firstCopy, uint8_t* secondCopy,
-                     [[maybe_unused]] int above, int confirmed, int cx, int cy, int p, int n,
-                     [[maybe_unused]] int sb, int t, int* score, int prealigned, int doubled) {
+void VerifyCandidate(MatchTemplate& first, MatchTemplate& second, MatchTemplate& firstCopy,
+                     MatchTemplate& secondCopy, [[maybe_unused]] int above, int confirmed, int cx,
+                     int cy, int p, int n, [[maybe_unused]] int sb, int t, int* score,
+                     bool prealigned, bool doubled) {
   int e = *score;
-  if (std::abs(RidgeSpacing(first) - RidgeSpacing(second)) >= kSpacingMismatch) e = Reduced(e);
+  if (std::abs(first.ridgeSpacing - second.ridgeSpacing) >= kSpacingMismatch) e = Reduced(e);
   e += ConfirmedStep(confirmed);
   if (e < t) {
     *score = e;
@@ -43,7 +43,7 @@ void VerifyCandidate(uint8_t* first, uint8_t* second, uint8_t* firstCopy, uint8_
   int agree = 0;
   const int g = CompareSingularPoints(first, second, agree, cx, cy, p);
   e += SingularPenalty(first, second, agree, g, e);
-  if ((prealigned == 0 || doubled == 1) && n <= kSmallTable) e = Reduced(e);
+  if ((!prealigned || doubled) && n <= kSmallTable) e = Reduced(e);
   if (e < t) {
     *score = e;
     return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cstdint>
+#include "match/match_state.h"
 
 namespace zentrova {
 
@@ -11,8 +11,8 @@ namespace zentrova {
 // the second pair table's entry count; sb: the base score; t: the threshold;
 // prealigned: the singular-point pre-alignment succeeded; doubled: the sum was
 // doubled for the score. The copies are thinned on the way.
-void VerifyCandidate(uint8_t* first, uint8_t* second, uint8_t* firstCopy, uint8_t* secondCopy,
-                     int above, int confirmed, int cx, int cy, int p, int n, int sb, int t,
-                     int* score, int prealigned, int doubled);
+void VerifyCandidate(MatchTemplate& first, MatchTemplate& second, MatchTemplate& firstCopy,
+                     MatchTemplate& secondCopy, int above, int confirmed, int cx, int cy, int p,
+                     int n, int sb, int t, int* score, bool prealigned, bool doubled);
 
 }  // namespace zentrova
