@@ -4,24 +4,31 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "match/align_by_singular_points.h"
 #include "match/build_pair_table.h"
 #include "match/check_pair_positions.h"
+#include "match/crop_to_common_box.h"
+#include "match/direction_correlation.h"
 #include "match/estimate_rotation.h"
 #include "match/fill_correspondence.h"
 #include "match/group_candidates.h"
 #include "match/keep_rotation_consistent.h"
 #include "match/mark_unmatched_minutiae.h"
+#include "match/match_neighbourhoods.h"
 #include "match/match_state.h"
 #include "match/pair_table_cache.h"
 #include "match/peak_sharpness.h"
 #include "match/prepare_table_roles.h"
 #include "match/search_pair_window.h"
 #include "match/shift_peak.h"
+#include "match/singular_proximity_penalty.h"
+#include "match/verify_candidate.h"
 
 namespace zentrova {
 namespace {
 
 constexpr int kCorrespondenceThreshold = 30;
+constexpr int kCommonBoxMargin = 13;
 
 // Rotation centre of the first template: minX + (minX + maxX) / 2 on each
 // axis, deliberately not the midpoint of the bounding box.
@@ -90,8 +97,8 @@ int FinalScore(MatchState& s) {
   }
   if (score < t) return 0;
 
-  // [direction agreement] With D = DirectionCorrelation(s.firstCopy,
-  // s.secondCopy): if (score > 2 * t) score = score * D / 90;
+  // Direction agreement of the two prints around the first one's minutiae.
+  if (score > 2 * t) score = score * DirectionCorrelation(s.firstCopy, s.secondCopy) / 90;
 
   // Few pairs in the second table: (5N + 2000) / (10N) > 1 exactly when N <= 133.
   if (!doubled && n <= 133) score = score * 3 / 4;
@@ -104,6 +111,7 @@ int FinalScore(MatchState& s) {
     score = score * s.leaders * 40 / (int64_t{s.keptAfterCrop} * 10);
   }
   if (score < t) score = base * 3 / 4;
+  const bool above = score > base;
   const int64_t q = (10 * score + 5) / (10 * base + 1);
   if (q == 1) {
     score = base;
@@ -111,20 +119,24 @@ int FinalScore(MatchState& s) {
     score /= q;
   }
 
-  // [correspondence verification] From here the score is refined minutia by
-  // minutia:
-  //   A = MatchNeighbourhoods(s.first, s.second, s.firstCopy, s.secondCopy,
-  //                           s.cx, s.cy, count, s.positionTolerance);
-  //   if (s.first.minutiaCount <= 5 && A <= 2) return 0;
-  //   if (A > 10) return score;
-  //   if (s.sharpnessX > 60 || s.sharpnessY > 60 ||
-  //       (s.sharpnessX > 40 && s.sharpnessY > 40)) score *= 2;
-  //   if (A <= 4 || base < 90 || n < 300) {
-  //     VerifyCandidate(...) replaces score; score = min(score, base);
-  //     score += SingularProximityPenalty(s.first, s.second);
-  //     if (score < t) return score;
-  //   }
-  //   return min(score, base);
+  // From here the score is refined minutia by minutia, on templates reduced
+  // to their corresponding pairs.
+  int pairs = 0;
+  const int confirmed = MatchNeighbourhoods(s.first, s.second, s.firstCopy, s.secondCopy, s.cx,
+                                            s.cy, pairs, s.positionTolerance);
+  if (s.first.minutiaCount <= 5 && confirmed <= 2) return 0;
+  if (confirmed > 10) return static_cast<int>(score);
+  if (s.sharpnessX > 60 || s.sharpnessY > 60 || (s.sharpnessX > 40 && s.sharpnessY > 40))
+    score *= 2;
+  if (confirmed <= 4 || base < 90 || n < 300) {
+    int verified = static_cast<int>(score);
+    VerifyCandidate(s.first, s.second, s.firstCopy, s.secondCopy, above ? 1 : 0, confirmed, s.cx,
+                    s.cy, s.positionTolerance, static_cast<int>(n), static_cast<int>(base), t,
+                    &verified, s.prealigned, doubled);
+    score = std::min<int64_t>(verified, base) + SingularProximityPenalty(s.first, s.second);
+    if (score < t) return static_cast<int>(score);
+  }
+  score = std::min(score, base);
   return static_cast<int>(score);
 }
 
@@ -151,13 +163,11 @@ int MatchTemplates(const uint8_t* first, const uint8_t* second, MatchCorresponde
   std::copy_n(cache.secondDirections.begin(), s.second.minutiaCount, s.secondDirections.begin());
 
   if (trySingular != 0) {
-    // [singular-point pre-alignment] Directions are still in degrees here.
-    //   const int aligned = AlignBySingularPoints(s.first, s.second,
-    //                                             s.secondDirections, s.secondTable);
-    //   if (aligned < 0) return 0;
-    //   if (aligned == 0) trySingular = 0; else s.prealigned = true;
-    // Until that stage exists, pre-alignment is never possible.
-    trySingular = 0;
+    // Directions are still in degrees here.
+    const int aligned = AlignBySingularPoints(s.first, s.second, s.secondDirections, s.secondTable);
+    if (aligned < 0) return 0;
+    if (aligned == 0) trySingular = 0;
+    s.prealigned = aligned == 1;
   }
 
   LendDirectionsForSwap(s);
@@ -178,10 +188,9 @@ int MatchTemplates(const uint8_t* first, const uint8_t* second, MatchCorresponde
   PeakSharpness(s.shiftHistogramX, s.shiftHistogramY, s.sharpnessX, s.sharpnessY);
 
   if (s.mode == MatchMode::kVerify && trySingular == 0) {
-    // [overlap crop] Keep only the minutiae inside both prints' common box and
-    // bring tables, candidates and the kept list up to date:
-    //   CropToCommonBox(s.candidates, s.kept, s.candidateCount, s.keptCount,
-    //                   s.first, s.second, s.firstTable, s.secondTable, 13);
+    // Keep only the minutiae inside both prints' common box.
+    CropToCommonBox(s.candidates, s.kept, s.candidateCount, s.keptCount, s.first, s.second,
+                    s.firstTable, s.secondTable, kCommonBoxMargin);
   }
   s.keptAfterCrop = s.keptCount;
 

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "match/match_state.h"
+
+namespace zentrova {
+
+// Moves the first template onto the second by their singular points that have
+// a direction, then keeps in each template only the minutiae near the other's
+// minutia area. Both templates still carry whole degrees. Returns 1 when
+// aligned (the second table and secondDirections renumbered to the thinned
+// second template), 0 when alignment is not possible (nothing changed), -1
+// when a template kept no minutia.
+int AlignBySingularPoints(MatchTemplate& first, MatchTemplate& second,
+                          std::array<int32_t, kMaxMinutiae>& secondDirections,
+                          PairTable& secondTable);
+
+}  // namespace zentrova

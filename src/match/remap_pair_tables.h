@@ -1,0 +1,25 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "match/keep_near_centroids.h"
+#include "match/match_state.h"
+
+namespace zentrova {
+
+// New index of each old pair-table entry, -1 for a dropped one.
+using EntryRemap = std::array<int16_t, kPairTableCapacity>;
+
+// Drops every entry of table whose first or second minutia was removed
+// (remap -1) and renumbers both minutiae of the others through remap, order
+// kept. Fills entries, when given, with each old entry's new index.
+void CompactPairTable(PairTable& table, const MinutiaRemap& remap, EntryRemap* entries);
+
+// Brings the second template's pair table and binary directions up to date
+// after its minutiae were thinned: entries of removed minutiae leave the table,
+// and each kept minutia's direction moves to its new index.
+void RemapPairTables(std::array<int32_t, kMaxMinutiae>& secondDirections, PairTable& secondTable,
+                     const MinutiaRemap& remap);
+
+}  // namespace zentrova
