@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "decoded_template_fixture.h"
 #include "match/check_crowding.h"
 #include "match/check_local_distances.h"
 #include "match/extent_area.h"
@@ -7,7 +8,6 @@
 #include "match/match_neighbourhoods.h"
 #include "match/nearest_three.h"
 #include "match/verify_candidate.h"
-#include "match_fixture.h"
 
 namespace zentrova {
 namespace {

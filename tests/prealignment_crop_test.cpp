@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "decoded_template_fixture.h"
 #include "match/align_by_singular_points.h"
 #include "match/count_aligned_minutiae.h"
 #include "match/crop_to_common_box.h"
 #include "match/keep_near_centroids.h"
 #include "match/remap_pair_tables.h"
 #include "match/transform_template.h"
-#include "match_fixture.h"
 
 namespace zentrova {
 namespace {
