@@ -11,19 +11,6 @@ namespace {
 
 constexpr int kCommonAreaMargin = 13;
 
-// The singular points with a direction, in header order.
-struct DirectedPoints {
-  std::array<MatchSingularPoint, kMaxSingularPoints> point{};
-  int count = 0;
-};
-
-DirectedPoints ListDirected(const MatchTemplate& t) {
-  DirectedPoints list;
-  for (int i = 0; i < t.singularCount; ++i)
-    if (HasDirection(t.singular[i])) list.point[list.count++] = t.singular[i];
-  return list;
-}
-
 // An angle in whole degrees brought into 0..359.
 int Degrees360(int angle) {
   return (angle % 360 + 360) % 360;

@@ -44,19 +44,6 @@ Point Moved(Point p, int sx, int sy) {
   return p;
 }
 
-// Singular points with a direction, in header order.
-struct DirectedPoints {
-  std::array<MatchSingularPoint, kMaxSingularPoints> point{};
-  int count = 0;
-};
-
-DirectedPoints ListDirected(const MatchTemplate& t) {
-  DirectedPoints list;
-  for (int i = 0; i < t.singularCount; ++i)
-    if (HasDirection(t.singular[i])) list.point[list.count++] = t.singular[i];
-  return list;
-}
-
 // Whether pair i supports a pair whose offset moves the first template by
 // (sx, sy): i's remaining position error within the tolerance t, or, when both
 // templates list singular points, a running total of that error and the

@@ -1,6 +1,7 @@
 // Small helpers of the matcher's checks on decoded templates.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "image/integer_math.h"
@@ -33,6 +34,19 @@ inline bool IsMarked(const MatchMinutia& m) {
 
 inline bool HasDirection(const MatchSingularPoint& p) {
   return p.direction >= 0;
+}
+
+// The singular points of a template that have a direction, in header order.
+struct DirectedPoints {
+  std::array<MatchSingularPoint, kMaxSingularPoints> point{};
+  int count = 0;
+};
+
+inline DirectedPoints ListDirected(const MatchTemplate& t) {
+  DirectedPoints list;
+  for (int i = 0; i < t.singularCount; ++i)
+    if (HasDirection(t.singular[i])) list.point[list.count++] = t.singular[i];
+  return list;
 }
 
 // Marks minutia i of both templates, which form the i-th corresponding pair.
