@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -296,6 +297,78 @@ TEST(KeepRotationConsistent, SumsRunBestsAndLeavesTheFillingCandidateOutOfTheSum
   // One run (all t = 0): its best is 9. All 750 kept candidates voted for shift 0.
   EXPECT_EQ(s->secondSum, 9);
   EXPECT_EQ(s->shiftHistogramX[500], 9 + 749 * 4);
+}
+
+}  // namespace
+
+namespace {
+
+// The window search as plainly defined, one entry at a time, for comparison
+// with the indexed search.
+void PlainWindowSearch(MatchState& s) {
+  s.candidateCount = 0;
+  s.firstSum = 0;
+  int start = 0;
+  const int last = s.firstTable.count - 1;
+  for (int t = 0; t < s.secondTable.count; ++t) {
+    const MinutiaPair& pt = s.secondTable.entries[t];
+    int best = 0;
+    bool found = false;
+    const int saved = start;
+    for (int k = start; k <= last; ++k) {
+      const MinutiaPair& pk = s.firstTable.entries[k];
+      if (CircularDifference(pk.firstAngle, pt.firstAngle) >= 10) {
+        if (found) break;
+        start = k == last ? saved : k;
+        continue;
+      }
+      found = true;
+      if (std::abs(pk.firstAngle - pt.firstAngle) > 246) start = 0;
+      const int z = PairSimilarity(pk, pt, s.first, s.second);
+      if (z < 0) continue;
+      if (s.candidateCount < kMaxCandidates - 1)
+        s.candidates[s.candidateCount++] = {int16_t(t), int16_t(k), int16_t(z)};
+      best = std::max(best, z);
+    }
+    s.firstSum += best;
+  }
+}
+
+TEST(SearchPairWindow, IndexedSearchEqualsThePlainScan) {
+  uint32_t seed = 5;
+  auto next = [&seed](int range) {
+    seed = seed * 1103515245u + 12345u;
+    return int((seed >> 8) % uint32_t(range));
+  };
+  for (int round = 0; round < 40; ++round) {
+    auto fast = StateWithTwoMinutiae();
+    // Clustered angles (including both ends of the circle) and sparse ones.
+    const int spread = round % 2 ? 256 : 24;
+    auto fill = [&](PairTable& table, int count) {
+      std::vector<MinutiaPair> pairs;
+      for (int k = 0; k < count; ++k) {
+        const int angle = (round % 4 < 2 ? 0 : 240) + next(spread);
+        pairs.push_back(Pair(angle % 256, next(256), 35 + next(40)));
+      }
+      std::stable_sort(pairs.begin(), pairs.end(), [](const MinutiaPair& a, const MinutiaPair& b) {
+        return a.firstAngle < b.firstAngle;
+      });
+      table.count = count;
+      for (int k = 0; k < count; ++k) table.entries[k] = pairs[k];
+    };
+    fill(fast->firstTable, 1 + next(120));
+    fill(fast->secondTable, 1 + next(120));
+    auto plain = std::make_unique<MatchState>(*fast);
+    SearchPairWindow(*fast);
+    PlainWindowSearch(*plain);
+    ASSERT_LT(plain->candidateCount, kMaxCandidates);
+    ASSERT_EQ(fast->candidateCount, plain->candidateCount) << round;
+    EXPECT_EQ(fast->firstSum, plain->firstSum) << round;
+    for (int k = 0; k < fast->candidateCount; ++k) {
+      EXPECT_EQ(fast->candidates[k].t, plain->candidates[k].t);
+      EXPECT_EQ(fast->candidates[k].s, plain->candidates[k].s);
+    }
+  }
 }
 
 }  // namespace

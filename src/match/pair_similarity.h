@@ -11,4 +11,12 @@ namespace zentrova {
 int PairSimilarity(const MinutiaPair& s, const MinutiaPair& t, const MatchTemplate& first,
                    const MatchTemplate& second);
 
+// The cheap part of the test PairSimilarity applies first: second angles
+// less than 10 apart (circularly) and lengths less than 13 apart. Lets the
+// window search skip most pairs without a call.
+inline bool PairsMayCorrespond(const MinutiaPair& s, const MinutiaPair& t) {
+  const int dl = s.length - t.length;
+  return CircularDifference(s.secondAngle, t.secondAngle) < 10 && dl < 13 && dl > -13;
+}
+
 }  // namespace zentrova
