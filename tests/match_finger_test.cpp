@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
 #include <vector>
 
+#include "extract/extract_features.h"
 #include "match/match_finger.h"
 #include "match/match_templates.h"
 #include "match/pair_table_cache.h"
 #include "match_fixtures.h"
+#include "test_support.h"
 #include "zentrova/zentrova.h"
 
 namespace {
@@ -213,6 +216,38 @@ TEST(MatchFinger, ReturnsCodesInValidationOrderAndLeavesBuffersAsTheyCame) {
   }
   EXPECT_EQ(MatchFinger(nullptr, good.data(), 2), -1);
   EXPECT_EQ(MatchFinger(good.data(), nullptr, 2), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// Templates of the first impressions of fingers 101..110 of a real set, or
+// none while extraction yields no template for them.
+std::vector<zentrova_test::Record> RealFirstImpressions() {
+  std::vector<zentrova_test::Record> out;
+  for (int finger = 101; finger <= 110; ++finger) {
+    auto image = zentrova_test::LoadPrint("FVC2002_DB1_B", std::to_string(finger) + "_1");
+    if (!image) continue;
+    zentrova_test::Record feature{};
+    if (zentrova::ExtractFeatures(image->pixels.data(), feature.data(), {}) == 1)
+      out.push_back(feature);
+  }
+  return out;
+}
+
+TEST(MatchFingerReal, TemplateMatchesItselfAndOtherFingersMostlyNot) {
+  ZENTROVA_REQUIRE_DATA();
+  const auto templates = RealFirstImpressions();
+  if (templates.size() < 2) GTEST_SKIP() << "extraction yields no templates yet";
+  for (const auto& t : templates)
+    for (int level = 0; level <= 4; ++level)
+      EXPECT_EQ(zentrova::MatchFinger(t.data(), t.data(), level, nullptr), 1);
+  int accepted = 0, pairs = 0;
+  for (size_t i = 0; i < templates.size(); ++i)
+    for (size_t j = i + 1; j < templates.size(); ++j, ++pairs)
+      accepted += zentrova::MatchFinger(templates[i].data(), templates[j].data(), 2, nullptr) == 1;
+  EXPECT_LE(accepted * 10, pairs);
 }
 
 }  // namespace
