@@ -1,0 +1,16 @@
+// Direction and coherence of every 16 x 16 block of the normalized image,
+// from the directional difference sums of the 3 x 3 blocks around it.
+#pragma once
+
+#include "image/row_image.h"
+
+namespace zentrova {
+
+// Fills the block coherence map (0..255, small = clear) and the block
+// direction map (code 0..119, or 127) for a gray image. A block whose
+// largest energy is at most energy_factor x 512 gets coherence 255. Without
+// working memory the maps are left as they are.
+void BlockOrientation(BlockMap& coherence, BlockMap& direction, const RowImage& gray,
+                      int energy_factor);
+
+}  // namespace zentrova
