@@ -16,6 +16,14 @@
 #include "extract/enhance/thin_ridges.h"
 #include "extract/enhance/whiten_background.h"
 #include "extract/extract_types.h"
+#include "extract/frontend/block_orientation.h"
+#include "extract/frontend/build_singular_list.h"
+#include "extract/frontend/find_singular_blocks.h"
+#include "extract/frontend/mark_saturated_border.h"
+#include "extract/frontend/mark_weak_blocks.h"
+#include "extract/frontend/normalize_contrast.h"
+#include "extract/frontend/pixel_orientation.h"
+#include "extract/frontend/segment_by_coherence.h"
 #include "extract/minutiae/classify_pattern.h"
 #include "extract/minutiae/ridge_spacing.h"
 #include "extract/minutiae/sort_minutiae_by_centre.h"
@@ -26,6 +34,11 @@
 
 namespace zentrova {
 namespace {
+
+// A capture whose contrast spread lies outside this range is smoothed once
+// more before normalization, and once more after it.
+constexpr int kLowContrastSpread = 66;
+constexpr int kHighContrastSpread = 169;
 
 // The driver's five working images, each with a fixed role through the run.
 struct WorkingImages {
@@ -87,6 +100,37 @@ int ExtractFeatures(uint8_t* image, uint8_t* feature, const StageObserver& obser
 
   // Front end: contrast check, border marking, normalization and quality gate,
   // block and pixel orientation, singular list, segmentation.
+  const int spread = ContrastSpread(w.gray);
+  const bool smoothed = spread < kLowContrastSpread || spread > kHighContrastSpread;
+  if (smoothed) Mean3x3(w.gray);
+  observer.Publish("contrast-checked", w.gray);
+  CopyRowImage(w.scratch, w.gray);
+  MarkSaturatedBorder(w.scratch, w.orientation, 32);
+  observer.Publish("saturated-border", w.orientation);
+  BoxMean(w.scratch, 4);
+  observer.Publish("box-mean", w.scratch);
+  if (NormalizeContrast(w.scratch, w.gray, 32) == 0) return ZENTROVA_REJECTED;
+  observer.Publish("normalized", w.scratch);
+  Mean3x3(w.scratch);
+  if (smoothed) Mean3x3(w.scratch);
+  observer.Publish("normalized-mean-3x3", w.scratch);
+  SingularBlockList singular_blocks;
+  {
+    auto block_coherence = NewZeroRowImage(kBlockColumns, kBlockRows);
+    auto block_direction = NewZeroRowImage(kBlockColumns, kBlockRows);
+    if (!block_coherence || !block_direction) return ZENTROVA_NO_MEMORY;
+    BlockOrientation(*block_coherence, *block_direction, w.scratch, 17);
+    observer.Publish("block-coherence", *block_coherence);
+    MarkWeakBlocks(*block_coherence, *block_direction, 207);
+    observer.Publish("block-direction", *block_direction);
+    FindSingularBlocks(singular_blocks, *block_direction);
+  }
+  PixelOrientation(w.scratch, w.orientation, 12, image);
+  observer.Publish("orientation", w.orientation);
+  observer.Publish("coherence", w.scratch);
+  BuildSingularList(singular_list, singular_blocks, w.orientation);
+  SegmentByCoherence(w.scratch, w.orientation, singular_list, 16, 196);
+  observer.Publish("segmented", w.orientation);
 
   // Ridge enhancement: oriented smoothing, binarization, direction refresh,
   // cleanup.

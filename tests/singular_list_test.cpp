@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "extract/extract_types.h"
+#include "extract/frontend/build_singular_list.h"
+#include "extract/frontend/singular_point_direction.h"
+#include "test_support.h"
+
+namespace zentrova {
+namespace {
+
+using zentrova_test::Filled;
+
+TEST(CombineDirections, MeansAcrossZeroOrTakesTheFirst) {
+  struct Case {
+    std::vector<int> directions;
+    int expected;
+  } cases[] = {
+      {{350, 10}, 0},          // 350 counts as -10
+      {{10, 350}, 0},          // in either order
+      {{340, 350, 355}, 348},  // all above 180 but no wrap needed
+      {{300, 350, 20}, 344},   // -60, -10, 20: -50 / 3 = -16, + 360
+      {{0, 61}, 0},            // spread 61 > 60: the first
+      {{61, 0}, 61},           // the first, whichever it is
+      {{0, 60}, 30},           // spread exactly 60: averaged
+      {{90}, 90},              // a single direction
+  };
+  for (const Case& c : cases) EXPECT_EQ(CombineDirections(c.directions), c.expected);
+}
+
+// A checkerboard of codes 0 and 60 disagrees by 30 on average with every ray,
+// so a line of agreeing codes on one ray alone decides the direction.
+RowImage Checkerboard() {
+  RowImage field = Filled(0, 200, 200);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 200; ++x) field.At(x, y) = (x + y) % 2 ? 60 : 0;
+  return field;
+}
+
+TEST(SingularPointDirection, TheAgreeingRayDecides) {
+  // Codes 60 (along the columns) on the 40 pixels above the centre: the ray
+  // from the ring point straight above points down, 270 degrees.
+  RowImage field = Checkerboard();
+  for (int y = 60; y < 100; ++y) field.At(100, y) = 60;
+  EXPECT_EQ(SingularPointDirection(100, 100, field), 270);
+  // Rays walked along the columns skip background pixels: with all of them
+  // background that ray counts nothing and no direction is given.
+  for (int y = 60; y < 100; ++y) field.At(100, y) |= kBackgroundBit;
+  EXPECT_EQ(SingularPointDirection(100, 100, field), kNoSingularDirection);
+  // Rays walked along the rows count background pixels like the others:
+  // codes 0 to the left of the centre give the ray pointing right, 0.
+  field = Checkerboard();
+  for (int x = 60; x < 100; ++x) field.At(x, 100) = kBackgroundBit | 0;
+  EXPECT_EQ(SingularPointDirection(100, 100, field), 0);
+}
+
+TEST(SingularPointDirection, RaysMostlyOutsideTheImageGiveNoDirection) {
+  const RowImage field = Filled(30, 200, 200);
+  EXPECT_EQ(SingularPointDirection(5, 5, field), kNoSingularDirection);
+  EXPECT_NE(SingularPointDirection(100, 100, field), kNoSingularDirection);
+}
+
+TEST(OrientationDisagreement, SumsCodeDifferencesOverTheWindow) {
+  RowImage field = Filled(0, 20, 20);
+  field.At(10, 10) = 60;
+  field.At(11, 10) = kNoDirection;         // left out
+  field.At(9, 10) = kBackgroundBit | 110;  // background counts: 60 - 110 -> 50
+  EXPECT_EQ(OrientationDisagreement(10, 10, field), 22 * 60 + 50);
+  EXPECT_EQ(OrientationDisagreement(11, 10, field), 0);  // no direction
+  EXPECT_EQ(OrientationDisagreement(1, 10, field), 0);   // too close to the border
+  EXPECT_EQ(OrientationDisagreement(17, 10, field), 0);
+  field.At(17, 10) = 30;
+  EXPECT_EQ(OrientationDisagreement(17, 10, field), 24 * 30);
+  field.At(18, 10) = 30;
+  EXPECT_EQ(OrientationDisagreement(18, 10, field), 0);  // x > W - 3
+}
+
+SingularBlockList Blocks(std::vector<SingularBlock> blocks) {
+  SingularBlockList list;
+  list.count = int(blocks.size());
+  std::copy(blocks.begin(), blocks.end(), list.blocks.begin());
+  return list;
+}
+
+TEST(BuildSingularList, GroupsTouchingBlocksOfOneType) {
+  struct Case {
+    std::vector<SingularBlock> blocks;
+    std::vector<SingularListPoint> expected;  // direction not compared
+  } cases[] = {
+      {{}, {}},
+      // Diagonal neighbours touch: one point, at the first pixel of the first
+      // block (a uniform field disagrees nowhere).
+      {{{5, 5, -1, 1}, {6, 6, -1, 1}}, {{80, 80, 0, 1}}},
+      // Two blocks apart: two groups.
+      {{{5, 5, -1, -1}, {7, 5, -1, -1}}, {{80, 80, 0, -1}, {112, 80, 0, -1}}},
+      // Mixed types give no point, and the blocks are used up.
+      {{{5, 5, -1, 1}, {6, 5, -1, -1}, {12, 12, -1, 1}}, {{192, 192, 0, 1}}},
+      // (10, 8) joins through (9, 9), which comes later in the list.
+      {{{8, 8, -1, 1}, {10, 8, -1, 1}, {9, 9, -1, 1}}, {{128, 128, 0, 1}}},
+  };
+  const RowImage field = Filled(30);
+  for (const Case& c : cases) {
+    SingularBlockList blocks = Blocks(c.blocks);
+    SingularList points;
+    BuildSingularList(points, blocks, field);
+    ASSERT_EQ(points.count, int(c.expected.size()));
+    for (int k = 0; k < points.count; ++k) {
+      EXPECT_EQ(points.points[k].x, c.expected[k].x);
+      EXPECT_EQ(points.points[k].y, c.expected[k].y);
+      EXPECT_EQ(points.points[k].type, c.expected[k].type);
+    }
+    for (int k = 0; k < blocks.count; ++k) EXPECT_EQ(blocks.blocks[k].type, 0);
+  }
+}
+
+// The point goes to the first pixel of largest disagreement in the group's
+// blocks, then once to the strictly largest in the 33 x 33 square around
+// that pixel, without searching again around the new one.
+TEST(BuildSingularList, PlacesThePointWhereTheFieldDisagreesMost) {
+  RowImage field = Filled(0);
+  field.At(90, 85) = 30;   // in block (5, 5): 24 x 30
+  field.At(100, 70) = 45;  // within 16 of it: 24 x 45
+  field.At(105, 75) = 45;  // as large, later: not taken
+  field.At(115, 70) = 60;  // only within 16 of (100, 70)
+  SingularBlockList blocks = Blocks({{5, 5, -1, 1}});
+  SingularList points;
+  BuildSingularList(points, blocks, field);
+  ASSERT_EQ(points.count, 1);
+  EXPECT_EQ(points.points[0].x, 100);
+  EXPECT_EQ(points.points[0].y, 70);
+  EXPECT_EQ(points.points[0].direction, SingularPointDirection(100, 70, field));
+}
+
+}  // namespace
+}  // namespace zentrova
