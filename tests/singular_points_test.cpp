@@ -171,5 +171,67 @@ TEST(CheckRidgeFlow, UsesTheNearestProbeOnTheForeground) {
   EXPECT_EQ(CheckRidgeFlow(orientation, {50, 50, 0}), FlowVerdict::kRemove);
 }
 
+// Horizontal ridges everywhere: a candidate anywhere away from the border is
+// kept, without a direction, so only the candidate stages decide.
+struct SingularScene {
+  RowImage orientation = Filled(0);
+  RowImage flat = Filled(0);
+
+  void Block(int x0, int y0, int columns, int rows) {
+    for (int y = y0; y < y0 + rows; ++y)
+      for (int x = x0; x < x0 + columns; ++x) flat.At(x, y) = 1;
+  }
+  std::vector<std::pair<int, int>> Points() {
+    SingularOutputArea area;
+    FindSingularPoints(orientation, flat, area);
+    std::vector<std::pair<int, int>> points;
+    for (int g = 0; g < kSingularGroups; ++g) {
+      const uint8_t* group = area.Group(g);
+      for (int i = 0; i < ReadInt16(group, kSingularCountOffset); ++i) {
+        const uint8_t* entry = group + SingularPointOffset(i);
+        points.push_back({ReadInt16(entry, kPointX), ReadInt16(entry, kPointY)});
+      }
+    }
+    return points;
+  }
+};
+
+TEST(FindSingularPoints, FlatRegionsOfMoreThan990PixelsGiveNoCandidate) {
+  using P = std::vector<std::pair<int, int>>;
+  for (bool extra : {false, true}) {
+    SingularScene scene;
+    scene.Block(120, 140, 33, 30);  // 990 pixels
+    if (extra) scene.flat.At(119, 139) = 1;
+    EXPECT_EQ(scene.Points(), (extra ? P{} : P{{136, 154}})) << extra;
+    EXPECT_EQ(CountValue(scene.flat, 1), 0) << extra;
+  }
+}
+
+TEST(FindSingularPoints, TakesTheFirstTenRegionsInScanOrder) {
+  SingularScene scene;
+  std::vector<std::pair<int, int>> expected;
+  for (int i = 0; i < 12; ++i) {
+    const int x = 60 + (i % 6) * 30;
+    const int y = 60 + (i / 6) * 40;
+    scene.Block(x, y, 2, 1);
+    if (i < 10) expected.push_back({x, y});
+  }
+  EXPECT_EQ(scene.Points(), expected);
+  // The eleventh region is consumed and ends the scan of its row, so the
+  // twelfth, later in that row, is left in the flat-region image.
+  EXPECT_EQ(CountValue(scene.flat, 1), 2);
+  EXPECT_EQ(scene.flat.At(210, 100), 1);
+}
+
+TEST(FindSingularPoints, DropsCandidatesWithBackgroundWithin10Pixels) {
+  using P = std::vector<std::pair<int, int>>;
+  for (int distance : {10, 11}) {
+    SingularScene scene;
+    scene.flat.At(140, 160) = 1;
+    scene.orientation.At(140 - distance, 160) = kBackgroundBit;
+    EXPECT_EQ(scene.Points(), (distance == 10 ? P{} : P{{140, 160}})) << distance;
+  }
+}
+
 }  // namespace
 }  // namespace zentrova

@@ -7,6 +7,7 @@
 #include "extract/enhance/binarize_local_mean.h"
 #include "extract/enhance/central_ridge_density.h"
 #include "extract/enhance/fill_white_islands.h"
+#include "extract/enhance/find_singular_points.h"
 #include "extract/enhance/majority_filter_3x3.h"
 #include "extract/enhance/refresh_orientation.h"
 #include "extract/enhance/resmooth_binary.h"
@@ -67,6 +68,17 @@ std::optional<WorkingImages> AllocateWorkingImages() {
   w.flat = std::move(*flat);
   w.orientation = std::move(*orientation);
   return w;
+}
+
+// The first group of singular points goes into the template header.
+void WriteSingularPoints(uint8_t* feature, const SingularOutputArea& output) {
+  const uint8_t* group = output.Group(0);
+  const int count = ReadInt16(group, kSingularCountOffset);
+  WriteInt16(feature, kSingularCountOffset, count);
+  if (count > 0) {
+    std::memcpy(feature + kSingularPointsOffset, group + kSingularPointsOffset,
+                count * kSingularPointSize);
+  }
 }
 
 void WriteMinutiae(uint8_t* feature, const MinutiaList& list) {
@@ -167,6 +179,9 @@ int ExtractFeatures(uint8_t* image, uint8_t* feature, const StageObserver& obser
 
   const int ridge_density = CentralRidgeDensity(singular_list, w.orientation, 64, w.scratch);
   WriteInt16(feature, kRidgeDensityOffset, ridge_density & 255);
+  FindSingularPoints(w.orientation, w.flat, singular_output);
+  observer.Publish("flat-regions-left", w.flat);
+  WriteSingularPoints(feature, singular_output);
   ThinRidges(w.scratch, 12);
   observer.Publish("skeleton", w.scratch);
 

@@ -4,13 +4,14 @@
 #include <optional>
 
 #include "extract/enhance/flood_centroid.h"
+#include "extract/frontend/singular_point_direction.h"
 #include "image/integer_math.h"
 #include "template/feature_template.h"
 
 namespace zentrova {
 namespace {
 
-constexpr int kNoDirection = -1;
+constexpr int kNoPointDirection = -1;
 // Candidates closer than this on both axes are merged.
 constexpr int kMergeDistance = 20;
 // A candidate with background within this many pixels on either axis is dropped.
@@ -23,6 +24,36 @@ constexpr int kVectorLength = 10;
 
 bool IsBackground(const RowImage& orientation, int x, int y) {
   return (orientation.At(x, y) & kBackgroundBit) != 0;
+}
+
+// Each new candidate comes from the centroid of a flat region, in scan order
+// of the regions' first pixels. Flat pixels on the background are cleared
+// without a fill. Once the list is full, a further region that would give a
+// candidate ends the scan of its row.
+void CollectCandidates(const RowImage& orientation, RowImage& flat,
+                       SingularCandidates& candidates) {
+  for (int y = 0; y < flat.height(); ++y) {
+    for (int x = 0; x < flat.width(); ++x) {
+      if (flat.At(x, y) == 0) continue;
+      if (IsBackground(orientation, x, y)) {
+        flat.At(x, y) = 0;
+        continue;
+      }
+      PixelPoint centroid{x, y};
+      if (!FloodCentroid(flat, centroid)) continue;
+      if (candidates.count == kMaxSingularCandidates) break;
+      candidates.entries[candidates.count++] = {centroid.x, centroid.y, kNoPointDirection};
+    }
+  }
+}
+
+bool NearBackground(const RowImage& orientation, const SingularCandidate& c) {
+  for (int y = c.y - kBackgroundReach; y <= c.y + kBackgroundReach; ++y) {
+    for (int x = c.x - kBackgroundReach; x <= c.x + kBackgroundReach; ++x) {
+      if (orientation.Contains(x, y) && IsBackground(orientation, x, y)) return true;
+    }
+  }
+  return false;
 }
 
 struct Vector {
@@ -132,6 +163,23 @@ void WriteSingularGroups(const SingularCandidates& candidates, SingularOutputAre
     if (candidates.entries[i].direction < 0) put(candidates.entries[i]);
   }
   if (group < kSingularGroups) WriteInt16(output.Group(group), kSingularCountOffset, filled);
+}
+
+void FindSingularPoints(const RowImage& orientation, RowImage& flat, SingularOutputArea& output) {
+  SingularCandidates candidates;
+  CollectCandidates(orientation, flat, candidates);
+  MergeCandidates(candidates);
+  candidates.RemoveIf([&](SingularCandidate& c) { return NearBackground(orientation, c); });
+  candidates.RemoveIf([&](SingularCandidate& c) {
+    c.direction = SingularPointDirection(c.x, c.y, orientation);
+    return c.direction == kNoSingularDirection;
+  });
+  candidates.RemoveIf([&](SingularCandidate& c) {
+    const FlowVerdict verdict = CheckRidgeFlow(orientation, c);
+    if (verdict == FlowVerdict::kKeepWithoutDirection) c.direction = kNoPointDirection;
+    return verdict == FlowVerdict::kRemove;
+  });
+  WriteSingularGroups(candidates, output);
 }
 
 }  // namespace zentrova

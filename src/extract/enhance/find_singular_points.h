@@ -21,6 +21,18 @@ struct SingularCandidates {
   int count = 0;
   std::array<SingularCandidate, kMaxSingularCandidates> entries{};
   void Remove(int index);
+  // Visits the entries in list order and removes those for which drop(entry)
+  // is true; drop may change the entry it is given.
+  template <typename Drop>
+  void RemoveIf(Drop drop) {
+    for (int i = 0; i < count;) {
+      if (drop(entries[i])) {
+        Remove(i);
+      } else {
+        ++i;
+      }
+    }
+  }
 };
 
 // Finds the cores and deltas of the print: one candidate at the centroid of
