@@ -105,13 +105,16 @@ std::optional<Template> ReadTemplate(const std::string& path) {
 
 struct Stage {
   std::string name;
+  int width = 0;
+  int height = 0;
   std::vector<uint8_t> pixels;
 };
 
 void ZENTROVA_CALL CollectStage(const char* name, int32_t width, int32_t height,
                                 const uint8_t* pixels, void* user) {
   auto* stages = static_cast<std::vector<Stage>*>(user);
-  stages->push_back({name, std::vector<uint8_t>(pixels, pixels + size_t(width) * height)});
+  stages->push_back(
+      {name, width, height, std::vector<uint8_t>(pixels, pixels + size_t(width) * height)});
 }
 
 // Stretches an image whose values use only a small range (maps, codes) so
@@ -125,6 +128,19 @@ std::vector<uint8_t> Visible(const std::vector<uint8_t>& pixels) {
   return out;
 }
 
+// A stage image at the full image size: smaller maps (the 16 x 16 block
+// fields) are enlarged by repeating each cell.
+std::vector<uint8_t> FullSize(const Stage& stage, const std::vector<uint8_t>& pixels) {
+  if (stage.width == kW && stage.height == kH) return pixels;
+  std::vector<uint8_t> out(size_t(kW) * kH, 0);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const int sx = x * stage.width / kW, sy = y * stage.height / kH;
+      out[size_t(y) * kW + x] = pixels[size_t(sy) * stage.width + sx];
+    }
+  return out;
+}
+
 void WriteStages(const fs::path& dir, const std::vector<Stage>& stages) {
   fs::create_directories(dir);
   const int columns = 6;
@@ -133,7 +149,7 @@ void WriteStages(const fs::path& dir, const std::vector<Stage>& stages) {
   const int mw = columns * (kW + gap), mh = std::max(rows, 1) * (kH + gap);
   std::vector<uint8_t> montage(size_t(mw) * mh, 96);
   for (size_t i = 0; i < stages.size(); ++i) {
-    const std::vector<uint8_t> v = Visible(stages[i].pixels);
+    const std::vector<uint8_t> v = FullSize(stages[i], Visible(stages[i].pixels));
     char name[128];
     std::snprintf(name, sizeof name, "%02zu-%s.png", i + 1, stages[i].name.c_str());
     zentrova_io::WritePng((dir / name).string(), kW, kH, 1, v.data());
