@@ -1,0 +1,119 @@
+// The extraction front end on one real print (skipped when the data folder
+// is absent): the whole sequence from the contrast check to segmentation,
+// and its three window stages alone.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "../tools/pgm_io.h"
+#include "extract/extract_types.h"
+#include "extract/frontend/block_orientation.h"
+#include "extract/frontend/build_singular_list.h"
+#include "extract/frontend/find_singular_blocks.h"
+#include "extract/frontend/mark_saturated_border.h"
+#include "extract/frontend/mark_weak_blocks.h"
+#include "extract/frontend/normalize_contrast.h"
+#include "extract/frontend/pixel_orientation.h"
+#include "extract/frontend/segment_by_coherence.h"
+#include "image/neighbourhood_filters.h"
+
+namespace {
+
+using namespace zentrova;
+
+// The print's pixels and the images the front end works on.
+struct FrontEnd {
+  std::vector<uint8_t> print;
+  std::vector<uint8_t> anisotropy = std::vector<uint8_t>(size_t(kImageWidth) * kImageHeight);
+  RowImage gray = *NewRowImage(kImageWidth, kImageHeight);
+  RowImage scratch = *NewRowImage(kImageWidth, kImageHeight);
+  RowImage orientation = *NewZeroRowImage(kImageWidth, kImageHeight);
+  BlockMap block_coherence = *NewZeroRowImage(kBlockColumns, kBlockRows);
+  BlockMap block_direction = *NewZeroRowImage(kBlockColumns, kBlockRows);
+  SingularBlockList blocks;
+  SingularList points;
+
+  static std::optional<FrontEnd> Load() {
+    const auto image = zentrova_io::ReadPgm(
+        (std::filesystem::path(ZENTROVA_DATA_DIR) / "FVC2002_DB1_B_280x320" / "101_1.pgm")
+            .string());
+    if (!image) return std::nullopt;
+    FrontEnd f;
+    f.print = image->pixels;
+    return f;
+  }
+
+  // Contrast check to segmentation, as the extraction runs it.
+  int Run() {
+    LoadRowImage(gray, print.data());
+    FillRowImage(orientation, 0);
+    const int spread = ContrastSpread(gray);
+    const bool smoothed = spread < 66 || spread > 169;
+    if (smoothed) Mean3x3(gray);
+    CopyRowImage(scratch, gray);
+    MarkSaturatedBorder(scratch, orientation, 32);
+    BoxMean(scratch, 4);
+    if (NormalizeContrast(scratch, gray, 32) == 0) return 0;
+    Mean3x3(scratch);
+    if (smoothed) Mean3x3(scratch);
+    BlockOrientation(block_coherence, block_direction, scratch, 17);
+    MarkWeakBlocks(block_coherence, block_direction, 207);
+    FindSingularBlocks(blocks, block_direction);
+    PixelOrientation(scratch, orientation, 12, anisotropy.data());
+    points.count = 0;
+    BuildSingularList(points, blocks, orientation);
+    SegmentByCoherence(scratch, orientation, points, 16, 196);
+    return 1;
+  }
+};
+
+std::optional<FrontEnd> Prepared(benchmark::State& state) {
+  std::optional<FrontEnd> f = FrontEnd::Load();
+  if (!f) state.SkipWithError("real fingerprint images not found");
+  return f;
+}
+
+void BM_FrontEnd(benchmark::State& state) {
+  auto f = Prepared(state);
+  if (!f) return;
+  for (auto _ : state) benchmark::DoNotOptimize(f->Run());
+}
+BENCHMARK(BM_FrontEnd)->Unit(benchmark::kMillisecond);
+
+void BM_NormalizeContrast(benchmark::State& state) {
+  auto f = Prepared(state);
+  if (!f) return;
+  LoadRowImage(f->gray, f->print.data());
+  for (auto _ : state) {
+    CopyRowImage(f->scratch, f->gray);
+    benchmark::DoNotOptimize(NormalizeContrast(f->scratch, f->gray, 32));
+  }
+}
+BENCHMARK(BM_NormalizeContrast)->Unit(benchmark::kMillisecond);
+
+void BM_PixelOrientation(benchmark::State& state) {
+  auto f = Prepared(state);
+  if (!f) return;
+  LoadRowImage(f->gray, f->print.data());
+  for (auto _ : state) {
+    CopyRowImage(f->scratch, f->gray);
+    PixelOrientation(f->scratch, f->orientation, 12, f->anisotropy.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_PixelOrientation)->Unit(benchmark::kMillisecond);
+
+void BM_SegmentByCoherence(benchmark::State& state) {
+  auto f = Prepared(state);
+  if (!f) return;
+  f->Run();
+  for (auto _ : state) {
+    SegmentByCoherence(f->scratch, f->orientation, f->points, 16, 196);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_SegmentByCoherence)->Unit(benchmark::kMillisecond);
+
+}  // namespace
