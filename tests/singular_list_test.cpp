@@ -132,5 +132,14 @@ TEST(BuildSingularList, PlacesThePointWhereTheFieldDisagreesMost) {
   EXPECT_EQ(points.points[0].direction, SingularPointDirection(100, 70, field));
 }
 
+TEST(BuildSingularList, PointWithoutDirectionStaysListed) {
+  SingularBlockList blocks = Blocks({{0, 0, -1, 1}});
+  SingularList points;
+  BuildSingularList(points, blocks, Filled(30));
+  ASSERT_EQ(points.count, 1);
+  EXPECT_EQ(points.points[0].x, 0);
+  EXPECT_EQ(points.points[0].direction, kNoSingularDirection);
+}
+
 }  // namespace
 }  // namespace zentrova

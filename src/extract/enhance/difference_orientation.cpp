@@ -35,6 +35,14 @@ DifferenceSums WindowEnergies(const DifferenceSums& d) {
           static_cast<int32_t>(int64_t{71} * d[3] / 100)};
 }
 
+EnergySpread SpreadOfEnergies(const DifferenceSums& energy) {
+  EnergySpread s;
+  for (int32_t e : energy) s.mean += e;
+  s.mean /= 4;
+  for (int32_t e : energy) s.deviation += s.mean > e ? s.mean - e : e - s.mean;
+  return s;
+}
+
 OrientationEstimate DifferenceOrientation(const DifferenceSums& energy) {
   OrientationEstimate r;
   int64_t best = -1;

@@ -25,6 +25,15 @@ DifferenceSums PixelDifferences(const uint8_t* above, const uint8_t* row, const 
 // diagonal sums are scaled by 71 / 100 (truncating).
 DifferenceSums WindowEnergies(const DifferenceSums& d);
 
+// How far the four energies lie from their mean: the mean (truncated) and the
+// sum of the absolute differences of the energies from it. Nearly equal
+// energies mean no ridge direction stands out.
+struct EnergySpread {
+  int64_t mean = 0;
+  int64_t deviation = 0;
+};
+EnergySpread SpreadOfEnergies(const DifferenceSums& energy);
+
 // The estimate and the quantities behind it. Energies are non-negative.
 struct OrientationEstimate {
   int code = 127;   // 0..119, or 127 when all four energies are equal

@@ -14,19 +14,11 @@ namespace {
 // Pixels this close to a singular point of the front end are not smoothed.
 constexpr int kSingularClearance = 16;
 
-int64_t AbsDiff(int64_t a, int64_t b) {
-  return a > b ? a - b : b - a;
-}
-
 // The four directional energies are nearly equal: their mean absolute
 // deviation is below 3/25 of their mean.
 bool IsFlat(const DifferenceSums& energy) {
-  int64_t total = 0;
-  for (int32_t e : energy) total += e;
-  const int64_t mean = total / 4;
-  int64_t deviation = 0;
-  for (int32_t e : energy) deviation += AbsDiff(mean, e);
-  return 25 * (deviation / 4) < 3 * mean;
+  const EnergySpread spread = SpreadOfEnergies(energy);
+  return 25 * (spread.deviation / 4) < 3 * spread.mean;
 }
 
 }  // namespace

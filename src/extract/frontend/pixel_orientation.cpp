@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "extract/enhance/difference_orientation.h"
 #include "extract/enhance/difference_window.h"
 #include "extract/extract_types.h"
 
@@ -12,10 +13,6 @@ namespace {
 // coherence to mean anything.
 constexpr int64_t kWeakEnergy = 31250;
 
-int64_t AbsDiff(int64_t a, int64_t b) {
-  return a > b ? a - b : b - a;
-}
-
 int PixelCoherence(const OrientationEstimate& estimate) {
   if (estimate.largest <= kWeakEnergy) return 255;
   return DirectionCoherence(estimate);
@@ -23,13 +20,9 @@ int PixelCoherence(const OrientationEstimate& estimate) {
 
 // 0 (the four energies equal) .. 63 (strongly directional).
 int Anisotropy(const DifferenceSums& energy) {
-  int64_t total = 0;
-  for (int32_t e : energy) total += e;
-  const int64_t mean = total / 4;
-  int64_t deviation = 0;
-  for (int32_t e : energy) deviation += AbsDiff(mean, e);
-  const int64_t t = deviation / 4 * 160;
-  if (mean >= 1) return static_cast<int>(std::min<int64_t>(63, t / mean));
+  const EnergySpread spread = SpreadOfEnergies(energy);
+  const int64_t t = spread.deviation / 4 * 160;
+  if (spread.mean >= 1) return static_cast<int>(std::min<int64_t>(63, t / spread.mean));
   return t >= 1 ? 63 : 0;
 }
 
