@@ -49,7 +49,10 @@ void FindSingularPoints(const RowImage& orientation, RowImage& flat, SingularOut
 // later leaves the list.
 void MergeCandidates(SingularCandidates& candidates);
 
-// What the ridge flow on the two sides of a candidate says about it.
+// What the ridge flow on the two sides of a candidate says about it. The
+// candidate's direction must be 0..359. A side whose probes at 15, 10 and 5
+// pixels all fall outside the image or on background keeps the candidate
+// without a direction.
 enum class FlowVerdict { kKeep, kKeepWithoutDirection, kRemove };
 FlowVerdict CheckRidgeFlow(const RowImage& orientation, const SingularCandidate& candidate);
 
