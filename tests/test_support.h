@@ -17,7 +17,9 @@ namespace zentrova_test {
 // The 280 x 320 sets of real prints, e.g. "FVC2002_DB1_B".
 inline const char* const kDataSets[] = {"FVC2002_DB1_B", "FVC2002_DB3_B", "FVC2002_DB4_B"};
 
-inline std::filesystem::path DataDir() { return ZENTROVA_DATA_DIR; }
+inline std::filesystem::path DataDir() {
+  return ZENTROVA_DATA_DIR;
+}
 
 inline bool HaveData() {
   return std::filesystem::exists(DataDir() / "FVC2002_DB1_B_280x320" / "101_1.pgm");
@@ -29,11 +31,11 @@ inline std::optional<zentrova_io::GrayImage> LoadPrint(const std::string& set,
   return zentrova_io::ReadPgm((DataDir() / (set + "_280x320") / (name + ".pgm")).string());
 }
 
-#define ZENTROVA_REQUIRE_DATA()                                                        \
-  do {                                                                                 \
-    if (!zentrova_test::HaveData())                                                    \
+#define ZENTROVA_REQUIRE_DATA()                                                           \
+  do {                                                                                    \
+    if (!zentrova_test::HaveData())                                                       \
       GTEST_SKIP() << "real fingerprint images not found in " << zentrova_test::DataDir() \
-                   << "; skipping";                                                    \
+                   << "; skipping";                                                       \
   } while (0)
 
 // An image drawn as rows of characters: '#' is `on`, every other character

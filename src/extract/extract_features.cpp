@@ -25,7 +25,13 @@
 #include "extract/frontend/normalize_contrast.h"
 #include "extract/frontend/pixel_orientation.h"
 #include "extract/frontend/segment_by_coherence.h"
+#include "extract/minutiae/bridge_ridge_breaks.h"
 #include "extract/minutiae/classify_pattern.h"
+#include "extract/minutiae/compact_minutiae.h"
+#include "extract/minutiae/detect_minutiae.h"
+#include "extract/minutiae/drop_facing_bifurcations.h"
+#include "extract/minutiae/filter_minutiae.h"
+#include "extract/minutiae/minutia_anisotropy.h"
 #include "extract/minutiae/ridge_spacing.h"
 #include "extract/minutiae/sort_minutiae_by_centre.h"
 #include "image/neighbourhood_filters.h"
@@ -186,6 +192,13 @@ int ExtractFeatures(uint8_t* image, uint8_t* feature, const StageObserver& obser
   observer.Publish("skeleton", w.scratch);
 
   // Minutiae: bridging, detection, pruning.
+  BridgeRidgeBreaks(w.orientation, w.scratch);
+  observer.Publish("bridged-skeleton", w.scratch);
+  DetectMinutiae(minutiae, w.orientation, w.scratch);
+  DropFacingBifurcations(minutiae, w.scratch);
+  FilterMinutiae(minutiae, w.orientation, singular_list);
+  CompactMinutiae(minutiae);
+  MinutiaAnisotropy(minutiae, image, kImageWidth, kImageHeight);
 
   StoreRowImage(image, w.gray);
   if (minutiae.count <= 0) return ZENTROVA_REJECTED;

@@ -1,0 +1,124 @@
+#include "extract/minutiae/bifurcation_direction.h"
+
+#include <algorithm>
+
+#include "image/integer_math.h"
+
+namespace zentrova {
+namespace {
+
+constexpr int kBranchSteps = 20;
+constexpr int kFreeSteps = 2;  // steps taken whatever the crossing number
+constexpr int kShortestBranch = 10;
+
+bool IsInterior(const RowImage& image, SkeletonPoint p) {
+  return p.x >= 1 && p.y >= 1 && p.x <= image.width() - 2 && p.y <= image.height() - 2;
+}
+
+// Traces one branch from b. Right after the first step the two direct
+// neighbours of b across the step's axis are whitened, so that the second
+// step cannot slip into a neighbouring branch; they get their values back
+// after the second step.
+struct BranchTrace {
+  SkeletonPoint end;
+  int steps = 0;
+  bool reached_target = false;
+};
+
+BranchTrace TraceBranch(RowImage& skeleton, SkeletonPoint b, SkeletonPoint target,
+                        PixelTrail& trail) {
+  const SkeletonPoint guards[2][2] = {{{b.x - 1, b.y}, {b.x + 1, b.y}},   // W, E
+                                      {{b.x, b.y - 1}, {b.x, b.y + 1}}};  // N, S
+  uint8_t kept[2][2];
+  for (int axis = 0; axis < 2; ++axis)
+    for (int k = 0; k < 2; ++k) kept[axis][k] = skeleton.At(guards[axis][k].x, guards[axis][k].y);
+  int guarded = -1;  // which pair of neighbours is whitened, if any
+
+  BranchTrace trace{b, 0, false};
+  while (trace.steps < kBranchSteps && IsInterior(skeleton, trace.end)) {
+    if (trace.steps > kFreeSteps && CrossingNumber(skeleton, trace.end.x, trace.end.y) != 1) break;
+    trail.Whiten(skeleton, trace.end);
+    TraceStep(skeleton, trace.end);
+    ++trace.steps;
+    if (trace.end == target) trace.reached_target = true;
+    if (trace.steps == 1) {
+      if (trace.end.x == b.x) {
+        guarded = 0;
+      } else if (trace.end.y == b.y) {
+        guarded = 1;
+      }
+      if (guarded >= 0) {
+        for (const SkeletonPoint& g : guards[guarded]) skeleton.At(g.x, g.y) = kSkeletonWhite;
+      }
+    } else if (trace.steps == 2 && guarded >= 0) {
+      for (int k = 0; k < 2; ++k) {
+        skeleton.At(guards[guarded][k].x, guards[guarded][k].y) = kept[guarded][k];
+      }
+      guarded = -1;
+    }
+  }
+  if (guarded >= 0) {
+    for (int k = 0; k < 2; ++k)
+      skeleton.At(guards[guarded][k].x, guards[guarded][k].y) = kept[guarded][k];
+  }
+  return trace;
+}
+
+// Circular mean of two directions 0..359, truncating.
+int CircularMean(int p, int q) {
+  const int h = p > q ? p - q : q - p;
+  if (h <= 180) return (p + q) / 2;
+  const int mean = (360 - h) / 2 + (q <= 180 ? p : q);
+  return mean >= 360 ? mean - 360 : mean;
+}
+
+}  // namespace
+
+BifurcationBranches TraceBifurcationBranches(RowImage& skeleton, SkeletonPoint b,
+                                             SkeletonPoint target) {
+  BifurcationBranches branches;
+  PixelTrail trail;
+  for (int i = 0; i < 3; ++i) {
+    const BranchTrace trace = TraceBranch(skeleton, b, target, trail);
+    branches.ends[i] = trace.end;
+    if (trace.reached_target) branches.branch_at_target = i;
+    if (trace.steps < kShortestBranch) {
+      branches.failed = true;
+      break;
+    }
+  }
+  trail.Blacken(skeleton);
+  return branches;
+}
+
+int BifurcationDirection(RowImage& skeleton, int x, int y) {
+  const SkeletonPoint b{x, y};
+  // The bifurcation itself is never a step target, so no arrival is noted.
+  const BifurcationBranches branches = TraceBifurcationBranches(skeleton, b, b);
+  if (branches.failed) return -666;
+  int d[3];
+  for (int i = 0; i < 3; ++i) d[i] = PointDirection(branches.ends[i].y, branches.ends[i].x, y, x);
+  return ForkDirection(d[0], d[1], d[2]);
+}
+
+int ForkDirection(int d0, int d1, int d2) {
+  int p = d1, q = d2;
+  int closest = CircularDifference(d1, d2);
+  const int d01 = CircularDifference(d0, d1);
+  const int d02 = CircularDifference(d0, d2);
+  const int largest = std::max({closest, d01, d02});
+  if (d01 < closest) {
+    p = d0;
+    q = d1;
+    closest = d01;
+  }
+  if (d02 < closest) {
+    p = d0;
+    q = d2;
+    closest = d02;
+  }
+  if (closest == 0 || largest < 90) return -20;
+  return CircularMean(p, q);
+}
+
+}  // namespace zentrova

@@ -1,0 +1,120 @@
+#include "extract/minutiae/filter_minutiae.h"
+
+#include <algorithm>
+
+#include "extract/frontend/near_listed_point.h"
+#include "extract/minutiae/detect_minutiae.h"
+#include "extract/minutiae/drop_facing_bifurcations.h"
+#include "extract/minutiae/ridge_trace.h"
+#include "image/integer_math.h"
+
+namespace zentrova {
+namespace {
+
+constexpr int kCrowdRadius = 15;
+constexpr int kCrowdLimit = 5;
+constexpr int kPairReachSquared = 64;
+constexpr int kPerpendicularReachSquared = 25;
+constexpr int kPerpendicularTolerance = 28;
+constexpr int kParallelOffset = 60;
+constexpr int kClearance = 8;
+constexpr int kBorder = 8;
+
+int64_t SquaredDistance(const MinutiaEntry& a, const MinutiaEntry& b) {
+  const int64_t dx = a.x - b.x;
+  const int64_t dy = a.y - b.y;
+  return dx * dx + dy * dy;
+}
+
+void MarkCrowded(MinutiaList& list, int count) {
+  for (int i = 0; i < count; ++i) {
+    int neighbours = 0;
+    for (int j = 0; j < count; ++j) {
+      if (j != i && IntSqrt(SquaredDistance(list.entries[i], list.entries[j])) < kCrowdRadius) {
+        ++neighbours;
+      }
+    }
+    if (neighbours > kCrowdLimit) list.entries[i].direction = kCrowdedMinutia;
+  }
+}
+
+// Whether the offset (dx, dy) lies close to the line of direction angle:
+// ratio x |offset|^2 x |unit|^2 < 10 x (offset . unit)^2.
+bool AlongDirection(int64_t dx, int64_t dy, int64_t m, int angle, int ratio) {
+  const int64_t u = FixedTrig(angle, kCosine);
+  const int64_t v = FixedTrig(angle, kSine);
+  const int64_t w = dx * u - dy * v;
+  return ratio * m * (u * u + v * v) < 10 * w * w;
+}
+
+// Whether b and j form an implausible close pair: nearly perpendicular and
+// very close, or nearly parallel and lying along one of their directions.
+bool IsClosePair(const MinutiaEntry& b, const MinutiaEntry& j) {
+  const int64_t m = SquaredDistance(b, j);
+  if (m > kPairReachSquared) return false;
+  const int o = CircularDifference(b.direction, j.direction);
+  const int t = o > 90 ? o - 90 : 90 - o;
+  if (m < kPerpendicularReachSquared && t < kPerpendicularTolerance) return true;
+  if (t < kParallelOffset) return false;
+  const int64_t dx = b.x - j.x;
+  const int64_t dy = b.y - j.y;
+  return AlongDirection(dx, dy, m, b.direction, 6) || AlongDirection(dx, dy, m, j.direction, 8);
+}
+
+void MarkClosePairs(MinutiaList& list, int count) {
+  for (int b = 0; b < count; ++b) {
+    MinutiaEntry& first = list.entries[b];
+    for (int j = 0; j < count && first.direction >= 0; ++j) {
+      MinutiaEntry& second = list.entries[j];
+      if (j == b || second.direction < 0 || !IsClosePair(first, second)) continue;
+      first.direction = kClosePairMinutia;
+      second.direction = kClosePairMinutia;
+    }
+  }
+}
+
+bool NearBackground(const RowImage& orientation, int x, int y) {
+  const int last_row = std::min(orientation.height() - 2, y + kClearance);
+  const int last_column = std::min(orientation.width() - 2, x + kClearance);
+  for (int py = std::max(0, y - kClearance); py <= last_row; ++py) {
+    const uint8_t* row = orientation.Row(py);
+    for (int px = std::max(0, x - kClearance); px <= last_column; ++px) {
+      if ((row[px] & kBackgroundBit) != 0) return true;
+    }
+  }
+  return false;
+}
+
+void MarkNearBackground(MinutiaList& list, int count, const RowImage& orientation,
+                        const SingularList& singular_points) {
+  for (int i = 0; i < count; ++i) {
+    MinutiaEntry& m = list.entries[i];
+    if (m.direction < 0) continue;
+    if (NearBackground(orientation, m.x, m.y)) m.direction = kNearBackgroundMinutia;
+    if (NearListedPoint(kClearance, m.y, m.x, singular_points) == 1) {
+      m.direction = kNearBackgroundMinutia;
+    }
+  }
+}
+
+void MarkNearBorder(MinutiaList& list, int count, int width, int height) {
+  for (int i = 0; i < count; ++i) {
+    MinutiaEntry& m = list.entries[i];
+    if (m.y < kBorder || m.y > height - kBorder || m.x < kBorder || m.x > width - kBorder) {
+      m.direction = kDroppedMinutia;
+    }
+  }
+}
+
+}  // namespace
+
+void FilterMinutiae(MinutiaList& list, const RowImage& orientation,
+                    const SingularList& singular_points) {
+  const int count = ListedCount(list);
+  MarkCrowded(list, count);
+  MarkClosePairs(list, count);
+  MarkNearBackground(list, count, orientation, singular_points);
+  MarkNearBorder(list, count, orientation.width(), orientation.height());
+}
+
+}  // namespace zentrova

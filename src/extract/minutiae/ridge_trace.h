@@ -1,0 +1,103 @@
+// Primitives shared by the stages that walk the thinned ridge skeleton: the
+// crossing number of a pixel, the single step of a ridge trace, the digital
+// straight line between two pixels and the trail of pixels a trace whitens.
+//
+// Skeleton convention: 0 is a ridge pixel (black), any other value is
+// background (white, 255 in practice). Stages whiten the pixels they trace so
+// that a trace never turns back, and paint them black again before returning.
+#pragma once
+
+#include <array>
+#include <cassert>
+#include <cstdint>
+
+#include "image/row_image.h"
+
+namespace zentrova {
+
+inline constexpr uint8_t kSkeletonRidge = 0;
+inline constexpr uint8_t kSkeletonWhite = 255;
+
+struct SkeletonPoint {
+  int x = 0;
+  int y = 0;
+  friend bool operator==(SkeletonPoint, SkeletonPoint) = default;
+};
+
+// -1 for a white pixel; otherwise the number of white-to-black transitions
+// around the ring N, NE, E, SE, S, SW, W, NW (and back to N): 1 at a ridge
+// ending, 2 inside a line, 3 at a bifurcation. The pixel must not lie on the
+// outermost rows or columns.
+int CrossingNumber(const RowImage& skeleton, int x, int y);
+
+// Moves the position to its first black neighbour in the order N, E, S, W,
+// NE, SE, SW, NW; leaves it where it is when no neighbour is black. The
+// position must not lie on the outermost rows or columns.
+void TraceStep(const RowImage& skeleton, SkeletonPoint& position);
+
+// The digital straight line from one point towards another, one pixel of the
+// longer axis per step. The shorter-axis coordinate follows an accumulator in
+// hundredths and always moves towards the target.
+class DigitalLine {
+ public:
+  DigitalLine(SkeletonPoint from, SkeletonPoint to);
+  // Steps from the first point to the second (the longer-axis difference).
+  int length() const { return length_; }
+  SkeletonPoint position() const { return position_; }
+  void Advance();
+
+ private:
+  SkeletonPoint position_;
+  bool horizontal_ = true;  // true when x is the longer axis
+  int major_step_ = 0;      // +1 or -1 along the longer axis
+  int increment_ = 0;       // hundredths of the shorter axis per step
+  int accumulator_ = 0;
+  int length_ = 0;
+};
+
+// 1 when no black pixel lies strictly between the two points on their
+// digital straight line, else 0.
+int LineIsClear(const RowImage& skeleton, SkeletonPoint from, SkeletonPoint to);
+
+// Circular difference 0..180 of two directions in whole degrees 0..359.
+inline int CircularDifference(int a, int b) {
+  const int d = a > b ? a - b : b - a;
+  return d > 180 ? 360 - d : d;
+}
+
+// Pixels whitened by a trace, in the order they were whitened.
+class PixelTrail {
+ public:
+  static constexpr int kCapacity = 64;
+
+  int size() const { return count_; }
+  void Add(SkeletonPoint p) {
+    assert(count_ < kCapacity);
+    if (count_ < kCapacity) pixels_[count_++] = p;
+  }
+  void Whiten(RowImage& skeleton, SkeletonPoint p) {
+    skeleton.At(p.x, p.y) = kSkeletonWhite;
+    Add(p);
+  }
+  // Paints every recorded pixel black and empties the trail.
+  void Blacken(RowImage& skeleton) {
+    for (int i = 0; i < count_; ++i) skeleton.At(pixels_[i].x, pixels_[i].y) = kSkeletonRidge;
+    count_ = 0;
+  }
+
+ private:
+  std::array<SkeletonPoint, kCapacity> pixels_{};
+  int count_ = 0;
+};
+
+struct EndingTrace {
+  SkeletonPoint end;  // where the trace stopped
+  int steps = 0;
+};
+
+// Follows the ridge away from an ending for at most max_steps steps while the
+// position stays off the outermost rows and columns and keeps crossing number
+// 1, whitening each pixel it leaves and recording it in trail.
+EndingTrace TraceEnding(RowImage& skeleton, SkeletonPoint ending, int max_steps, PixelTrail& trail);
+
+}  // namespace zentrova

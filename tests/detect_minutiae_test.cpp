@@ -1,0 +1,190 @@
+#include "extract/minutiae/detect_minutiae.h"
+
+#include <gtest/gtest.h>
+
+#include "extract/minutiae/bifurcation_direction.h"
+#include "skeleton_drawing.h"
+#include "test_support.h"
+
+namespace zentrova {
+namespace {
+
+using zentrova_test::BlankSkeleton;
+using zentrova_test::Copy;
+using zentrova_test::DrawRun;
+using zentrova_test::Filled;
+using zentrova_test::SameImage;
+
+// A ridge of `length` pixels leaving the ending at (20, 20) by (dx, dy).
+TEST(EndingDirection, NeedsTwentyStepsAndPointsOutOfTheRidge) {
+  struct Case {
+    int dx, dy, length, expected;
+  } cases[] = {
+      {1, 0, 21, 180}, {1, 0, 20, -20},  // 20 pixels give only 19 steps
+      {-1, 0, 21, 0},  {0, 1, 21, 90},  {0, -1, 21, 270}, {1, 1, 21, 135},
+  };
+  for (const Case& c : cases) {
+    RowImage skeleton = BlankSkeleton(50, 50);
+    DrawRun(skeleton, 20 + c.dx, 20 + c.dy, c.dx, c.dy, c.length - 1);
+    skeleton.At(20, 20) = kSkeletonRidge;
+    const RowImage before = Copy(skeleton);
+    EXPECT_EQ(EndingDirection(skeleton, 20, 20), c.expected)
+        << c.dx << "," << c.dy << " " << c.length;
+    EXPECT_TRUE(SameImage(skeleton, before));
+  }
+}
+
+TEST(EndingDirection, StopsAtABifurcationAfterNineteenSteps) {
+  RowImage skeleton = BlankSkeleton(50, 50);
+  DrawRun(skeleton, 5, 20, 1, 0, 20);   // ending (5, 20) .. (24, 20)
+  DrawRun(skeleton, 25, 21, 1, 1, 15);  // the ridge forks at (24, 20)
+  DrawRun(skeleton, 25, 19, 1, -1, 15);
+  EXPECT_EQ(EndingDirection(skeleton, 5, 20), kNoReliableDirection);
+}
+
+// A fork at B = (25, 25): a stem to the left and two diagonal arms to the
+// right, traced in that order (W before NE before SE).
+RowImage Fork(int stem, int upper_arm, int lower_arm) {
+  RowImage s = BlankSkeleton(60, 60);
+  s.At(25, 25) = kSkeletonRidge;
+  DrawRun(s, 24, 25, -1, 0, stem);
+  DrawRun(s, 26, 24, 1, -1, upper_arm);
+  DrawRun(s, 26, 26, 1, 1, lower_arm);
+  return s;
+}
+
+// Branch directions 0 (stem), 225 and 135 (arms): the arms are the closest
+// pair and their mean, 180, points back along the stem.
+TEST(BifurcationDirection, NeedsThreeBranchesOfTenSteps) {
+  struct Case {
+    int stem, upper, lower, expected;
+  } cases[] = {
+      {20, 20, 20, 180},
+      {20, 20, 10, 180},
+      {20, 20, 9, -666},
+      {9, 20, 20, -666},
+  };
+  for (const Case& c : cases) {
+    RowImage skeleton = Fork(c.stem, c.upper, c.lower);
+    ASSERT_EQ(CrossingNumber(skeleton, 25, 25), 3);
+    const RowImage before = Copy(skeleton);
+    EXPECT_EQ(BifurcationDirection(skeleton, 25, 25), c.expected)
+        << c.stem << " " << c.upper << " " << c.lower;
+    EXPECT_TRUE(SameImage(skeleton, before));
+  }
+}
+
+// A T whose upright turns north-west right after its first pixel. Only the
+// first two steps are free of the crossing-number test, and the temporary
+// whitening of the fork's west and east neighbours keeps the second step from
+// slipping into the crossbar: branches end at (6, 5), (45, 25) and (5, 25),
+// directions 314, 180 and 0, closest pair (314, 0), mean 337.
+TEST(BifurcationDirection, FirstStepsAreFreeAndGuarded) {
+  RowImage skeleton = BlankSkeleton(60, 60);
+  DrawRun(skeleton, 4, 25, 1, 0, 45);  // crossbar through B = (25, 25)
+  skeleton.At(25, 24) = kSkeletonRidge;
+  DrawRun(skeleton, 24, 23, -1, -1, 20);
+  ASSERT_EQ(CrossingNumber(skeleton, 25, 25), 3);
+  const RowImage before = Copy(skeleton);
+  EXPECT_EQ(BifurcationDirection(skeleton, 25, 25), 337);
+  EXPECT_TRUE(SameImage(skeleton, before));
+}
+
+TEST(ForkDirection, MeanOfTheClosestPair) {
+  struct Case {
+    int d0, d1, d2, expected;
+  } cases[] = {
+      {10, 20, 200, 15},  {350, 10, 180, 0},   {200, 10, 20, 15}, {10, 350, 180, 0},
+      {180, 350, 10, 0},  {330, 100, 20, 355}, {0, 40, 80, -20},  // no difference reaches 90
+      {30, 30, 200, -20},                                         // two identical branches
+      {0, 90, 180, 135},                                          // a tie keeps the pair (d1, d2)
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ForkDirection(c.d0, c.d1, c.d2), c.expected) << c.d0 << " " << c.d1 << " " << c.d2;
+  }
+}
+
+TEST(OrientationDeviation, MeanCodeDifferenceScaledTo255) {
+  // Codes around a centre of code 0; 127 has no direction and is skipped.
+  RowImage orientation = Filled(0, 3, 3);
+  orientation.At(0, 0) = 60;                    // 60
+  orientation.At(1, 0) = 110 | kBackgroundBit;  // 10: the wrap, background ignored
+  orientation.At(2, 0) = kNoDirection;
+  // count 8, sum 70: 70 x 255 / 480 = 37
+  EXPECT_EQ(OrientationDeviation(orientation, 1, 1, 1), 37);
+  // A corner window is clipped: (0, 0) code 60 against (1, 0), (0, 1), (1, 1).
+  EXPECT_EQ(OrientationDeviation(orientation, 0, 0, 1), (0 + 50 + 60 + 60) * 255 / (4 * 60));
+  EXPECT_EQ(OrientationDeviation(orientation, 2, 0, 1), 0);  // no direction at the centre
+}
+
+TEST(DetectMinutiae, ListsEndingsAndBifurcationsInScanOrder) {
+  RowImage skeleton = BlankSkeleton(60, 60);
+  skeleton.At(30, 30) = kSkeletonRidge;
+  DrawRun(skeleton, 29, 30, -1, 0, 20);  // stem to (10, 30)
+  DrawRun(skeleton, 31, 29, 1, -1, 20);  // arm to (50, 10)
+  DrawRun(skeleton, 31, 31, 1, 1, 20);   // arm to (50, 50)
+  RowImage orientation = Filled(0, 60, 60);
+  for (int y = 0; y < 60; ++y)
+    for (int x = 45; x < 60; ++x) orientation.At(x, y) = 20;
+  const RowImage before = Copy(skeleton);
+
+  MinutiaList list;
+  list.count = 7;
+  DetectMinutiae(list, orientation, skeleton);
+
+  struct Expected {
+    int x, y, kind, direction;
+  } expected[] = {
+      {50, 10, kKindEnding, 45},
+      {10, 30, kKindEnding, 180},
+      {30, 30, kKindBifurcation, 180},
+      {50, 50, kKindEnding, 315},
+  };
+  ASSERT_EQ(list.count, 4);
+  for (int i = 0; i < 4; ++i) {
+    const MinutiaEntry& m = list.entries[i];
+    EXPECT_EQ(m.x, expected[i].x);
+    EXPECT_EQ(m.y, expected[i].y);
+    EXPECT_EQ(m.kind, expected[i].kind << kKindShift);
+    EXPECT_EQ(m.direction, expected[i].direction);
+    EXPECT_EQ(m.deviation, OrientationDeviation(orientation, m.x, m.y, 10));
+  }
+  EXPECT_GT(list.entries[0].deviation, 0);
+  EXPECT_TRUE(SameImage(skeleton, before));
+}
+
+TEST(DetectMinutiae, SkipsTheOutermostRowsColumnsAndBackground) {
+  RowImage skeleton = BlankSkeleton(40, 12);
+  DrawRun(skeleton, 1, 5, 1, 0, 10);   // ending at column 1: not examined
+  DrawRun(skeleton, 2, 2, 1, 0, 10);   // endings (2, 2) and (11, 2)
+  DrawRun(skeleton, 20, 1, 1, 0, 10);  // row 1: not examined
+  DrawRun(skeleton, 20, 8, 1, 0, 10);  // ending (29, 8) lies on background
+  RowImage orientation = Filled(0, 40, 12);
+  orientation.At(29, 8) |= kBackgroundBit;
+  MinutiaList list;
+  DetectMinutiae(list, orientation, skeleton);
+  ASSERT_EQ(list.count, 4);
+  const int expected[4][2] = {{2, 2}, {11, 2}, {10, 5}, {20, 8}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(list.entries[i].x, expected[i][0]);
+    EXPECT_EQ(list.entries[i].y, expected[i][1]);
+  }
+}
+
+TEST(DetectMinutiae, StopsGrowingAtCapacity) {
+  // Two-pixel dashes: every pixel is an ending.
+  RowImage skeleton = BlankSkeleton(kImageWidth, kImageHeight);
+  for (int y = 4; y < 20; y += 4)
+    for (int x = 2; x + 1 < kImageWidth - 2; x += 3) DrawRun(skeleton, x, y, 1, 0, 2);
+  MinutiaList list;
+  DetectMinutiae(list, Filled(0), skeleton);
+  ASSERT_EQ(list.count, kMaxListedMinutiae);
+  const MinutiaEntry& last = list.entries[kMaxListedMinutiae - 1];
+  // 92 dashes give 184 endings a row; the 299th is the 115th of row 8, the
+  // first pixel of its 58th dash.
+  EXPECT_EQ(last.y, 8);
+  EXPECT_EQ(last.x, 2 + 57 * 3);
+}
+
+}  // namespace
+}  // namespace zentrova

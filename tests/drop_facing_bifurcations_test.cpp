@@ -1,0 +1,130 @@
+#include "extract/minutiae/drop_facing_bifurcations.h"
+
+#include <gtest/gtest.h>
+
+#include "extract/minutiae/detect_minutiae.h"
+#include "skeleton_drawing.h"
+#include "test_support.h"
+
+namespace zentrova {
+namespace {
+
+using zentrova_test::BlankSkeleton;
+using zentrova_test::Copy;
+using zentrova_test::DrawRun;
+using zentrova_test::SameImage;
+
+// Two vertical ridges at columns 10 and 22 joined by a bridge on row 25: a
+// bifurcation at each end of the bridge, 12 pixels apart.
+RowImage Ladder(int upper_left_length = 20) {
+  RowImage s = BlankSkeleton(70, 50);
+  DrawRun(s, 10, 25, 0, -1, upper_left_length + 1);
+  DrawRun(s, 10, 26, 0, 1, 20);
+  DrawRun(s, 22, 4, 0, 1, 42);
+  DrawRun(s, 11, 25, 1, 0, 11);
+  return s;
+}
+
+MinutiaEntry Entry(int x, int y, int kind, int direction) {
+  MinutiaEntry m;
+  m.x = int16_t(x);
+  m.y = int16_t(y);
+  m.kind = uint8_t(kind << kKindShift);
+  m.direction = int16_t(direction);
+  return m;
+}
+
+TEST(JoinedOnArm, TellsArmsFromTheStem) {
+  RowImage ladder = Ladder();
+  const RowImage before = Copy(ladder);
+  EXPECT_EQ(JoinedOnArm(ladder, {10, 25}, {22, 25}), 1);
+  EXPECT_EQ(JoinedOnArm(ladder, {22, 25}, {10, 25}), 1);
+  EXPECT_EQ(JoinedOnArm(ladder, {10, 25}, {30, 40}), 0);  // on no branch
+  EXPECT_TRUE(SameImage(ladder, before));
+
+  // A fork at (30, 25) whose arms run left on rows 22 and 28 and whose stem
+  // runs right into a second fork at (42, 25), opening to the right.
+  RowImage forks = BlankSkeleton(70, 50);
+  forks.At(30, 25) = kSkeletonRidge;
+  DrawRun(forks, 29, 24, -1, -1, 3);
+  DrawRun(forks, 26, 22, -1, 0, 20);
+  DrawRun(forks, 29, 26, -1, 1, 3);
+  DrawRun(forks, 26, 28, -1, 0, 20);
+  DrawRun(forks, 31, 25, 1, 0, 12);
+  DrawRun(forks, 43, 24, 1, -1, 20);
+  DrawRun(forks, 43, 26, 1, 1, 20);
+  const RowImage forks_before = Copy(forks);
+  EXPECT_EQ(JoinedOnArm(forks, {30, 25}, {42, 25}), 0);  // on the first fork's stem
+  // Seen from the second fork, whose arms spread wide, the connecting ridge
+  // ends closest to an arm.
+  EXPECT_EQ(JoinedOnArm(forks, {42, 25}, {30, 25}), 1);
+  EXPECT_TRUE(SameImage(forks, forks_before));
+}
+
+TEST(DropFacingBifurcations, DropsPairsWithinTwentyEightDegreesOfOpposite) {
+  struct Case {
+    int kind_a, direction_a, kind_b, direction_b;
+    bool dropped;
+  } cases[] = {
+      {kKindBifurcation, 90, kKindBifurcation, 270, true},
+      {kKindBifurcation, 90, kKindBifurcation, 242, true},   // 28 off opposite
+      {kKindBifurcation, 90, kKindBifurcation, 241, false},  // 29
+      {kKindBifurcation, 90, kKindBifurcation, 240, false},
+      {kKindBifurcation, 350, kKindBifurcation, 190, true},  // across 0
+      {kKindEnding, 90, kKindBifurcation, 270, false},
+      {kKindBifurcation, 90, kKindEnding, 270, false},
+      {kKindBifurcation, -20, kKindBifurcation, 270, false},  // marked earlier
+  };
+  for (const Case& c : cases) {
+    RowImage skeleton = Ladder();
+    const RowImage before = Copy(skeleton);
+    MinutiaList list;
+    list.count = 3;
+    list.entries[0] = Entry(10, 25, c.kind_a, c.direction_a);
+    list.entries[1] = Entry(30, 5, kKindEnding, 90);
+    list.entries[2] = Entry(22, 25, c.kind_b, c.direction_b);
+    DropFacingBifurcations(list, skeleton);
+    const int expected_a = c.dropped ? kDroppedMinutia : c.direction_a;
+    const int expected_b = c.dropped ? kDroppedMinutia : c.direction_b;
+    EXPECT_EQ(list.entries[0].direction, expected_a) << c.direction_a << " " << c.direction_b;
+    EXPECT_EQ(list.entries[2].direction, expected_b) << c.direction_a << " " << c.direction_b;
+    EXPECT_EQ(list.entries[1].direction, 90);
+    EXPECT_TRUE(SameImage(skeleton, before));
+  }
+}
+
+// A bifurcation with a branch too short to trace is dropped with any facing
+// partner, joined or not; with full branches the unjoined pair stays.
+TEST(DropFacingBifurcations, ShortBranchDropsWithoutFurtherTest) {
+  for (const int upper_length : {20, 6}) {
+    RowImage skeleton = Ladder(upper_length);
+    // An unrelated fork at (55, 25): stem to the left, arms to the right.
+    skeleton.At(55, 25) = kSkeletonRidge;
+    DrawRun(skeleton, 54, 25, -1, 0, 12);
+    DrawRun(skeleton, 56, 24, 1, -1, 12);
+    DrawRun(skeleton, 56, 26, 1, 1, 12);
+    MinutiaList list;
+    list.count = 2;
+    list.entries[0] = Entry(10, 25, kKindBifurcation, 0);
+    list.entries[1] = Entry(55, 25, kKindBifurcation, 180);
+    DropFacingBifurcations(list, skeleton);
+    const bool dropped = upper_length == 6;
+    EXPECT_EQ(list.entries[0].direction, dropped ? kDroppedMinutia : 0) << upper_length;
+    EXPECT_EQ(list.entries[1].direction, dropped ? kDroppedMinutia : 180) << upper_length;
+  }
+}
+
+// An entry keeps pairing with later partners after it has been marked.
+TEST(DropFacingBifurcations, AnEntryPairsWithSeveralPartners) {
+  RowImage skeleton = Ladder(6);  // the first entry's upper branch is short
+  MinutiaList list;
+  list.count = 3;
+  list.entries[0] = Entry(10, 25, kKindBifurcation, 0);
+  list.entries[1] = Entry(22, 25, kKindBifurcation, 180);
+  list.entries[2] = Entry(22, 40, kKindBifurcation, 170);
+  DropFacingBifurcations(list, skeleton);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(list.entries[i].direction, kDroppedMinutia) << i;
+}
+
+}  // namespace
+}  // namespace zentrova

@@ -1,0 +1,189 @@
+#include "extract/minutiae/filter_minutiae.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "extract/minutiae/compact_minutiae.h"
+#include "extract/minutiae/detect_minutiae.h"
+#include "extract/minutiae/drop_facing_bifurcations.h"
+#include "extract/minutiae/minutia_anisotropy.h"
+#include "test_support.h"
+
+namespace zentrova {
+namespace {
+
+using zentrova_test::Filled;
+
+MinutiaEntry Entry(int x, int y, int direction, uint8_t kind = 0) {
+  MinutiaEntry m;
+  m.x = int16_t(x);
+  m.y = int16_t(y);
+  m.kind = kind;
+  m.direction = int16_t(direction);
+  return m;
+}
+
+MinutiaList ListOf(const std::vector<MinutiaEntry>& entries) {
+  MinutiaList list;
+  list.count = int(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) list.entries[i] = entries[i];
+  return list;
+}
+
+// Runs the filter on a full-size all-foreground image without singular points.
+void Filter(MinutiaList& list) {
+  FilterMinutiae(list, Filled(0), SingularList{});
+}
+
+TEST(FilterMinutiae, MarksCrowdsOfMoreThanFiveNeighbours) {
+  // Points of a 10 x 10 square, each far enough from the next to keep the
+  // close-pair rule out: all pairwise distances are below 15.
+  const int points[7][2] = {{100, 100}, {109, 100}, {100, 109}, {109, 109},
+                            {104, 104}, {100, 104}, {109, 104}};
+  for (const int n : {6, 7}) {
+    std::vector<MinutiaEntry> entries;
+    for (int i = 0; i < n; ++i) entries.push_back(Entry(points[i][0], points[i][1], 45));
+    MinutiaList list = ListOf(entries);
+    Filter(list);
+    for (int i = 0; i < n; ++i) {
+      if (n == 7) {
+        EXPECT_EQ(list.entries[i].direction, kCrowdedMinutia) << i;
+      } else {
+        EXPECT_NE(list.entries[i].direction, kCrowdedMinutia) << i;
+      }
+    }
+  }
+}
+
+TEST(FilterMinutiae, CrowdingCountsMarkedEntriesToo) {
+  std::vector<MinutiaEntry> entries;
+  for (int i = 0; i < 7; ++i) entries.push_back(Entry(100 + 2 * i, 150, i < 3 ? -20 : 90));
+  MinutiaList list = ListOf(entries);
+  Filter(list);
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(list.entries[i].direction, kCrowdedMinutia) << i;
+}
+
+// The second entry sits at (100 + dx, 100 + dy) from the first.
+TEST(FilterMinutiae, MarksImplausibleClosePairs) {
+  struct Case {
+    int dx, dy, first, second;
+    bool marked;
+  } cases[] = {
+      {4, 0, 0, 90, true},    // close and perpendicular
+      {4, 0, 0, 45, false},   // t = 45: neither rule
+      {5, 0, 0, 90, false},   // squared distance 25 is not close enough
+      {6, 0, 0, 180, true},   // opposite, on the first one's line
+      {0, 6, 0, 180, false},  // opposite, side by side
+      {8, 0, 0, 180, true},   // squared distance 64 still compared
+      {8, 1, 0, 180, false},  // 65 is not
+      {6, 0, 45, 20, true},   // only the second one's line is close enough
+      {6, 0, 50, 70, false},  // neither line is
+      {-6, 0, 180, 0, true},
+  };
+  for (const Case& c : cases) {
+    MinutiaList list = ListOf({Entry(100, 100, c.first), Entry(100 + c.dx, 100 + c.dy, c.second)});
+    Filter(list);
+    const int expected_first = c.marked ? kClosePairMinutia : c.first;
+    const int expected_second = c.marked ? kClosePairMinutia : c.second;
+    EXPECT_EQ(list.entries[0].direction, expected_first) << c.dx << "," << c.dy;
+    EXPECT_EQ(list.entries[1].direction, expected_second) << c.dx << "," << c.dy;
+  }
+}
+
+// Once marked, an entry is not compared again: the third entry, close and
+// perpendicular to the first two, stays.
+TEST(FilterMinutiae, AMarkedPairIsNotComparedAgain) {
+  MinutiaList list = ListOf({Entry(100, 100, 0), Entry(103, 100, 90), Entry(100, 103, 90)});
+  Filter(list);
+  EXPECT_EQ(list.entries[0].direction, kClosePairMinutia);
+  EXPECT_EQ(list.entries[1].direction, kClosePairMinutia);
+  EXPECT_EQ(list.entries[2].direction, 90);
+}
+
+TEST(FilterMinutiae, MarksMinutiaeNearBackgroundOrASingularPoint) {
+  RowImage orientation = Filled(0);
+  orientation.At(150, 100) |= kBackgroundBit;
+  SingularList singular;
+  singular.count = 1;
+  singular.points[0] = {100, 200, 90, 1};
+  struct Case {
+    int x, y;
+    bool marked;
+  } cases[] = {
+      {142, 100, true},   // 8 columns from the background pixel
+      {141, 100, false},  // 9
+      {158, 92, true},    // 8 right and 8 up: the square reaches it
+      {107, 200, true},   // 7 from the singular point
+      {108, 200, false},  // 8
+      {100, 192, false},  // 8 above it
+      {105, 205, true},   // squared distance 50
+  };
+  for (const Case& c : cases) {
+    MinutiaList list = ListOf({Entry(c.x, c.y, 10)});
+    FilterMinutiae(list, orientation, singular);
+    EXPECT_EQ(list.entries[0].direction, c.marked ? kNearBackgroundMinutia : 10)
+        << c.x << "," << c.y;
+  }
+}
+
+TEST(FilterMinutiae, MarksMinutiaeNearTheBorder) {
+  const int w = kImageWidth, h = kImageHeight;
+  struct Case {
+    int x, y;
+    bool dropped;
+  } cases[] = {
+      {7, 100, true}, {8, 100, false}, {w - 8, 100, false}, {w - 7, 100, true},
+      {100, 7, true}, {100, 8, false}, {100, h - 8, false}, {100, h - 7, true},
+  };
+  for (const Case& c : cases) {
+    MinutiaList list = ListOf({Entry(c.x, c.y, 10)});
+    Filter(list);
+    EXPECT_EQ(list.entries[0].direction, c.dropped ? kDroppedMinutia : 10) << c.x << "," << c.y;
+  }
+  // The border rule also overwrites earlier marks.
+  MinutiaList list = ListOf({Entry(3, 100, -20)});
+  Filter(list);
+  EXPECT_EQ(list.entries[0].direction, kDroppedMinutia);
+}
+
+TEST(CompactMinutiae, KeepsDirectedEntriesInOrder) {
+  MinutiaList list = ListOf({Entry(1, 1, -20), Entry(2, 2, 0), Entry(3, 3, -555), Entry(4, 4, 359),
+                             Entry(5, 5, -15), Entry(6, 6, 17)});
+  CompactMinutiae(list);
+  ASSERT_EQ(list.count, 3);
+  EXPECT_EQ(list.entries[0].x, 2);
+  EXPECT_EQ(list.entries[1].x, 4);
+  EXPECT_EQ(list.entries[2].x, 6);
+
+  MinutiaList empty = ListOf({Entry(1, 1, -666)});
+  CompactMinutiae(empty);
+  EXPECT_EQ(empty.count, 0);
+  empty.count = -3;
+  CompactMinutiae(empty);
+  EXPECT_EQ(empty.count, 0);
+}
+
+TEST(MinutiaAnisotropy, StoresTheDiscMeanBelowTheKindBits) {
+  constexpr int w = 60, h = 40;
+  std::vector<uint8_t> buffer(w * h, 20);
+  // Corners of the square around (30, 20) that lie outside the disc.
+  for (const int dx : {-10, 10})
+    for (const int dy : {-10, 10}) buffer[(20 + dy) * w + 30 + dx] = 255;
+  buffer[1 * w + 1] = 200;  // near the image corner
+  const uint8_t bifurcation = kKindBifurcation << kKindShift;
+  MinutiaList list =
+      ListOf({Entry(30, 20, 5, bifurcation | kAnisotropyMask), Entry(0, 0, 5), Entry(59, 39, 5)});
+  MinutiaAnisotropy(list, buffer.data(), w, h);
+  EXPECT_EQ(list.entries[0].kind, bifurcation | 20);
+  // The quarter disc at (0, 0) holds 90 pixels: (89 x 20 + 200) / 90 = 22.
+  EXPECT_EQ(list.entries[1].kind, 22);
+  EXPECT_EQ(list.entries[2].kind, 20);
+
+  std::vector<uint8_t> high(w * h, 70);  // only the low six bits are kept
+  MinutiaAnisotropy(list, high.data(), w, h);
+  EXPECT_EQ(list.entries[0].kind, bifurcation | (70 & kAnisotropyMask));
+}
+
+}  // namespace
+}  // namespace zentrova

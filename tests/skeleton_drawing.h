@@ -1,0 +1,36 @@
+// Small skeletons drawn as runs of ridge pixels on a white image, and a
+// matching all-foreground orientation image, for the minutia stage tests.
+#pragma once
+
+#include <cstdint>
+
+#include "extract/minutiae/ridge_trace.h"
+#include "image/row_image.h"
+#include "test_support.h"
+
+namespace zentrova_test {
+
+inline zentrova::RowImage BlankSkeleton(int width, int height) {
+  return Filled(zentrova::kSkeletonWhite, width, height);
+}
+
+// Blackens count pixels starting at (x, y) and stepping by (dx, dy).
+inline void DrawRun(zentrova::RowImage& image, int x, int y, int dx, int dy, int count) {
+  for (int i = 0; i < count; ++i) image.At(x + i * dx, y + i * dy) = zentrova::kSkeletonRidge;
+}
+
+inline bool SameImage(const zentrova::RowImage& a, const zentrova::RowImage& b) {
+  if (a.width() != b.width() || a.height() != b.height()) return false;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (a.At(x, y) != b.At(x, y)) return false;
+  return true;
+}
+
+inline zentrova::RowImage Copy(const zentrova::RowImage& image) {
+  auto copy = zentrova::NewRowImage(image.width(), image.height());
+  zentrova::CopyRowImage(*copy, image);
+  return std::move(*copy);
+}
+
+}  // namespace zentrova_test
