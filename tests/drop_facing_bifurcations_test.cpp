@@ -12,6 +12,7 @@ namespace {
 using zentrova_test::BlankSkeleton;
 using zentrova_test::Copy;
 using zentrova_test::DrawRun;
+using zentrova_test::Minutia;
 using zentrova_test::SameImage;
 
 // Two vertical ridges at columns 10 and 22 joined by a bridge on row 25: a
@@ -23,15 +24,6 @@ RowImage Ladder(int upper_left_length = 20) {
   DrawRun(s, 22, 4, 0, 1, 42);
   DrawRun(s, 11, 25, 1, 0, 11);
   return s;
-}
-
-MinutiaEntry Entry(int x, int y, int kind, int direction) {
-  MinutiaEntry m;
-  m.x = int16_t(x);
-  m.y = int16_t(y);
-  m.kind = uint8_t(kind << kKindShift);
-  m.direction = int16_t(direction);
-  return m;
 }
 
 TEST(JoinedOnArm, TellsArmsFromTheStem) {
@@ -80,9 +72,9 @@ TEST(DropFacingBifurcations, DropsPairsWithinTwentyEightDegreesOfOpposite) {
     const RowImage before = Copy(skeleton);
     MinutiaList list;
     list.count = 3;
-    list.entries[0] = Entry(10, 25, c.kind_a, c.direction_a);
-    list.entries[1] = Entry(30, 5, kKindEnding, 90);
-    list.entries[2] = Entry(22, 25, c.kind_b, c.direction_b);
+    list.entries[0] = Minutia(10, 25, c.direction_a, c.kind_a);
+    list.entries[1] = Minutia(30, 5, 90, kKindEnding);
+    list.entries[2] = Minutia(22, 25, c.direction_b, c.kind_b);
     DropFacingBifurcations(list, skeleton);
     const int expected_a = c.dropped ? kDroppedMinutia : c.direction_a;
     const int expected_b = c.dropped ? kDroppedMinutia : c.direction_b;
@@ -105,8 +97,8 @@ TEST(DropFacingBifurcations, ShortBranchDropsWithoutFurtherTest) {
     DrawRun(skeleton, 56, 26, 1, 1, 12);
     MinutiaList list;
     list.count = 2;
-    list.entries[0] = Entry(10, 25, kKindBifurcation, 0);
-    list.entries[1] = Entry(55, 25, kKindBifurcation, 180);
+    list.entries[0] = Minutia(10, 25, 0, kKindBifurcation);
+    list.entries[1] = Minutia(55, 25, 180, kKindBifurcation);
     DropFacingBifurcations(list, skeleton);
     const bool dropped = upper_length == 6;
     EXPECT_EQ(list.entries[0].direction, dropped ? kDroppedMinutia : 0) << upper_length;
@@ -119,9 +111,9 @@ TEST(DropFacingBifurcations, AnEntryPairsWithSeveralPartners) {
   RowImage skeleton = Ladder(6);  // the first entry's upper branch is short
   MinutiaList list;
   list.count = 3;
-  list.entries[0] = Entry(10, 25, kKindBifurcation, 0);
-  list.entries[1] = Entry(22, 25, kKindBifurcation, 180);
-  list.entries[2] = Entry(22, 40, kKindBifurcation, 170);
+  list.entries[0] = Minutia(10, 25, 0, kKindBifurcation);
+  list.entries[1] = Minutia(22, 25, 180, kKindBifurcation);
+  list.entries[2] = Minutia(22, 40, 170, kKindBifurcation);
   DropFacingBifurcations(list, skeleton);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(list.entries[i].direction, kDroppedMinutia) << i;
 }

@@ -8,21 +8,14 @@
 #include "extract/minutiae/detect_minutiae.h"
 #include "extract/minutiae/drop_facing_bifurcations.h"
 #include "extract/minutiae/minutia_anisotropy.h"
+#include "skeleton_drawing.h"
 #include "test_support.h"
 
 namespace zentrova {
 namespace {
 
 using zentrova_test::Filled;
-
-MinutiaEntry Entry(int x, int y, int direction, uint8_t kind = 0) {
-  MinutiaEntry m;
-  m.x = int16_t(x);
-  m.y = int16_t(y);
-  m.kind = kind;
-  m.direction = int16_t(direction);
-  return m;
-}
+using zentrova_test::Minutia;
 
 MinutiaList ListOf(const std::vector<MinutiaEntry>& entries) {
   MinutiaList list;
@@ -43,7 +36,7 @@ TEST(FilterMinutiae, MarksCrowdsOfMoreThanFiveNeighbours) {
                             {104, 104}, {100, 104}, {109, 104}};
   for (const int n : {6, 7}) {
     std::vector<MinutiaEntry> entries;
-    for (int i = 0; i < n; ++i) entries.push_back(Entry(points[i][0], points[i][1], 45));
+    for (int i = 0; i < n; ++i) entries.push_back(Minutia(points[i][0], points[i][1], 45));
     MinutiaList list = ListOf(entries);
     Filter(list);
     for (int i = 0; i < n; ++i) {
@@ -58,7 +51,7 @@ TEST(FilterMinutiae, MarksCrowdsOfMoreThanFiveNeighbours) {
 
 TEST(FilterMinutiae, CrowdingCountsMarkedEntriesToo) {
   std::vector<MinutiaEntry> entries;
-  for (int i = 0; i < 7; ++i) entries.push_back(Entry(100 + 2 * i, 150, i < 3 ? -20 : 90));
+  for (int i = 0; i < 7; ++i) entries.push_back(Minutia(100 + 2 * i, 150, i < 3 ? -20 : 90));
   MinutiaList list = ListOf(entries);
   Filter(list);
   for (int i = 0; i < 7; ++i) EXPECT_EQ(list.entries[i].direction, kCrowdedMinutia) << i;
@@ -82,7 +75,8 @@ TEST(FilterMinutiae, MarksImplausibleClosePairs) {
       {-6, 0, 180, 0, true},
   };
   for (const Case& c : cases) {
-    MinutiaList list = ListOf({Entry(100, 100, c.first), Entry(100 + c.dx, 100 + c.dy, c.second)});
+    MinutiaList list =
+        ListOf({Minutia(100, 100, c.first), Minutia(100 + c.dx, 100 + c.dy, c.second)});
     Filter(list);
     const int expected_first = c.marked ? kClosePairMinutia : c.first;
     const int expected_second = c.marked ? kClosePairMinutia : c.second;
@@ -94,7 +88,7 @@ TEST(FilterMinutiae, MarksImplausibleClosePairs) {
 // Once marked, an entry is not compared again: the third entry, close and
 // perpendicular to the first two, stays.
 TEST(FilterMinutiae, AMarkedPairIsNotComparedAgain) {
-  MinutiaList list = ListOf({Entry(100, 100, 0), Entry(103, 100, 90), Entry(100, 103, 90)});
+  MinutiaList list = ListOf({Minutia(100, 100, 0), Minutia(103, 100, 90), Minutia(100, 103, 90)});
   Filter(list);
   EXPECT_EQ(list.entries[0].direction, kClosePairMinutia);
   EXPECT_EQ(list.entries[1].direction, kClosePairMinutia);
@@ -120,7 +114,7 @@ TEST(FilterMinutiae, MarksMinutiaeNearBackgroundOrASingularPoint) {
       {105, 205, true},   // squared distance 50
   };
   for (const Case& c : cases) {
-    MinutiaList list = ListOf({Entry(c.x, c.y, 10)});
+    MinutiaList list = ListOf({Minutia(c.x, c.y, 10)});
     FilterMinutiae(list, orientation, singular);
     EXPECT_EQ(list.entries[0].direction, c.marked ? kNearBackgroundMinutia : 10)
         << c.x << "," << c.y;
@@ -137,26 +131,26 @@ TEST(FilterMinutiae, MarksMinutiaeNearTheBorder) {
       {100, 7, true}, {100, 8, false}, {100, h - 8, false}, {100, h - 7, true},
   };
   for (const Case& c : cases) {
-    MinutiaList list = ListOf({Entry(c.x, c.y, 10)});
+    MinutiaList list = ListOf({Minutia(c.x, c.y, 10)});
     Filter(list);
     EXPECT_EQ(list.entries[0].direction, c.dropped ? kDroppedMinutia : 10) << c.x << "," << c.y;
   }
   // The border rule also overwrites earlier marks.
-  MinutiaList list = ListOf({Entry(3, 100, -20)});
+  MinutiaList list = ListOf({Minutia(3, 100, -20)});
   Filter(list);
   EXPECT_EQ(list.entries[0].direction, kDroppedMinutia);
 }
 
 TEST(CompactMinutiae, KeepsDirectedEntriesInOrder) {
-  MinutiaList list = ListOf({Entry(1, 1, -20), Entry(2, 2, 0), Entry(3, 3, -555), Entry(4, 4, 359),
-                             Entry(5, 5, -15), Entry(6, 6, 17)});
+  MinutiaList list = ListOf({Minutia(1, 1, -20), Minutia(2, 2, 0), Minutia(3, 3, -555),
+                             Minutia(4, 4, 359), Minutia(5, 5, -15), Minutia(6, 6, 17)});
   CompactMinutiae(list);
   ASSERT_EQ(list.count, 3);
   EXPECT_EQ(list.entries[0].x, 2);
   EXPECT_EQ(list.entries[1].x, 4);
   EXPECT_EQ(list.entries[2].x, 6);
 
-  MinutiaList empty = ListOf({Entry(1, 1, -666)});
+  MinutiaList empty = ListOf({Minutia(1, 1, -666)});
   CompactMinutiae(empty);
   EXPECT_EQ(empty.count, 0);
   empty.count = -3;
@@ -173,7 +167,8 @@ TEST(MinutiaAnisotropy, StoresTheDiscMeanBelowTheKindBits) {
   buffer[1 * w + 1] = 200;  // near the image corner
   const uint8_t bifurcation = kKindBifurcation << kKindShift;
   MinutiaList list =
-      ListOf({Entry(30, 20, 5, bifurcation | kAnisotropyMask), Entry(0, 0, 5), Entry(59, 39, 5)});
+      ListOf({Minutia(30, 20, 5, kKindBifurcation), Minutia(0, 0, 5), Minutia(59, 39, 5)});
+  list.entries[0].kind |= kAnisotropyMask;  // stale low bits are replaced
   MinutiaAnisotropy(list, buffer.data(), w, h);
   EXPECT_EQ(list.entries[0].kind, bifurcation | 20);
   // The quarter disc at (0, 0) holds 90 pixels: (89 x 20 + 200) / 90 = 22.

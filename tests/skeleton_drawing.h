@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "extract/extract_types.h"
+#include "extract/minutiae/detect_minutiae.h"
 #include "extract/minutiae/ridge_trace.h"
 #include "image/row_image.h"
 #include "test_support.h"
@@ -31,6 +33,17 @@ inline zentrova::RowImage Copy(const zentrova::RowImage& image) {
   auto copy = zentrova::NewRowImage(image.width(), image.height());
   zentrova::CopyRowImage(*copy, image);
   return std::move(*copy);
+}
+
+// A list entry of the given kind (kKindEnding or kKindBifurcation).
+inline zentrova::MinutiaEntry Minutia(int x, int y, int direction,
+                                      int kind = zentrova::kKindEnding) {
+  zentrova::MinutiaEntry m;
+  m.x = int16_t(x);
+  m.y = int16_t(y);
+  m.kind = uint8_t(kind << zentrova::kKindShift);
+  m.direction = int16_t(direction);
+  return m;
 }
 
 }  // namespace zentrova_test

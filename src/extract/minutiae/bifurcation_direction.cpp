@@ -1,6 +1,8 @@
 #include "extract/minutiae/bifurcation_direction.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "image/integer_math.h"
 
@@ -11,56 +13,58 @@ constexpr int kBranchSteps = 20;
 constexpr int kFreeSteps = 2;  // steps taken whatever the crossing number
 constexpr int kShortestBranch = 10;
 
-bool IsInterior(const RowImage& image, SkeletonPoint p) {
-  return p.x >= 1 && p.y >= 1 && p.x <= image.width() - 2 && p.y <= image.height() - 2;
-}
+// The two direct neighbours of a bifurcation across the axis of a branch's
+// first step, whitened for the branch's second step only so that it cannot
+// slip into a neighbouring branch.
+class NeighbourGuard {
+ public:
+  void Raise(RowImage& skeleton, SkeletonPoint a, SkeletonPoint b) {
+    pixels_ = {a, b};
+    for (int k = 0; k < 2; ++k) {
+      kept_[k] = skeleton.At(pixels_[k].x, pixels_[k].y);
+      skeleton.At(pixels_[k].x, pixels_[k].y) = kSkeletonWhite;
+    }
+    raised_ = true;
+  }
+  void Lower(RowImage& skeleton) {
+    if (!raised_) return;
+    for (int k = 0; k < 2; ++k) skeleton.At(pixels_[k].x, pixels_[k].y) = kept_[k];
+    raised_ = false;
+  }
 
-// Traces one branch from b. Right after the first step the two direct
-// neighbours of b across the step's axis are whitened, so that the second
-// step cannot slip into a neighbouring branch; they get their values back
-// after the second step.
+ private:
+  std::array<SkeletonPoint, 2> pixels_{};
+  std::array<uint8_t, 2> kept_{};
+  bool raised_ = false;
+};
+
 struct BranchTrace {
   SkeletonPoint end;
   int steps = 0;
   bool reached_target = false;
 };
 
+// Traces one branch from b: the first steps are taken whatever the crossing
+// number, later ones only along a line.
 BranchTrace TraceBranch(RowImage& skeleton, SkeletonPoint b, SkeletonPoint target,
                         PixelTrail& trail) {
-  const SkeletonPoint guards[2][2] = {{{b.x - 1, b.y}, {b.x + 1, b.y}},   // W, E
-                                      {{b.x, b.y - 1}, {b.x, b.y + 1}}};  // N, S
-  uint8_t kept[2][2];
-  for (int axis = 0; axis < 2; ++axis)
-    for (int k = 0; k < 2; ++k) kept[axis][k] = skeleton.At(guards[axis][k].x, guards[axis][k].y);
-  int guarded = -1;  // which pair of neighbours is whitened, if any
-
+  NeighbourGuard guard;
   BranchTrace trace{b, 0, false};
-  while (trace.steps < kBranchSteps && IsInterior(skeleton, trace.end)) {
+  while (trace.steps < kBranchSteps && IsOffTheBorder(skeleton, trace.end)) {
     if (trace.steps > kFreeSteps && CrossingNumber(skeleton, trace.end.x, trace.end.y) != 1) break;
     trail.Whiten(skeleton, trace.end);
     TraceStep(skeleton, trace.end);
     ++trace.steps;
     if (trace.end == target) trace.reached_target = true;
-    if (trace.steps == 1) {
-      if (trace.end.x == b.x) {
-        guarded = 0;
-      } else if (trace.end.y == b.y) {
-        guarded = 1;
-      }
-      if (guarded >= 0) {
-        for (const SkeletonPoint& g : guards[guarded]) skeleton.At(g.x, g.y) = kSkeletonWhite;
-      }
-    } else if (trace.steps == 2 && guarded >= 0) {
-      for (int k = 0; k < 2; ++k) {
-        skeleton.At(guards[guarded][k].x, guards[guarded][k].y) = kept[guarded][k];
-      }
-      guarded = -1;
+    if (trace.steps == 1 && trace.end.x == b.x) {
+      guard.Raise(skeleton, {b.x - 1, b.y}, {b.x + 1, b.y});
+    } else if (trace.steps == 1 && trace.end.y == b.y) {
+      guard.Raise(skeleton, {b.x, b.y - 1}, {b.x, b.y + 1});
+    } else if (trace.steps == 2) {
+      guard.Lower(skeleton);
     }
   }
-  if (guarded >= 0) {
-    for (int k = 0; k < 2; ++k)
-      skeleton.At(guards[guarded][k].x, guards[guarded][k].y) = kept[guarded][k];
-  }
+  guard.Lower(skeleton);
   return trace;
 }
 

@@ -3,17 +3,9 @@
 namespace zentrova {
 namespace {
 
-// The neighbour ring N, NE, E, SE, S, SW, W, NW.
-constexpr int kRingX[8] = {0, 1, 1, 1, 0, -1, -1, -1};
-constexpr int kRingY[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
-
 // The trace priority: N, E, S, W first, then NE, SE, SW, NW.
 constexpr int kStepX[8] = {0, 1, 0, -1, 1, 1, -1, -1};
 constexpr int kStepY[8] = {-1, 0, 1, 0, -1, 1, 1, -1};
-
-bool IsInterior(const RowImage& image, int x, int y) {
-  return x >= 1 && y >= 1 && x <= image.width() - 2 && y <= image.height() - 2;
-}
 
 int Sign(int v) {
   return v > 0 ? 1 : (v < 0 ? -1 : 0);
@@ -25,21 +17,8 @@ int Magnitude(int v) {
 
 }  // namespace
 
-int CrossingNumber(const RowImage& skeleton, int x, int y) {
-  assert(IsInterior(skeleton, x, y));
-  if (skeleton.At(x, y) != kSkeletonRidge) return -1;
-  int transitions = 0;
-  bool previous_black = skeleton.At(x + kRingX[7], y + kRingY[7]) == kSkeletonRidge;
-  for (int k = 0; k < 8; ++k) {
-    const bool black = skeleton.At(x + kRingX[k], y + kRingY[k]) == kSkeletonRidge;
-    if (black && !previous_black) ++transitions;
-    previous_black = black;
-  }
-  return transitions;
-}
-
 void TraceStep(const RowImage& skeleton, SkeletonPoint& position) {
-  assert(IsInterior(skeleton, position.x, position.y));
+  assert(IsOffTheBorder(skeleton, position));
   for (int k = 0; k < 8; ++k) {
     const int nx = position.x + kStepX[k];
     const int ny = position.y + kStepY[k];
@@ -88,7 +67,7 @@ int LineIsClear(const RowImage& skeleton, SkeletonPoint from, SkeletonPoint to) 
 EndingTrace TraceEnding(RowImage& skeleton, SkeletonPoint ending, int max_steps,
                         PixelTrail& trail) {
   EndingTrace trace{ending, 0};
-  while (trace.steps < max_steps && IsInterior(skeleton, trace.end.x, trace.end.y)) {
+  while (trace.steps < max_steps && IsOffTheBorder(skeleton, trace.end)) {
     if (CrossingNumber(skeleton, trace.end.x, trace.end.y) != 1) break;
     trail.Whiten(skeleton, trace.end);
     TraceStep(skeleton, trace.end);

@@ -24,11 +24,30 @@ struct SkeletonPoint {
   friend bool operator==(SkeletonPoint, SkeletonPoint) = default;
 };
 
+// Whether p lies off the outermost rows and columns, where its whole
+// neighbourhood is inside the image.
+inline bool IsOffTheBorder(const RowImage& image, SkeletonPoint p) {
+  return p.x >= 1 && p.y >= 1 && p.x <= image.width() - 2 && p.y <= image.height() - 2;
+}
+
 // -1 for a white pixel; otherwise the number of white-to-black transitions
 // around the ring N, NE, E, SE, S, SW, W, NW (and back to N): 1 at a ridge
 // ending, 2 inside a line, 3 at a bifurcation. The pixel must not lie on the
-// outermost rows or columns.
-int CrossingNumber(const RowImage& skeleton, int x, int y);
+// outermost rows or columns. Inline: the minutia scans call it at every pixel.
+inline int CrossingNumber(const RowImage& skeleton, int x, int y) {
+  assert(IsOffTheBorder(skeleton, {x, y}));
+  const uint8_t* centre = skeleton.Row(y) + x;
+  if (*centre != kSkeletonRidge) return -1;
+  const uint8_t* above = skeleton.Row(y - 1) + x;
+  const uint8_t* below = skeleton.Row(y + 1) + x;
+  const bool ring[8] = {above[0] == kSkeletonRidge,   above[1] == kSkeletonRidge,
+                        centre[1] == kSkeletonRidge,  below[1] == kSkeletonRidge,
+                        below[0] == kSkeletonRidge,   below[-1] == kSkeletonRidge,
+                        centre[-1] == kSkeletonRidge, above[-1] == kSkeletonRidge};
+  int transitions = 0;
+  for (int k = 0; k < 8; ++k) transitions += (ring[k] && !ring[(k + 7) & 7]) ? 1 : 0;
+  return transitions;
+}
 
 // Moves the position to its first black neighbour in the order N, E, S, W,
 // NE, SE, SW, NW; leaves it where it is when no neighbour is black. The
