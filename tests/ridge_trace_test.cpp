@@ -87,11 +87,11 @@ TEST(LineIsClear, ExcludesBothEndsAndSeesOnlyPixelsOnTheLine) {
   EXPECT_EQ(LineIsClear(image, {0, 0}, {1, 0}), 1);  // neighbours: nothing in between
 }
 
-TEST(CircularDifference, WrapsAroundTheTurn) {
-  EXPECT_EQ(CircularDifference(10, 350), 20);
-  EXPECT_EQ(CircularDifference(0, 180), 180);
-  EXPECT_EQ(CircularDifference(90, 240), 150);
-  EXPECT_EQ(CircularDifference(359, 0), 1);
+TEST(DegreeDifference, WrapsAroundTheTurn) {
+  EXPECT_EQ(DegreeDifference(10, 350), 20);
+  EXPECT_EQ(DegreeDifference(0, 180), 180);
+  EXPECT_EQ(DegreeDifference(90, 240), 150);
+  EXPECT_EQ(DegreeDifference(359, 0), 1);
 }
 
 }  // namespace

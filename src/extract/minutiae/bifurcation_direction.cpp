@@ -107,9 +107,9 @@ int BifurcationDirection(RowImage& skeleton, int x, int y) {
 
 int ForkDirection(int d0, int d1, int d2) {
   int p = d1, q = d2;
-  int closest = CircularDifference(d1, d2);
-  const int d01 = CircularDifference(d0, d1);
-  const int d02 = CircularDifference(d0, d2);
+  int closest = DegreeDifference(d1, d2);
+  const int d01 = DegreeDifference(d0, d1);
+  const int d02 = DegreeDifference(d0, d2);
   const int largest = std::max({closest, d01, d02});
   if (d01 < closest) {
     p = d0;

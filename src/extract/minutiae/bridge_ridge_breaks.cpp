@@ -28,7 +28,7 @@ bool EndsFace(RowImage& skeleton, SkeletonPoint c, int direction_c_to_e) {
   const int direction = TraceDirection(TraceEnding(skeleton, c, kTraceSteps, trail), c);
   trail.Blacken(skeleton);
   return direction >= 0 &&
-         CircularDifference(direction, (direction_c_to_e + 180) % 360) >= kFacingDifference;
+         DegreeDifference(direction, (direction_c_to_e + 180) % 360) >= kFacingDifference;
 }
 
 // Looks for a partner of ending e whose ridge leaves in direction d; on
@@ -42,7 +42,7 @@ bool FindBridge(RowImage& skeleton, SkeletonPoint e, int d, PixelTrail& trail) {
       const SkeletonPoint c{x, y};
       if (CrossingNumber(skeleton, x, y) != 1 || !LineIsClear(skeleton, e, c)) continue;
       const int b = PointDirection(c.y, c.x, e.y, e.x);
-      if (CircularDifference(b, d) < kFacingDifference) continue;
+      if (DegreeDifference(b, d) < kFacingDifference) continue;
       if (!EndsFace(skeleton, c, b)) continue;
       DigitalLine line(e, c);
       for (int i = 0; i < line.length(); ++i, line.Advance()) trail.Add(line.position());

@@ -50,7 +50,7 @@ void DropFacingBifurcations(MinutiaList& list, RowImage& skeleton) {
     for (int j = 0; j < count; ++j) {
       MinutiaEntry& other = list.entries[j];
       if (j == i || !IsLiveBifurcation(other)) continue;
-      const int f = CircularDifference(a, other.direction);
+      const int f = DegreeDifference(a, other.direction);
       const int off_opposite = f > 180 ? f - 180 : 180 - f;
       if (off_opposite > kFacingTolerance) continue;
       if (JoinedOnArm(skeleton, first, {other.x, other.y}) == 1) {

@@ -52,7 +52,7 @@ bool AlongDirection(int64_t dx, int64_t dy, int64_t m, int angle, int ratio) {
 bool IsClosePair(const MinutiaEntry& b, const MinutiaEntry& j) {
   const int64_t m = SquaredDistance(b, j);
   if (m > kPairReachSquared) return false;
-  const int o = CircularDifference(b.direction, j.direction);
+  const int o = DegreeDifference(b.direction, j.direction);
   const int t = o > 90 ? o - 90 : 90 - o;
   if (m < kPerpendicularReachSquared && t < kPerpendicularTolerance) return true;
   if (t < kParallelOffset) return false;

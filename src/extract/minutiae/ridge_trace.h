@@ -79,7 +79,7 @@ class DigitalLine {
 int LineIsClear(const RowImage& skeleton, SkeletonPoint from, SkeletonPoint to);
 
 // Circular difference 0..180 of two directions in whole degrees 0..359.
-inline int CircularDifference(int a, int b) {
+inline int DegreeDifference(int a, int b) {
   const int d = a > b ? a - b : b - a;
   return d > 180 ? 360 - d : d;
 }
