@@ -380,7 +380,7 @@ int CmdEvaluate(int argc, char** argv) {
   if (argc < 3) return Usage();
   const fs::path data = argv[2];
   const int kLevels = 5;
-  std::printf("%-16s %9s | genuine accepted at level 1..5 | impostors accepted at level 1..5\n",
+  std::printf("%-16s %9s | genuine accepted at level 0..4          | impostors accepted at level 0..4\n",
               "set", "failed");
   for (const char* set : {"FVC2002_DB1_B", "FVC2002_DB3_B", "FVC2002_DB4_B"}) {
     const fs::path dir = data / (std::string(set) + "_280x320");
@@ -415,10 +415,10 @@ int CmdEvaluate(int argc, char** argv) {
       return n;
     };
     std::printf("%-16s %6d/80 |", set, failed);
-    for (int level = 1; level <= kLevels; ++level)
+    for (int level = 0; level < kLevels; ++level)
       std::printf(" %5.1f%%", 100.0 * accepted(genuine, level) / double(genuine.size()));
     std::printf(" |");
-    for (int level = 1; level <= kLevels; ++level)
+    for (int level = 0; level < kLevels; ++level)
       std::printf(" %3d/%zu", accepted(impostor, level), impostor.size());
     std::printf("\n");
   }
