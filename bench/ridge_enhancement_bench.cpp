@@ -1,9 +1,12 @@
-// The ridge-enhancement stages alone on one real print (skipped when the
-// data folder is absent).
+// The ridge-enhancement stages on one real print (skipped when the data folder
+// is absent): the whole sequence, and each stage alone on the images the
+// stages before it produced.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "../tools/pgm_io.h"
 #include "extract/enhance/binarize_by_density.h"
@@ -26,41 +29,102 @@ std::optional<zentrova_io::GrayImage> BenchPrint() {
   return zentrova_io::ReadPgm(path.string());
 }
 
-// Oriented smoothing through graded smoothing and the second binarization,
-// over a pixel orientation field of the print.
-void BM_RidgeEnhancement(benchmark::State& state) {
+// The images the stages work on, as in the extraction driver.
+struct Images {
+  RowImage gray, scratch, flat, orientation;
+};
+
+Images NewImages() {
+  return {*NewRowImage(kImageWidth, kImageHeight), *NewRowImage(kImageWidth, kImageHeight),
+          *NewZeroRowImage(kImageWidth, kImageHeight), *NewZeroRowImage(kImageWidth, kImageHeight)};
+}
+
+void CopyImages(Images& to, const Images& from) {
+  CopyRowImage(to.gray, from.gray);
+  CopyRowImage(to.scratch, from.scratch);
+  CopyRowImage(to.flat, from.flat);
+  CopyRowImage(to.orientation, from.orientation);
+}
+
+using Stage = std::function<void(Images&)>;
+
+// The stages in the driver's order, with the driver's parameters.
+const std::vector<Stage>& Stages() {
+  static const SingularList singular;
+  static const std::vector<Stage> stages = {
+      [](Images& i) { SmoothAlongOrientation(i.orientation, i.gray); },
+      [](Images& i) { Mean3x3(i.gray); },
+      [](Images& i) { BinarizeLocalMean(i.scratch, i.gray, i.orientation, 3, 7); },
+      [](Images& i) { RidgeDensityMap(i.scratch, i.orientation, 16); },
+      [](Images& i) { BoxMean(i.scratch, 16); },
+      [](Images& i) { BinarizeByDensity(i.gray, i.scratch, i.orientation, 130, 115, 3, 5, 7); },
+      [](Images& i) { ResmoothBinary(i.gray, i.orientation, 12, 2); },
+      [](Images& i) {
+        RefreshOrientation(i.gray, i.scratch, i.orientation, singular, 12, 30, 20, 0, 4, i.flat);
+      },
+      [](Images& i) { SmoothByLevel(i.scratch, i.orientation, i.gray); },
+      [](Images& i) { BinarizeByDensity(i.gray, i.scratch, i.orientation, 130, 115, 3, 5, 7); },
+  };
+  return stages;
+}
+
+// The images before stage `count` of the print, with a pixel orientation
+// field of the print as the orientation image.
+std::optional<Images> ImagesBeforeStage(size_t count) {
   const auto print = BenchPrint();
-  if (!print) {
+  if (!print) return std::nullopt;
+  Images images = NewImages();
+  LoadRowImage(images.gray, print->pixels.data());
+  CopyRowImage(images.scratch, images.gray);
+  std::vector<uint8_t> anisotropy(size_t(kImageWidth) * kImageHeight);
+  PixelOrientation(images.scratch, images.orientation, 12, anisotropy.data());
+  for (size_t i = 0; i < count; ++i) Stages()[i](images);
+  return images;
+}
+
+void BM_RidgeEnhancement(benchmark::State& state) {
+  const std::optional<Images> input = ImagesBeforeStage(0);
+  if (!input) {
     state.SkipWithError("real fingerprint images not found");
     return;
   }
-  auto input = NewRowImage(kImageWidth, kImageHeight);
-  auto gray = NewRowImage(kImageWidth, kImageHeight);
-  auto scratch = NewRowImage(kImageWidth, kImageHeight);
-  auto flat = NewZeroRowImage(kImageWidth, kImageHeight);
-  auto field = NewZeroRowImage(kImageWidth, kImageHeight);
-  auto orientation = NewZeroRowImage(kImageWidth, kImageHeight);
-  std::vector<uint8_t> anisotropy(size_t(kImageWidth) * kImageHeight);
-  LoadRowImage(*input, print->pixels.data());
-  CopyRowImage(*scratch, *input);
-  PixelOrientation(*scratch, *field, 12, anisotropy.data());
-  const SingularList singular;
+  Images work = NewImages();
   for (auto _ : state) {
-    CopyRowImage(*gray, *input);
-    CopyRowImage(*orientation, *field);
-    SmoothAlongOrientation(*orientation, *gray);
-    Mean3x3(*gray);
-    BinarizeLocalMean(*scratch, *gray, *orientation, 3, 7);
-    RidgeDensityMap(*scratch, *orientation, 16);
-    BoxMean(*scratch, 16);
-    BinarizeByDensity(*gray, *scratch, *orientation, 130, 115, 3, 5, 7);
-    ResmoothBinary(*gray, *orientation, 12, 2);
-    RefreshOrientation(*gray, *scratch, *orientation, singular, 12, 30, 20, 0, 4, *flat);
-    SmoothByLevel(*scratch, *orientation, *gray);
-    BinarizeByDensity(*gray, *scratch, *orientation, 130, 115, 3, 5, 7);
-    benchmark::DoNotOptimize(gray->data());
+    CopyImages(work, *input);
+    for (const Stage& stage : Stages()) stage(work);
+    benchmark::DoNotOptimize(work.gray.data());
   }
 }
 BENCHMARK(BM_RidgeEnhancement)->Unit(benchmark::kMillisecond);
+
+// One stage, by its index in the driver's order (the copy of its inputs is
+// timed too; it costs a few microseconds).
+void BM_RidgeEnhancementStage(benchmark::State& state) {
+  const size_t index = size_t(state.range(0));
+  const std::optional<Images> input = ImagesBeforeStage(index);
+  if (!input) {
+    state.SkipWithError("real fingerprint images not found");
+    return;
+  }
+  static const char* const kNames[] = {"SmoothAlongOrientation",
+                                       "Mean3x3",
+                                       "BinarizeLocalMean",
+                                       "RidgeDensityMap",
+                                       "BoxMean16",
+                                       "BinarizeByDensity",
+                                       "ResmoothBinary",
+                                       "RefreshOrientation",
+                                       "SmoothByLevel",
+                                       "BinarizeByDensity-again"};
+  state.SetLabel(kNames[index]);
+  Images work = NewImages();
+  for (auto _ : state) {
+    CopyImages(work, *input);
+    Stages()[index](work);
+    benchmark::DoNotOptimize(work.gray.data());
+    benchmark::DoNotOptimize(work.scratch.data());
+  }
+}
+BENCHMARK(BM_RidgeEnhancementStage)->DenseRange(0, 9)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
