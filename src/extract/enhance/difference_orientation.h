@@ -5,8 +5,10 @@
 // re-estimate directions.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 
 namespace zentrova {
 
@@ -21,10 +23,6 @@ using DifferenceSums = std::array<int32_t, kDifferenceTerms>;
 DifferenceSums PixelDifferences(const uint8_t* above, const uint8_t* row, const uint8_t* below,
                                 int x);
 
-// Directional energies E(0), E(30), E(60), E(90) of window sums D0..D3: the
-// diagonal sums are scaled by 71 / 100 (truncating).
-DifferenceSums WindowEnergies(const DifferenceSums& d);
-
 // How far the four energies lie from their mean: the mean (truncated) and the
 // sum of the absolute differences of the energies from it. Nearly equal
 // energies mean no ridge direction stands out.
@@ -32,7 +30,6 @@ struct EnergySpread {
   int64_t mean = 0;
   int64_t deviation = 0;
 };
-EnergySpread SpreadOfEnergies(const DifferenceSums& energy);
 
 // The estimate and the quantities behind it. Energies are non-negative.
 struct OrientationEstimate {
@@ -47,11 +44,89 @@ struct OrientationEstimate {
   int64_t largest = 0;
 };
 
+// Defined in this header so that the per-pixel loops of the stages inline
+// them.
+namespace difference_orientation_detail {
+
+// Interval centres in the order they are tried; a later one wins only with a
+// strictly smaller pair sum.
+inline constexpr std::array<int, 4> kBases = {45, 75, 105, 15};
+
+// Energy of the sampled code (base - 15 + 30 k) modulo 120.
+inline int64_t EnergyAt(const DifferenceSums& energy, int base, int k) {
+  return energy[((base - 15) / 30 + k) % 4];
+}
+
+// a / b truncating toward zero, in 32 bits when both fit (the common case,
+// and a much cheaper division).
+inline int64_t Quotient(int64_t a, int64_t b) {
+  const bool narrow = a == int32_t(a) && b == int32_t(b) && a != INT32_MIN;
+  return narrow ? int64_t{int32_t(a) / int32_t(b)} : a / b;
+}
+
+}  // namespace difference_orientation_detail
+
+// Directional energies E(0), E(30), E(60), E(90) of window sums D0..D3: the
+// diagonal sums are scaled by 71 / 100 (truncating).
+inline DifferenceSums WindowEnergies(const DifferenceSums& d) {
+  return {d[0], static_cast<int32_t>(int64_t{71} * d[1] / 100), d[2],
+          static_cast<int32_t>(int64_t{71} * d[3] / 100)};
+}
+
+inline EnergySpread SpreadOfEnergies(const DifferenceSums& energy) {
+  EnergySpread s;
+  for (int32_t e : energy) s.mean += e;
+  s.mean /= 4;
+  for (int32_t e : energy) s.deviation += s.mean > e ? s.mean - e : e - s.mean;
+  return s;
+}
+
 // Direction code from the energies indexed by sampled code / 30.
-OrientationEstimate DifferenceOrientation(const DifferenceSums& energy);
+inline OrientationEstimate DifferenceOrientation(const DifferenceSums& energy) {
+  using difference_orientation_detail::EnergyAt;
+  OrientationEstimate r;
+  int64_t best = -1;
+  for (int base : difference_orientation_detail::kBases) {
+    const int64_t pair = EnergyAt(energy, base, 0) + EnergyAt(energy, base, 1);
+    if (best < 0 || pair < best) {
+      best = pair;
+      r.base = base;
+    }
+  }
+  r.e1 = EnergyAt(energy, r.base, 0);
+  r.e2 = EnergyAt(energy, r.base, 1);
+  r.e3 = EnergyAt(energy, r.base, 2);
+  r.e4 = EnergyAt(energy, r.base, 3);
+  r.largest = std::max({r.e1, r.e2, r.e3, r.e4});
+  r.den = r.e1 + r.e2 + r.e3 + r.e4 - 4 * r.largest;
+  if (r.den == 0) {
+    r.code = 127;
+    return r;
+  }
+  // The chosen interval has the smallest pair sum, which keeps |q| <= 15.
+  r.q = static_cast<int>(
+      difference_orientation_detail::Quotient((3 * r.e3 + r.e2 - 3 * r.e4 - r.e1) * 15, r.den));
+  r.code = r.base + r.q;
+  if (r.code == 120) r.code = 0;
+  return r;
+}
 
 // How clearly the estimated direction stands out: 0..255, small = clear;
 // 255 when there is no direction.
-int DirectionCoherence(const OrientationEstimate& estimate);
+inline int DirectionCoherence(const OrientationEstimate& estimate) {
+  using difference_orientation_detail::Quotient;
+  if (estimate.den == 0) return 255;
+  int64_t lo = estimate.e1;
+  int64_t hi = estimate.e3;
+  if (estimate.e2 < estimate.e1) {
+    lo = estimate.e2;
+    hi = estimate.e4;
+  }
+  const int64_t m = Quotient((15 - std::abs(estimate.q)) * (hi - lo), 30);
+  const int64_t lo_corrected = m > lo ? 0 : lo - m;
+  const int64_t hi_corrected = hi + m;
+  if (hi_corrected == 0) return 255;
+  return static_cast<int>(Quotient(255 * lo_corrected, hi_corrected));
+}
 
 }  // namespace zentrova

@@ -1,6 +1,7 @@
 #include "extract/enhance/difference_window.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -37,25 +38,35 @@ std::optional<DifferenceWindow> DifferenceWindow::New(int width, int height, int
   return window;
 }
 
-void DifferenceWindow::AddRow(int y, const uint8_t* const* rows, int sign) {
+// Adds (Sign +1) or subtracts (Sign -1) the difference terms of row y, one
+// term at a time over the whole row.
+template <int Sign>
+void DifferenceWindow::AddRow(int y, const uint8_t* const* rows) {
   if (y < 1 || y > height_ - 2) return;
-  const uint8_t* above = rows[y - 1];
-  const uint8_t* row = rows[y];
-  const uint8_t* below = rows[y + 1];
-  for (int x = 1; x < width_ - 1; ++x) {
-    const DifferenceSums d = PixelDifferences(above, row, below, x);
-    int32_t* column = columns_.get() + x * kDifferenceTerms;
-    for (int t = 0; t < kDifferenceTerms; ++t) column[t] += sign * d[t];
-  }
+  const uint8_t* const above = rows[y - 1];
+  const uint8_t* const row = rows[y];
+  const uint8_t* const below = rows[y + 1];
+  // The neighbours of pixel x are before[x + shift] and after[x - shift].
+  const auto add = [&](int32_t* __restrict column, const uint8_t* __restrict before,
+                       const uint8_t* __restrict after, int shift) {
+    for (int x = 1; x < width_ - 1; ++x) {
+      const int g = row[x];
+      column[x] += Sign * (std::abs(g - before[x + shift]) + std::abs(g - after[x - shift]));
+    }
+  };
+  add(Column(0), row, row, -1);
+  add(Column(1), above, below, -1);
+  add(Column(2), above, below, 0);
+  add(Column(3), above, below, 1);
 }
 
 void DifferenceWindow::MoveTo(int y, const uint8_t* const* rows) {
   if (y == 0) {
     std::fill_n(columns_.get(), static_cast<size_t>(width_) * kDifferenceTerms, 0);
-    for (int r = 0; r < half_; ++r) AddRow(r, rows, 1);
+    for (int r = 0; r < half_; ++r) AddRow<1>(r, rows);
   }
-  AddRow(y + half_, rows, 1);
-  AddRow(y - half_ - 1, rows, -1);
+  AddRow<1>(y + half_, rows);
+  AddRow<-1>(y - half_ - 1, rows);
 }
 
 }  // namespace zentrova

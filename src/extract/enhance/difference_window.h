@@ -62,15 +62,17 @@ class DifferenceWindow {
   }
 
  private:
-  void AddRow(int y, const uint8_t* const* rows, int sign);
+  template <int Sign>
+  void AddRow(int y, const uint8_t* const* rows);
   void AddColumn(DifferenceSums& sums, int x, int sign) const {
-    for (int t = 0; t < kDifferenceTerms; ++t) sums[t] += sign * columns_[x * kDifferenceTerms + t];
+    for (int t = 0; t < kDifferenceTerms; ++t) sums[t] += sign * Column(t)[x];
   }
+  int32_t* Column(int term) const { return columns_.get() + size_t(term) * size_t(width_); }
 
   int width_ = 0;
   int height_ = 0;
   int half_ = 0;
-  std::unique_ptr<int32_t[]> columns_;  // four sums per column
+  std::unique_ptr<int32_t[]> columns_;  // per term, the sums of every column
 };
 
 }  // namespace zentrova

@@ -8,18 +8,12 @@
 
 #include <cstdint>
 
+#include "extract/enhance/direction_kernel_table.h"
+
 namespace zentrova {
 
-inline constexpr int kDirectionCodes = 120;
-inline constexpr int kMaxKernelTaps = 18;
 inline constexpr int kMaxKernelReach = 6;
 inline constexpr int32_t kKernelWeightSum = 112211;
-
-extern const int32_t kKernelCentreWeight[kDirectionCodes];
-extern const int32_t kKernelTapCount[kDirectionCodes];
-extern const int32_t kKernelTapDy[kDirectionCodes][kMaxKernelTaps];
-extern const int32_t kKernelTapDx[kDirectionCodes][kMaxKernelTaps];
-extern const int32_t kKernelTapWeight[kDirectionCodes][kMaxKernelTaps];
 
 // One kernel as a view of the table; code must be 0..119.
 struct DirectionKernel {
@@ -30,7 +24,7 @@ struct DirectionKernel {
   const int32_t* weight;
 };
 
-inline DirectionKernel KernelForCode(int code) {
+constexpr DirectionKernel KernelForCode(int code) {
   return {kKernelCentreWeight[code], kKernelTapCount[code], kKernelTapDy[code], kKernelTapDx[code],
           kKernelTapWeight[code]};
 }

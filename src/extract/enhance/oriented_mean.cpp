@@ -1,5 +1,10 @@
 #include "extract/enhance/oriented_mean.h"
 
+#include <algorithm>
+#include <array>
+#include <new>
+#include <utility>
+
 #include "extract/enhance/direction_kernels.h"
 
 namespace zentrova {
@@ -8,6 +13,52 @@ namespace {
 bool HasKernel(int code) {
   return code >= 0 && code < kDirectionCodes;
 }
+
+// The interior means of pixels x0 .. x1 - 1 of row y, all at least
+// kMaxKernelReach pixels from every edge, with the kernel of one code: its
+// offsets and weights are constants here, and each stored tap's two rows are
+// looked up once for the run.
+template <int Code, size_t... Tap>
+void KernelRunOf(const uint8_t* const* rows, int y, int x0, int x1, uint8_t* __restrict out,
+                 std::index_sequence<Tap...>) {
+  constexpr DirectionKernel k = KernelForCode(Code);
+  const uint8_t* const centre = rows[y];
+  const uint8_t* const first[] = {rows[y + k.dy[Tap]] + k.dx[Tap]...};
+  const uint8_t* const mirror[] = {rows[y - k.dy[Tap]] - k.dx[Tap]...};
+  for (int x = x0; x < x1; ++x) {
+    uint32_t sum = uint32_t(k.centre) * centre[x];
+    ((sum += uint32_t(k.weight[Tap]) * uint32_t(first[Tap][x] + mirror[Tap][x])), ...);
+    out[x] = uint8_t(sum / uint32_t(kKernelWeightSum));
+  }
+}
+
+template <int Code>
+void KernelRun(const uint8_t* const* rows, int y, int x0, int x1, uint8_t* out) {
+  KernelRunOf<Code>(rows, y, x0, x1, out, std::make_index_sequence<kKernelTapCount[Code]>{});
+}
+
+// The same for pixels without a direction: the 3 x 3 mean.
+void NeighbourhoodRun(const uint8_t* const* rows, int y, int x0, int x1, uint8_t* __restrict out) {
+  const uint8_t* const above = rows[y - 1];
+  const uint8_t* const row = rows[y];
+  const uint8_t* const below = rows[y + 1];
+  for (int x = x0; x < x1; ++x) {
+    const uint32_t sum = above[x - 1] + above[x] + above[x + 1] + row[x - 1] + row[x] + row[x + 1] +
+                         below[x - 1] + below[x] + below[x + 1];
+    out[x] = uint8_t(sum / 9u);
+  }
+}
+
+using RunFunction = void (*)(const uint8_t* const* rows, int y, int x0, int x1, uint8_t* out);
+
+template <size_t... Code>
+constexpr std::array<RunFunction, kDirectionCodes> MakeKernelRuns(std::index_sequence<Code...>) {
+  return {&KernelRun<int(Code)>...};
+}
+
+// One run function per direction code.
+constexpr std::array<RunFunction, kDirectionCodes> kKernelRuns =
+    MakeKernelRuns(std::make_index_sequence<kDirectionCodes>{});
 
 }  // namespace
 
@@ -70,6 +121,43 @@ uint8_t OrientedMean(const uint8_t* const* rows, int width, int height, int x, i
                         y >= kMaxKernelReach && y < height - kMaxKernelReach;
   return interior ? OrientedMeanInterior(rows, x, y, code)
                   : OrientedMeanClipped(rows, width, height, x, y, code);
+}
+
+void OrientedMeanRow(const uint8_t* const* rows, int width, int height, int y, const uint8_t* codes,
+                     uint8_t* out) {
+  // Columns begin .. end - 1 of an interior row take the unchecked form.
+  const bool interior_row = y >= kMaxKernelReach && y < height - kMaxKernelReach;
+  const int begin = interior_row ? std::min(kMaxKernelReach, width) : width;
+  const int end = std::max(begin, width - kMaxKernelReach);
+  const auto clipped = [&](int from, int to) {
+    for (int x = from; x < to; ++x)
+      if (codes[x] != kKeepPixel) out[x] = OrientedMeanClipped(rows, width, height, x, y, codes[x]);
+  };
+  clipped(0, begin);
+  clipped(end, width);
+  for (int x = begin; x < end;) {
+    const uint8_t code = codes[x];
+    int run_end = x + 1;
+    while (run_end < end && codes[run_end] == code) ++run_end;
+    if (HasKernel(code)) {
+      kKernelRuns[code](rows, y, x, run_end, out);
+    } else if (code != kKeepPixel) {
+      NeighbourhoodRun(rows, y, x, run_end, out);
+    }
+    x = run_end;
+  }
+}
+
+std::optional<OrientedRow> OrientedRow::New(int width) {
+  OrientedRow row;
+  row.width_ = width;
+  row.codes_.reset(new (std::nothrow) uint8_t[size_t(width)]);
+  if (!row.codes_) return std::nullopt;
+  return row;
+}
+
+void OrientedRow::Write(const uint8_t* const* rows, int height, int y, uint8_t* out) {
+  OrientedMeanRow(rows, width_, height, y, codes_.get(), out);
 }
 
 uint8_t OrientedMean(const RowImage& source, int x, int y, int code) {

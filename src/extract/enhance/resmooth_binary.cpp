@@ -20,19 +20,21 @@ void ResmoothBinary(RowImage& image, const RowImage& orientation, int half, int 
   const int behind = std::max(half + 2, kMaxKernelReach);
   std::optional<RowRing> source = RowRing::New(image, ahead + behind + 1);
   std::optional<DifferenceWindow> window = DifferenceWindow::New(width, height, half);
-  if (!source || !window) return;
+  std::optional<OrientedRow> means = OrientedRow::New(width);
+  if (!source || !window || !means) return;
   for (int pass = 0; pass < passes; ++pass) {
     source->Restart();
     for (int y = 0; y < height; ++y) {
       source->FetchThrough(y + ahead);
       window->MoveTo(y, source->rows());
       const uint8_t* codes = orientation.Row(y);
-      uint8_t* out = image.Row(y);
+      uint8_t* row_codes = means->codes();
       window->ForEachColumn([&](int x, const DifferenceSums& sums) {
-        if (codes[x] & kBackgroundBit) return;
-        const int code = DifferenceOrientation(WindowEnergies(sums)).code;
-        out[x] = OrientedMean(source->rows(), width, height, x, y, code);
+        row_codes[x] = codes[x] & kBackgroundBit
+                           ? kKeepPixel
+                           : uint8_t(DifferenceOrientation(WindowEnergies(sums)).code);
       });
+      means->Write(source->rows(), height, y, image.Row(y));
     }
   }
 }

@@ -11,7 +11,8 @@ void SmoothByLevel(RowImage& density, const RowImage& orientation, RowImage& gra
   const int width = gray.width();
   const int height = gray.height();
   std::optional<RowRing> source = RowRing::New(gray, 2 * kMaxKernelReach + 1);
-  if (!source) return;
+  std::optional<OrientedRow> means = OrientedRow::New(width);
+  if (!source || !means) return;
   bool smoothed = true;
   while (smoothed) {
     smoothed = false;
@@ -20,13 +21,15 @@ void SmoothByLevel(RowImage& density, const RowImage& orientation, RowImage& gra
       source->FetchThrough(y + kMaxKernelReach);
       const uint8_t* codes = orientation.Row(y);
       uint8_t* levels = density.Row(y);
-      uint8_t* out = gray.Row(y);
+      uint8_t* row_codes = means->codes();
       for (int x = 0; x < width; ++x) {
+        row_codes[x] = kKeepPixel;
         if ((codes[x] & kBackgroundBit) || (levels[x] & kSmoothingLevelMask) == 0) continue;
-        out[x] = OrientedMean(source->rows(), width, height, x, y, codes[x] & kCodeMask);
+        row_codes[x] = codes[x] & kCodeMask;
         --levels[x];
         smoothed = true;
       }
+      means->Write(source->rows(), height, y, gray.Row(y));
     }
   }
 }
