@@ -55,7 +55,8 @@ class AreaSums {
 
 int ClippedMeans(const AreaSums& sums, int x, int y, int r) {
   int64_t count = 0;
-  return int(sums.Window(x, y, r, &count) / count);
+  const int64_t sum = sums.Window(x, y, r, &count);
+  return int(sum / count);
 }
 
 AreaSums PixelSums(const RowImage& image) {
