@@ -1,0 +1,95 @@
+// Comparison results of print-like impressions, pinned: any change to the
+// matcher's arithmetic, loop orders or tie rules shows up here, so that speed
+// work can show it changed nothing.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "impression_fixtures.h"
+#include "match/match_finger.h"
+#include "match/match_templates.h"
+#include "match_fixtures.h"
+
+namespace {
+
+using namespace zentrova;
+using zentrova_test::Record;
+
+constexpr int kFingers = 8;
+constexpr int kImpressions = 4;
+
+// Impression i of finger f at index f * kImpressions + i, unscrambled.
+std::vector<Record> Impressions() {
+  std::vector<Record> out;
+  for (int f = 0; f < kFingers; ++f) {
+    const auto finger = zentrova_test::MakeFinger(uint32_t(100 + f));
+    for (int i = 0; i < kImpressions; ++i) out.push_back(zentrova_test::MakeImpression(finger, i));
+  }
+  return out;
+}
+
+// FNV-1a over 32-bit values.
+struct Digest {
+  uint64_t h = 1469598103934665603ull;
+  void Add(int32_t v) {
+    for (int b = 0; b < 4; ++b) h = (h ^ ((uint32_t(v) >> (8 * b)) & 0xFF)) * 1099511628211ull;
+  }
+};
+
+TEST(MatchResultsPinned, ScoresOfGenuineAndImpostorPairs) {
+  const auto records = Impressions();
+  struct Case {
+    int first, second, result, score;
+  };
+  // Genuine pairs from clean to poor impressions, and impostors.
+  const Case cases[] = {
+      {0, 0, 1, 1521},     {0, 1, 1, 290},     {1, 3, 1, 67},       {3, 1, -101, 0},
+      {17, 16, 1, 417},    {10, 8, 1, 65},     {30, 29, 1, 64},     {20, 22, 1, 68},
+      {9, 11, -101, 44},   {14, 13, -101, 32}, {15, 12, -101, -11}, {11, 9, -101, -61},
+      {12, 15, -101, -62}, {0, 4, -101, 0},
+  };
+  for (const Case& c : cases) {
+    const Record a = zentrova_test::Scrambled(records[c.first]);
+    const Record b = zentrova_test::Scrambled(records[c.second]);
+    int32_t score = 0;
+    EXPECT_EQ(MatchFingerScore(a.data(), b.data(), 2, &score), c.result)
+        << c.first << " " << c.second;
+    EXPECT_EQ(score, c.score) << c.first << " " << c.second;
+  }
+}
+
+// Every ordered pair, the second template changing in the outer loop as in
+// a one-to-many search: MatchFinger's result and score, the correspondence
+// mode's record, and a single pass without pre-alignment.
+TEST(MatchResultsPinned, EveryPairInEveryMode) {
+  const auto records = Impressions();
+  Digest verify, correspond, single;
+  for (size_t j = 0; j < records.size(); ++j)
+    for (size_t i = 0; i < records.size(); ++i) {
+      const Record a = zentrova_test::Scrambled(records[i]);
+      const Record b = zentrova_test::Scrambled(records[j]);
+      int32_t score = 0;
+      verify.Add(MatchFingerScore(a.data(), b.data(), 2, &score));
+      verify.Add(score);
+
+      MatchCorrespondence c;
+      int trySingular = 1;
+      correspond.Add(MatchTemplates(records[i].data(), records[j].data(), c, MatchMode::kCorrespond,
+                                    trySingular, 0));
+      correspond.Add(trySingular);
+      for (int k = 0; k < 6; ++k) correspond.Add((&c.count)[k]);
+      for (int k = 0; k < c.count; ++k) {
+        correspond.Add(c.firstIndex[k]);
+        correspond.Add(c.secondIndex[k]);
+      }
+
+      trySingular = 0;
+      single.Add(MatchTemplates(records[i].data(), records[j].data(), c, MatchMode::kVerify,
+                                trySingular, 45));
+    }
+  EXPECT_EQ(verify.h, 0x103a29688611356cull);
+  EXPECT_EQ(correspond.h, 0x02ed10bc4216dc0cull);
+  EXPECT_EQ(single.h, 0xf4bb8cae57ba55e2ull);
+}
+
+}  // namespace
