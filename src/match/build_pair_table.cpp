@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "image/integer_math.h"
+#include "match/match_sqrt.h"
 
 namespace zentrova {
 namespace {
@@ -25,7 +26,7 @@ void CollectPairs(const MatchTemplate& feature, int bound, LengthBuckets& bucket
       const int64_t dy = int64_t{feature.minutiae[i].y} - feature.minutiae[j].y;
       const int64_t q = dx * dx + dy * dy;
       if (q < kMinLength * kMinLength || q >= bound2) continue;
-      const int d = IntSqrt(q);
+      const int d = TableIntSqrt(q);
       if (d < kMinLength || d >= bound || d > kMaxLength) continue;
       const int b = d - kMinLength;
       if (buckets.count[b] >= kPairsPerLength) continue;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "image/integer_math.h"
+#include "match/match_sqrt.h"
 
 namespace zentrova {
 namespace {
@@ -11,7 +11,7 @@ namespace {
 bool PositionAgrees(const MatchMinutia& a, const MatchMinutia& a2, int cx, int cy, int p) {
   const int64_t dx = int64_t{a.x} - cx;
   const int64_t dy = int64_t{a.y} - cy;
-  const int tol = PositionToleranceAt(IntSqrt(dx * dx + dy * dy), p);
+  const int tol = PositionToleranceAt(TableIntSqrt(dx * dx + dy * dy), p);
   return std::abs(a.x - a2.x) < tol && std::abs(a.y - a2.y) < tol;
 }
 

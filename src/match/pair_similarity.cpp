@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "image/integer_math.h"
+#include "match/match_sqrt.h"
 
 namespace zentrova {
 namespace {
@@ -30,13 +30,13 @@ int PairSimilarity(const MinutiaPair& s, const MinutiaPair& t, const MatchTempla
   const MatchMinutia& b = first.minutiae[s.second];
   const MatchMinutia& a2 = second.minutiae[t.first];
   const MatchMinutia& b2 = second.minutiae[t.second];
-  const int agreement = 14 - IntSqrt(d1 * d1 + d2 * d2 + dl * dl);
+  const int agreement = 14 - TableIntSqrt(d1 * d1 + d2 * d2 + dl * dl);
   const int ca = DeviationAgreement(a, a2);
   const int cb = DeviationAgreement(b, b2);
   if (agreement <= 0 || ca <= 0 || cb <= 0) return -1;
   const int ea = AnisotropyAgreement(a, a2);
   const int eb = AnisotropyAgreement(b, b2);
-  int z = (((IntSqrt(ca * cb) * agreement + 15) / 30) * IntSqrt(ea * eb) + 32) / 64;
+  int z = (((SmallSqrt(ca * cb) * agreement + 15) / 30) * SmallSqrt(ea * eb) + 32) / 64;
   if (High2(a) != High2(a2)) z = z * 3 / 4;
   if (High2(b) != High2(b2)) z = z * 3 / 4;
   return z;

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "match/pair_similarity.h"
 
@@ -10,6 +13,8 @@ namespace zentrova {
 namespace {
 
 constexpr int kWindow = 10;
+constexpr int kMaxLengthGap = 13;
+constexpr int kFilterBlock = 16;  // first-table entries tested at once
 constexpr int kWrappedGap = 246;  // a plain gap beyond this matched across 0
 
 // Appends the candidate; false when that filled the list (the candidate then
@@ -27,18 +32,14 @@ bool AddCandidate(MatchState& s, int t, int k, int z) {
   return true;
 }
 
-// Scores first-table entries [begin, end), all inside t's window, into
-// candidates and best; false when the candidate list filled.
-bool ScoreWindow(MatchState& s, int t, int begin, int end, int& best) {
-  const MinutiaPair& pt = s.secondTable.entries[t];
-  for (int k = begin; k < end; ++k) {
-    const MinutiaPair& pk = s.firstTable.entries[k];
-    if (!PairsMayCorrespond(pk, pt)) continue;
-    const int z = PairSimilarity(pk, pt, s.first, s.second);
-    if (z < 0) continue;
-    if (!AddCandidate(s, t, k, z)) return false;
-    best = std::max(best, z);
-  }
+// Scores first-table entry k for second-table entry t into the candidates
+// and best; false when the candidate list filled.
+bool ScoreEntry(MatchState& s, int t, int k, int& best) {
+  const int z =
+      PairSimilarity(s.firstTable.entries[k], s.secondTable.entries[t], s.first, s.second);
+  if (z < 0) return true;
+  if (!AddCandidate(s, t, k, z)) return false;
+  best = std::max(best, z);
   return true;
 }
 
@@ -60,34 +61,84 @@ bool ScanFromStart(MatchState& s, int t, int& start, int& best) {
     }
     found = true;
     if (std::abs(pk.firstAngle - pt.firstAngle) > kWrappedGap) start = 0;
-    if (!ScoreWindow(s, t, k, k + 1, best)) return false;
+    if (PairsMayCorrespond(pk, pt) && !ScoreEntry(s, t, k, best)) return false;
   }
   return true;
 }
 
-// Index of the first first-table entry with firstAngle >= a, for a = 0..256,
-// when the table is sorted by firstAngle.
-bool IndexAngles(const PairTable& table, std::array<int, 257>& from) {
+// The first table sorted by firstAngle, indexed by angle, with its second
+// angles and lengths packed one byte each for a branch-free pre-filter.
+struct IndexedFirstTable {
+  std::array<int, 257> from;  // first entry with firstAngle >= a, a = 0..256
+  std::array<uint8_t, kPairTableCapacity + kFilterBlock> secondAngle;
+  std::array<uint8_t, kPairTableCapacity + kFilterBlock> length;
+};
+
+// Byte differences stand for the true ones only for angles 0..255 and
+// lengths 0..243.
+bool Packable(const MinutiaPair& p) {
+  return p.firstAngle >= 0 && p.firstAngle <= 255 && p.secondAngle >= 0 && p.secondAngle <= 255 &&
+         p.length >= 0 && p.length <= 243;
+}
+
+// Fills the index; false when the table is not sorted by angle or holds a
+// value the packed bytes cannot stand for.
+bool IndexFirstTable(const PairTable& table, IndexedFirstTable& index) {
+  for (int j = 0; j < table.count; ++j) {
+    const MinutiaPair& p = table.entries[j];
+    if (!Packable(p) || (j > 0 && p.firstAngle < table.entries[j - 1].firstAngle)) return false;
+    index.secondAngle[j] = static_cast<uint8_t>(p.secondAngle);
+    index.length[j] = static_cast<uint8_t>(p.length);
+  }
+  for (int j = table.count; j < table.count + kFilterBlock; ++j)
+    index.secondAngle[j] = index.length[j] = 0;
   int k = 0;
   for (int a = 0; a <= 256; ++a) {
     while (k < table.count && table.entries[k].firstAngle < a) ++k;
-    from[a] = k;
+    index.from[a] = k;
   }
-  for (int j = 1; j < table.count; ++j)
-    if (table.entries[j].firstAngle < table.entries[j - 1].firstAngle) return false;
-  return from[256] == table.count;
+  return true;
+}
+
+// Scores the first-table entries [begin, end), all inside t's window, in
+// order. Blocks of entries are tested at once against the cheap conditions
+// of PairsMayCorrespond (byte arithmetic wraps exactly like the circular
+// difference of angles), and only those passing are scored.
+bool ScoreWindow(MatchState& s, int t, const IndexedFirstTable& index, int begin, int end,
+                 int& best) {
+  const MinutiaPair& pt = s.secondTable.entries[t];
+  const auto angle = static_cast<uint8_t>(pt.secondAngle - (kWindow - 1));
+  const auto length = static_cast<uint8_t>(pt.length - (kMaxLengthGap - 1));
+  for (int block = begin; block < end; block += kFilterBlock) {
+    const uint8_t* a = index.secondAngle.data() + block;
+    const uint8_t* l = index.length.data() + block;
+    std::array<uint8_t, kFilterBlock> pass;
+    for (int i = 0; i < kFilterBlock; ++i)
+      pass[i] = static_cast<uint8_t>(static_cast<uint8_t>(a[i] - angle) < 2 * kWindow - 1) &
+                static_cast<uint8_t>(static_cast<uint8_t>(l[i] - length) < 2 * kMaxLengthGap - 1);
+    for (int half = 0; half < kFilterBlock; half += 8) {
+      uint64_t bits;
+      std::memcpy(&bits, pass.data() + half, sizeof bits);
+      for (; bits != 0; bits &= bits - 1) {
+        const int k = block + half + std::countr_zero(bits) / 8;
+        if (k >= end) return true;
+        if (!ScoreEntry(s, t, k, best)) return false;
+      }
+    }
+  }
+  return true;
 }
 
 // The same scan for a window that cannot reach across angle 0 (firstAngle
 // 10..245), found by index: entries before the window only move start to the
 // last of them, and the window is one run of the sorted table.
-bool ScanIndexed(MatchState& s, int t, const std::array<int, 257>& from, int& start, int& best) {
+bool ScanIndexed(MatchState& s, int t, const IndexedFirstTable& index, int& start, int& best) {
   const int angle = s.secondTable.entries[t].firstAngle;
-  const int begin = std::max(start, from[angle - kWindow + 1]);
-  const int end = from[angle + kWindow];
+  const int begin = std::max(start, index.from[angle - kWindow + 1]);
+  const int end = index.from[angle + kWindow];
   if (begin >= end) return true;  // no window: the scan ran to the end, start stays
   start = std::max(start, begin - 1);
-  return ScoreWindow(s, t, begin, end, best);
+  return ScoreWindow(s, t, index, begin, end, best);
 }
 
 }  // namespace
@@ -96,15 +147,16 @@ void SearchPairWindow(MatchState& s) {
   s.candidateCount = 0;
   s.firstSum = 0;
   s.rotationHistogram.fill(0);
-  std::array<int, 257> from;
-  const bool indexed = IndexAngles(s.firstTable, from);
+  IndexedFirstTable index;
+  const bool indexed = IndexFirstTable(s.firstTable, index);
   int start = 0;
   for (int t = 0; t < s.secondTable.count; ++t) {
     const int angle = s.secondTable.entries[t].firstAngle;
     int best = 0;
-    const bool room = indexed && angle >= kWindow && angle + kWindow <= 255
-                          ? ScanIndexed(s, t, from, start, best)
-                          : ScanFromStart(s, t, start, best);
+    const bool room =
+        indexed && angle >= kWindow && angle + kWindow <= 255 && Packable(s.secondTable.entries[t])
+            ? ScanIndexed(s, t, index, start, best)
+            : ScanFromStart(s, t, start, best);
     s.firstSum += best;
     if (!room) return;
   }
