@@ -33,6 +33,7 @@ struct FrontEnd {
   BlockMap block_coherence = *NewZeroRowImage(kBlockColumns, kBlockRows);
   BlockMap block_direction = *NewZeroRowImage(kBlockColumns, kBlockRows);
   SingularBlockList blocks;
+  SingularBlockList singular_blocks;  // as found, before grouping consumes them
   SingularList points;
 
   static std::optional<FrontEnd> Load() {
@@ -61,6 +62,7 @@ struct FrontEnd {
     BlockOrientation(block_coherence, block_direction, scratch, 17);
     MarkWeakBlocks(block_coherence, block_direction, 207);
     FindSingularBlocks(blocks, block_direction);
+    singular_blocks = blocks;
     PixelOrientation(scratch, orientation, 12, anisotropy.data());
     points.count = 0;
     BuildSingularList(points, blocks, orientation);
@@ -104,6 +106,34 @@ void BM_PixelOrientation(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PixelOrientation)->Unit(benchmark::kMillisecond);
+
+void BM_BlockOrientation(benchmark::State& state) {
+  auto f = Prepared(state);
+  if (!f) return;
+  f->Run();
+  LoadRowImage(f->gray, f->print.data());
+  for (auto _ : state) {
+    BlockOrientation(f->block_coherence, f->block_direction, f->gray, 17);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_BlockOrientation)->Unit(benchmark::kMillisecond);
+
+// The singular list from the print's own singular blocks and field.
+void BM_BuildSingularList(benchmark::State& state) {
+  auto f = Prepared(state);
+  if (!f) return;
+  f->Run();
+  const SingularBlockList blocks = f->singular_blocks;
+  for (auto _ : state) {
+    SingularBlockList consumed = blocks;
+    SingularList points;
+    BuildSingularList(points, consumed, f->orientation);
+    benchmark::DoNotOptimize(points);
+  }
+  state.counters["points"] = double(f->points.count);
+}
+BENCHMARK(BM_BuildSingularList)->Unit(benchmark::kMillisecond);
 
 void BM_SegmentByCoherence(benchmark::State& state) {
   auto f = Prepared(state);

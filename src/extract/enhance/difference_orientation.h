@@ -48,15 +48,6 @@ struct OrientationEstimate {
 // them.
 namespace difference_orientation_detail {
 
-// Interval centres in the order they are tried; a later one wins only with a
-// strictly smaller pair sum.
-inline constexpr std::array<int, 4> kBases = {45, 75, 105, 15};
-
-// Energy of the sampled code (base - 15 + 30 k) modulo 120.
-inline int64_t EnergyAt(const DifferenceSums& energy, int base, int k) {
-  return energy[((base - 15) / 30 + k) % 4];
-}
-
 // a / b truncating toward zero, in 32 bits when both fit (the common case,
 // and a much cheaper division).
 inline int64_t Quotient(int64_t a, int64_t b) {
@@ -83,26 +74,29 @@ inline EnergySpread SpreadOfEnergies(const DifferenceSums& energy) {
 
 // Direction code from the energies indexed by sampled code / 30.
 inline OrientationEstimate DifferenceOrientation(const DifferenceSums& energy) {
-  using difference_orientation_detail::EnergyAt;
+  // The energies twice round, so that the four energies from any sampled
+  // code onwards lie side by side.
+  const int64_t e[7] = {energy[0], energy[1], energy[2], energy[3],
+                        energy[0], energy[1], energy[2]};
+  // Intervals are tried from their lower sampled code / 30 in the order 1, 2,
+  // 3, 0 (centres 45, 75, 105, 15); a later one wins only with a strictly
+  // smaller pair sum.
+  int low = 1;
+  int64_t best = e[1] + e[2];
+  for (const int next : {2, 3, 0}) {
+    const int64_t pair = e[next] + e[next + 1];
+    low = pair < best ? next : low;
+    best = pair < best ? pair : best;
+  }
   OrientationEstimate r;
-  int64_t best = -1;
-  for (int base : difference_orientation_detail::kBases) {
-    const int64_t pair = EnergyAt(energy, base, 0) + EnergyAt(energy, base, 1);
-    if (best < 0 || pair < best) {
-      best = pair;
-      r.base = base;
-    }
-  }
-  r.e1 = EnergyAt(energy, r.base, 0);
-  r.e2 = EnergyAt(energy, r.base, 1);
-  r.e3 = EnergyAt(energy, r.base, 2);
-  r.e4 = EnergyAt(energy, r.base, 3);
-  r.largest = std::max({r.e1, r.e2, r.e3, r.e4});
-  r.den = r.e1 + r.e2 + r.e3 + r.e4 - 4 * r.largest;
-  if (r.den == 0) {
-    r.code = 127;
-    return r;
-  }
+  r.base = 30 * low + 15;
+  r.e1 = e[low];
+  r.e2 = e[low + 1];
+  r.e3 = e[low + 2];
+  r.e4 = e[low + 3];
+  r.largest = std::max({e[0], e[1], e[2], e[3]});
+  r.den = e[0] + e[1] + e[2] + e[3] - 4 * r.largest;
+  if (r.den == 0) return r;
   // The chosen interval has the smallest pair sum, which keeps |q| <= 15.
   r.q = static_cast<int>(
       difference_orientation_detail::Quotient((3 * r.e3 + r.e2 - 3 * r.e4 - r.e1) * 15, r.den));

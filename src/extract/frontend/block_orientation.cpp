@@ -1,6 +1,7 @@
 #include "extract/frontend/block_orientation.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <new>
 
@@ -10,19 +11,46 @@
 namespace zentrova {
 namespace {
 
+// Adds |g - before[x + shift]| + |g - after[x - shift]| for g = row[x],
+// x = 1 .. last, to column[x]: one difference term along a row.
+void AddTerm(int32_t* __restrict column, const uint8_t* __restrict row,
+             const uint8_t* __restrict before, const uint8_t* __restrict after, int shift,
+             int last) {
+  for (int x = 1; x <= last; ++x) {
+    const int g = row[x];
+    column[x] += std::abs(g - before[x + shift]) + std::abs(g - after[x - shift]);
+  }
+}
+
 // Per-block sums of the four difference terms over the block's pixels; the
-// image's border rows and columns have no terms.
-void SumBlocks(const RowImage& gray, int columns, int rows, DifferenceSums* blocks) {
+// image's border rows and columns have no terms. The terms of a block row
+// are first summed per pixel column, then per block.
+bool SumBlocks(const RowImage& gray, int columns, int rows, DifferenceSums* blocks) {
   const int last_x = std::min(columns * kBlockSize, gray.width() - 1) - 1;
   const int last_y = std::min(rows * kBlockSize, gray.height() - 1) - 1;
-  for (int y = 1; y <= last_y; ++y) {
-    DifferenceSums* block_row = blocks + (y / kBlockSize) * columns;
-    for (int x = 1; x <= last_x; ++x) {
-      const DifferenceSums d = PixelDifferences(gray.Row(y - 1), gray.Row(y), gray.Row(y + 1), x);
-      DifferenceSums& sums = block_row[x / kBlockSize];
-      for (int t = 0; t < kDifferenceTerms; ++t) sums[t] += d[t];
+  const size_t span = size_t(columns) * kBlockSize;
+  std::unique_ptr<int32_t[]> sums(new (std::nothrow) int32_t[span * kDifferenceTerms]);
+  if (!sums) return false;
+  for (int by = 0; by < rows; ++by) {
+    std::fill_n(sums.get(), span * kDifferenceTerms, 0);
+    int32_t* term[kDifferenceTerms];
+    for (int t = 0; t < kDifferenceTerms; ++t) term[t] = sums.get() + span * t;
+    for (int y = std::max(by * kBlockSize, 1); y <= std::min(by * kBlockSize + 15, last_y); ++y) {
+      const uint8_t* above = gray.Row(y - 1);
+      const uint8_t* row = gray.Row(y);
+      const uint8_t* below = gray.Row(y + 1);
+      AddTerm(term[0], row, row, row, -1, last_x);
+      AddTerm(term[1], row, above, below, -1, last_x);
+      AddTerm(term[2], row, above, below, 0, last_x);
+      AddTerm(term[3], row, above, below, 1, last_x);
+    }
+    for (int bx = 0; bx < columns; ++bx) {
+      DifferenceSums& block = blocks[by * columns + bx];
+      for (int t = 0; t < kDifferenceTerms; ++t)
+        for (int x = bx * kBlockSize; x < (bx + 1) * kBlockSize; ++x) block[t] += term[t][x];
     }
   }
+  return true;
 }
 
 // Energies of the 3 x 3 blocks around (bx, by), clipped to the grid, as the
@@ -49,8 +77,7 @@ void BlockOrientation(BlockMap& coherence, BlockMap& direction, const RowImage& 
   const int rows = direction.height();
   std::unique_ptr<DifferenceSums[]> blocks(new (std::nothrow)
                                                DifferenceSums[size_t(columns) * rows]());
-  if (!blocks) return;
-  SumBlocks(gray, columns, rows, blocks.get());
+  if (!blocks || !SumBlocks(gray, columns, rows, blocks.get())) return;
   const int64_t weak = int64_t{energy_factor} * 512;
   for (int by = 0; by < rows; ++by) {
     for (int bx = 0; bx < columns; ++bx) {
