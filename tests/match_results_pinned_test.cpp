@@ -1,6 +1,6 @@
-// Comparison results of print-like impressions, pinned: any change to the
-// matcher's arithmetic, loop orders or tie rules shows up here, so that speed
-// work can show it changed nothing.
+// Comparison results of print-like impressions and of real templates,
+// pinned: any change to the matcher's arithmetic, loop orders or tie rules
+// shows up here, so that speed work can show it changed nothing.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -9,6 +9,7 @@
 #include "match/match_finger.h"
 #include "match/match_templates.h"
 #include "match_fixtures.h"
+#include "real_template_fixtures.h"
 
 namespace {
 
@@ -36,18 +37,14 @@ struct Digest {
   }
 };
 
-TEST(MatchResultsPinned, ScoresOfGenuineAndImpostorPairs) {
-  const auto records = Impressions();
-  struct Case {
-    int first, second, result, score;
-  };
-  // Genuine pairs from clean to poor impressions, and impostors.
-  const Case cases[] = {
-      {0, 0, 1, 1521},     {0, 1, 1, 290},     {1, 3, 1, 67},       {3, 1, -101, 0},
-      {17, 16, 1, 417},    {10, 8, 1, 65},     {30, 29, 1, 64},     {20, 22, 1, 68},
-      {9, 11, -101, 44},   {14, 13, -101, 32}, {15, 12, -101, -11}, {11, 9, -101, -61},
-      {12, 15, -101, -62}, {0, 4, -101, 0},
-  };
+// MatchFinger at level 2 on records[first] and records[second]: its result
+// and the score it reports.
+struct Case {
+  int first, second, result, score;
+};
+
+template <size_t N>
+void ExpectResults(const std::vector<Record>& records, const Case (&cases)[N]) {
   for (const Case& c : cases) {
     const Record a = zentrova_test::Scrambled(records[c.first]);
     const Record b = zentrova_test::Scrambled(records[c.second]);
@@ -58,11 +55,26 @@ TEST(MatchResultsPinned, ScoresOfGenuineAndImpostorPairs) {
   }
 }
 
+TEST(MatchResultsPinned, ScoresOfGenuineAndImpostorPairs) {
+  const auto records = Impressions();
+  // Genuine pairs from clean to poor impressions, and impostors.
+  const Case cases[] = {
+      {0, 0, 1, 1521},     {0, 1, 1, 290},     {1, 3, 1, 67},       {3, 1, -101, 0},
+      {17, 16, 1, 417},    {10, 8, 1, 65},     {30, 29, 1, 64},     {20, 22, 1, 68},
+      {9, 11, -101, 44},   {14, 13, -101, 32}, {15, 12, -101, -11}, {11, 9, -101, -61},
+      {12, 15, -101, -62}, {0, 4, -101, 0},
+  };
+  ExpectResults(records, cases);
+}
+
+struct Digests {
+  uint64_t verify, correspond, single;
+};
+
 // Every ordered pair, the second template changing in the outer loop as in
 // a one-to-many search: MatchFinger's result and score, the correspondence
 // mode's record, and a single pass without pre-alignment.
-TEST(MatchResultsPinned, EveryPairInEveryMode) {
-  const auto records = Impressions();
+Digests EveryPair(const std::vector<Record>& records) {
   Digest verify, correspond, single;
   for (size_t j = 0; j < records.size(); ++j)
     for (size_t i = 0; i < records.size(); ++i) {
@@ -87,9 +99,37 @@ TEST(MatchResultsPinned, EveryPairInEveryMode) {
       single.Add(MatchTemplates(records[i].data(), records[j].data(), c, MatchMode::kVerify,
                                 trySingular, 45));
     }
-  EXPECT_EQ(verify.h, 0x103a29688611356cull);
-  EXPECT_EQ(correspond.h, 0x02ed10bc4216dc0cull);
-  EXPECT_EQ(single.h, 0xf4bb8cae57ba55e2ull);
+  return {verify.h, correspond.h, single.h};
+}
+
+TEST(MatchResultsPinned, EveryPairOfImpressionsInEveryMode) {
+  const Digests d = EveryPair(Impressions());
+  EXPECT_EQ(d.verify, 0x103a29688611356cull);
+  EXPECT_EQ(d.correspond, 0x02ed10bc4216dc0cull);
+  EXPECT_EQ(d.single, 0xf4bb8cae57ba55e2ull);
+}
+
+// The real templates, unscrambled.
+std::vector<Record> RealRecords() {
+  std::vector<Record> out;
+  for (const auto& t : zentrova_test::kRealTemplates)
+    out.push_back(zentrova_test::Scrambled(t.scrambled));
+  return out;
+}
+
+TEST(MatchResultsPinned, RealTemplates) {
+  const auto records = RealRecords();
+  // Genuine pairs of both sensors, and impostors.
+  const Case cases[] = {
+      {0, 0, 1, 1475},  {0, 1, 1, 365},   {1, 0, 1, 355},  {3, 0, 1, 76},
+      {7, 4, 1, 86},    {7, 6, 1, 192},   {8, 9, 1, 970},  {4, 6, 1, 531},
+      {14, 11, 1, 216}, {16, 15, 1, 404}, {0, 4, -101, 0}, {11, 15, -101, 0},
+  };
+  ExpectResults(records, cases);
+  const Digests d = EveryPair(records);
+  EXPECT_EQ(d.verify, 16432427398629263716ull);
+  EXPECT_EQ(d.correspond, 17854554648853527929ull);
+  EXPECT_EQ(d.single, 13551414798826002481ull);
 }
 
 }  // namespace

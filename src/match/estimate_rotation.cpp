@@ -7,12 +7,15 @@ namespace {
 
 constexpr int kMinPeakVotes = 20;
 
+// Bin k becomes the sum of bins k-5 .. k+4 (around the circle), kept as a
+// running sum.
 void SmoothCircular(std::array<int32_t, kRotationBins>& histogram) {
   std::array<int32_t, kRotationBins> smoothed;
+  int32_t sum = 0;
+  for (int m = -5; m <= 4; ++m) sum += histogram[WrapBinary(m)];
   for (int k = 0; k < kRotationBins; ++k) {
-    int32_t sum = 0;
-    for (int m = k - 5; m <= k + 4; ++m) sum += histogram[WrapBinary(m)];
     smoothed[k] = sum;
+    sum += histogram[WrapBinary(k + 5)] - histogram[WrapBinary(k - 5)];
   }
   histogram = smoothed;
 }

@@ -3,12 +3,16 @@
 namespace zentrova {
 
 int ShiftPeak(std::array<int32_t, kShiftBins>& histogram) {
-  std::array<int32_t, kShiftBins> smoothed{};
+  // Bin m becomes the sum of bins m-5 .. m+4 (a running sum) for m = 5 .. 994,
+  // 0 at the ends.
+  std::array<int32_t, kShiftBins> smoothed;
+  int32_t sum = 0;
+  for (int k = 0; k < 10; ++k) sum += histogram[k];
   for (int m = 5; m <= kShiftBins - 6; ++m) {
-    int32_t sum = 0;
-    for (int k = m - 5; k <= m + 4; ++k) sum += histogram[k];
     smoothed[m] = sum;
+    if (m + 5 < kShiftBins) sum += histogram[m + 5] - histogram[m - 5];
   }
+  for (int m = 0; m < 5; ++m) smoothed[m] = smoothed[kShiftBins - 1 - m] = 0;
   histogram = smoothed;
   int peak = 0;
   for (int k = 1; k < kShiftBins; ++k)
