@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kWindow = 10;
 constexpr int kMaxLengthGap = 13;
-constexpr int kFilterBlock = 16;  // first-table entries tested at once
+constexpr int kFilterBlock = 32;  // first-table entries tested at once
 constexpr int kWrappedGap = 246;  // a plain gap beyond this matched across 0
 
 // Appends the candidate; false when that filled the list (the candidate then
@@ -84,20 +84,36 @@ bool Packable(const MinutiaPair& p) {
 // Fills the index; false when the table is not sorted by angle or holds a
 // value the packed bytes cannot stand for.
 bool IndexFirstTable(const PairTable& table, IndexedFirstTable& index) {
+  // Bits above the low byte of any angle, lengths beyond 243 and any angle
+  // below its predecessor are gathered without branching, tested once.
+  unsigned outside = 0;
+  int longest = 0;
+  bool unsorted = false;
+  std::array<int, 257> perAngle{};
+  int previous = 0;
   for (int j = 0; j < table.count; ++j) {
     const MinutiaPair& p = table.entries[j];
-    if (!Packable(p) || (j > 0 && p.firstAngle < table.entries[j - 1].firstAngle)) return false;
+    outside |= static_cast<uint16_t>(p.firstAngle) | static_cast<uint16_t>(p.secondAngle);
+    longest = std::max(longest, static_cast<int>(static_cast<uint16_t>(p.length)));
+    unsorted |= p.firstAngle < previous;
+    previous = p.firstAngle;
+    ++perAngle[p.firstAngle & 0xFF];
     index.secondAngle[j] = static_cast<uint8_t>(p.secondAngle);
     index.length[j] = static_cast<uint8_t>(p.length);
   }
+  if ((outside & ~0xFFu) != 0 || longest > 243 || unsorted) return false;
   for (int j = table.count; j < table.count + kFilterBlock; ++j)
     index.secondAngle[j] = index.length[j] = 0;
-  int k = 0;
-  for (int a = 0; a <= 256; ++a) {
-    while (k < table.count && table.entries[k].firstAngle < a) ++k;
-    index.from[a] = k;
-  }
+  index.from[0] = 0;
+  for (int a = 0; a < 256; ++a) index.from[a + 1] = index.from[a] + perAngle[a];
   return true;
+}
+
+// Bit i set for each byte i of the 8 that is 1 (the others 0).
+uint32_t ByteFlagsToBits(const uint8_t* flags) {
+  uint64_t word;
+  std::memcpy(&word, flags, sizeof word);
+  return static_cast<uint32_t>((word * 0x0102040810204080ull) >> 56);
 }
 
 // Scores the first-table entries [begin, end), all inside t's window, in
@@ -116,15 +132,11 @@ bool ScoreWindow(MatchState& s, int t, const IndexedFirstTable& index, int begin
     for (int i = 0; i < kFilterBlock; ++i)
       pass[i] = static_cast<uint8_t>(static_cast<uint8_t>(a[i] - angle) < 2 * kWindow - 1) &
                 static_cast<uint8_t>(static_cast<uint8_t>(l[i] - length) < 2 * kMaxLengthGap - 1);
-    for (int half = 0; half < kFilterBlock; half += 8) {
-      uint64_t bits;
-      std::memcpy(&bits, pass.data() + half, sizeof bits);
-      for (; bits != 0; bits &= bits - 1) {
-        const int k = block + half + std::countr_zero(bits) / 8;
-        if (k >= end) return true;
-        if (!ScoreEntry(s, t, k, best)) return false;
-      }
-    }
+    uint32_t bits = 0;
+    for (int q = 0; q < kFilterBlock; q += 8) bits |= ByteFlagsToBits(pass.data() + q) << q;
+    if (end - block < kFilterBlock) bits &= (uint32_t{1} << (end - block)) - 1;
+    for (; bits != 0; bits &= bits - 1)
+      if (!ScoreEntry(s, t, block + std::countr_zero(bits), best)) return false;
   }
   return true;
 }
