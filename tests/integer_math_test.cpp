@@ -15,6 +15,10 @@ TEST(FixedTrig, KnownValues) {
   EXPECT_EQ(FixedTrig(-90, kSine), -1024);
   EXPECT_EQ(FixedTrig(87, kSine), 1023);
   EXPECT_EQ(FixedTrig(89, kSine), 1024);
+  // Outside -360..359 the angle is taken modulo 360.
+  EXPECT_EQ(FixedTrig(390, kSine), 512);
+  EXPECT_EQ(FixedTrig(-450, kSine), -1024);
+  EXPECT_EQ(FixedTrig(INT32_MIN, kCosine), FixedTrig(INT32_MIN % 360 + 360, kCosine));
 }
 
 // Every angle of the domain agrees with the rounded real sine and cosine, so

@@ -16,6 +16,9 @@ constexpr int16_t kQuarterSine[91] = {
 }  // namespace
 
 int FixedTrig(int angle, int selector) {
+  // Callers pass -360..359; reducing every angle into 0..359 keeps the table
+  // lookup inside the table for any int.
+  angle %= 360;
   if (angle < 0) angle += 360;
   const int quadrant = angle >= 90 ? angle / 90 : 0;
   const int a = angle >= 90 ? angle % 90 : angle;

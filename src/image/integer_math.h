@@ -9,8 +9,9 @@ namespace zentrova {
 inline constexpr int kCosine = 0;
 inline constexpr int kSine = 1;
 
-// 1024 x cos (selector kCosine) or 1024 x sin (kSine) of a whole-degree angle
-// in -360..359, from a quarter-wave table rounded to the nearest integer.
+// 1024 x cos (selector kCosine) or 1024 x sin (kSine) of a whole-degree angle,
+// from a quarter-wave table rounded to the nearest integer. Any angle is
+// taken modulo 360.
 int FixedTrig(int angle, int selector);
 
 // Direction 0..359 in whole degrees from (x1, y1) to (x2, y2) in screen
