@@ -107,6 +107,23 @@ ZENTROVA_API int32_t ZENTROVA_CALL MatchFinger(const uint8_t* first, const uint8
 ZENTROVA_API int32_t ZENTROVA_CALL MatchFingerScore(const uint8_t* first, const uint8_t* second,
                                                     int32_t level, int32_t* score);
 
+/* Enrolment: fuses three scrambled templates of one finger (first, second,
+ * third, as GetFinger or ExtractFeatures gave them) into one, written to
+ * merged (480 bytes). The three are compared pairwise; the merge is refused
+ * when more than one pair fails to match. The fused template holds the
+ * minutiae that at least two impressions confirm, at averaged positions,
+ * then the reference impression's other minutiae (the reference is first,
+ * or the impression that matched both others), at most 57; its singular
+ * points, ridge values and pattern class are fused likewise. The inputs are
+ * only read and stay byte for byte as they came in. Returns 1 with merged
+ * written and scrambled; -1 when a pointer is null, a template fails
+ * validation or the merge is refused (merged untouched), or when the merge
+ * produced no minutia (merged then holds the fused header, not scrambled).
+ * Calls on one thread run one after another; calls on different threads are
+ * independent. */
+ZENTROVA_API int32_t ZENTROVA_CALL CollectFeature(const uint8_t* first, const uint8_t* second,
+                                                  const uint8_t* third, uint8_t* merged);
+
 /* Single-block DES (FIPS 46) under a key supplied by the caller. Blocks and
  * keys are 8 bytes; the key's parity bits are ignored. None of the three can
  * fail. The pointers must be valid for 8 bytes (input of DESEncode0: for

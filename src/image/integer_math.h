@@ -22,6 +22,12 @@ int PointDirection(int y1, int x1, int y2, int x2);
 // floor(sqrt(n)) for 0 <= n <= 262143; 512 for any other n.
 int IntSqrt(int64_t n);
 
+// Circular difference 0..180 of two directions in whole degrees 0..359.
+inline int DegreeDifference(int a, int b) {
+  const int d = a > b ? a - b : b - a;
+  return d > 180 ? 360 - d : d;
+}
+
 // Exact floor(sqrt(n)) for every n >= 0 (0 for a negative n), with no cap.
 int64_t FloorSqrt(int64_t n);
 

@@ -11,6 +11,7 @@
 #include <cassert>
 #include <cstdint>
 
+#include "image/integer_math.h"
 #include "image/row_image.h"
 
 namespace zentrova {
@@ -77,12 +78,6 @@ class DigitalLine {
 // 1 when no black pixel lies strictly between the two points on their
 // digital straight line, else 0.
 int LineIsClear(const RowImage& skeleton, SkeletonPoint from, SkeletonPoint to);
-
-// Circular difference 0..180 of two directions in whole degrees 0..359.
-inline int DegreeDifference(int a, int b) {
-  const int d = a > b ? a - b : b - a;
-  return d > 180 ? 360 - d : d;
-}
 
 // Pixels whitened by a trace, in the order they were whitened.
 class PixelTrail {
