@@ -16,6 +16,30 @@ int FuzzExtractFeatures(const uint8_t* data, size_t size);
 int FuzzMatchFinger(const uint8_t* data, size_t size);
 // A probe and a gallery of templates, ordered.
 int FuzzGetSortedIndex(const uint8_t* data, size_t size);
+// Three templates in the clear, merged.
+int FuzzCollectFeature(const uint8_t* data, size_t size);
+
+// Most raw byte strings fail validation at once; bringing the checked fields
+// of a template in the clear into range lets the input reach the matcher
+// while coordinates, singular points and ridge spacing stay arbitrary.
+inline void MakeTemplateValid(uint8_t* t) {
+  auto put = [&](int offset, int value) {
+    t[offset] = uint8_t(value & 0xFF);
+    t[offset + 1] = uint8_t((value >> 8) & 0xFF);
+  };
+  put(0, t[0] % 5);
+  put(2, t[2]);
+  put(4, int(int8_t(t[4])) % 3);
+  const int count = int(int8_t(t[22])) % 58;
+  put(22, count);
+  for (int i = 0; i < 57; ++i) {
+    uint8_t* m = t + 24 + 8 * i;
+    m[5] &= 0x7F;
+    const int direction = (m[6] | (m[7] << 8)) % 360;
+    m[6] = uint8_t(direction & 0xFF);
+    m[7] = uint8_t(direction >> 8);
+  }
+}
 
 }  // namespace zentrova_fuzz
 

@@ -40,6 +40,9 @@ TEST(FuzzReplay, ExtractFeatures) {
 TEST(FuzzReplay, MatchFinger) {
   Replay(zentrova_fuzz::FuzzMatchFinger, "match_finger", 200, 1000);
 }
+TEST(FuzzReplay, CollectFeature) {
+  Replay(zentrova_fuzz::FuzzCollectFeature, "collect_feature", 200, 1500);
+}
 TEST(FuzzReplay, GetSortedIndex) {
   Replay(zentrova_fuzz::FuzzGetSortedIndex, "get_sorted_index", 200, 400);
 }

@@ -3,6 +3,7 @@
 //   zentrova-cli demo [SAMPLES [OUT]]       extract, compare and order the bundled samples
 //   zentrova-cli extract IMAGE.pgm TEMPLATE [--stages DIR]
 //   zentrova-cli match TEMPLATE TEMPLATE [--level N]
+//   zentrova-cli enrol A.pgm B.pgm C.pgm TEMPLATE  merge three impressions of a finger
 //   zentrova-cli show TEMPLATE              print a template's fields
 //   zentrova-cli evaluate DATA              genuine and impostor acceptance on image sets
 //
@@ -40,6 +41,7 @@ int Usage() {
                "  zentrova-cli demo [SAMPLES [OUT]]\n"
                "  zentrova-cli extract IMAGE.pgm TEMPLATE [--stages DIR]\n"
                "  zentrova-cli match TEMPLATE TEMPLATE [--level N]\n"
+               "  zentrova-cli enrol A.pgm B.pgm C.pgm TEMPLATE\n"
                "  zentrova-cli show TEMPLATE\n"
                "  zentrova-cli evaluate DATA\n");
   return 2;
@@ -268,6 +270,42 @@ int CmdMatch(int argc, char** argv) {
   return result == ZENTROVA_OK ? 0 : 1;
 }
 
+// Three impressions of one finger, extracted and merged into one template.
+int CmdEnrol(int argc, char** argv) {
+  if (argc < 6) return Usage();
+  std::vector<Template> impressions;
+  for (int i = 2; i < 5; ++i) {
+    auto image = ReadImage(argv[i]);
+    if (!image) return 1;
+    const Extracted e = Extract(image->pixels);
+    if (e.result != ZENTROVA_OK) {
+      std::fprintf(stderr, "zentrova-cli: %s: extraction %s (%d)\n", argv[i], ResultText(e.result),
+                   e.result);
+      return 1;
+    }
+    std::printf("%s: %s\n", argv[i], Describe(e.feature).c_str());
+    impressions.push_back(e.feature);
+  }
+  Template merged(ZENTROVA_TEMPLATE_SIZE);
+  const int result = CollectFeature(impressions[0].data(), impressions[1].data(),
+                                    impressions[2].data(), merged.data());
+  if (result != ZENTROVA_OK) {
+    std::fprintf(stderr,
+                 "zentrova-cli: merge refused (%d): the impressions do not match each other "
+                 "well enough; take them again\n",
+                 result);
+    return 1;
+  }
+  std::ofstream out(argv[5], std::ios::binary);
+  out.write(reinterpret_cast<const char*>(merged.data()), ZENTROVA_TEMPLATE_SIZE);
+  if (!out) {
+    std::fprintf(stderr, "zentrova-cli: cannot write %s\n", argv[5]);
+    return 1;
+  }
+  std::printf("merged: %s\n", Describe(merged).c_str());
+  return 0;
+}
+
 int CmdShow(int argc, char** argv) {
   if (argc < 3) return Usage();
   auto scrambled = ReadTemplate(argv[2]);
@@ -433,6 +471,7 @@ int main(int argc, char** argv) {
   if (command == "demo") return CmdDemo(argc, argv);
   if (command == "extract") return CmdExtract(argc, argv);
   if (command == "match") return CmdMatch(argc, argv);
+  if (command == "enrol") return CmdEnrol(argc, argv);
   if (command == "show") return CmdShow(argc, argv);
   if (command == "evaluate") return CmdEvaluate(argc, argv);
   return Usage();
