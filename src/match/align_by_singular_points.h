@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "match/keep_near_centroids.h"
 #include "match/match_state.h"
 
 namespace zentrova {
@@ -12,9 +13,10 @@ namespace zentrova {
 // minutia area. Both templates still carry whole degrees. Returns 1 when
 // aligned (the second table and secondDirections renumbered to the thinned
 // second template), 0 when alignment is not possible (nothing changed), -1
-// when a template kept no minutia.
+// when a template kept no minutia. When aligned, remap (if given) receives
+// the second template's new minutia index for each old one.
 int AlignBySingularPoints(MatchTemplate& first, MatchTemplate& second,
                           std::array<int32_t, kMaxMinutiae>& secondDirections,
-                          PairTable& secondTable);
+                          PairTable& secondTable, MinutiaRemap* remap = nullptr);
 
 }  // namespace zentrova

@@ -37,44 +37,54 @@ void CollectPairs(const MatchTemplate& feature, int bound, LengthBuckets& bucket
   }
 }
 
-void WritePair(const MatchTemplate& feature, const std::array<int32_t, kMaxMinutiae>& directions,
-               int i, int j, int length, MinutiaPair* out) {
+// Entry A of pair (i, j): i first, j second.
+MinutiaPair FirstEntry(const MatchTemplate& feature,
+                       const std::array<int32_t, kMaxMinutiae>& directions, int i, int j,
+                       int length) {
   const MatchMinutia& a = feature.minutiae[i];
   const MatchMinutia& b = feature.minutiae[j];
   const int u = ToBinaryAngle(PointDirection(b.y, b.x, a.y, a.x));
-  const int firstAngle = WrapBinary(u - directions[i]);
-  const int secondAngle = WrapBinary(u - directions[j]);
-  const auto len = static_cast<int16_t>(length);
-  out[0] = {static_cast<int16_t>(i),          static_cast<int16_t>(j),
-            static_cast<int16_t>(firstAngle), static_cast<int16_t>(secondAngle),
-            static_cast<int16_t>(u),          len};
-  out[1] = {static_cast<int16_t>(j),
-            static_cast<int16_t>(i),
-            static_cast<int16_t>(WrapBinary(secondAngle - 128)),
-            static_cast<int16_t>(WrapBinary(firstAngle - 128)),
-            static_cast<int16_t>(WrapBinary(u + 128)),
-            len};
+  return {static_cast<int16_t>(i),
+          static_cast<int16_t>(j),
+          static_cast<int16_t>(WrapBinary(u - directions[i])),
+          static_cast<int16_t>(WrapBinary(u - directions[j])),
+          static_cast<int16_t>(u),
+          static_cast<int16_t>(length)};
+}
+
+// Entry B of the same pair: the roles of the two minutiae exchanged.
+MinutiaPair SecondEntry(const MinutiaPair& a) {
+  return {a.second,
+          a.first,
+          static_cast<int16_t>(WrapBinary(a.secondAngle - 128)),
+          static_cast<int16_t>(WrapBinary(a.firstAngle - 128)),
+          static_cast<int16_t>(WrapBinary(a.lineDirection + 128)),
+          a.length};
 }
 
 }  // namespace
 
 int BuildPairTable(const MatchTemplate& feature,
                    const std::array<int32_t, kMaxMinutiae>& directions, int maxLengthBound,
-                   int capacity, PairTable& table) {
+                   int capacity, PairTable& table, PairEntries entries) {
   table.count = 0;
   if (capacity > kPairTableCapacity) capacity = kPairTableCapacity;
   if (capacity <= 2) return 0;
   LengthBuckets buckets;
   CollectPairs(feature, maxLengthBound, buckets);
+  const bool both = entries == PairEntries::kBoth;
+  int listed = 0;  // entries of both kinds
   int lastLength = -1;
   for (int b = 0; b < kLengthBuckets; ++b) {
     for (int p = 0; p < buckets.count[b]; ++p) {
       const int length = b + kMinLength;
-      WritePair(feature, directions, buckets.pairs[b][2 * p], buckets.pairs[b][2 * p + 1], length,
-                &table.entries[table.count]);
-      table.count += 2;
+      const MinutiaPair a = FirstEntry(feature, directions, buckets.pairs[b][2 * p],
+                                       buckets.pairs[b][2 * p + 1], length);
+      table.entries[table.count++] = a;
+      if (both) table.entries[table.count++] = SecondEntry(a);
+      listed += 2;
       lastLength = length;
-      if (table.count >= capacity - 2) return lastLength + 1;
+      if (listed >= capacity - 2) return lastLength + 1;
     }
   }
   return lastLength + 1;

@@ -4,6 +4,7 @@
 // outlives a call.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -109,7 +110,7 @@ struct PairTable {
 // Copies the count and the listed entries only.
 inline void CopyPairTable(const PairTable& from, PairTable& to) {
   to.count = from.count;
-  for (int k = 0; k < from.count; ++k) to.entries[k] = from.entries[k];
+  std::copy_n(from.entries.begin(), from.count, to.entries.begin());
 }
 
 // ---------------------------------------------------------------------------

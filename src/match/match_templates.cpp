@@ -19,9 +19,11 @@
 #include "match/pair_table_cache.h"
 #include "match/peak_sharpness.h"
 #include "match/prepare_table_roles.h"
+#include "match/remap_pair_tables.h"
 #include "match/search_pair_window.h"
 #include "match/shift_peak.h"
 #include "match/singular_proximity_penalty.h"
+#include "match/sort_pairs_by_angle.h"
 #include "match/verify_candidate.h"
 
 namespace zentrova {
@@ -45,25 +47,43 @@ void ComputeReferencePoint(MatchState& s) {
   s.cy = minY + (minY + maxY) / 2;
 }
 
+// Whether the first template, having fewer minutiae, trades roles with the
+// second when the tables are prepared.
+bool RolesSwap(const MatchState& s) {
+  return s.mode == MatchMode::kVerify && s.second.minutiaCount > s.first.minutiaCount;
+}
+
 // The second template carries the first template's directions (degrees) in
 // its direction fields, so that a role swap can give them back.
 void LendDirectionsForSwap(MatchState& s) {
-  if (s.mode != MatchMode::kVerify) return;
-  if (s.second.minutiaCount <= s.first.minutiaCount || s.first.minutiaCount < 1) return;
+  if (!RolesSwap(s) || s.first.minutiaCount < 1) return;
   for (int k = 0; k < s.first.minutiaCount; ++k)
     s.second.minutiae[k].direction = s.first.minutiae[k].direction;
 }
 
-void BuildFirstTable(MatchState& s) {
+// Builds the first template's table and readies both for the search. When
+// the roles stay, the result is known without the general preparation: the
+// first table keeps only each pair's first entry, and the second table is
+// the cached sorted one, reduced like the working copy when pre-alignment
+// thinned the second template (remap).
+void BuildFirstTable(MatchState& s, const PairTableCache& cache, const MinutiaRemap* remap) {
   std::array<int32_t, kMaxMinutiae> directions{};
   for (int k = 0; k < s.first.minutiaCount; ++k) {
     MatchMinutia& m = s.first.minutiae[k];
     m.direction = static_cast<int16_t>(ToBinaryAngle(m.direction));
     directions[k] = m.direction;
   }
-  BuildPairTable(s.first, directions, FirstTableLengthBound(s.longestPairBound),
-                 kFirstTableCapacity, s.firstTable);
-  PrepareTableRoles(s.first, s.second, s.firstTable, s.secondTable, s.secondDirections, s.mode);
+  const int bound = FirstTableLengthBound(s.longestPairBound);
+  if (RolesSwap(s) || !cache.sortKeepsAll) {
+    BuildPairTable(s.first, directions, bound, kFirstTableCapacity, s.firstTable);
+    PrepareTableRoles(s.first, s.second, s.firstTable, s.secondTable, s.secondDirections, s.mode);
+    return;
+  }
+  BuildPairTable(s.first, directions, bound, kFirstTableCapacity, s.firstTable,
+                 PairEntries::kFirstOfEach);
+  SortPairsByAngle(s.firstTable);
+  CopyPairTable(cache.sorted, s.secondTable);
+  if (remap != nullptr) CompactPairTable(s.secondTable, *remap, nullptr);
 }
 
 // Every kept candidate that fails the position check leaves the kept list.
@@ -162,16 +182,18 @@ int MatchTemplates(const uint8_t* first, const uint8_t* second, MatchCorresponde
   s.longestPairBound = cache.longestPairBound;
   std::copy_n(cache.secondDirections.begin(), s.second.minutiaCount, s.secondDirections.begin());
 
+  MinutiaRemap remap;
   if (trySingular != 0) {
     // Directions are still in degrees here.
-    const int aligned = AlignBySingularPoints(s.first, s.second, s.secondDirections, s.secondTable);
+    const int aligned =
+        AlignBySingularPoints(s.first, s.second, s.secondDirections, s.secondTable, &remap);
     if (aligned < 0) return 0;
     if (aligned == 0) trySingular = 0;
     s.prealigned = aligned == 1;
   }
 
   LendDirectionsForSwap(s);
-  BuildFirstTable(s);
+  BuildFirstTable(s, cache, s.prealigned ? &remap : nullptr);
   ComputeReferencePoint(s);
 
   SearchPairWindow(s);

@@ -1,6 +1,7 @@
 #include "match/pair_table_cache.h"
 
 #include "match/build_pair_table.h"
+#include "match/sort_pairs_by_angle.h"
 
 namespace zentrova {
 namespace {
@@ -36,6 +37,9 @@ bool RefreshPairTableCache(PairTableCache& cache, const MatchTemplate& second) {
                                           kSecondTableCapacity, cache.table);
   ++cache.rebuilds;
   if (cache.table.count == 0) return false;
+  CopyPairTable(cache.table, cache.sorted);
+  SortPairsByAngle(cache.sorted);
+  cache.sortKeepsAll = cache.sorted.count == cache.table.count;
   cache.stale = false;
   cache.keyCount = second.minutiaCount;
   return true;

@@ -18,6 +18,11 @@ struct PairTableCache {
   std::array<int16_t, kMaxMinutiae> keyY{};
   std::array<int16_t, kMaxMinutiae> keyDirection{};
   PairTable table;
+  // The table sorted by firstAngle, and whether sorting dropped nothing (no
+  // angle holds more than the sort keeps). Then sorting any part of the
+  // table taken in order gives the same part of the sorted table.
+  PairTable sorted;
+  bool sortKeepsAll = false;
   std::array<int32_t, kMaxMinutiae> secondDirections{};  // binary
   int longestPairBound = 0;
   int64_t rebuilds = 0;  // number of builds so far; lets tests see reuse
