@@ -1,6 +1,7 @@
 #include "extract/frontend/normalize_contrast.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <new>
 
@@ -14,13 +15,10 @@ constexpr int kFlatSpread = 8;
 // Percentage of flat pixels that a usable capture may have.
 constexpr int64_t kFlatPercentLimit = 35;
 
-int AbsDiff(int a, int b) {
-  return a > b ? a - b : b - a;
-}
-
 // Adds sign x |mean - source| of row y to the column sums.
-void AddRow(int32_t* columns, const uint8_t* mean, const uint8_t* source, int width, int sign) {
-  for (int x = 0; x < width; ++x) columns[x] += sign * AbsDiff(mean[x], source[x]);
+void AddRow(int32_t* __restrict columns, const uint8_t* __restrict mean,
+            const uint8_t* __restrict source, int width, int sign) {
+  for (int x = 0; x < width; ++x) columns[x] += sign * std::abs(mean[x] - source[x]);
 }
 
 // The stretched value of a source pixel, or -1 when its range is flat.
