@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 
+#include "image/column_sums.h"
 #include "image/neighbourhood_filters.h"
 
 namespace zentrova {
@@ -21,9 +22,11 @@ void WriteRowMeans(uint8_t* out, const int32_t* column_sums, int64_t width, int6
                    int64_t window_rows) {
   int64_t sum = 0;
   for (int64_t x = 0; x <= std::min(radius, width - 1); ++x) sum += column_sums[x];
+  const MeanDivisor full(window_rows * (2 * radius + 1));
   for (int64_t x = 0; x < width; ++x) {
     const int64_t columns = std::min(x + radius, width - 1) - std::max(x - radius, int64_t{0}) + 1;
-    out[x] = static_cast<uint8_t>(sum / (columns * window_rows));
+    out[x] = static_cast<uint8_t>(columns == 2 * radius + 1 ? full(int32_t(sum))
+                                                            : sum / (columns * window_rows));
     if (x - radius >= 0) sum -= column_sums[x - radius];
     if (x + radius + 1 < width) sum += column_sums[x + radius + 1];
   }

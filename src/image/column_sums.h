@@ -11,6 +11,25 @@
 
 namespace zentrova {
 
+// Truncated quotients s / n of a window sum by its pixel count, for
+// 0 <= s <= 255 n: one multiplication and a shift instead of a division.
+// Exact because s x (M n - 2^40) < 2^40 for every such s when n <= 16384;
+// larger counts divide.
+class MeanDivisor {
+ public:
+  explicit MeanDivisor(int64_t count)
+      : count_(count), multiplier_(count <= kMaxCount ? (uint64_t{1} << 40) / count + 1 : 0) {}
+  int32_t operator()(int32_t sum) const {
+    if (multiplier_ == 0) return int32_t(sum / count_);
+    return int32_t((uint64_t(uint32_t(sum)) * multiplier_) >> 40);
+  }
+
+ private:
+  static constexpr int64_t kMaxCount = 16384;
+  int64_t count_;
+  uint64_t multiplier_;
+};
+
 class ColumnSums {
  public:
   // Sums for an image of width x height with window radius r >= 0, or nothing
@@ -25,21 +44,22 @@ class ColumnSums {
   void MoveTo(int y, RowOf&& row) {
     const int top = std::max(0, y - radius_);
     const int bottom = std::min(height_ - 1, y + radius_);
-    for (; bottom_ < bottom; ++bottom_) Add(row(bottom_ + 1), 1);
-    for (; top_ < top; ++top_) Add(row(top_), -1);
+    for (; bottom_ < bottom; ++bottom_) Add<1>(row(bottom_ + 1));
+    for (; top_ < top; ++top_) Add<-1>(row(top_));
   }
 
   // For every column x of the current band: the window sum (Sums) or the
   // truncated window mean (Means) into out[x].
-  void Sums(int32_t* out) const { Across(out, false); }
-  void Means(int32_t* out) const { Across(out, true); }
+  void Sums(int32_t* out) const;
+  void Means(int32_t* out) const;
 
  private:
-  template <typename T>
-  void Add(const T* values, int sign) {
-    for (int x = 0; x < width_; ++x) columns_[x] += sign * int32_t(values[x]);
+  template <int Sign, typename T>
+  void Add(const T* __restrict values) {
+    int32_t* __restrict columns = columns_.get();
+    const int width = width_;  // a local: the stores cannot change it
+    for (int x = 0; x < width; ++x) columns[x] += Sign * int32_t(values[x]);
   }
-  void Across(int32_t* out, bool mean) const;
 
   int width_ = 0;
   int height_ = 0;

@@ -47,9 +47,10 @@ void DifferenceWindow::AddRow(int y, const uint8_t* const* rows) {
   const uint8_t* const row = rows[y];
   const uint8_t* const below = rows[y + 1];
   // The neighbours of pixel x are before[x + shift] and after[x - shift].
+  const int width = width_;  // a local: the stores cannot change it
   const auto add = [&](int32_t* __restrict column, const uint8_t* __restrict before,
                        const uint8_t* __restrict after, int shift) {
-    for (int x = 1; x < width_ - 1; ++x) {
+    for (int x = 1; x < width - 1; ++x) {
       const int g = row[x];
       column[x] += Sign * (std::abs(g - before[x + shift]) + std::abs(g - after[x - shift]));
     }

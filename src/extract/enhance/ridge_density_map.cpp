@@ -4,10 +4,10 @@
 #include <memory>
 #include <new>
 
+#include "extract/enhance/difference_window.h"
 #include "extract/enhance/direction_kernels.h"
 #include "extract/extract_types.h"
 #include "image/column_sums.h"
-#include "extract/enhance/difference_window.h"
 
 namespace zentrova {
 namespace {
@@ -54,19 +54,25 @@ class EdgeRows {
     uint8_t* out = edges ? edge_ : counted_;
     std::fill(out, out + width, uint8_t{0});
     if (y < 1 || y > orientation_.height() - 2) return;
-    const uint8_t* codes = orientation_.Row(y);
+    const uint8_t* __restrict codes = orientation_.Row(y);
+    if (!edges) {
+      for (int x = 1; x <= width - 2; ++x) out[x] = (codes[x] & kBackgroundBit) == 0;
+      return;
+    }
+    const uint8_t* __restrict above = binary_[y - 1];
+    const uint8_t* __restrict row = binary_[y];
+    const uint8_t* __restrict below = binary_[y + 1];
+    // The block of pixel x is the sum of the column triples at x - 1, x and
+    // x + 1.
+    int32_t left = above[0] + row[0] + below[0];
+    int32_t centre = above[1] + row[1] + below[1];
     for (int x = 1; x <= width - 2; ++x) {
-      if (codes[x] & kBackgroundBit) continue;
-      if (!edges) {
-        out[x] = 1;
-        continue;
-      }
-      int32_t block = 0;
-      for (int dy = -1; dy <= 1; ++dy) {
-        const uint8_t* row = binary_[y + dy];
-        block += row[x - 1] + row[x] + row[x + 1];
-      }
-      out[x] = block >= kEdgeBlockLow && block <= kEdgeBlockHigh;
+      const int32_t right = above[x + 1] + row[x + 1] + below[x + 1];
+      const int32_t block = left + centre + right;
+      out[x] =
+          (codes[x] & kBackgroundBit) == 0 && block >= kEdgeBlockLow && block <= kEdgeBlockHigh;
+      left = centre;
+      centre = right;
     }
   }
 
