@@ -53,7 +53,7 @@ class EdgeRows {
     const int width = orientation_.width();
     uint8_t* out = edges ? edge_ : counted_;
     std::fill(out, out + width, uint8_t{0});
-    if (y < 1 || y > orientation_.height() - 2) return;
+    if (y < 1 || y > orientation_.height() - 2 || width < 3) return;
     const uint8_t* __restrict codes = orientation_.Row(y);
     if (!edges) {
       for (int x = 1; x <= width - 2; ++x) out[x] = (codes[x] & kBackgroundBit) == 0;
