@@ -2,6 +2,8 @@
 //
 //   zentrova-cli demo [SAMPLES [OUT]]       extract, compare and order the bundled samples
 //   zentrova-cli extract IMAGE.pgm TEMPLATE [--stages DIR]
+//   zentrova-cli capture FRAME.pgm TEMPLATE [--image OUT.pgm]
+//                                           capture through a virtual scanner
 //   zentrova-cli match TEMPLATE TEMPLATE [--level N]
 //   zentrova-cli enrol A.pgm B.pgm C.pgm TEMPLATE  merge three impressions of a finger
 //   zentrova-cli show TEMPLATE              print a template's fields
@@ -21,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "device/get_finger.h"
+#include "device/virtual_scanner.h"
 #include "pgm_io.h"
 #include "png_io.h"
 #include "zentrova/debug.h"
@@ -40,6 +44,7 @@ int Usage() {
                "usage:\n"
                "  zentrova-cli demo [SAMPLES [OUT]]\n"
                "  zentrova-cli extract IMAGE.pgm TEMPLATE [--stages DIR]\n"
+               "  zentrova-cli capture FRAME.pgm TEMPLATE [--image OUT.pgm]\n"
                "  zentrova-cli match TEMPLATE TEMPLATE [--level N]\n"
                "  zentrova-cli enrol A.pgm B.pgm C.pgm TEMPLATE\n"
                "  zentrova-cli show TEMPLATE\n"
@@ -255,6 +260,39 @@ int CmdExtract(int argc, char** argv) {
   return 0;
 }
 
+// The capture path of the library with a virtual scanner that delivers the
+// frame; --image writes what the capture leaves in the image buffer.
+int CmdCapture(int argc, char** argv) {
+  if (argc < 4) return Usage();
+  std::optional<std::string> image_path;
+  for (int i = 4; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--image") == 0) image_path = argv[i + 1];
+  auto frame = ReadImage(argv[2]);
+  if (!frame) return 1;
+  zentrova::VirtualScanner scanner(frame->pixels.data());
+  std::vector<uint8_t> image(size_t(kW) * kH, 0);
+  Template feature(ZENTROVA_TEMPLATE_SIZE);
+  const int result = zentrova::GetFinger(scanner, 0, image.data(), feature.data());
+  if (image_path && result != ZENTROVA_DEVICE_ERROR &&
+      !zentrova_io::WritePgm(*image_path, kW, kH, image.data())) {
+    std::fprintf(stderr, "zentrova-cli: cannot write %s\n", image_path->c_str());
+    return 1;
+  }
+  if (result != ZENTROVA_OK) {
+    std::fprintf(stderr, "zentrova-cli: %s: capture %s (%d)\n", argv[2], ResultText(result),
+                 result);
+    return 1;
+  }
+  std::ofstream out(argv[3], std::ios::binary);
+  out.write(reinterpret_cast<const char*>(feature.data()), ZENTROVA_TEMPLATE_SIZE);
+  if (!out) {
+    std::fprintf(stderr, "zentrova-cli: cannot write %s\n", argv[3]);
+    return 1;
+  }
+  std::printf("%s: %s\n", argv[2], Describe(feature).c_str());
+  return 0;
+}
+
 int CmdMatch(int argc, char** argv) {
   if (argc < 4) return Usage();
   int level = 2;
@@ -418,8 +456,9 @@ int CmdEvaluate(int argc, char** argv) {
   if (argc < 3) return Usage();
   const fs::path data = argv[2];
   const int kLevels = 5;
-  std::printf("%-16s %9s | genuine accepted at level 0..4          | impostors accepted at level 0..4\n",
-              "set", "failed");
+  std::printf(
+      "%-16s %9s | genuine accepted at level 0..4          | impostors accepted at level 0..4\n",
+      "set", "failed");
   for (const char* set : {"FVC2002_DB1_B", "FVC2002_DB3_B", "FVC2002_DB4_B"}) {
     const fs::path dir = data / (std::string(set) + "_280x320");
     if (!fs::is_directory(dir)) continue;
@@ -470,6 +509,7 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   if (command == "demo") return CmdDemo(argc, argv);
   if (command == "extract") return CmdExtract(argc, argv);
+  if (command == "capture") return CmdCapture(argc, argv);
   if (command == "match") return CmdMatch(argc, argv);
   if (command == "enrol") return CmdEnrol(argc, argv);
   if (command == "show") return CmdShow(argc, argv);

@@ -63,6 +63,20 @@ enum {
  * nothing was done); the value carries no information. */
 ZENTROVA_API int32_t ZENTROVA_CDECL Encoder(uint8_t* buffer, int32_t length);
 
+/* Captures one print from the scanner on port and extracts its template.
+ * image receives the corrected 280 x 320 capture and feature the 480-byte
+ * template. The scanner is opened and closed within the call (closed again
+ * on every path once it opened). Returns 1 with a scrambled template and the
+ * capture in image; 0 when the capture is rejected (poor image: template all
+ * zero, image holding the capture) or yields no minutia (template header
+ * partly filled and not scrambled, image holding the black-and-white ridge
+ * map); -2 when the scanner cannot be opened or the capture fails (image and
+ * feature untouched); -201 when working memory runs out. image also serves
+ * as scratch space during the call.
+ * This build has no scanner device library: no scanner can be opened and
+ * GetFinger always returns -2 without touching its buffers. */
+ZENTROVA_API int32_t ZENTROVA_CALL GetFinger(int32_t port, uint8_t* image, uint8_t* feature);
+
 /* Extracts a template from a gray image the application already holds
  * (width x height bytes, row after row). Only 280 x 320 images are accepted.
  * Returns 1 with a scrambled template in feature and the image buffer as it
@@ -123,6 +137,31 @@ ZENTROVA_API int32_t ZENTROVA_CALL MatchFingerScore(const uint8_t* first, const 
  * independent. */
 ZENTROVA_API int32_t ZENTROVA_CALL CollectFeature(const uint8_t* first, const uint8_t* second,
                                                   const uint8_t* third, uint8_t* merged);
+
+/* A window as this build draws into it: a framebuffer owned by the
+ * application. pixels holds width x height colours, row after row from the
+ * top, each red | green << 8 | blue << 16. */
+typedef struct ZentrovaWindow {
+  int32_t width;
+  int32_t height;
+  uint32_t* pixels;
+} ZentrovaWindow;
+
+/* Draws a gray image (width x height bytes, row after row from the top, no
+ * padding) into the rectangle left..right-1 x top..bottom-1 of window (a
+ * ZentrovaWindow*), stretching or shrinking it to fit (each window pixel
+ * shows the image pixel under its upper-left corner); each byte v shows as
+ * the gray v | v << 8 | v << 16. Parts outside the window are clipped. The
+ * image is first drawn pixel by pixel into an off-screen bitmap, which is
+ * then copied into the rectangle; a drawing step that fails leaves the
+ * window undrawn or partly drawn. Returns 1 once drawn (also after a failed
+ * drawing step, for example for a null window); -1 without drawing when the
+ * rectangle is empty (left >= right or top >= bottom), pixels is null or
+ * width or height is 0 or less. */
+ZENTROVA_API int32_t ZENTROVA_CALL DisplayImage(void* window, int32_t left, int32_t top,
+                                                int32_t right, int32_t bottom,
+                                                const uint8_t* pixels, int32_t width,
+                                                int32_t height);
 
 /* Single-block DES (FIPS 46) under a key supplied by the caller. Blocks and
  * keys are 8 bytes; the key's parity bits are ignored. None of the three can
