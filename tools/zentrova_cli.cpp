@@ -232,6 +232,25 @@ std::string Describe(const Template& scrambled) {
   return text;
 }
 
+// Ends a command that made a template from source: reports a failed step
+// (exit status 1) or writes the template to path and describes it.
+int SaveTemplate(const char* step, const char* source, int result, const Template& feature,
+                 const char* path) {
+  if (result != ZENTROVA_OK) {
+    std::fprintf(stderr, "zentrova-cli: %s: %s %s (%d)\n", source, step, ResultText(result),
+                 result);
+    return 1;
+  }
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(feature.data()), ZENTROVA_TEMPLATE_SIZE);
+  if (!out) {
+    std::fprintf(stderr, "zentrova-cli: cannot write %s\n", path);
+    return 1;
+  }
+  std::printf("%s: %s\n", source, Describe(feature).c_str());
+  return 0;
+}
+
 int CmdExtract(int argc, char** argv) {
   if (argc < 4) return Usage();
   std::optional<std::string> stages_dir;
@@ -245,19 +264,7 @@ int CmdExtract(int argc, char** argv) {
     WriteStages(*stages_dir, stages);
     WriteOverlay(fs::path(*stages_dir) / "minutiae.png", image->pixels, Clear(e.feature));
   }
-  if (e.result != ZENTROVA_OK) {
-    std::fprintf(stderr, "zentrova-cli: %s: extraction %s (%d)\n", argv[2], ResultText(e.result),
-                 e.result);
-    return 1;
-  }
-  std::ofstream out(argv[3], std::ios::binary);
-  out.write(reinterpret_cast<const char*>(e.feature.data()), ZENTROVA_TEMPLATE_SIZE);
-  if (!out) {
-    std::fprintf(stderr, "zentrova-cli: cannot write %s\n", argv[3]);
-    return 1;
-  }
-  std::printf("%s: %s\n", argv[2], Describe(e.feature).c_str());
-  return 0;
+  return SaveTemplate("extraction", argv[2], e.result, e.feature, argv[3]);
 }
 
 // The capture path of the library with a virtual scanner that delivers the
@@ -278,19 +285,7 @@ int CmdCapture(int argc, char** argv) {
     std::fprintf(stderr, "zentrova-cli: cannot write %s\n", image_path->c_str());
     return 1;
   }
-  if (result != ZENTROVA_OK) {
-    std::fprintf(stderr, "zentrova-cli: %s: capture %s (%d)\n", argv[2], ResultText(result),
-                 result);
-    return 1;
-  }
-  std::ofstream out(argv[3], std::ios::binary);
-  out.write(reinterpret_cast<const char*>(feature.data()), ZENTROVA_TEMPLATE_SIZE);
-  if (!out) {
-    std::fprintf(stderr, "zentrova-cli: cannot write %s\n", argv[3]);
-    return 1;
-  }
-  std::printf("%s: %s\n", argv[2], Describe(feature).c_str());
-  return 0;
+  return SaveTemplate("capture", argv[2], result, feature, argv[3]);
 }
 
 int CmdMatch(int argc, char** argv) {
