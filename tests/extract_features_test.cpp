@@ -121,6 +121,26 @@ TEST(ExtractFeatures, PlainImagesAreRejectedUntouched) {
   }
 }
 
+TEST(ExtractFeatures, StraightParallelRidgesLeaveNoMinutia) {
+  // Ridges run off the print everywhere, so every ending lies on the border
+  // and is dropped: the template keeps the header values measured so far,
+  // unscrambled, and the buffer holds the black-and-white ridge map.
+  for (const bool across : {false, true}) {
+    Pixels input(kImageWidth * kImageHeight);
+    for (int y = 0; y < kImageHeight; ++y)
+      for (int x = 0; x < kImageWidth; ++x)
+        input[y * kImageWidth + x] = ((across ? y : x) % 8) < 4 ? 40 : 210;
+    const Extraction e = Extract(input);
+    EXPECT_EQ(e.result, ZENTROVA_REJECTED);
+    EXPECT_GT(ReadInt16(e.feature.data(), kRidgeDensityOffset), 0)
+        << "central ridge density filled";
+    EXPECT_TRUE(AllZero(e.feature.data(), kSingularCountOffset, kTemplateSize))
+        << "no singular point";
+    EXPECT_NE(e.buffer, input);
+    ExpectOutcome(input, e, across ? "horizontal ridges" : "vertical ridges");
+  }
+}
+
 TEST(ExtractFeatures, OutcomeTableHoldsOnRealPrints) {
   ZENTROVA_REQUIRE_DATA();
   for (const auto& [name, print] : AllPrints()) ExpectOutcome(print.first, print.second, name);
