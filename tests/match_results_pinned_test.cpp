@@ -1,4 +1,4 @@
-// Comparison results of print-like impressions and of real templates,
+// Comparison results of print-like impressions and of sample templates,
 // pinned: any change to the matcher's arithmetic, loop orders or tie rules
 // shows up here, so that speed work can show it changed nothing.
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include "match/match_finger.h"
 #include "match/match_templates.h"
 #include "match_fixtures.h"
-#include "real_template_fixtures.h"
+#include "sample_template_fixtures.h"
 
 namespace {
 
@@ -109,27 +109,27 @@ TEST(MatchResultsPinned, EveryPairOfImpressionsInEveryMode) {
   EXPECT_EQ(d.single, 0xf4bb8cae57ba55e2ull);
 }
 
-// The real templates, unscrambled.
-std::vector<Record> RealRecords() {
+// The sample templates, unscrambled.
+std::vector<Record> SampleRecords() {
   std::vector<Record> out;
-  for (const auto& t : zentrova_test::kRealTemplates)
+  for (const auto& t : zentrova_test::kSampleTemplates)
     out.push_back(zentrova_test::Scrambled(t.scrambled));
   return out;
 }
 
-TEST(MatchResultsPinned, RealTemplates) {
-  const auto records = RealRecords();
-  // Genuine pairs of both sensors, and impostors.
+TEST(MatchResultsPinned, SampleTemplates) {
+  const auto records = SampleRecords();
+  // Genuine pairs of the three sample fingers, and impostors.
   const Case cases[] = {
-      {0, 0, 1, 1475},  {0, 1, 1, 365},   {1, 0, 1, 355},  {3, 0, 1, 76},
-      {7, 4, 1, 86},    {7, 6, 1, 192},   {8, 9, 1, 970},  {4, 6, 1, 531},
-      {14, 11, 1, 216}, {16, 15, 1, 404}, {0, 4, -101, 0}, {11, 15, -101, 0},
+      {0, 0, 1, 999}, {0, 1, 1, 535}, {0, 2, 1, 446},   {1, 0, 1, 432},
+      {1, 2, 1, 1132}, {3, 4, 1, 331}, {4, 5, 1, 297},  {6, 7, 1, 393},
+      {8, 6, 1, 336}, {0, 3, -101, 0}, {4, 8, -101, 0},
   };
   ExpectResults(records, cases);
   const Digests d = EveryPair(records);
-  EXPECT_EQ(d.verify, 16432427398629263716ull);
-  EXPECT_EQ(d.correspond, 17854554648853527929ull);
-  EXPECT_EQ(d.single, 13551414798826002481ull);
+  EXPECT_EQ(d.verify, 16430512052585449459ull);
+  EXPECT_EQ(d.correspond, 5783649193434054848ull);
+  EXPECT_EQ(d.single, 5069789162732093870ull);
 }
 
 }  // namespace

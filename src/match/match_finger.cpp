@@ -4,6 +4,7 @@
 
 #include "match/match_templates.h"
 #include "template/feature_template.h"
+#include "template/template_keystream.h"
 #include "zentrova/zentrova.h"
 
 namespace zentrova {
@@ -11,22 +12,9 @@ namespace {
 
 using Record = std::array<uint8_t, kTemplateSize>;
 
-// The scrambler XORs every byte with a keystream byte that depends only on
-// the byte's position, so scrambling zero bytes yields the stream; it is
-// taken once per thread and then applied with plain XORs.
-const Record& Keystream() {
-  thread_local const Record stream = [] {
-    Record zero{};
-    Encoder(zero.data(), kTemplateSize);
-    return zero;
-  }();
-  return stream;
-}
-
 // Unscrambled private copy of a caller's record, validated.
 bool Unscramble(const uint8_t* scrambled, Record& clear) {
-  const Record& key = Keystream();
-  for (int i = 0; i < kTemplateSize; ++i) clear[i] = static_cast<uint8_t>(scrambled[i] ^ key[i]);
+  ApplyKeystream(scrambled, clear.data(), kTemplateSize);
   return ValidateTemplate(clear.data()) == 1;
 }
 

@@ -48,7 +48,9 @@ inline void WriteInt16(uint8_t* bytes, int offset, int value) {
   bytes[offset + 1] = static_cast<uint8_t>(v >> 8);
 }
 
-inline constexpr int MinutiaOffset(int index) { return kMinutiaeOffset + index * kMinutiaSize; }
+inline constexpr int MinutiaOffset(int index) {
+  return kMinutiaeOffset + index * kMinutiaSize;
+}
 inline constexpr int SingularPointOffset(int index) {
   return kSingularPointsOffset + index * kSingularPointSize;
 }
