@@ -101,23 +101,12 @@ void WriteMinutiae(uint8_t* feature, const MinutiaList& list) {
   }
 }
 
-}  // namespace
-
-int ExtractFeatures(uint8_t* image, uint8_t* feature, const StageObserver& observer) {
-  std::memset(feature, 0, kTemplateSize);
-  std::optional<WorkingImages> images = AllocateWorkingImages();
-  if (!images) return ZENTROVA_NO_MEMORY;
-  WorkingImages& w = *images;
-  LoadRowImage(w.original, image);
-  LoadRowImage(w.gray, image);
-  observer.Publish("input", w.gray);
-
-  SingularList singular_list;
-  SingularOutputArea singular_output;
-  MinutiaList minutiae;
-
-  // Front end: contrast check, border marking, normalization and quality gate,
-  // block and pixel orientation, singular list, segmentation.
+// Front end: contrast check, border marking, normalization and quality gate,
+// block and pixel orientation fields, the singular list and segmentation.
+// Returns 1 to go on, 0 when the quality gate rejects the capture, -201 when
+// the block maps cannot be had. The caller's buffer receives the anisotropy.
+int RunFrontEnd(WorkingImages& w, uint8_t* anisotropy, SingularList& singular_list,
+                const StageObserver& observer) {
   const int spread = ContrastSpread(w.gray);
   const bool smoothed = spread < kLowContrastSpread || spread > kHighContrastSpread;
   if (smoothed) Mean3x3(w.gray);
@@ -143,15 +132,20 @@ int ExtractFeatures(uint8_t* image, uint8_t* feature, const StageObserver& obser
     observer.Publish("block-direction", *block_direction);
     FindSingularBlocks(singular_blocks, *block_direction);
   }
-  PixelOrientation(w.scratch, w.orientation, 12, image);
+  PixelOrientation(w.scratch, w.orientation, 12, anisotropy);
   observer.Publish("orientation", w.orientation);
   observer.Publish("coherence", w.scratch);
   BuildSingularList(singular_list, singular_blocks, w.orientation);
   SegmentByCoherence(w.scratch, w.orientation, singular_list, 16, 196);
   observer.Publish("segmented", w.orientation);
+  return ZENTROVA_OK;
+}
 
-  // Ridge enhancement: oriented smoothing, binarization, direction refresh,
-  // cleanup.
+// Ridge enhancement: oriented smoothing, density-steered binarization,
+// re-smoothing along refreshed directions, binarization again and cleanup,
+// leaving the black-and-white ridge map in the gray image.
+void EnhanceRidges(WorkingImages& w, const SingularList& singular_list,
+                   const StageObserver& observer) {
   SmoothAlongOrientation(w.orientation, w.gray);
   observer.Publish("smooth-along-orientation", w.gray);
   Mean3x3(w.gray);
@@ -173,33 +167,55 @@ int ExtractFeatures(uint8_t* image, uint8_t* feature, const StageObserver& obser
   observer.Publish("smooth-by-level", w.gray);
   BinarizeByDensity(w.gray, w.scratch, w.orientation, 130, 115, 3, 5, 7);
   observer.Publish("rebinarize-by-density", w.gray);
-
   MajorityFilter3x3(w.gray);
   observer.Publish("majority-filter-3x3", w.gray);
   FillWhiteIslands(w.orientation, w.gray);
   observer.Publish("fill-white-islands", w.gray);
   WhitenBackground(w.gray, w.orientation);
   observer.Publish("ridge-map", w.gray);
+}
 
-  CopyRowImage(w.scratch, w.gray);
-
-  const int ridge_density = CentralRidgeDensity(singular_list, w.orientation, 64, w.scratch);
-  WriteInt16(feature, kRidgeDensityOffset, ridge_density & 255);
-  FindSingularPoints(w.orientation, w.flat, singular_output);
-  observer.Publish("flat-regions-left", w.flat);
-  WriteSingularPoints(feature, singular_output);
-  ThinRidges(w.scratch, 12);
-  observer.Publish("skeleton", w.scratch);
-
-  // Minutiae: bridging, detection, pruning.
+// Minutiae of the skeleton: bridging, detection with directions, pruning.
+// The caller's buffer still holds the anisotropy values.
+void FindMinutiae(WorkingImages& w, const uint8_t* anisotropy, const SingularList& singular_list,
+                  MinutiaList& minutiae, const StageObserver& observer) {
   BridgeRidgeBreaks(w.orientation, w.scratch);
   observer.Publish("bridged-skeleton", w.scratch);
   DetectMinutiae(minutiae, w.orientation, w.scratch);
   DropFacingBifurcations(minutiae, w.scratch);
   FilterMinutiae(minutiae, w.orientation, singular_list);
   CompactMinutiae(minutiae);
-  MinutiaAnisotropy(minutiae, image, kImageWidth, kImageHeight);
+  MinutiaAnisotropy(minutiae, anisotropy, kImageWidth, kImageHeight);
+}
 
+}  // namespace
+
+int ExtractFeatures(uint8_t* image, uint8_t* feature, const StageObserver& observer) {
+  std::memset(feature, 0, kTemplateSize);
+  std::optional<WorkingImages> images = AllocateWorkingImages();
+  if (!images) return ZENTROVA_NO_MEMORY;
+  WorkingImages& w = *images;
+  LoadRowImage(w.original, image);
+  LoadRowImage(w.gray, image);
+  observer.Publish("input", w.gray);
+
+  SingularList singular_list;
+  const int front_end = RunFrontEnd(w, image, singular_list, observer);
+  if (front_end != ZENTROVA_OK) return front_end;
+  EnhanceRidges(w, singular_list, observer);
+
+  CopyRowImage(w.scratch, w.gray);
+  const int ridge_density = CentralRidgeDensity(singular_list, w.orientation, 64, w.scratch);
+  WriteInt16(feature, kRidgeDensityOffset, ridge_density & 255);
+  SingularOutputArea singular_output;
+  FindSingularPoints(w.orientation, w.flat, singular_output);
+  observer.Publish("flat-regions-left", w.flat);
+  WriteSingularPoints(feature, singular_output);
+  ThinRidges(w.scratch, 12);
+  observer.Publish("skeleton", w.scratch);
+
+  MinutiaList minutiae;
+  FindMinutiae(w, image, singular_list, minutiae, observer);
   StoreRowImage(image, w.gray);
   if (minutiae.count <= 0) return ZENTROVA_REJECTED;
   WriteMinutiae(feature, minutiae);
