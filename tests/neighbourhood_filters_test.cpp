@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "image/neighbourhood_filters.h"
@@ -121,6 +122,59 @@ TEST(NeighbourMedian, PointsOnTheEdgeGiveZero) {
   EXPECT_EQ(NeighbourMedian(image, 1, 2), 200);
   for (auto [y, x] : {std::pair{0, 1}, {1, 0}, {3, 1}, {1, 3}, {-1, -1}, {9, 9}})
     EXPECT_EQ(NeighbourMedian(image, y, x), 0) << y << "," << x;
+}
+
+// The neighbour median by a full sort, and the contrast spread built on it
+// the obvious way.
+int SortedNeighbourMedian(const RowImage& image, int y, int x) {
+  std::vector<uint8_t> values;
+  for (int v = y - 1; v <= y + 1; ++v)
+    for (int u = x - 1; u <= x + 1; ++u)
+      if (u != x || v != y) values.push_back(image.At(u, v));
+  std::sort(values.begin(), values.end());
+  return (values[3] + values[4]) / 2;
+}
+
+int NaiveContrastSpread(const RowImage& image) {
+  int lo = 255, hi = 0;
+  for (int y = 64; y < image.height() - 64; ++y)
+    for (int x = 64; x < image.width() - 64; ++x) {
+      lo = std::min(lo, SortedNeighbourMedian(image, y, x));
+      hi = std::max(hi, SortedNeighbourMedian(image, y, x));
+    }
+  if (lo > hi) return 0;
+  const int a = lo + (hi - lo) / 10;
+  return hi - (hi - a) / 10 - a;
+}
+
+// Random images, some with few grey levels so that neighbours tie, and some
+// with the values squeezed into a band so that the extremes of the medians lie
+// anywhere: the median network and the spread agree with the sorting versions.
+TEST(NeighbourMedian, MatchesFullSortOnRandomImages) {
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    RowImage image = RandomImage(31, 23, seed);
+    for (uint8_t& v : std::span(image.data(), 31 * 23)) v = seed % 2 ? v % 3 * 127 : v;
+    for (int y = 1; y < 22; ++y)
+      for (int x = 1; x < 30; ++x)
+        ASSERT_EQ(NeighbourMedian(image, y, x), SortedNeighbourMedian(image, y, x))
+            << seed << ": " << x << "," << y;
+  }
+}
+
+TEST(ContrastSpread, MatchesSortingReference) {
+  struct Shape {
+    int width, height;
+  } shapes[] = {{129, 129}, {150, 131}, {kImageWidth, kImageHeight}};
+  unsigned seed = 11;
+  for (const Shape& s : shapes) {
+    for (int band : {256, 7, 90}) {
+      RowImage image = RandomImage(s.width, s.height, seed++);
+      for (uint8_t& v : std::span(image.data(), size_t(s.width) * s.height))
+        v = uint8_t(40 + v % band);
+      EXPECT_EQ(ContrastSpread(image), NaiveContrastSpread(image))
+          << s.width << "x" << s.height << " band " << band;
+    }
+  }
 }
 
 TEST(ContrastSpread, SpreadOfTheCentreMedians) {

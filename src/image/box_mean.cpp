@@ -5,31 +5,65 @@
 #include <new>
 #include <optional>
 
-#include "image/column_sums.h"
 #include "image/neighbourhood_filters.h"
 
 namespace zentrova {
 namespace {
 
-// Adds (sign +1) or removes (sign -1) one original row from the column sums.
-void SlideRow(int32_t* column_sums, const uint8_t* row, int width, int sign) {
-  for (int x = 0; x < width; ++x) column_sums[x] += sign * row[x];
+// Truncated quotients s / n of window sums 0 <= s <= 255 n for n <= 16384,
+// as (s m) >> k with a 32-bit multiplier, which vector units multiply:
+// with 255 n^2 < 2^k and m = 2^k / n + 1, the excess s (m n - 2^k) / (n 2^k)
+// < 255 n / 2^k < 1 / n never carries s / n over the next whole number.
+class WindowDivisor {
+ public:
+  static constexpr int64_t kMaxCount = 16384;
+  explicit WindowDivisor(int64_t count) {
+    while ((uint64_t{1} << shift_) <= uint64_t(255 * count * count)) ++shift_;
+    multiplier_ = uint32_t((uint64_t{1} << shift_) / uint64_t(count) + 1);
+  }
+  uint8_t operator()(uint32_t sum) const {
+    return uint8_t((uint64_t{sum} * multiplier_) >> shift_);
+  }
+
+ private:
+  int shift_ = 0;
+  uint32_t multiplier_ = 0;
+};
+
+void AddRow(int32_t* __restrict column_sums, const uint8_t* __restrict row, int width) {
+  for (int x = 0; x < width; ++x) column_sums[x] += row[x];
+}
+
+void SubtractRow(int32_t* __restrict column_sums, const uint8_t* __restrict row, int width) {
+  for (int x = 0; x < width; ++x) column_sums[x] -= row[x];
 }
 
 // Writes one output row from the column sums of its clipped window of
-// window_rows rows, sliding a sum across the columns.
-void WriteRowMeans(uint8_t* out, const int32_t* column_sums, int64_t width, int64_t radius,
-                   int64_t window_rows) {
-  int64_t sum = 0;
-  for (int64_t x = 0; x <= std::min(radius, width - 1); ++x) sum += column_sums[x];
-  const MeanDivisor full(window_rows * (2 * radius + 1));
-  for (int64_t x = 0; x < width; ++x) {
-    const int64_t columns = std::min(x + radius, width - 1) - std::max(x - radius, int64_t{0}) + 1;
-    out[x] = static_cast<uint8_t>(columns == 2 * radius + 1 ? full(int32_t(sum))
-                                                            : sum / (columns * window_rows));
-    if (x - radius >= 0) sum -= column_sums[x - radius];
-    if (x + radius + 1 < width) sum += column_sums[x + radius + 1];
+// window_rows rows. prefix (width + 1 entries) receives the running totals of
+// the column sums, so that every window sum is the difference of two of them.
+void WriteRowMeans(uint8_t* __restrict out, const int32_t* __restrict column_sums,
+                   int64_t* __restrict prefix, int64_t width, int64_t radius, int64_t window_rows) {
+  prefix[0] = 0;
+  for (int64_t x = 0; x < width; ++x) prefix[x + 1] = prefix[x] + column_sums[x];
+  const auto clipped = [&](int64_t x) {
+    const int64_t first = std::max(x - radius, int64_t{0});
+    const int64_t last = std::min(x + radius, width - 1);
+    out[x] = uint8_t((prefix[last + 1] - prefix[first]) / (window_rows * (last - first + 1)));
+  };
+  // Columns radius .. width - 1 - radius see the whole window.
+  const int64_t middle_begin = std::min(radius, width);
+  const int64_t middle_end = std::max(middle_begin, width - radius);
+  for (int64_t x = 0; x < middle_begin; ++x) clipped(x);
+  const int64_t count = window_rows * (2 * radius + 1);
+  if (count <= WindowDivisor::kMaxCount) {
+    const WindowDivisor full(count);
+    for (int64_t x = middle_begin; x < middle_end; ++x)
+      out[x] = full(uint32_t(prefix[x + radius + 1] - prefix[x - radius]));
+  } else {
+    for (int64_t x = middle_begin; x < middle_end; ++x)
+      out[x] = uint8_t((prefix[x + radius + 1] - prefix[x - radius]) / count);
   }
+  for (int64_t x = middle_end; x < width; ++x) clipped(x);
 }
 
 }  // namespace
@@ -41,28 +75,31 @@ void BoxMean(RowImage& image, int radius_argument) {
   if (radius_argument <= 0 || image.empty()) return;
   const int width = image.width();
   const int height = image.height();
-  // Index arithmetic in 64 bits: y + radius must not overflow for any radius.
-  const int64_t radius = radius_argument;
+  // A window reaching past both edges clips to the whole row or column, so a
+  // radius beyond the image's size acts as that size. Index arithmetic is in
+  // 64 bits: y + radius must not overflow.
+  const int64_t radius = std::min(radius_argument, std::max(width, height));
   const int64_t window_height = std::min(2 * radius + 1, int64_t{height});
   // Column sums are 32-bit: refuse (leave the image) if a column could overflow.
   if (window_height > std::numeric_limits<int32_t>::max() / 255) return;
-  const int ring_size = static_cast<int>(window_height) + 1;
+  const int ring_size = int(window_height) + 1;
   std::optional<RowImage> ring = NewRowImage(width, ring_size);
   std::unique_ptr<int32_t[]> column_sums(new (std::nothrow) int32_t[size_t(width)]());
-  if (!ring || !column_sums) return;
+  std::unique_ptr<int64_t[]> prefix(new (std::nothrow) int64_t[size_t(width) + 1]);
+  if (!ring || !column_sums || !prefix) return;
 
   auto enter = [&](int64_t y) {
     uint8_t* copy = ring->Row(int(y % ring_size));
     std::copy_n(image.Row(int(y)), width, copy);
-    SlideRow(column_sums.get(), copy, width, +1);
+    AddRow(column_sums.get(), copy, width);
   };
   for (int64_t y = 0; y <= std::min(radius, int64_t{height} - 1); ++y) enter(y);
-  for (int y = 0; y < height; ++y) {
+  for (int64_t y = 0; y < height; ++y) {
     const int64_t rows =
         std::min(y + radius, int64_t{height} - 1) - std::max(y - radius, int64_t{0}) + 1;
-    WriteRowMeans(image.Row(y), column_sums.get(), width, radius, rows);
+    WriteRowMeans(image.Row(int(y)), column_sums.get(), prefix.get(), width, radius, rows);
     if (y - radius >= 0)
-      SlideRow(column_sums.get(), ring->Row(int((y - radius) % ring_size)), width, -1);
+      SubtractRow(column_sums.get(), ring->Row(int((y - radius) % ring_size)), width);
     if (y + radius + 1 < height) enter(y + radius + 1);
   }
 }

@@ -1,6 +1,4 @@
-#include <algorithm>
-#include <array>
-
+#include "image/middle_pair_of_eight.h"
 #include "image/neighbourhood_filters.h"
 
 namespace zentrova {
@@ -10,10 +8,9 @@ int NeighbourMedian(const RowImage& image, int y, int x) {
   const uint8_t* above = image.Row(y - 1);
   const uint8_t* row = image.Row(y);
   const uint8_t* below = image.Row(y + 1);
-  std::array<uint8_t, 8> values = {above[x - 1], above[x],     above[x + 1], row[x - 1],
-                                   row[x + 1],   below[x - 1], below[x],     below[x + 1]};
-  std::sort(values.begin(), values.end());
-  return (values[3] + values[4]) / 2;
+  const MiddlePair middle = MiddlePairOfEight(above[x - 1], above[x], above[x + 1], row[x - 1],
+                                              row[x + 1], below[x - 1], below[x], below[x + 1]);
+  return (middle.lower + middle.upper) / 2;
 }
 
 }  // namespace zentrova
