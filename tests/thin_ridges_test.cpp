@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 #include "extract/enhance/thin_ridges.h"
 #include "test_support.h"
 
@@ -109,6 +112,60 @@ TEST(ThinRidges, StopsAtTheIterationLimit) {
       ASSERT_FALSE(image.At(x, y) == 0 && image.At(x + 1, y) == 0 && image.At(x, y + 1) == 0 &&
                    image.At(x + 1, y + 1) == 0)
           << x << "," << y;
+}
+
+// Thinning written out pixel by pixel: a full copy of the image at the start
+// of each sub-pass, the code bit by bit, row flags as described.
+void ReferenceThin(RowImage& image, int max_iterations) {
+  const int w = image.width(), h = image.height();
+  const int dx[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+  const int dy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+  std::vector<uint8_t> settled[2] = {std::vector<uint8_t>(h), std::vector<uint8_t>(h)};
+  for (int iteration = 0; iteration < max_iterations; ++iteration) {
+    int deleted = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+      const int turn = pass == 0 ? 1 : -1;
+      const std::vector<uint8_t> start(image.data(), image.data() + w * h);
+      for (int y = 1; y < h - 1; ++y) {
+        if (settled[pass][y]) continue;
+        settled[pass][y] = 1;
+        for (int x = 1; x < w - 1; ++x) {
+          if (start[y * w + x] != 0) continue;
+          int code = 0;
+          for (int k = 0; k < 8; ++k)
+            if (start[(y + turn * dy[k]) * w + x + turn * dx[k]] == 0) code |= 1 << k;
+          if (kThinningTable[code]) {
+            image.At(x, y) = 255;
+            ++deleted;
+            settled[pass][y] = 0;
+          }
+        }
+      }
+    }
+    if (deleted == 0) break;
+  }
+}
+
+// Random ridge maps of several densities and shapes (including blobs that
+// take many iterations and images only three pixels across) against the
+// reference, with iteration limits below and above what they need.
+TEST(ThinRidges, MatchesPixelByPixelReference) {
+  struct Case {
+    int width, height, black_percent, limit;
+  } cases[] = {{40, 30, 50, 12}, {40, 30, 80, 12}, {40, 30, 95, 3},  {33, 41, 65, 100},
+               {3, 20, 90, 12},  {20, 3, 90, 12},  {70, 50, 30, 12}, {281, 9, 75, 12}};
+  std::mt19937 random(5);
+  for (const Case& c : cases) {
+    RowImage image = zentrova_test::Filled(255, c.width, c.height);
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x)
+        if (int(random() % 100) < c.black_percent) image.At(x, y) = 0;
+    RowImage expected = zentrova_test::Filled(255, c.width, c.height);
+    std::copy_n(image.data(), c.width * c.height, expected.data());
+    ThinRidges(image, c.limit);
+    ReferenceThin(expected, c.limit);
+    EXPECT_EQ(ToAscii(image), ToAscii(expected)) << c.width << "x" << c.height;
+  }
 }
 
 }  // namespace

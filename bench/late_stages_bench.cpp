@@ -1,0 +1,105 @@
+// The stages after ridge enhancement on one real print (skipped when the data
+// folder is absent): ridge-map cleanup, singular points, thinning and the
+// minutia stages, each alone on the images the extraction handed it.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../tools/pgm_io.h"
+#include "extract/enhance/fill_white_islands.h"
+#include "extract/enhance/find_singular_points.h"
+#include "extract/enhance/majority_filter_3x3.h"
+#include "extract/enhance/thin_ridges.h"
+#include "extract/enhance/whiten_background.h"
+#include "extract/extract_features.h"
+#include "extract/minutiae/bridge_ridge_breaks.h"
+#include "extract/minutiae/detect_minutiae.h"
+#include "template/feature_template.h"
+
+namespace {
+
+using namespace zentrova;
+
+// Every published image of one extraction of the bench print, by stage name.
+using Published = std::map<std::string, RowImage>;
+
+void ZENTROVA_CALL Keep(const char* stage, int32_t width, int32_t height, const uint8_t* pixels,
+                        void* user) {
+  RowImage image = *NewRowImage(width, height);
+  LoadRowImage(image, pixels);
+  static_cast<Published*>(user)->insert_or_assign(stage, std::move(image));
+}
+
+const std::optional<Published>& BenchImages() {
+  static const std::optional<Published> images = []() -> std::optional<Published> {
+    const std::filesystem::path path =
+        std::filesystem::path(ZENTROVA_DATA_DIR) / "FVC2002_DB1_B_280x320" / "101_1.pgm";
+    auto print = zentrova_io::ReadPgm(path.string());
+    if (!print) return std::nullopt;
+    Published published;
+    std::array<uint8_t, kTemplateSize> feature{};
+    ExtractFeatures(print->pixels.data(), feature.data(), StageObserver{Keep, &published});
+    return published;
+  }();
+  return images;
+}
+
+struct LateStage {
+  const char* name;
+  const char* input;  // the published image the stage rewrites
+  std::function<void(RowImage&, const RowImage& orientation)> run;
+};
+
+const LateStage kStages[] = {
+    {"MajorityFilter3x3", "rebinarize-by-density",
+     [](RowImage& image, const RowImage&) { MajorityFilter3x3(image); }},
+    {"FillWhiteIslands", "majority-filter-3x3",
+     [](RowImage& image, const RowImage& orientation) { FillWhiteIslands(orientation, image); }},
+    {"WhitenBackground", "fill-white-islands",
+     [](RowImage& image, const RowImage& orientation) { WhitenBackground(image, orientation); }},
+    {"FindSingularPoints", "flat-regions",
+     [](RowImage& flat, const RowImage& orientation) {
+       SingularOutputArea output;
+       FindSingularPoints(orientation, flat, output);
+       benchmark::DoNotOptimize(output);
+     }},
+    {"ThinRidges", "ridge-map", [](RowImage& image, const RowImage&) { ThinRidges(image, 12); }},
+    {"BridgeRidgeBreaks", "skeleton",
+     [](RowImage& skeleton, const RowImage& orientation) {
+       BridgeRidgeBreaks(orientation, skeleton);
+     }},
+    {"DetectMinutiae", "bridged-skeleton",
+     [](RowImage& skeleton, const RowImage& orientation) {
+       MinutiaList list;
+       DetectMinutiae(list, orientation, skeleton);
+       benchmark::DoNotOptimize(list);
+     }},
+};
+
+// One stage by its index in kStages (the copy of its input is timed too).
+void BM_LateStage(benchmark::State& state) {
+  const LateStage& stage = kStages[state.range(0)];
+  const std::optional<Published>& images = BenchImages();
+  if (!images) {
+    state.SkipWithError("real fingerprint images not found");
+    return;
+  }
+  const RowImage& input = images->at(stage.input);
+  const RowImage& orientation = images->at("refresh-orientation");
+  RowImage work = *NewRowImage(input.width(), input.height());
+  for (auto _ : state) {
+    CopyRowImage(work, input);
+    stage.run(work, orientation);
+    benchmark::DoNotOptimize(work.data());
+  }
+  state.SetLabel(stage.name);
+}
+BENCHMARK(BM_LateStage)->DenseRange(0, std::size(kStages) - 1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
