@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "extract/enhance/fill_white_islands.h"
 #include "extract/enhance/majority_filter_3x3.h"
@@ -147,6 +148,66 @@ TEST(RidgeMapCleanup, LeavesOnlyBlackAndWhiteWithWhiteBackground) {
         ASSERT_EQ(v, 255) << x << "," << y;
       }
     }
+}
+
+// The island fill taken literally: every white foreground pixel in scan order
+// starts a breadth-first fill, undone when it fails.
+void ReferenceFillWhiteIslands(const RowImage& orientation, RowImage& image) {
+  const int w = image.width(), h = image.height();
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      if ((orientation.At(x, y) & kBackgroundBit) || image.At(x, y) != 255) continue;
+      std::vector<std::pair<int, int>> list = {{y, x}};
+      image.At(x, y) = 0;
+      bool failed = false;
+      for (size_t next = 0; next < list.size() && !failed; ++next) {
+        const auto [r, c] = list[next];
+        if (c < 1 || c > w - 2 || r < 1 || r > h - 2) {
+          failed = true;
+          break;
+        }
+        const std::pair<int, int> around[] = {{r - 1, c}, {r, c + 1}, {r + 1, c}, {r, c - 1}};
+        for (const auto& [v, u] : around) {
+          if (image.At(u, v) != 255) continue;
+          if (v == r - 1 && r == y) {
+            failed = true;
+            break;
+          }
+          image.At(u, v) = 0;
+          list.push_back({v, u});
+        }
+        failed = failed || list.size() > 32;
+      }
+      if (failed)
+        for (const auto& [r, c] : list) image.At(c, r) = 255;
+    }
+}
+
+// Random ridge maps from sparse specks to large valleys, with background
+// pixels and gray values among them: the same result as the literal fill.
+TEST(FillWhiteIslands, MatchesLiteralFillOnRandomMaps) {
+  std::mt19937 random(9);
+  for (int white_percent : {10, 35, 50, 60, 75}) {
+    for (int background_percent : {0, 15}) {
+      RowImage ridges = Filled(0, 45, 37);
+      RowImage orientation = Filled(0, 45, 37);
+      for (int y = 0; y < 37; ++y)
+        for (int x = 0; x < 45; ++x) {
+          const int roll = int(random() % 100);
+          ridges.At(x, y) = roll < white_percent ? 255 : roll % 7 == 0 ? 128 : 0;
+          if (int(random() % 100) < background_percent) orientation.At(x, y) = kBackgroundBit;
+        }
+      RowImage expected = Filled(0, 45, 37);
+      std::copy_n(ridges.data(), 45 * 37, expected.data());
+      FillWhiteIslands(orientation, ridges);
+      ReferenceFillWhiteIslands(orientation, expected);
+      for (int y = 0; y < 37; ++y)
+        for (int x = 0; x < 45; ++x)
+          ASSERT_EQ(ridges.At(x, y), expected.At(x, y))
+              << white_percent << "% white, " << background_percent << "% background, at " << x
+              << "," << y;
+    }
+  }
 }
 
 }  // namespace
