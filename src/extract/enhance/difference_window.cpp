@@ -1,7 +1,6 @@
 #include "extract/enhance/difference_window.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -32,42 +31,83 @@ std::optional<DifferenceWindow> DifferenceWindow::New(int width, int height, int
   window.width_ = width;
   window.height_ = height;
   window.half_ = half;
-  window.columns_.reset(new (std::nothrow)
-                            int32_t[static_cast<size_t>(width) * kDifferenceTerms]());
-  if (!window.columns_) return std::nullopt;
+  // A row leaves the window 2h + 1 rows after it entered.
+  window.ring_rows_ = std::clamp(2 * half + 2, 1, std::max(height, 1));
+  const size_t row_size = static_cast<size_t>(width) * kDifferenceTerms;
+  window.columns_.reset(new (std::nothrow) int32_t[row_size]());
+  // Border columns have no terms and stay zero in every ring row.
+  window.terms_.reset(new (std::nothrow) uint16_t[row_size * size_t(window.ring_rows_)]());
+  if (!window.columns_ || !window.terms_) return std::nullopt;
   return window;
 }
 
-// Adds (Sign +1) or subtracts (Sign -1) the difference terms of row y, one
-// term at a time over the whole row.
-template <int Sign>
-void DifferenceWindow::AddRow(int y, const uint8_t* const* rows) {
-  if (y < 1 || y > height_ - 2) return;
-  const uint8_t* const above = rows[y - 1];
-  const uint8_t* const row = rows[y];
-  const uint8_t* const below = rows[y + 1];
-  // The neighbours of pixel x are before[x + shift] and after[x - shift].
-  const int width = width_;  // a local: the stores cannot change it
-  const auto add = [&](int32_t* __restrict column, const uint8_t* __restrict before,
-                       const uint8_t* __restrict after, int shift) {
-    for (int x = 1; x < width - 1; ++x) {
-      const int g = row[x];
-      column[x] += Sign * (std::abs(g - before[x + shift]) + std::abs(g - after[x - shift]));
-    }
-  };
-  add(Column(0), row, row, -1);
-  add(Column(1), above, below, -1);
-  add(Column(2), above, below, 0);
-  add(Column(3), above, below, 1);
+namespace {
+
+// Calls body(i) for i = begin .. end - 1, in runs of a fixed length where
+// possible: a loop of known length is one the compiler turns into whole
+// vector operations.
+template <int kRun, class Body>
+void ForEachInRuns(int begin, int end, Body&& body) {
+  int i = begin;
+  for (; i + kRun <= end; i += kRun) {
+    for (int k = 0; k < kRun; ++k) body(i + k);
+  }
+  for (; i < end; ++i) body(i);
+}
+
+// columns += entering - leaving over n values; either row may be absent.
+void UpdateColumns(int32_t* __restrict columns, const uint16_t* __restrict entering,
+                   const uint16_t* __restrict leaving, int n) {
+  constexpr int kRun = 16;
+  if (entering && leaving) {
+    ForEachInRuns<kRun>(0, n, [&](int i) { columns[i] += int32_t(entering[i]) - leaving[i]; });
+  } else if (entering) {
+    ForEachInRuns<kRun>(0, n, [&](int i) { columns[i] += entering[i]; });
+  } else if (leaving) {
+    ForEachInRuns<kRun>(0, n, [&](int i) { columns[i] -= leaving[i]; });
+  }
+}
+
+}  // namespace
+
+// Terms of row y, each at most 2 x 255.
+void DifferenceWindow::ComputeTerms(int y, const uint8_t* const* rows) {
+  const uint8_t* __restrict above = rows[y - 1];
+  const uint8_t* __restrict row = rows[y];
+  const uint8_t* __restrict below = rows[y + 1];
+  uint16_t* __restrict terms = Terms(y);
+  const auto diff = [](int a, int b) { return uint16_t(a > b ? a - b : b - a); };
+  ForEachInRuns<8>(1, width_ - 1, [&](int x) {
+    const int g = row[x];
+    uint16_t* out = terms + 4 * x;
+    out[0] = uint16_t(diff(g, row[x - 1]) + diff(g, row[x + 1]));
+    out[1] = uint16_t(diff(g, above[x - 1]) + diff(g, below[x + 1]));
+    out[2] = uint16_t(diff(g, above[x]) + diff(g, below[x]));
+    out[3] = uint16_t(diff(g, above[x + 1]) + diff(g, below[x - 1]));
+  });
 }
 
 void DifferenceWindow::MoveTo(int y, const uint8_t* const* rows) {
+  const int n = width_ * kDifferenceTerms;
   if (y == 0) {
-    std::fill_n(columns_.get(), static_cast<size_t>(width_) * kDifferenceTerms, 0);
-    for (int r = 0; r < half_; ++r) AddRow<1>(r, rows);
+    std::fill_n(columns_.get(), n, 0);
+    for (int r = 0; r < half_; ++r) {
+      if (!HasTerms(r)) continue;
+      ComputeTerms(r, rows);
+      UpdateColumns(columns_.get(), Terms(r), nullptr, n);
+    }
   }
-  AddRow<1>(y + half_, rows);
-  AddRow<-1>(y - half_ - 1, rows);
+  const int entering = y + half_;
+  const int leaving = y - half_ - 1;
+  // When both rows have terms, the rows written since the leaving one entered
+  // are fewer than the ring holds, so its terms are still there.
+  const uint16_t* left = HasTerms(leaving) ? Terms(leaving) : nullptr;
+  const uint16_t* entered = nullptr;
+  if (HasTerms(entering)) {
+    ComputeTerms(entering, rows);
+    entered = Terms(entering);
+  }
+  UpdateColumns(columns_.get(), entered, left, n);
 }
 
 }  // namespace zentrova

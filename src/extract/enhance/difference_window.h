@@ -39,13 +39,15 @@ class RowRing {
 // Sums of the difference terms over a (2h+1) x (2h+1) window clipped to the
 // image, kept as four running sums per column and slid down row by row, so
 // the cost per pixel does not depend on the window size. Pixels on the image
-// border have no terms of their own.
+// border have no terms of their own. Each row's terms are worked out once,
+// when the row enters the window, and kept in a ring until it leaves.
 class DifferenceWindow {
  public:
   static std::optional<DifferenceWindow> New(int width, int height, int half);
 
   // Centres the window on row y. Call for y = 0, 1, 2, ... in order; rows
-  // y-h-2 .. y+h+1 of the image before the pass must be readable in rows.
+  // y+h-1 .. y+h+1 (rows 0 .. h+1 when y is 0) of the image before the
+  // pass must be readable in rows.
   void MoveTo(int y, const uint8_t* const* rows);
 
   // Calls visit(x, sums) for x = 0 .. W-1 with the window sums D0..D3 of the
@@ -53,26 +55,33 @@ class DifferenceWindow {
   template <class Visit>
   void ForEachColumn(Visit&& visit) const {
     DifferenceSums sums{};
-    for (int x = 0; x < half_ && x < width_; ++x) AddColumn(sums, x, 1);
+    for (int x = 0; x < half_ && x < width_; ++x) AddColumn<1>(sums, x);
     for (int x = 0; x < width_; ++x) {
-      if (x + half_ < width_) AddColumn(sums, x + half_, 1);
-      if (x - half_ - 1 >= 0) AddColumn(sums, x - half_ - 1, -1);
+      if (x + half_ < width_) AddColumn<1>(sums, x + half_);
+      if (x - half_ - 1 >= 0) AddColumn<-1>(sums, x - half_ - 1);
       visit(x, static_cast<const DifferenceSums&>(sums));
     }
   }
 
  private:
-  template <int Sign>
-  void AddRow(int y, const uint8_t* const* rows);
-  void AddColumn(DifferenceSums& sums, int x, int sign) const {
-    for (int t = 0; t < kDifferenceTerms; ++t) sums[t] += sign * Column(t)[x];
+  bool HasTerms(int y) const { return y >= 1 && y <= height_ - 2; }
+  // The terms of row y, interleaved by column: term t of column x at 4x + t.
+  uint16_t* Terms(int y) const {
+    return terms_.get() + size_t(y % ring_rows_) * size_t(width_) * kDifferenceTerms;
   }
-  int32_t* Column(int term) const { return columns_.get() + size_t(term) * size_t(width_); }
+  void ComputeTerms(int y, const uint8_t* const* rows);
+  template <int Sign>
+  void AddColumn(DifferenceSums& sums, int x) const {
+    const int32_t* column = columns_.get() + size_t(x) * kDifferenceTerms;
+    for (int t = 0; t < kDifferenceTerms; ++t) sums[t] += Sign * column[t];
+  }
 
   int width_ = 0;
   int height_ = 0;
   int half_ = 0;
-  std::unique_ptr<int32_t[]> columns_;  // per term, the sums of every column
+  int ring_rows_ = 1;
+  std::unique_ptr<int32_t[]> columns_;  // sums of every column, interleaved like the terms
+  std::unique_ptr<uint16_t[]> terms_;   // ring of the terms of the rows in the window
 };
 
 }  // namespace zentrova
