@@ -37,7 +37,8 @@ std::optional<DifferenceWindow> DifferenceWindow::New(int width, int height, int
   window.columns_.reset(new (std::nothrow) int32_t[row_size]());
   // Border columns have no terms and stay zero in every ring row.
   window.terms_.reset(new (std::nothrow) uint16_t[row_size * size_t(window.ring_rows_)]());
-  if (!window.columns_ || !window.terms_) return std::nullopt;
+  window.scratch_.reset(new (std::nothrow) uint16_t[row_size]);
+  if (!window.columns_ || !window.terms_ || !window.scratch_) return std::nullopt;
   return window;
 }
 
@@ -70,20 +71,41 @@ void UpdateColumns(int32_t* __restrict columns, const uint16_t* __restrict enter
 
 }  // namespace
 
-// Terms of row y, each at most 2 x 255.
+// Terms of row y, each at most 2 x 255: worked out one term at a time over
+// the row, then interleaved by column.
 void DifferenceWindow::ComputeTerms(int y, const uint8_t* const* rows) {
-  const uint8_t* __restrict above = rows[y - 1];
-  const uint8_t* __restrict row = rows[y];
-  const uint8_t* __restrict below = rows[y + 1];
+  const uint8_t* const above = rows[y - 1];
+  const uint8_t* const row = rows[y];
+  const uint8_t* const below = rows[y + 1];
+  const int width = width_;
+  uint16_t* const plane[kDifferenceTerms] = {scratch_.get(), scratch_.get() + width,
+                                             scratch_.get() + 2 * width,
+                                             scratch_.get() + 3 * width};
+  // The neighbours of pixel x are before[x + shift] and after[x - shift].
+  const auto term = [&](uint16_t* __restrict out, const uint8_t* __restrict before,
+                        const uint8_t* __restrict after, int shift) {
+    const uint8_t* __restrict centre = row;
+    ForEachInRuns<16>(1, width - 1, [&](int x) {
+      const uint8_t g = centre[x];
+      const uint8_t b = before[x + shift];
+      const uint8_t a = after[x - shift];
+      out[x] = uint16_t(uint8_t(g > b ? g - b : b - g) + uint8_t(g > a ? g - a : a - g));
+    });
+  };
+  term(plane[0], row, row, -1);
+  term(plane[1], above, below, -1);
+  term(plane[2], above, below, 0);
+  term(plane[3], above, below, 1);
   uint16_t* __restrict terms = Terms(y);
-  const auto diff = [](int a, int b) { return uint16_t(a > b ? a - b : b - a); };
-  ForEachInRuns<8>(1, width_ - 1, [&](int x) {
-    const int g = row[x];
-    uint16_t* out = terms + 4 * x;
-    out[0] = uint16_t(diff(g, row[x - 1]) + diff(g, row[x + 1]));
-    out[1] = uint16_t(diff(g, above[x - 1]) + diff(g, below[x + 1]));
-    out[2] = uint16_t(diff(g, above[x]) + diff(g, below[x]));
-    out[3] = uint16_t(diff(g, above[x + 1]) + diff(g, below[x - 1]));
+  const uint16_t* __restrict p0 = plane[0];
+  const uint16_t* __restrict p1 = plane[1];
+  const uint16_t* __restrict p2 = plane[2];
+  const uint16_t* __restrict p3 = plane[3];
+  ForEachInRuns<8>(1, width - 1, [&](int x) {
+    terms[4 * x] = p0[x];
+    terms[4 * x + 1] = p1[x];
+    terms[4 * x + 2] = p2[x];
+    terms[4 * x + 3] = p3[x];
   });
 }
 

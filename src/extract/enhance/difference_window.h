@@ -80,8 +80,9 @@ class DifferenceWindow {
   int height_ = 0;
   int half_ = 0;
   int ring_rows_ = 1;
-  std::unique_ptr<int32_t[]> columns_;  // sums of every column, interleaved like the terms
-  std::unique_ptr<uint16_t[]> terms_;   // ring of the terms of the rows in the window
+  std::unique_ptr<int32_t[]> columns_;   // sums of every column, interleaved like the terms
+  std::unique_ptr<uint16_t[]> terms_;    // ring of the terms of the rows in the window
+  std::unique_ptr<uint16_t[]> scratch_;  // one row's terms, one term after another
 };
 
 }  // namespace zentrova
