@@ -72,37 +72,72 @@ inline EnergySpread SpreadOfEnergies(const DifferenceSums& energy) {
   return s;
 }
 
-// Direction code from the energies indexed by sampled code / 30.
-inline OrientationEstimate DifferenceOrientation(const DifferenceSums& energy) {
-  // The energies twice round, so that the four energies from any sampled
-  // code onwards lie side by side.
-  const int64_t e[7] = {energy[0], energy[1], energy[2], energy[3],
-                        energy[0], energy[1], energy[2]};
+namespace difference_orientation_detail {
+
+// Energies below this bound keep every quantity of the estimate, up to
+// 60 x the largest energy, within 32 bits.
+inline constexpr uint32_t kNarrowEnergy = uint32_t{1} << 25;
+
+// The estimate computed in T, which must hold 60 x the largest energy.
+// Branch-free: the interval and the energies around it are picked by
+// selections, and an all-equal window divides 0 by 1.
+template <class T>
+OrientationEstimate Estimate(T e0, T e1, T e2, T e3) {
   // Intervals are tried from their lower sampled code / 30 in the order 1, 2,
   // 3, 0 (centres 45, 75, 105, 15); a later one wins only with a strictly
   // smaller pair sum.
   int low = 1;
-  int64_t best = e[1] + e[2];
-  for (const int next : {2, 3, 0}) {
-    const int64_t pair = e[next] + e[next + 1];
-    low = pair < best ? next : low;
-    best = pair < best ? pair : best;
-  }
+  T best = e1 + e2;
+  const auto consider = [&](int next, T pair) {
+    const bool smaller = pair < best;
+    low = smaller ? next : low;
+    best = smaller ? pair : best;
+  };
+  consider(2, e2 + e3);
+  consider(3, e3 + e0);
+  consider(0, e0 + e1);
+  // The energies from sampled code 30 x low onwards, turned by two places
+  // and then by one as the bits of low ask.
+  const bool by_two = (low & 2) != 0;
+  const T x0 = by_two ? e2 : e0;
+  const T x1 = by_two ? e3 : e1;
+  const T x2 = by_two ? e0 : e2;
+  const T x3 = by_two ? e1 : e3;
+  const bool by_one = (low & 1) != 0;
   OrientationEstimate r;
+  const T a1 = by_one ? x1 : x0;
+  const T a2 = by_one ? x2 : x1;
+  const T a3 = by_one ? x3 : x2;
+  const T a4 = by_one ? x0 : x3;
   r.base = 30 * low + 15;
-  r.e1 = e[low];
-  r.e2 = e[low + 1];
-  r.e3 = e[low + 2];
-  r.e4 = e[low + 3];
-  r.largest = std::max({e[0], e[1], e[2], e[3]});
-  r.den = e[0] + e[1] + e[2] + e[3] - 4 * r.largest;
-  if (r.den == 0) return r;
+  r.e1 = a1;
+  r.e2 = a2;
+  r.e3 = a3;
+  r.e4 = a4;
+  const T largest = std::max(std::max(e0, e1), std::max(e2, e3));
+  const T den = e0 + e1 + e2 + e3 - 4 * largest;
+  r.largest = largest;
+  r.den = den;
+  // Equal energies give a numerator of 0, so dividing by 1 there gives q = 0.
   // The chosen interval has the smallest pair sum, which keeps |q| <= 15.
-  r.q = static_cast<int>(
-      difference_orientation_detail::Quotient((3 * r.e3 + r.e2 - 3 * r.e4 - r.e1) * 15, r.den));
-  r.code = r.base + r.q;
-  if (r.code == 120) r.code = 0;
+  const T divisor = den == 0 ? T{1} : den;
+  r.q = static_cast<int>((3 * a3 + a2 - 3 * a4 - a1) * 15 / divisor);
+  const int code = r.base + r.q;
+  r.code = den == 0 ? 127 : code == 120 ? 0 : code;
   return r;
+}
+
+}  // namespace difference_orientation_detail
+
+// Direction code from the energies indexed by sampled code / 30.
+inline OrientationEstimate DifferenceOrientation(const DifferenceSums& energy) {
+  using difference_orientation_detail::Estimate;
+  const uint32_t any =
+      uint32_t(energy[0]) | uint32_t(energy[1]) | uint32_t(energy[2]) | uint32_t(energy[3]);
+  if (any < difference_orientation_detail::kNarrowEnergy) {
+    return Estimate<int32_t>(energy[0], energy[1], energy[2], energy[3]);
+  }
+  return Estimate<int64_t>(energy[0], energy[1], energy[2], energy[3]);
 }
 
 // How clearly the estimated direction stands out: 0..255, small = clear;
