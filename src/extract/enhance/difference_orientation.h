@@ -57,19 +57,25 @@ inline int64_t Quotient(int64_t a, int64_t b) {
 
 }  // namespace difference_orientation_detail
 
+// 71 x d / 100, truncating; sums of differences in a window are never
+// negative and small enough for the cheaper 32-bit unsigned arithmetic.
+inline int32_t DiagonalEnergy(int32_t d) {
+  constexpr uint32_t kNarrow = uint32_t(INT32_MAX) / 71;
+  return uint32_t(d) <= kNarrow ? int32_t(uint32_t(d) * 71 / 100)
+                                : static_cast<int32_t>(int64_t{71} * d / 100);
+}
+
 // Directional energies E(0), E(30), E(60), E(90) of window sums D0..D3: the
 // diagonal sums are scaled by 71 / 100 (truncating).
 inline DifferenceSums WindowEnergies(const DifferenceSums& d) {
-  return {d[0], static_cast<int32_t>(int64_t{71} * d[1] / 100), d[2],
-          static_cast<int32_t>(int64_t{71} * d[3] / 100)};
+  return {d[0], DiagonalEnergy(d[1]), d[2], DiagonalEnergy(d[3])};
 }
 
 inline EnergySpread SpreadOfEnergies(const DifferenceSums& energy) {
-  EnergySpread s;
-  for (int32_t e : energy) s.mean += e;
-  s.mean /= 4;
-  for (int32_t e : energy) s.deviation += s.mean > e ? s.mean - e : e - s.mean;
-  return s;
+  const int64_t mean = (int64_t{energy[0]} + energy[1] + energy[2] + energy[3]) / 4;
+  const auto distance = [mean](int64_t e) { return mean > e ? mean - e : e - mean; };
+  return {mean,
+          distance(energy[0]) + distance(energy[1]) + distance(energy[2]) + distance(energy[3])};
 }
 
 namespace difference_orientation_detail {
