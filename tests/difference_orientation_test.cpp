@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdlib>
 #include <random>
 
 namespace zentrova {
@@ -89,6 +93,78 @@ TEST(DifferenceOrientation, RangesHoldForAnyEnergies) {
     const int f = DirectionCoherence(e);
     ASSERT_GE(f, 0);
     ASSERT_LE(f, 255);
+  }
+}
+
+// The estimator step by step in 64 bits: pair sums in the order 45, 75, 105,
+// 15 with ties to the earlier, energies named around the circle from the
+// interval's lower code, and a truncating division.
+OrientationEstimate LiteralEstimate(const DifferenceSums& energy) {
+  const auto at = [&](int code) { return int64_t{energy[(code % 120) / 30]}; };
+  OrientationEstimate r;
+  int64_t best = at(30) + at(60);
+  for (int base : {75, 105, 15}) {
+    const int64_t pair = at(base - 15) + at(base + 15);
+    if (pair < best) {
+      best = pair;
+      r.base = base;
+    }
+  }
+  const int a = r.base - 15;
+  r.e1 = at(a);
+  r.e2 = at(a + 30);
+  r.e3 = at(a + 60);
+  r.e4 = at(a + 90);
+  r.largest = std::max({r.e1, r.e2, r.e3, r.e4});
+  r.den = r.e1 + r.e2 + r.e3 + r.e4 - 4 * r.largest;
+  if (r.den == 0) return r;
+  r.q = int((3 * r.e3 + r.e2 - 3 * r.e4 - r.e1) * 15 / r.den);
+  r.code = (r.base + r.q) % 120;
+  return r;
+}
+
+// Every field of the estimate, and the energy spread, over energies with many ties and zeros, near
+// the largest energies the 32-bit arithmetic takes, and up to the int32 limit.
+TEST(DifferenceOrientation, MatchesLiteralEstimateOnRandomEnergies) {
+  std::mt19937 rng(11);
+  const int32_t narrow = 1 << 25;
+  std::uniform_int_distribution<int32_t> kinds[] = {
+      std::uniform_int_distribution<int32_t>(0, 2),
+      std::uniform_int_distribution<int32_t>(0, 400),
+      std::uniform_int_distribution<int32_t>(0, 320000),
+      std::uniform_int_distribution<int32_t>(narrow - 3, narrow + 2),
+      std::uniform_int_distribution<int32_t>(0, INT32_MAX),
+  };
+  std::uniform_int_distribution<int> kind(0, 4);
+  for (int i = 0; i < 400000; ++i) {
+    // One kind for all four energies, or a kind for each.
+    const int shared = i % 2 ? kind(rng) : -1;
+    DifferenceSums energy;
+    for (int32_t& e : energy) e = kinds[shared >= 0 ? shared : kind(rng)](rng);
+    const OrientationEstimate got = DifferenceOrientation(energy);
+    const OrientationEstimate want = LiteralEstimate(energy);
+    const auto fields = [](const OrientationEstimate& e) {
+      return std::array<int64_t, 9>{e.code, e.base, e.q, e.e1, e.e2, e.e3, e.e4, e.den, e.largest};
+    };
+    ASSERT_EQ(fields(got), fields(want))
+        << energy[0] << " " << energy[1] << " " << energy[2] << " " << energy[3];
+    const int64_t mean = (int64_t{energy[0]} + energy[1] + energy[2] + energy[3]) / 4;
+    int64_t deviation = 0;
+    for (int32_t e : energy) deviation += std::abs(mean - e);
+    const EnergySpread spread = SpreadOfEnergies(energy);
+    ASSERT_EQ(spread.mean, mean);
+    ASSERT_EQ(spread.deviation, deviation);
+  }
+}
+
+// The diagonal scaling truncates on either side of the largest sum its 32-bit
+// arithmetic takes.
+TEST(WindowEnergies, DiagonalScalingAtThe32BitLimit) {
+  const int32_t limit = INT32_MAX / 71;
+  for (int32_t d : {0, 1, 99, 100, 141, 318750, limit - 1, limit, limit + 1, INT32_MAX}) {
+    const DifferenceSums e = WindowEnergies({d, d, d, d});
+    const auto want = int32_t(int64_t{71} * d / 100);
+    EXPECT_EQ(e, (DifferenceSums{d, want, d, want})) << d;
   }
 }
 
