@@ -156,7 +156,10 @@ TEST(OrientedMean, ClippedWindowsAtTheBorder) {
 }
 
 TEST(SmoothAlongOrientation, EveryValueComesFromTheImageBeforeThePass) {
-  for (auto [width, height] : {std::pair{40, 36}, std::pair{13, 13}}) {
+  // Sizes: ordinary, the smallest the pipeline sees, smaller than any kernel,
+  // and wider than the row copies' fixed pitch.
+  for (auto [width, height] :
+       {std::pair{40, 36}, std::pair{13, 13}, std::pair{7, 5}, std::pair{330, 14}}) {
     RowImage gray = RandomImage(width, height, 3);
     const RowImage orientation = RandomOrientation(width, height, 5);
     const RowImage before = Copy(gray);

@@ -14,51 +14,99 @@ bool HasKernel(int code) {
   return code >= 0 && code < kDirectionCodes;
 }
 
-// The interior means of pixels x0 .. x1 - 1 of row y, all at least
-// kMaxKernelReach pixels from every edge, with the kernel of one code: its
-// offsets and weights are constants here, and each stored tap's two rows are
-// looked up once for the run.
-template <int Code, size_t... Tap>
-void KernelRunOf(const uint8_t* const* rows, int y, int x0, int x1, uint8_t* __restrict out,
-                 std::index_sequence<Tap...>) {
+// Copies kept of the rows around the current one, each also kept a second
+// time kRingSlots slots further on, and the pitch of every copy.
+constexpr int kRingSlots = 2 * kMaxKernelReach + 1;
+constexpr int kRingPitch = 320;
+
+// The means of pixels x0 .. x1 - 1 of a row with the kernel of one code.
+// centre points at the row's pixel 0 in rows laid out at kRingPitch with
+// zeros past the image, inside at the same cell of the mask (1 inside the
+// image, 0 past it). Unless Clipped, every cell the kernel reaches lies in
+// the image and the weight total is kKernelWeightSum; otherwise the total is
+// the kernel applied to the mask.
+template <int Code, bool Clipped, size_t... Tap>
+void KernelRunOf(const uint8_t* centre, const uint8_t* inside, int x0, int x1,
+                 uint8_t* __restrict out, std::index_sequence<Tap...>) {
   constexpr DirectionKernel k = KernelForCode(Code);
-  const uint8_t* const centre = rows[y];
-  const uint8_t* const first[] = {rows[y + k.dy[Tap]] + k.dx[Tap]...};
-  const uint8_t* const mirror[] = {rows[y - k.dy[Tap]] - k.dx[Tap]...};
+  constexpr std::ptrdiff_t offset[] = {std::ptrdiff_t{k.dy[Tap]} * kRingPitch + k.dx[Tap]...};
+  const auto apply = [&k, &offset](const uint8_t* cell) {
+    uint32_t sum = uint32_t(k.centre) * cell[0];
+    ((sum += uint32_t(k.weight[Tap]) * uint32_t(cell[offset[Tap]] + cell[-offset[Tap]])), ...);
+    return sum;
+  };
   for (int x = x0; x < x1; ++x) {
-    uint32_t sum = uint32_t(k.centre) * centre[x];
-    ((sum += uint32_t(k.weight[Tap]) * uint32_t(first[Tap][x] + mirror[Tap][x])), ...);
-    out[x] = uint8_t(sum / uint32_t(kKernelWeightSum));
+    const uint32_t total = Clipped ? apply(inside + x) : uint32_t(kKernelWeightSum);
+    out[x] = uint8_t(apply(centre + x) / total);
   }
 }
 
-template <int Code>
-void KernelRun(const uint8_t* const* rows, int y, int x0, int x1, uint8_t* out) {
-  KernelRunOf<Code>(rows, y, x0, x1, out, std::make_index_sequence<kKernelTapCount[Code]>{});
+template <bool Clipped, int Code>
+void KernelRun(const uint8_t* centre, const uint8_t* inside, int x0, int x1, uint8_t* out) {
+  KernelRunOf<Code, Clipped>(centre, inside, x0, x1, out,
+                             std::make_index_sequence<kKernelTapCount[Code]>{});
 }
 
 // The same for pixels without a direction: the 3 x 3 mean.
-void NeighbourhoodRun(const uint8_t* const* rows, int y, int x0, int x1, uint8_t* __restrict out) {
-  const uint8_t* const above = rows[y - 1];
-  const uint8_t* const row = rows[y];
-  const uint8_t* const below = rows[y + 1];
-  for (int x = x0; x < x1; ++x) {
-    const uint32_t sum = above[x - 1] + above[x] + above[x + 1] + row[x - 1] + row[x] + row[x + 1] +
-                         below[x - 1] + below[x] + below[x + 1];
-    out[x] = uint8_t(sum / 9u);
+template <bool Clipped>
+void NeighbourhoodRun(const uint8_t* centre, const uint8_t* inside, int x0, int x1,
+                      uint8_t* __restrict out) {
+  const auto sum3x3 = [](const uint8_t* cell) {
+    const uint8_t* const above = cell - kRingPitch;
+    const uint8_t* const below = cell + kRingPitch;
+    return uint32_t(above[-1] + above[0] + above[1] + cell[-1] + cell[0] + cell[1] + below[-1] +
+                    below[0] + below[1]);
+  };
+  for (int x = x0; x < x1; ++x)
+    out[x] = uint8_t(sum3x3(centre + x) / (Clipped ? sum3x3(inside + x) : 9u));
+}
+
+using RunFunction = void (*)(const uint8_t* centre, const uint8_t* inside, int x0, int x1,
+                             uint8_t* out);
+
+template <bool Clipped, size_t... Code>
+constexpr std::array<RunFunction, kDirectionCodes> MakeKernelRuns(std::index_sequence<Code...>) {
+  return {&KernelRun<Clipped, int(Code)>...};
+}
+
+// One run function per direction code, for the interior and for the border.
+constexpr std::array<RunFunction, kDirectionCodes> kInteriorRuns =
+    MakeKernelRuns<false>(std::make_index_sequence<kDirectionCodes>{});
+constexpr std::array<RunFunction, kDirectionCodes> kBorderRuns =
+    MakeKernelRuns<true>(std::make_index_sequence<kDirectionCodes>{});
+
+// The means of pixels from .. to - 1 of a row, run by run of equal codes.
+template <bool Clipped>
+void MeansOfRuns(const uint8_t* centre, const uint8_t* inside, int from, int to,
+                 const uint8_t* codes, uint8_t* out) {
+  const std::array<RunFunction, kDirectionCodes>& runs = Clipped ? kBorderRuns : kInteriorRuns;
+  for (int x = from; x < to;) {
+    const uint8_t code = codes[x];
+    int run_end = x + 1;
+    while (run_end < to && codes[run_end] == code) ++run_end;
+    if (HasKernel(code)) {
+      runs[code](centre, inside, x, run_end, out);
+    } else if (code != kKeepPixel) {
+      NeighbourhoodRun<Clipped>(centre, inside, x, run_end, out);
+    }
+    x = run_end;
   }
 }
 
-using RunFunction = void (*)(const uint8_t* const* rows, int y, int x0, int x1, uint8_t* out);
-
-template <size_t... Code>
-constexpr std::array<RunFunction, kDirectionCodes> MakeKernelRuns(std::index_sequence<Code...>) {
-  return {&KernelRun<int(Code)>...};
+// Mask rows: kMaxKernelReach rows of 0, InsideRows(height) rows that are 1
+// across the image, kMaxKernelReach rows of 0.
+int InsideRows(int height) {
+  return std::min(height, kRingSlots);
 }
 
-// One run function per direction code.
-constexpr std::array<RunFunction, kDirectionCodes> kKernelRuns =
-    MakeKernelRuns(std::make_index_sequence<kDirectionCodes>{});
+// The mask row that stands for image row y - kMaxKernelReach, so that mask
+// rows first .. first + 2 x kMaxKernelReach tell for rows y - 6 .. y + 6
+// whether they lie in the image.
+int FirstMaskRow(int y, int height) {
+  if (y < kMaxKernelReach) return y;
+  if (y >= height - kMaxKernelReach) return y + InsideRows(height) - height;
+  return kMaxKernelReach;
+}
 
 }  // namespace
 
@@ -123,41 +171,69 @@ uint8_t OrientedMean(const uint8_t* const* rows, int width, int height, int x, i
                   : OrientedMeanClipped(rows, width, height, x, y, code);
 }
 
-void OrientedMeanRow(const uint8_t* const* rows, int width, int height, int y, const uint8_t* codes,
-                     uint8_t* out) {
-  // Columns begin .. end - 1 of an interior row take the unchecked form.
-  const bool interior_row = y >= kMaxKernelReach && y < height - kMaxKernelReach;
-  const int begin = interior_row ? std::min(kMaxKernelReach, width) : width;
-  const int end = std::max(begin, width - kMaxKernelReach);
-  const auto clipped = [&](int from, int to) {
-    for (int x = from; x < to; ++x)
-      if (codes[x] != kKeepPixel) out[x] = OrientedMeanClipped(rows, width, height, x, y, codes[x]);
-  };
-  clipped(0, begin);
-  clipped(end, width);
-  for (int x = begin; x < end;) {
-    const uint8_t code = codes[x];
-    int run_end = x + 1;
-    while (run_end < end && codes[run_end] == code) ++run_end;
-    if (HasKernel(code)) {
-      kKernelRuns[code](rows, y, x, run_end, out);
-    } else if (code != kKeepPixel) {
-      NeighbourhoodRun(rows, y, x, run_end, out);
+std::optional<OrientedMeanPass> OrientedMeanPass::New(RowImage& image) {
+  OrientedMeanPass pass;
+  const int width = image.width();
+  const int height = image.height();
+  pass.image_ = &image;
+  pass.pitch_ = std::max(kRingPitch, width + 2 * kMaxKernelReach);
+  const size_t pitch = size_t(pass.pitch_);
+  const size_t mask_rows = size_t(InsideRows(height)) + 2 * kMaxKernelReach;
+  pass.codes_.reset(new (std::nothrow) uint8_t[size_t(width)]);
+  pass.ring_.reset(new (std::nothrow) uint8_t[2 * kRingSlots * pitch]());
+  pass.inside_.reset(new (std::nothrow) uint8_t[mask_rows * pitch]());
+  pass.rows_.reset(new (std::nothrow) const uint8_t*[size_t(height) + 2 * kMaxKernelReach]);
+  if (!pass.codes_ || !pass.ring_ || !pass.inside_ || !pass.rows_) return std::nullopt;
+  for (int row = 0; row < InsideRows(height); ++row)
+    std::fill_n(pass.inside_.get() + size_t(row + kMaxKernelReach) * pitch + kMaxKernelReach, width,
+                uint8_t{1});
+  return pass;
+}
+
+// Copies image rows through `last` (and the zero rows past the image) into
+// both of their slots.
+void OrientedMeanPass::FetchThrough(int last) {
+  const int width = image_->width();
+  const int height = image_->height();
+  for (; fetched_ <= last + kMaxKernelReach && fetched_ < height + 2 * kMaxKernelReach;
+       ++fetched_) {
+    const int row = fetched_ - kMaxKernelReach;
+    uint8_t* const first = Slot(fetched_ % kRingSlots) + kMaxKernelReach;
+    uint8_t* const second = first + size_t(kRingSlots) * size_t(pitch_);
+    if (row >= 0 && row < height) {
+      std::copy_n(image_->Row(row), width, first);
+    } else {
+      std::fill_n(first, width, uint8_t{0});
     }
-    x = run_end;
+    std::copy_n(first, width, second);
+    rows_[size_t(fetched_)] = first;
   }
 }
 
-std::optional<OrientedRow> OrientedRow::New(int width) {
-  OrientedRow row;
-  row.width_ = width;
-  row.codes_.reset(new (std::nothrow) uint8_t[size_t(width)]);
-  if (!row.codes_) return std::nullopt;
-  return row;
-}
-
-void OrientedRow::Write(const uint8_t* const* rows, int height, int y, uint8_t* out) {
-  OrientedMeanRow(rows, width_, height, y, codes_.get(), out);
+void OrientedMeanPass::Write(int y) {
+  FetchThrough(y + kMaxKernelReach);
+  const int width = image_->width();
+  const int height = image_->height();
+  const uint8_t* const codes = codes_.get();
+  uint8_t* const out = image_->Row(y);
+  if (pitch_ != kRingPitch) {
+    const uint8_t* const* rows = rows_.get() + kMaxKernelReach;
+    for (int x = 0; x < width; ++x)
+      if (codes[x] != kKeepPixel) out[x] = OrientedMeanClipped(rows, width, height, x, y, codes[x]);
+    return;
+  }
+  // Slots y % kRingSlots onwards hold rows y - 6 .. y + 6 one after another.
+  const uint8_t* const centre = Slot(y % kRingSlots + kMaxKernelReach) + kMaxKernelReach;
+  const uint8_t* const inside = inside_.get() +
+                                size_t(FirstMaskRow(y, height) + kMaxKernelReach) * kRingPitch +
+                                kMaxKernelReach;
+  // Columns begin .. end - 1 of an interior row reach no cell past the image.
+  const bool interior_row = y >= kMaxKernelReach && y < height - kMaxKernelReach;
+  const int begin = interior_row ? std::min(kMaxKernelReach, width) : width;
+  const int end = std::max(begin, width - kMaxKernelReach);
+  MeansOfRuns<true>(centre, inside, 0, begin, codes, out);
+  MeansOfRuns<false>(centre, inside, begin, end, codes, out);
+  MeansOfRuns<true>(centre, inside, end, width, codes, out);
 }
 
 uint8_t OrientedMean(const RowImage& source, int x, int y, int code) {

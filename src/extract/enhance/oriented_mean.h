@@ -20,27 +20,41 @@ namespace zentrova {
 uint8_t OrientedMean(const uint8_t* const* rows, int width, int height, int x, int y, int code);
 uint8_t OrientedMean(const RowImage& source, int x, int y, int code);
 
-// Marks a pixel that OrientedMeanRow leaves as it is.
+// Marks a pixel that OrientedMeanPass leaves as it is.
 inline constexpr uint8_t kKeepPixel = 0xFF;
 
-// The oriented means of row y in one go: out[x] = OrientedMean(rows, width,
-// height, x, y, codes[x]) for every x whose code is not kKeepPixel; the other
-// pixels of out are not written; out must not be one of the rows. Runs of
-// equal codes away from the border share their kernel set-up.
-void OrientedMeanRow(const uint8_t* const* rows, int width, int height, int y, const uint8_t* codes,
-                     uint8_t* out);
-
-// The codes of one row for OrientedMeanRow, for an image of a given width:
-// fill codes() for a row, then Write it.
-class OrientedRow {
+// One pass of oriented means over an image in place, row by row: for
+// y = 0, 1, 2, ... fill codes() with the codes of row y (kKeepPixel for a
+// pixel to leave as it is) and call Write(y), which sets every other pixel x
+// of row y to OrientedMean(image, x, y, codes[x]) of the image as it was when
+// the pass began.
+//
+// The pass keeps copies of the rows a kernel can reach (y - 6 .. y + 6) one
+// after another at a fixed pitch, each with zeros on both sides and zero rows
+// above and below the image, so that every kernel cell sits at a fixed offset
+// from its pixel and no cell needs a bounds check. Near the border the weight
+// total is the kernel applied to a mask that is 1 inside the image and 0 past
+// it, which leaves the cells past the image out of both the sum and the
+// total. Images too wide for the fixed pitch take the clipped form instead.
+class OrientedMeanPass {
  public:
-  static std::optional<OrientedRow> New(int width);
+  static std::optional<OrientedMeanPass> New(RowImage& image);
+  // Starts another pass over the image as it is now.
+  void Restart() { fetched_ = 0; }
   uint8_t* codes() { return codes_.get(); }
-  void Write(const uint8_t* const* rows, int height, int y, uint8_t* out);
+  void Write(int y);
 
  private:
-  int width_ = 0;
+  void FetchThrough(int last);
+  uint8_t* Slot(int slot) { return ring_.get() + size_t(slot) * size_t(pitch_); }
+
+  RowImage* image_ = nullptr;
+  int pitch_ = 0;
+  int fetched_ = 0;  // rows -6 .. fetched_ - 7 have been copied
   std::unique_ptr<uint8_t[]> codes_;
+  std::unique_ptr<uint8_t[]> ring_;         // every copy twice, so a window is contiguous
+  std::unique_ptr<uint8_t[]> inside_;       // the mask rows
+  std::unique_ptr<const uint8_t*[]> rows_;  // rows -6 .. H + 5, for the clipped form
 };
 
 // The two ways OrientedMean computes a value, exposed so that they can be

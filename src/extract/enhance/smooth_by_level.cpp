@@ -1,7 +1,5 @@
 #include "extract/enhance/smooth_by_level.h"
 
-#include "extract/enhance/difference_window.h"
-#include "extract/enhance/direction_kernels.h"
 #include "extract/enhance/oriented_mean.h"
 #include "extract/extract_types.h"
 
@@ -10,15 +8,13 @@ namespace zentrova {
 void SmoothByLevel(RowImage& density, const RowImage& orientation, RowImage& gray) {
   const int width = gray.width();
   const int height = gray.height();
-  std::optional<RowRing> source = RowRing::New(gray, 2 * kMaxKernelReach + 1);
-  std::optional<OrientedRow> means = OrientedRow::New(width);
-  if (!source || !means) return;
+  std::optional<OrientedMeanPass> means = OrientedMeanPass::New(gray);
+  if (!means) return;
   bool smoothed = true;
   while (smoothed) {
     smoothed = false;
-    source->Restart();
+    means->Restart();
     for (int y = 0; y < height; ++y) {
-      source->FetchThrough(y + kMaxKernelReach);
       const uint8_t* codes = orientation.Row(y);
       uint8_t* levels = density.Row(y);
       uint8_t* row_codes = means->codes();
@@ -29,7 +25,7 @@ void SmoothByLevel(RowImage& density, const RowImage& orientation, RowImage& gra
         --levels[x];
         smoothed = true;
       }
-      means->Write(source->rows(), height, y, gray.Row(y));
+      means->Write(y);
     }
   }
 }
