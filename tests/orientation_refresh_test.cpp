@@ -162,9 +162,15 @@ TEST(SmoothByLevel, LevelsCountDownOnePassAtATime) {
   for (auto [width, height] : kSizes) {
     RowImage gray = RandomImage(width, height, 71);
     RowImage density = RandomImage(width, height, 72);
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x)
-        density.At(x, y) = (density.At(x, y) & ~7) | (density.At(x, y) % 5);
+    // Bands of eight rows: levels 0..4, none, at most 1, 0..4; so that later
+    // passes have runs of rows with nothing to do.
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const int band = (y / 8) % 4;
+        const int level = band == 1 ? 0 : band == 2 ? density.At(x, y) % 2 : density.At(x, y) % 5;
+        density.At(x, y) = uint8_t((density.At(x, y) & ~7) | level);
+      }
+    }
     const RowImage orientation = RandomOrientation(width, height, 73);
     RowImage expected_gray = Copy(gray);
     RowImage expected_density = Copy(density);

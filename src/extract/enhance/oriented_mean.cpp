@@ -191,10 +191,13 @@ std::optional<OrientedMeanPass> OrientedMeanPass::New(RowImage& image) {
 }
 
 // Copies image rows through `last` (and the zero rows past the image) into
-// both of their slots.
+// both of their slots. Rows skipped by Write calls are copied only when
+// still in reach of the next row written.
 void OrientedMeanPass::FetchThrough(int last) {
   const int width = image_->width();
   const int height = image_->height();
+  // Rows that would leave the ring before anything reads them are not copied.
+  fetched_ = std::max(fetched_, last + kMaxKernelReach + 1 - kRingSlots);
   for (; fetched_ <= last + kMaxKernelReach && fetched_ < height + 2 * kMaxKernelReach;
        ++fetched_) {
     const int row = fetched_ - kMaxKernelReach;

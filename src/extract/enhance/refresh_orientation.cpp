@@ -1,7 +1,9 @@
 #include "extract/enhance/refresh_orientation.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstdlib>
 
 #include "extract/enhance/difference_orientation.h"
 #include "extract/enhance/difference_window.h"
@@ -19,6 +21,15 @@ constexpr int kSingularClearance = 16;
 bool IsFlat(const DifferenceSums& energy) {
   const EnergySpread spread = SpreadOfEnergies(energy);
   return 25 * (spread.deviation / 4) < 3 * spread.mean;
+}
+
+// Whether some listed point lies fewer than `radius` rows from row y: only
+// then can a pixel of the row lie within `radius` of one.
+bool RowNearListedPoint(int radius, int y, const SingularList& list) {
+  const int count = std::clamp(list.count, 0, int(list.points.size()));
+  for (int i = 0; i < count; ++i)
+    if (std::abs(int64_t{list.points[i].y} - y) < radius) return true;
+  return false;
 }
 
 }  // namespace
@@ -41,11 +52,21 @@ void RefreshOrientation(const RowImage& gray, RowImage& density, RowImage& orien
   half = std::clamp(half, 0, std::max(width, height));
   std::optional<DifferenceWindow> window = DifferenceWindow::New(width, height, half);
   if (!window) return;
+  // The level of every coherence in 0..255, worked out once for the call.
+  std::array<uint8_t, 256> level_of{};
+  for (int f = 0; f < int(level_of.size()); ++f)
+    level_of[size_t(f)] = uint8_t(SmoothingLevel(f, upper, lower, base, span));
+  const auto level = [&](int coherence) {
+    return coherence >= 0 && coherence < int(level_of.size())
+               ? level_of[size_t(coherence)]
+               : uint8_t(SmoothingLevel(coherence, upper, lower, base, span));
+  };
   for (int y = 0; y < height; ++y) {
     window->MoveTo(y, gray.rows());
     uint8_t* codes = orientation.Row(y);
     uint8_t* levels = density.Row(y);
     uint8_t* flats = flat.Row(y);
+    const bool near_row = RowNearListedPoint(kSingularClearance, y, singular);
     window->ForEachColumn([&](int x, const DifferenceSums& sums) {
       const DifferenceSums energy = WindowEnergies(sums);
       if (IsFlat(energy)) flats[x] = 1;
@@ -53,8 +74,8 @@ void RefreshOrientation(const RowImage& gray, RowImage& density, RowImage& orien
       const bool background = (codes[x] & kBackgroundBit) != 0;
       codes[x] = uint8_t((codes[x] & kBackgroundBit) | estimate.code);
       levels[x] &= uint8_t(~kSmoothingLevelMask);
-      if (background || NearListedPoint(kSingularClearance, y, x, singular)) return;
-      levels[x] |= uint8_t(SmoothingLevel(DirectionCoherence(estimate), upper, lower, base, span));
+      if (background || (near_row && NearListedPoint(kSingularClearance, y, x, singular))) return;
+      levels[x] |= level(DirectionCoherence(estimate));
     });
   }
 }

@@ -1,5 +1,9 @@
 #include "extract/enhance/smooth_by_level.h"
 
+#include <algorithm>
+#include <memory>
+#include <new>
+
 #include "extract/enhance/oriented_mean.h"
 #include "extract/extract_types.h"
 
@@ -9,23 +13,34 @@ void SmoothByLevel(RowImage& density, const RowImage& orientation, RowImage& gra
   const int width = gray.width();
   const int height = gray.height();
   std::optional<OrientedMeanPass> means = OrientedMeanPass::New(gray);
-  if (!means) return;
+  // Rows that may still hold a pixel to smooth; a row drops out once a pass
+  // leaves none of its pixels above level 0.
+  std::unique_ptr<bool[]> pending(new (std::nothrow) bool[size_t(height)]);
+  if (!means || !pending) return;
+  std::fill_n(pending.get(), height, true);
   bool smoothed = true;
   while (smoothed) {
     smoothed = false;
     means->Restart();
     for (int y = 0; y < height; ++y) {
+      if (!pending[size_t(y)]) continue;
       const uint8_t* codes = orientation.Row(y);
       uint8_t* levels = density.Row(y);
       uint8_t* row_codes = means->codes();
+      // Without branches, so that the loop runs over many pixels at once.
+      uint8_t row_smoothed = 0;
+      uint8_t row_pending = 0;
       for (int x = 0; x < width; ++x) {
-        row_codes[x] = kKeepPixel;
-        if ((codes[x] & kBackgroundBit) || (levels[x] & kSmoothingLevelMask) == 0) continue;
-        row_codes[x] = codes[x] & kCodeMask;
-        --levels[x];
-        smoothed = true;
+        const uint8_t level = levels[x] & kSmoothingLevelMask;
+        const uint8_t active = (codes[x] & kBackgroundBit) == 0 && level != 0;
+        row_codes[x] = active ? uint8_t(codes[x] & kCodeMask) : kKeepPixel;
+        levels[x] = uint8_t(levels[x] - active);
+        row_smoothed |= active;
+        row_pending |= uint8_t(active & (level > 1));
       }
-      means->Write(y);
+      if (row_smoothed) means->Write(y);
+      smoothed = smoothed || row_smoothed != 0;
+      pending[size_t(y)] = row_pending != 0;
     }
   }
 }
