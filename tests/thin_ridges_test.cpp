@@ -114,6 +114,19 @@ TEST(ThinRidges, StopsAtTheIterationLimit) {
           << x << "," << y;
 }
 
+// Every code in one of four words of 64 lanes: the bitwise form of the
+// table agrees with the table.
+TEST(ThinRidges, DeletableLanesIsTheTable) {
+  for (int word = 0; word < 4; ++word) {
+    std::array<uint64_t, 8> neighbours{};
+    for (int lane = 0; lane < 64; ++lane)
+      for (int k = 0; k < 8; ++k) neighbours[k] |= uint64_t(((word * 64 + lane) >> k) & 1) << lane;
+    const uint64_t deletable = DeletableLanes(neighbours);
+    for (int lane = 0; lane < 64; ++lane)
+      EXPECT_EQ((deletable >> lane) & 1, kThinningTable[word * 64 + lane]) << word * 64 + lane;
+  }
+}
+
 // Thinning written out pixel by pixel: a full copy of the image at the start
 // of each sub-pass, the code bit by bit, row flags as described.
 void ReferenceThin(RowImage& image, int max_iterations) {

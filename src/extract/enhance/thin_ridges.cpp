@@ -1,7 +1,10 @@
 #include "extract/enhance/thin_ridges.h"
 
-#include <cstring>
+#include <algorithm>
+#include <bit>
 #include <new>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace zentrova {
@@ -20,53 +23,88 @@ constexpr std::array<uint8_t, 256> MakeThinningTable() {
 
 constexpr uint8_t kBlack = 0;
 constexpr uint8_t kWhite = 255;
+constexpr int kLanes = 64;
 
-struct RowCopies {
-  std::vector<uint8_t> above, at, below;
+// The ridge map as bits: bit i of word j of a row is column 64 j + i, set
+// when the pixel is black. Bits past the last column are clear.
+class BitRows {
+ public:
+  static std::optional<BitRows> New(const RowImage& image) {
+    BitRows rows;
+    rows.words_ = (image.width() + kLanes - 1) / kLanes;
+    try {
+      rows.bits_.assign(size_t(rows.words_) * size_t(image.height()), 0);
+    } catch (const std::bad_alloc&) {
+      return std::nullopt;
+    }
+    for (int y = 0; y < image.height(); ++y) {
+      const uint8_t* pixels = image.Row(y);
+      uint64_t* row = rows.Row(y);
+      // Whole groups of eight pixels in unrolled steps, then the rest.
+      const int width = image.width();
+      int x = 0;
+      for (; x + 8 <= width; x += 8) {
+        unsigned group = 0;
+        for (int k = 0; k < 8; ++k) group |= unsigned{pixels[x + k] == kBlack} << k;
+        row[x / kLanes] |= uint64_t{group} << (x % kLanes);
+      }
+      for (; x < width; ++x) row[x / kLanes] |= uint64_t{pixels[x] == kBlack} << (x % kLanes);
+    }
+    return rows;
+  }
+  int words() const { return words_; }
+  uint64_t* Row(int y) { return &bits_[size_t(y) * words_]; }
+
+ private:
+  int words_ = 0;
+  std::vector<uint64_t> bits_;
 };
 
-// Neighbour codes of columns 1 .. w - 2 from the copied rows, into codes.
-// Bit k of the first sub-pass (Turn = 1) is neighbour k clockwise from the
-// one above: (x, y-1), (x+1, y-1), (x+1, y), (x+1, y+1), (x, y+1), (x-1, y+1),
-// (x-1, y), (x-1, y-1). The second sub-pass (Turn = -1) reads the opposite
-// neighbour for each bit: rows above and below trade places and so do the
-// columns left and right. One branch-free loop over the row.
-template <int Turn>
-void RowCodes(const RowCopies& rows, int w, uint8_t* __restrict codes) {
-  const uint8_t* __restrict up = Turn > 0 ? rows.above.data() : rows.below.data();
-  const uint8_t* __restrict at = rows.at.data();
-  const uint8_t* __restrict down = Turn > 0 ? rows.below.data() : rows.above.data();
-  const auto black = [](uint8_t value, int bit) { return uint8_t((value == kBlack) << bit); };
-  for (int x = 1; x < w - 1; ++x) {
-    codes[x] = uint8_t(black(up[x], 0) | black(up[x + Turn], 1) | black(at[x + Turn], 2) |
-                       black(down[x + Turn], 3) | black(down[x], 4) | black(down[x - Turn], 5) |
-                       black(at[x - Turn], 6) | black(up[x - Turn], 7));
-  }
+// Bit x of the result is bit x + 1 (East) or x - 1 (West) of the row.
+uint64_t East(const uint64_t* row, int j, int words) {
+  return (row[j] >> 1) | (j + 1 < words ? row[j + 1] << 63 : 0);
 }
+uint64_t West(const uint64_t* row, int j) {
+  return (row[j] << 1) | (j > 0 ? row[j - 1] >> 63 : 0);
+}
+
+// The row's sub-pass state: copies of the rows above and at as they were at
+// the start of the sub-pass (the row below is still untouched in the image).
+struct RowCopies {
+  std::vector<uint64_t> above, at;
+};
 
 // One sub-pass over the rows not flagged as settled; returns the number of
 // pixels deleted. A row is flagged when examined and unflagged by a deletion.
+// Turn 1 numbers the neighbours clockwise from the one above, turn -1 from
+// the one below: rows above and below trade places, and so do East and West.
 template <int Turn>
-int ThinSubPass(RowImage& image, RowCopies& rows, std::vector<uint8_t>& codes,
+int ThinSubPass(BitRows& bits, int height, const std::vector<uint64_t>& interior, RowCopies& copies,
                 std::vector<uint8_t>& settled) {
-  const int w = image.width();
-  const int h = image.height();
+  const int words = bits.words();
   int deleted = 0;
-  std::memcpy(rows.at.data(), image.Row(0), w);
-  std::memcpy(rows.below.data(), image.Row(1), w);
-  for (int y = 1; y < h - 1; ++y) {
-    rows.above.swap(rows.at);
-    rows.at.swap(rows.below);
-    std::memcpy(rows.below.data(), image.Row(y + 1), w);
+  std::copy_n(bits.Row(0), words, copies.at.begin());
+  for (int y = 1; y < height - 1; ++y) {
+    std::swap(copies.above, copies.at);
+    uint64_t* row = bits.Row(y);
+    std::copy_n(row, words, copies.at.begin());
     if (settled[y]) continue;
-    RowCodes<Turn>(rows, w, codes.data());
-    const uint8_t* at = rows.at.data();
-    uint8_t* out = image.Row(y);
+    const uint64_t* up = Turn > 0 ? copies.above.data() : bits.Row(y + 1);
+    const uint64_t* at = copies.at.data();
+    const uint64_t* down = Turn > 0 ? bits.Row(y + 1) : copies.above.data();
     int row_deleted = 0;
-    for (int x = 1; x < w - 1; ++x) {
-      const int deletable = (at[x] == kBlack) & kThinningTable[codes[x]];
-      out[x] = deletable ? kWhite : out[x];
-      row_deleted += deletable;
+    for (int j = 0; j < words; ++j) {
+      const auto ahead = [&](const uint64_t* r) {
+        return Turn > 0 ? East(r, j, words) : West(r, j);
+      };
+      const auto behind = [&](const uint64_t* r) {
+        return Turn > 0 ? West(r, j) : East(r, j, words);
+      };
+      const std::array<uint64_t, 8> neighbours = {up[j],   ahead(up),    ahead(at),  ahead(down),
+                                                  down[j], behind(down), behind(at), behind(up)};
+      const uint64_t deletions = at[j] & interior[j] & DeletableLanes(neighbours);
+      row[j] &= ~deletions;
+      row_deleted += std::popcount(deletions);
     }
     settled[y] = row_deleted == 0;
     deleted += row_deleted;
@@ -74,31 +112,72 @@ int ThinSubPass(RowImage& image, RowCopies& rows, std::vector<uint8_t>& codes,
   return deleted;
 }
 
+// Whitens the pixels that were set in the bits of the map as it came and are
+// clear now.
+void StoreDeletions(RowImage& image, BitRows& before, BitRows& after) {
+  for (int y = 0; y < image.height(); ++y) {
+    uint8_t* pixels = image.Row(y);
+    for (int j = 0; j < after.words(); ++j) {
+      for (uint64_t gone = before.Row(y)[j] & ~after.Row(y)[j]; gone != 0; gone &= gone - 1)
+        pixels[j * kLanes + std::countr_zero(gone)] = kWhite;
+    }
+  }
+}
+
 }  // namespace
 
 constexpr std::array<uint8_t, 256> kThinningTable = MakeThinningTable();
 
+// The 34 deletable codes as a sum of products of the neighbour bits (a_k:
+// neighbour k black, b_k: white), products with common factors grouped;
+// checked against the table for every code.
+uint64_t DeletableLanes(const std::array<uint64_t, 8>& n) {
+  const auto& [a0, a1, a2, a3, a4, a5, a6, a7] = n;
+  const uint64_t b0 = ~a0, b1 = ~a1, b2 = ~a2, b3 = ~a3, b4 = ~a4, b5 = ~a5, b6 = ~a6, b7 = ~a7;
+  const uint64_t white234 = b2 & b3 & b4;
+  const uint64_t white012 = b0 & b1 & b2;
+  const uint64_t black234 = a2 & a3 & a4;
+  return (a0 & a6 & white234 & (a1 | a5 | a7)) | (a4 & a6 & white012 & (a3 | a5 | a7)) |
+         (black234 & b6 & ((a0 & a1) | (b0 & b7))) | (a1 & a2 & b5 & b6 & ((a0 & b4) | (a3 & b7))) |
+         (black234 & a5 & a6 & b0) | (a3 & a4 & a5 & b0 & b1 & b7) |
+         (a0 & a1 & a7 & b3 & b4 & b5 & b6) | (a5 & a6 & a7 & b1 & white234);
+}
+
+// The sub-passes run on a copy of the map with one bit per pixel, 64 pixels
+// to a word; each word's deletions follow from the words around it as they
+// were at the start of the sub-pass.
 void ThinRidges(RowImage& ridge_map, int max_iterations) {
   const int w = ridge_map.width();
   const int h = ridge_map.height();
   if (h < 3) return;
-  RowCopies rows;
-  std::vector<uint8_t> codes, settled_forward, settled_turned;
+  std::optional<BitRows> bits = BitRows::New(ridge_map);
+  if (!bits) return;
+  std::optional<BitRows> before;
   try {
-    rows.above.resize(w);
-    rows.at.resize(w);
-    rows.below.resize(w);
-    codes.resize(w);
+    before = *bits;
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  RowCopies copies;
+  std::vector<uint64_t> interior;
+  std::vector<uint8_t> settled_forward, settled_turned;
+  try {
+    copies.above.resize(bits->words());
+    copies.at.resize(bits->words());
+    interior.assign(bits->words(), 0);
     settled_forward.assign(h, 0);
     settled_turned.assign(h, 0);
   } catch (const std::bad_alloc&) {
     return;
   }
+  // Columns 1 .. w - 2 are examined.
+  for (int x = 1; x < w - 1; ++x) interior[x / kLanes] |= uint64_t{1} << (x % kLanes);
   for (int iteration = 0; iteration < max_iterations; ++iteration) {
-    int deleted = ThinSubPass<1>(ridge_map, rows, codes, settled_forward);
-    deleted += ThinSubPass<-1>(ridge_map, rows, codes, settled_turned);
+    int deleted = ThinSubPass<1>(*bits, h, interior, copies, settled_forward);
+    deleted += ThinSubPass<-1>(*bits, h, interior, copies, settled_turned);
     if (deleted == 0) break;
   }
+  StoreDeletions(ridge_map, *before, *bits);
 }
 
 }  // namespace zentrova

@@ -12,6 +12,10 @@ namespace zentrova {
 // neighbourhood may be peeled off the ridge, else 0.
 extern const std::array<uint8_t, 256> kThinningTable;
 
+// Bit i of the result is kThinningTable of the code whose bit k is bit i of
+// n[k]: the table looked up for 64 neighbourhoods at once.
+uint64_t DeletableLanes(const std::array<uint64_t, 8>& n);
+
 // Thins the black (0) ridges of the ridge map to lines one pixel wide, in
 // place. Each iteration peels with the neighbourhood read clockwise from
 // above, then turned by half a turn; each sub-pass decides all its deletions
