@@ -56,8 +56,12 @@ bool FindBridge(RowImage& skeleton, SkeletonPoint e, int d, PixelTrail& trail) {
 
 void BridgeRidgeBreaks(const RowImage& orientation, RowImage& skeleton) {
   for (int y = 1; y <= skeleton.height() - 2; ++y) {
+    const uint8_t* ridge = skeleton.Row(y);
+    const uint8_t* marks = orientation.Row(y);
     for (int x = 1; x <= skeleton.width() - 2; ++x) {
-      if ((orientation.At(x, y) & kBackgroundBit) != 0) continue;
+      // Pixels off the skeleton are passed over before the crossing number
+      // (which would find them no ridge) is worked out.
+      if (ridge[x] != kSkeletonRidge || (marks[x] & kBackgroundBit) != 0) continue;
       if (CrossingNumber(skeleton, x, y) != 1) continue;
       const SkeletonPoint e{x, y};
       PixelTrail trail;

@@ -48,8 +48,12 @@ int OrientationDeviation(const RowImage& orientation, int x, int y, int radius) 
 void DetectMinutiae(MinutiaList& list, const RowImage& orientation, RowImage& skeleton) {
   list.count = 0;
   for (int y = 2; y <= skeleton.height() - 3; ++y) {
+    const uint8_t* ridge = skeleton.Row(y);
+    const uint8_t* marks = orientation.Row(y);
     for (int x = 2; x <= skeleton.width() - 3; ++x) {
-      if ((orientation.At(x, y) & kBackgroundBit) != 0) continue;
+      // Most pixels are off the skeleton: they are passed over before the
+      // crossing number (which would find them no ridge) is worked out.
+      if (ridge[x] != kSkeletonRidge || (marks[x] & kBackgroundBit) != 0) continue;
       const int crossing = CrossingNumber(skeleton, x, y);
       int direction;
       int kind;
