@@ -23,11 +23,16 @@ DifferenceSums BruteForceSums(const RowImage& image, int cx, int cy, int half) {
 
 // The sliding sums equal the sums over the clipped window at every pixel,
 // also while the pass overwrites the rows it has finished (the ring keeps
-// their old values), and for windows wider than the image.
+// their old values), for windows taller or wider than the image, and for
+// images too small for any pixel to have terms.
 TEST(DifferenceWindow, SlidingSumsMatchClippedWindowsDuringAnInPlacePass) {
   std::mt19937 rng(3);
-  for (int half : {1, 3, 12, 40}) {
-    RowImage image = zentrova_test::Filled(0, 41, 37);
+  struct Case {
+    int width, height, half;
+  } cases[] = {{41, 37, 1},  {41, 37, 3}, {41, 37, 12}, {41, 37, 40},
+               {41, 37, 60}, {3, 4, 1},   {2, 9, 2},    {9, 2, 3}};
+  for (const auto [width, height, half] : cases) {
+    RowImage image = zentrova_test::Filled(0, width, height);
     for (int y = 0; y < image.height(); ++y)
       for (int x = 0; x < image.width(); ++x) image.At(x, y) = uint8_t(rng());
     auto original = NewRowImage(image.width(), image.height());

@@ -30,15 +30,17 @@ std::optional<DifferenceWindow> DifferenceWindow::New(int width, int height, int
   DifferenceWindow window;
   window.width_ = width;
   window.height_ = height;
-  window.half_ = half;
+  window.half_ = std::clamp(half, 0, std::max(width, height));
+  window.reach_ = std::min(window.half_, width);
   // A row leaves the window 2h + 1 rows after it entered.
-  window.ring_rows_ = std::clamp(2 * half + 2, 1, std::max(height, 1));
+  window.ring_rows_ = std::clamp(2 * window.half_ + 2, 1, std::max(height, 1));
   const size_t row_size = static_cast<size_t>(width) * kDifferenceTerms;
-  window.columns_.reset(new (std::nothrow) int32_t[row_size]());
+  const size_t padding = size_t(2 * window.reach_ + 1) * kDifferenceTerms;
+  window.padded_.reset(new (std::nothrow) int32_t[row_size + padding]());
   // Border columns have no terms and stay zero in every ring row.
   window.terms_.reset(new (std::nothrow) uint16_t[row_size * size_t(window.ring_rows_)]());
   window.scratch_.reset(new (std::nothrow) uint16_t[row_size]);
-  if (!window.columns_ || !window.terms_ || !window.scratch_) return std::nullopt;
+  if (!window.padded_ || !window.terms_ || !window.scratch_) return std::nullopt;
   return window;
 }
 
@@ -112,11 +114,11 @@ void DifferenceWindow::ComputeTerms(int y, const uint8_t* const* rows) {
 void DifferenceWindow::MoveTo(int y, const uint8_t* const* rows) {
   const int n = width_ * kDifferenceTerms;
   if (y == 0) {
-    std::fill_n(columns_.get(), n, 0);
+    std::fill_n(Columns(), n, 0);
     for (int r = 0; r < half_; ++r) {
       if (!HasTerms(r)) continue;
       ComputeTerms(r, rows);
-      UpdateColumns(columns_.get(), Terms(r), nullptr, n);
+      UpdateColumns(Columns(), Terms(r), nullptr, n);
     }
   }
   const int entering = y + half_;
@@ -129,7 +131,7 @@ void DifferenceWindow::MoveTo(int y, const uint8_t* const* rows) {
     ComputeTerms(entering, rows);
     entered = Terms(entering);
   }
-  UpdateColumns(columns_.get(), entered, left, n);
+  UpdateColumns(Columns(), entered, left, n);
 }
 
 }  // namespace zentrova

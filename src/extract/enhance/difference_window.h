@@ -3,6 +3,7 @@
 // read the image as it was before the pass.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -54,11 +55,12 @@ class DifferenceWindow {
   // window centred on (x, y) of the current row.
   template <class Visit>
   void ForEachColumn(Visit&& visit) const {
+    // Columns outside the image read as zero sums.
     DifferenceSums sums{};
-    for (int x = 0; x < half_ && x < width_; ++x) AddColumn<1>(sums, x);
+    for (int x = 0; x < reach_; ++x) AddColumn<1>(sums, x);
     for (int x = 0; x < width_; ++x) {
-      if (x + half_ < width_) AddColumn<1>(sums, x + half_);
-      if (x - half_ - 1 >= 0) AddColumn<-1>(sums, x - half_ - 1);
+      AddColumn<1>(sums, x + reach_);
+      AddColumn<-1>(sums, x - reach_ - 1);
       visit(x, static_cast<const DifferenceSums&>(sums));
     }
   }
@@ -70,17 +72,22 @@ class DifferenceWindow {
     return terms_.get() + size_t(y % ring_rows_) * size_t(width_) * kDifferenceTerms;
   }
   void ComputeTerms(int y, const uint8_t* const* rows);
+  // The sums of column x, for -reach - 1 <= x < W + reach.
+  int32_t* Columns() const { return padded_.get() + ptrdiff_t(reach_ + 1) * kDifferenceTerms; }
   template <int Sign>
   void AddColumn(DifferenceSums& sums, int x) const {
-    const int32_t* column = columns_.get() + size_t(x) * kDifferenceTerms;
+    const int32_t* column = Columns() + ptrdiff_t(x) * kDifferenceTerms;
     for (int t = 0; t < kDifferenceTerms; ++t) sums[t] += Sign * column[t];
   }
 
   int width_ = 0;
   int height_ = 0;
   int half_ = 0;
+  int reach_ = 0;  // half clipped to the width: columns added beside the image
   int ring_rows_ = 1;
-  std::unique_ptr<int32_t[]> columns_;   // sums of every column, interleaved like the terms
+  // The sums of every column, interleaved like the terms, with reach + 1
+  // columns of zeros before them and reach columns after.
+  std::unique_ptr<int32_t[]> padded_;
   std::unique_ptr<uint16_t[]> terms_;    // ring of the terms of the rows in the window
   std::unique_ptr<uint16_t[]> scratch_;  // one row's terms, one term after another
 };
