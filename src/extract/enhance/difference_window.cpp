@@ -71,6 +71,30 @@ void UpdateColumns(int32_t* __restrict columns, const uint16_t* __restrict enter
   }
 }
 
+// Eight columns of the four term planes, interleaved by column.
+void InterleaveRun(uint16_t* __restrict out, const uint16_t* __restrict p0,
+                   const uint16_t* __restrict p1, const uint16_t* __restrict p2,
+                   const uint16_t* __restrict p3, int n) {
+  for (int k = 0; k < n; ++k) {
+    out[4 * k] = p0[k];
+    out[4 * k + 1] = p1[k];
+    out[4 * k + 2] = p2[k];
+    out[4 * k + 3] = p3[k];
+  }
+}
+
+// The terms of columns 1 .. width - 2, one plane per term, interleaved by
+// column; in runs of a fixed length the compiler turns into vector shuffles.
+void Interleave(uint16_t* terms, const uint16_t* const* planes, int width) {
+  constexpr int kRun = 8;
+  const auto run = [&](int x, int n) {
+    InterleaveRun(terms + 4 * x, planes[0] + x, planes[1] + x, planes[2] + x, planes[3] + x, n);
+  };
+  int x = 1;
+  for (; x + kRun <= width - 1; x += kRun) run(x, kRun);
+  if (x < width - 1) run(x, width - 1 - x);
+}
+
 }  // namespace
 
 // Terms of row y, each at most 2 x 255: worked out one term at a time over
@@ -98,17 +122,7 @@ void DifferenceWindow::ComputeTerms(int y, const uint8_t* const* rows) {
   term(plane[1], above, below, -1);
   term(plane[2], above, below, 0);
   term(plane[3], above, below, 1);
-  uint16_t* __restrict terms = Terms(y);
-  const uint16_t* __restrict p0 = plane[0];
-  const uint16_t* __restrict p1 = plane[1];
-  const uint16_t* __restrict p2 = plane[2];
-  const uint16_t* __restrict p3 = plane[3];
-  ForEachInRuns<8>(1, width - 1, [&](int x) {
-    terms[4 * x] = p0[x];
-    terms[4 * x + 1] = p1[x];
-    terms[4 * x + 2] = p2[x];
-    terms[4 * x + 3] = p3[x];
-  });
+  Interleave(Terms(y), plane, width);
 }
 
 void DifferenceWindow::MoveTo(int y, const uint8_t* const* rows) {
