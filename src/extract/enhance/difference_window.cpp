@@ -71,7 +71,7 @@ void UpdateColumns(int32_t* __restrict columns, const uint16_t* __restrict enter
   }
 }
 
-// Eight columns of the four term planes, interleaved by column.
+// n columns of the four term planes, interleaved by column.
 void InterleaveRun(uint16_t* __restrict out, const uint16_t* __restrict p0,
                    const uint16_t* __restrict p1, const uint16_t* __restrict p2,
                    const uint16_t* __restrict p3, int n) {
