@@ -121,9 +121,9 @@ TEST(MatchResultsPinned, SampleTemplates) {
   const auto records = SampleRecords();
   // Genuine pairs of the three sample fingers, and impostors.
   const Case cases[] = {
-      {0, 0, 1, 999}, {0, 1, 1, 535}, {0, 2, 1, 446},   {1, 0, 1, 432},
-      {1, 2, 1, 1132}, {3, 4, 1, 331}, {4, 5, 1, 297},  {6, 7, 1, 393},
-      {8, 6, 1, 336}, {0, 3, -101, 0}, {4, 8, -101, 0},
+      {0, 0, 1, 999},  {0, 1, 1, 535},  {0, 2, 1, 446},  {1, 0, 1, 432},
+      {1, 2, 1, 1132}, {3, 4, 1, 331},  {4, 5, 1, 297},  {6, 7, 1, 393},
+      {8, 6, 1, 336},  {0, 3, -101, 0}, {4, 8, -101, 0},
   };
   ExpectResults(records, cases);
   const Digests d = EveryPair(records);

@@ -15,9 +15,8 @@
 extern "C" {
 #endif
 
-typedef void(ZENTROVA_CALL* ZentrovaStageObserver)(const char* stage, int32_t width,
-                                                   int32_t height, const uint8_t* pixels,
-                                                   void* user);
+typedef void(ZENTROVA_CALL* ZentrovaStageObserver)(const char* stage, int32_t width, int32_t height,
+                                                   const uint8_t* pixels, void* user);
 
 /* As ExtractFeatures, calling observer (when not null) with user after each
  * stage. */

@@ -41,14 +41,14 @@ extern "C" {
 
 /* Result codes. */
 enum {
-  ZENTROVA_OK = 1,              /* success; templates match */
-  ZENTROVA_REJECTED = 0,        /* poor image or no minutia; pattern classes incompatible */
-  ZENTROVA_INVALID = -1,        /* invalid template; merge refused; empty display rectangle;
-                                   bad image size */
-  ZENTROVA_DEVICE_ERROR = -2,   /* scanner could not be opened or capture failed */
-  ZENTROVA_NO_MATCH = -101,     /* compared, score below the level's threshold */
-  ZENTROVA_NO_MEMORY = -201,    /* working memory exhausted */
-  ZENTROVA_BAD_GALLERY = -301   /* probe or gallery template with key or category out of range */
+  ZENTROVA_OK = 1,            /* success; templates match */
+  ZENTROVA_REJECTED = 0,      /* poor image or no minutia; pattern classes incompatible */
+  ZENTROVA_INVALID = -1,      /* invalid template; merge refused; empty display rectangle;
+                                 bad image size */
+  ZENTROVA_DEVICE_ERROR = -2, /* scanner could not be opened or capture failed */
+  ZENTROVA_NO_MATCH = -101,   /* compared, score below the level's threshold */
+  ZENTROVA_NO_MEMORY = -201,  /* working memory exhausted */
+  ZENTROVA_BAD_GALLERY = -301 /* probe or gallery template with key or category out of range */
 };
 
 /* Size of a template and of the image the library works on. */

@@ -23,8 +23,8 @@ extern "C" ZENTROVA_API int32_t ZENTROVA_CALL ExtractFeatures(uint8_t* image, in
   return ExtractChecked(image, width, height, feature, {});
 }
 
-extern "C" ZENTROVA_API int32_t ZENTROVA_CALL ExtractFeaturesObserved(
-    uint8_t* image, int32_t width, int32_t height, uint8_t* feature,
-    ZentrovaStageObserver observer, void* user) {
+extern "C" ZENTROVA_API int32_t ZENTROVA_CALL
+ExtractFeaturesObserved(uint8_t* image, int32_t width, int32_t height, uint8_t* feature,
+                        ZentrovaStageObserver observer, void* user) {
   return ExtractChecked(image, width, height, feature, {observer, user});
 }

@@ -5,9 +5,9 @@
 #include <memory>
 #include <new>
 
+#include "extract/enhance/difference_window.h"
 #include "extract/extract_types.h"
 #include "image/column_sums.h"
-#include "extract/enhance/difference_window.h"
 
 namespace zentrova {
 
