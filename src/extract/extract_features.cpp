@@ -92,12 +92,7 @@ void WriteMinutiae(uint8_t* feature, const MinutiaList& list) {
   WriteInt16(feature, kMinutiaCountOffset, count);
   for (int i = 0; i < count; ++i) {
     const MinutiaEntry& m = list.entries[i];
-    uint8_t* slot = feature + MinutiaOffset(i);
-    WriteInt16(slot, kMinutiaX, m.x);
-    WriteInt16(slot, kMinutiaY, m.y);
-    slot[kMinutiaDeviation] = m.deviation;
-    slot[kMinutiaKindByte] = m.kind;
-    WriteInt16(slot, kMinutiaDirection, m.direction);
+    WriteMinutia(feature + MinutiaOffset(i), m.x, m.y, m.deviation, m.kind, m.direction);
   }
 }
 

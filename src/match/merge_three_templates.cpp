@@ -42,12 +42,7 @@ void WriteMerged(const MatchTemplate& merged, uint8_t* record) {
   WriteInt16(record, kMinutiaCountOffset, merged.minutiaCount);
   for (int k = 0; k < merged.minutiaCount; ++k) {
     const MatchMinutia& m = merged.minutiae[k];
-    uint8_t* out = record + MinutiaOffset(k);
-    WriteInt16(out, kMinutiaX, m.x);
-    WriteInt16(out, kMinutiaY, m.y);
-    out[kMinutiaDeviation] = m.deviation;
-    out[kMinutiaKindByte] = m.kindByte;
-    WriteInt16(out, kMinutiaDirection, m.direction);
+    WriteMinutia(record + MinutiaOffset(k), m.x, m.y, m.deviation, m.kindByte, m.direction);
   }
 }
 

@@ -55,6 +55,16 @@ inline constexpr int SingularPointOffset(int index) {
   return kSingularPointsOffset + index * kSingularPointSize;
 }
 
+// Writes one minutia entry (8 bytes) at `slot`, field by field.
+inline void WriteMinutia(uint8_t* slot, int x, int y, uint8_t deviation, uint8_t kind_byte,
+                         int direction) {
+  WriteInt16(slot, kMinutiaX, x);
+  WriteInt16(slot, kMinutiaY, y);
+  slot[kMinutiaDeviation] = deviation;
+  slot[kMinutiaKindByte] = kind_byte;
+  WriteInt16(slot, kMinutiaDirection, direction);
+}
+
 // 1 when the unscrambled template passes every check, else 0. Reads only.
 int ValidateTemplate(const uint8_t* feature);
 
