@@ -57,6 +57,12 @@ TEST(IntSqrt, FloorWithinTheRangeAndCapOutside) {
   EXPECT_EQ(IntSqrt(-1), 512);
 }
 
+// The crowd test compares squared distances instead of roots: IntSqrt(n) < 15
+// exactly when 0 <= n < 225, over the whole range and beyond the cap.
+TEST(IntSqrt, BelowFifteenExactlyWhenTheSquareIsBelow225) {
+  for (int64_t n = -2; n <= 300000; ++n) ASSERT_EQ(IntSqrt(n) < 15, n >= 0 && n < 225) << n;
+}
+
 TEST(FloorSqrt, ExactForLargeValues) {
   EXPECT_EQ(FloorSqrt(0), 0);
   EXPECT_EQ(FloorSqrt(262144), 512);

@@ -74,15 +74,15 @@ struct RowCopies {
   std::vector<uint64_t> above, at;
 };
 
-// One sub-pass over the rows not flagged as settled; returns the number of
-// pixels deleted. A row is flagged when examined and unflagged by a deletion.
+// One sub-pass over the rows not flagged as settled; returns whether any
+// pixel was deleted. A row is flagged when examined and unflagged by a deletion.
 // Turn 1 numbers the neighbours clockwise from the one above, turn -1 from
 // the one below: rows above and below trade places, and so do East and West.
 template <int Turn>
-int ThinSubPass(BitRows& bits, int height, const std::vector<uint64_t>& interior, RowCopies& copies,
+bool ThinSubPass(BitRows& bits, int height, const std::vector<uint64_t>& interior, RowCopies& copies,
                 std::vector<uint8_t>& settled) {
   const int words = bits.words();
-  int deleted = 0;
+  bool deleted = false;
   std::copy_n(bits.Row(0), words, copies.at.begin());
   for (int y = 1; y < height - 1; ++y) {
     std::swap(copies.above, copies.at);
@@ -92,7 +92,7 @@ int ThinSubPass(BitRows& bits, int height, const std::vector<uint64_t>& interior
     const uint64_t* up = Turn > 0 ? copies.above.data() : bits.Row(y + 1);
     const uint64_t* at = copies.at.data();
     const uint64_t* down = Turn > 0 ? bits.Row(y + 1) : copies.above.data();
-    int row_deleted = 0;
+    uint64_t row_deleted = 0;
     for (int j = 0; j < words; ++j) {
       const auto ahead = [&](const uint64_t* r) {
         return Turn > 0 ? East(r, j, words) : West(r, j);
@@ -104,10 +104,10 @@ int ThinSubPass(BitRows& bits, int height, const std::vector<uint64_t>& interior
                                                   down[j], behind(down), behind(at), behind(up)};
       const uint64_t deletions = at[j] & interior[j] & DeletableLanes(neighbours);
       row[j] &= ~deletions;
-      row_deleted += std::popcount(deletions);
+      row_deleted |= deletions;
     }
     settled[y] = row_deleted == 0;
-    deleted += row_deleted;
+    deleted = deleted || row_deleted != 0;
   }
   return deleted;
 }
@@ -173,9 +173,9 @@ void ThinRidges(RowImage& ridge_map, int max_iterations) {
   // Columns 1 .. w - 2 are examined.
   for (int x = 1; x < w - 1; ++x) interior[x / kLanes] |= uint64_t{1} << (x % kLanes);
   for (int iteration = 0; iteration < max_iterations; ++iteration) {
-    int deleted = ThinSubPass<1>(*bits, h, interior, copies, settled_forward);
-    deleted += ThinSubPass<-1>(*bits, h, interior, copies, settled_turned);
-    if (deleted == 0) break;
+    const bool forward = ThinSubPass<1>(*bits, h, interior, copies, settled_forward);
+    const bool turned = ThinSubPass<-1>(*bits, h, interior, copies, settled_turned);
+    if (!forward && !turned) break;
   }
   StoreDeletions(ridge_map, *before, *bits);
 }

@@ -12,6 +12,9 @@ namespace zentrova {
 namespace {
 
 constexpr int kCrowdRadius = 15;
+// IntSqrt(n) < 15 exactly when n < 225 (IntSqrt is floor(sqrt(n)) up to its
+// cap, and 512 beyond it), so the crowd test needs no square root.
+constexpr int64_t kCrowdRadiusSquared = int64_t{kCrowdRadius} * kCrowdRadius;
 constexpr int kCrowdLimit = 5;
 constexpr int kPairReachSquared = 64;
 constexpr int kPerpendicularReachSquared = 25;
@@ -30,7 +33,7 @@ void MarkCrowded(MinutiaList& list, int count) {
   for (int i = 0; i < count; ++i) {
     int neighbours = 0;
     for (int j = 0; j < count; ++j) {
-      if (j != i && IntSqrt(SquaredDistance(list.entries[i], list.entries[j])) < kCrowdRadius) {
+      if (j != i && SquaredDistance(list.entries[i], list.entries[j]) < kCrowdRadiusSquared) {
         ++neighbours;
       }
     }
