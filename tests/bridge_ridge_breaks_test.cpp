@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "extract/extract_types.h"
+#include "extract/minutiae/ridge_trace.h"
 #include "skeleton_drawing.h"
 #include "test_support.h"
 
@@ -91,6 +95,88 @@ TEST(BridgeRidgeBreaks, LeavesUnfitGapsAlone) {
     BridgeRidgeBreaks(orientation, skeleton);
     EXPECT_TRUE(SameImage(skeleton, *c)) << (c - cases[0]);
   }
+}
+
+// The bridging as a literal pixel-by-pixel scan, each pixel's crossing
+// number taken on the skeleton as it is when the scan gets there.
+int ReferenceTraceDirection(RowImage& skeleton, SkeletonPoint p, PixelTrail& trail) {
+  const EndingTrace trace = TraceEnding(skeleton, p, 10, trail);
+  return trace.steps < 4 ? -1 : PointDirection(trace.end.y, trace.end.x, p.y, p.x);
+}
+
+bool ReferenceFindBridge(RowImage& skeleton, SkeletonPoint e, int d, PixelTrail& trail) {
+  for (int y = std::max(1, e.y - 15); y <= std::min(skeleton.height() - 2, e.y + 15); ++y) {
+    for (int x = std::max(1, e.x - 15); x <= std::min(skeleton.width() - 2, e.x + 14); ++x) {
+      const SkeletonPoint c{x, y};
+      if (CrossingNumber(skeleton, x, y) != 1 || !LineIsClear(skeleton, e, c)) continue;
+      const int b = PointDirection(c.y, c.x, e.y, e.x);
+      if (DegreeDifference(b, d) < 165) continue;
+      PixelTrail partner;
+      const int direction = ReferenceTraceDirection(skeleton, c, partner);
+      partner.Blacken(skeleton);
+      if (direction < 0 || DegreeDifference(direction, (b + 180) % 360) < 165) continue;
+      DigitalLine line(e, c);
+      for (int i = 0; i < line.length(); ++i, line.Advance()) trail.Add(line.position());
+      return true;
+    }
+  }
+  return false;
+}
+
+void ReferenceBridgeRidgeBreaks(const RowImage& orientation, RowImage& skeleton) {
+  for (int y = 1; y <= skeleton.height() - 2; ++y) {
+    for (int x = 1; x <= skeleton.width() - 2; ++x) {
+      if ((orientation.At(x, y) & kBackgroundBit) != 0) continue;
+      if (CrossingNumber(skeleton, x, y) != 1) continue;
+      PixelTrail trail;
+      const int d = ReferenceTraceDirection(skeleton, {x, y}, trail);
+      if (d >= 0) ReferenceFindBridge(skeleton, {x, y}, d, trail);
+      trail.Blacken(skeleton);
+    }
+  }
+}
+
+// Dashed straight lines in the eight directions at random places, crossing
+// one another: many endings face each other, bridges are drawn within one run
+// of a row and just ahead of the scan. Some pixels are background; sizes run
+// below and above a run of the scan.
+TEST(BridgeRidgeBreaks, MatchesLiteralScanOnRandomSkeletons) {
+  struct Case {
+    int width, height, lines, background_percent;
+  } cases[] = {{90, 60, 12, 0}, {90, 60, 25, 10}, {150, 40, 20, 0},
+               {20, 70, 6, 0},  {3, 30, 2, 0},    {200, 3, 4, 0}};
+  constexpr int kDx[8] = {1, 1, 0, -1, -1, -1, 0, 1};
+  constexpr int kDy[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+  std::mt19937 random(11);
+  int bridged = 0;
+  for (const Case& c : cases) {
+    RowImage skeleton = Filled(255, c.width, c.height);
+    RowImage orientation = Filled(0, c.width, c.height);
+    for (int line = 0; line < c.lines; ++line) {
+      const int k = int(random() % 8);
+      int x = int(random() % c.width), y = int(random() % c.height);
+      for (int dash = 0; dash < 6; ++dash) {
+        for (int n = 4 + int(random() % 10); n > 0 && skeleton.Contains(x, y); --n) {
+          skeleton.At(x, y) = 0;
+          x += kDx[k];
+          y += kDy[k];
+        }
+        const int gap = 2 + int(random() % 12);
+        x += gap * kDx[k];
+        y += gap * kDy[k];
+      }
+    }
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x)
+        if (int(random() % 100) < c.background_percent) orientation.At(x, y) = kBackgroundBit;
+    const RowImage before = Copy(skeleton);
+    RowImage expected = Copy(skeleton);
+    BridgeRidgeBreaks(orientation, skeleton);
+    ReferenceBridgeRidgeBreaks(orientation, expected);
+    EXPECT_TRUE(SameImage(skeleton, expected)) << c.width << "x" << c.height;
+    bridged += SameImage(skeleton, before) ? 0 : 1;
+  }
+  EXPECT_GE(bridged, 3);
 }
 
 }  // namespace

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <tuple>
+
+#include "extract/enhance/thin_ridges.h"
+
 #include "extract/minutiae/bifurcation_direction.h"
 #include "skeleton_drawing.h"
 #include "test_support.h"
@@ -184,6 +190,80 @@ TEST(DetectMinutiae, StopsGrowingAtCapacity) {
   // first pixel of its 58th dash.
   EXPECT_EQ(last.y, 8);
   EXPECT_EQ(last.x, 2 + 57 * 3);
+}
+
+// The deviation and the detection as literal per-pixel loops.
+int ReferenceDeviation(const RowImage& orientation, int x, int y, int radius) {
+  const int a = orientation.At(x, y) & kCodeMask;
+  if (a == kNoDirection) return 0;
+  int64_t sum = 0, count = 0;
+  for (int py = std::max(0, y - radius); py <= std::min(orientation.height() - 1, y + radius); ++py)
+    for (int px = std::max(0, x - radius); px <= std::min(orientation.width() - 1, x + radius);
+         ++px) {
+      const int c = orientation.At(px, py) & kCodeMask;
+      if (c == kNoDirection) continue;
+      const int d = a > c ? a - c : c - a;
+      sum += d <= 60 ? d : 120 - d;
+      ++count;
+    }
+  if (count == 0) return 0;
+  return int(std::clamp<int64_t>(sum * 255 / (count * 60), 0, 255));
+}
+
+void ReferenceDetect(MinutiaList& list, const RowImage& orientation, RowImage& skeleton) {
+  list.count = 0;
+  for (int y = 2; y <= skeleton.height() - 3; ++y)
+    for (int x = 2; x <= skeleton.width() - 3; ++x) {
+      if ((orientation.At(x, y) & kBackgroundBit) != 0) continue;
+      const int crossing = CrossingNumber(skeleton, x, y);
+      if (crossing != 1 && crossing != 3) continue;
+      const int direction =
+          crossing == 1 ? EndingDirection(skeleton, x, y) : BifurcationDirection(skeleton, x, y);
+      if (list.count >= kMaxListedMinutiae) break;
+      MinutiaEntry& m = list.entries[list.count++];
+      m.x = int16_t(x);
+      m.y = int16_t(y);
+      m.deviation = uint8_t(ReferenceDeviation(orientation, x, y, 10));
+      m.kind = uint8_t((crossing == 1 ? kKindEnding : kKindBifurcation) << kKindShift);
+      m.direction = int16_t(direction);
+    }
+}
+
+// Thinned random maps (dense ones fill the list, and a full list ends the
+// scan of each row) on random orientation codes, including the codes above
+// 119 and background: the same list and the skeleton unchanged.
+TEST(DetectMinutiae, MatchesLiteralScanOnRandomSkeletons) {
+  struct Case {
+    int width, height, black_percent;
+  } cases[] = {{90, 60, 40}, {150, 70, 55}, {280, 60, 50}, {5, 40, 60}, {70, 5, 60}};
+  std::mt19937 random(13);
+  int full = 0;
+  for (const Case& c : cases) {
+    RowImage skeleton = Filled(255, c.width, c.height);
+    RowImage orientation = Filled(0, c.width, c.height);
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        if (int(random() % 100) < c.black_percent) skeleton.At(x, y) = 0;
+        orientation.At(x, y) = uint8_t(random() % 256);
+      }
+    ThinRidges(skeleton, 12);
+    const RowImage before = Copy(skeleton);
+    MinutiaList list, expected;
+    DetectMinutiae(list, orientation, skeleton);
+    RowImage reference_skeleton = Copy(before);
+    ReferenceDetect(expected, orientation, reference_skeleton);
+    ASSERT_EQ(list.count, expected.count) << c.width << "x" << c.height;
+    for (int i = 0; i < list.count; ++i) {
+      const MinutiaEntry& m = list.entries[i];
+      const MinutiaEntry& e = expected.entries[i];
+      EXPECT_EQ(std::tie(m.x, m.y, m.deviation, m.kind, m.direction),
+                std::tie(e.x, e.y, e.deviation, e.kind, e.direction))
+          << c.width << "x" << c.height << " entry " << i;
+    }
+    EXPECT_TRUE(SameImage(skeleton, before));
+    full += list.count == kMaxListedMinutiae ? 1 : 0;
+  }
+  EXPECT_GE(full, 1);
 }
 
 }  // namespace

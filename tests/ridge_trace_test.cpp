@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "skeleton_drawing.h"
@@ -31,6 +33,36 @@ TEST(CrossingNumber, CountsWhiteToBlackTransitionsAroundTheRing) {
     const RowImage image = FromAscii(c.rows);
     EXPECT_EQ(CrossingNumber(image, 1, 1), c.expected)
         << c.rows[0] << "|" << c.rows[1] << "|" << c.rows[2];
+  }
+}
+
+// Random skeletons of several densities, with white pixels of other values
+// than 255, against CrossingNumber pixel by pixel: every run length up to the
+// widest, at every start from the first column off the border.
+TEST(RowCrossingMask, MatchesCrossingNumber) {
+  std::mt19937 random(3);
+  for (int black_percent : {5, 30, 50, 70, 95}) {
+    RowImage image = zentrova_test::Filled(255, 70, 6);
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const int roll = int(random() % 100);
+        image.At(x, y) = roll < black_percent ? 0 : roll % 5 == 0 ? uint8_t(roll) : 255;
+      }
+    for (int y = 1; y <= image.height() - 2; ++y)
+      for (int first = 1; first <= image.width() - 2; ++first)
+        for (int last = first; last <= std::min(image.width() - 2, first + kCrossingRun - 1);
+             ++last) {
+          const uint64_t endings = RowCrossingMask(image, y, first, last, 1, 0);
+          const uint64_t either = RowCrossingMask(image, y, first, last, 3, 2);
+          for (int x = first; x <= last; ++x) {
+            const int n = CrossingNumber(image, x, y);
+            const uint64_t bit = uint64_t{1} << (x - first);
+            ASSERT_EQ((endings & bit) != 0, n == 1) << black_percent << "% at " << x << "," << y;
+            ASSERT_EQ((either & bit) != 0, n == 1 || n == 3) << black_percent << "% at " << x;
+          }
+          ASSERT_EQ(endings >> (last - first) >> 1, 0u);
+          ASSERT_EQ(either >> (last - first) >> 1, 0u);
+        }
   }
 }
 

@@ -1,6 +1,7 @@
 #include "extract/minutiae/bridge_ridge_breaks.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "extract/extract_types.h"
 #include "extract/minutiae/ridge_trace.h"
@@ -33,14 +34,18 @@ bool EndsFace(RowImage& skeleton, SkeletonPoint c, int direction_c_to_e) {
 
 // Looks for a partner of ending e whose ridge leaves in direction d; on
 // success appends the bridge from e up to, not including, the partner to
-// trail and returns true.
+// trail and returns true. The window's skeleton stays as it is during the
+// search (a partner's trace is painted back at once), so the endings of each
+// window row are found in one go.
 bool FindBridge(RowImage& skeleton, SkeletonPoint e, int d, PixelTrail& trail) {
   const int last_row = std::min(skeleton.height() - 2, e.y + kSearchReach);
+  const int first_column = std::max(1, e.x - kSearchReach);
   const int last_column = std::min(skeleton.width() - 2, e.x + kSearchReach - 1);
   for (int y = std::max(1, e.y - kSearchReach); y <= last_row; ++y) {
-    for (int x = std::max(1, e.x - kSearchReach); x <= last_column; ++x) {
-      const SkeletonPoint c{x, y};
-      if (CrossingNumber(skeleton, x, y) != 1 || !LineIsClear(skeleton, e, c)) continue;
+    for (uint64_t endings = RowCrossingMask(skeleton, y, first_column, last_column, 1, 0);
+         endings != 0; endings &= endings - 1) {
+      const SkeletonPoint c{first_column + std::countr_zero(endings), y};
+      if (!LineIsClear(skeleton, e, c)) continue;
       const int b = PointDirection(c.y, c.x, e.y, e.x);
       if (DegreeDifference(b, d) < kFacingDifference) continue;
       if (!EndsFace(skeleton, c, b)) continue;
@@ -52,22 +57,38 @@ bool FindBridge(RowImage& skeleton, SkeletonPoint e, int d, PixelTrail& trail) {
   return false;
 }
 
+// Traces the ending e and bridges it when a partner faces it; returns whether
+// a bridge was drawn (otherwise the skeleton is as it was).
+bool BridgeEnding(RowImage& skeleton, SkeletonPoint e) {
+  PixelTrail trail;
+  const int d = TraceDirection(TraceEnding(skeleton, e, kTraceSteps, trail), e);
+  const bool bridged = d >= 0 && FindBridge(skeleton, e, d, trail);
+  trail.Blacken(skeleton);
+  return bridged;
+}
+
 }  // namespace
 
+// The scan finds the endings of up to kCrossingRun pixels of a row at a time.
+// Only a drawn bridge changes the skeleton, and then the endings are found
+// afresh from the next pixel on.
 void BridgeRidgeBreaks(const RowImage& orientation, RowImage& skeleton) {
+  const int last_column = skeleton.width() - 2;
   for (int y = 1; y <= skeleton.height() - 2; ++y) {
-    const uint8_t* ridge = skeleton.Row(y);
     const uint8_t* marks = orientation.Row(y);
-    for (int x = 1; x <= skeleton.width() - 2; ++x) {
-      // Pixels off the skeleton are passed over before the crossing number
-      // (which would find them no ridge) is worked out.
-      if (ridge[x] != kSkeletonRidge || (marks[x] & kBackgroundBit) != 0) continue;
-      if (CrossingNumber(skeleton, x, y) != 1) continue;
-      const SkeletonPoint e{x, y};
-      PixelTrail trail;
-      const int d = TraceDirection(TraceEnding(skeleton, e, kTraceSteps, trail), e);
-      if (d >= 0) FindBridge(skeleton, e, d, trail);
-      trail.Blacken(skeleton);
+    for (int first = 1; first <= last_column;) {
+      const int last = std::min(last_column, first + kCrossingRun - 1);
+      int next = last + 1;
+      for (uint64_t endings = RowCrossingMask(skeleton, y, first, last, 1, 0); endings != 0;
+           endings &= endings - 1) {
+        const int x = first + std::countr_zero(endings);
+        if ((marks[x] & kBackgroundBit) != 0) continue;
+        if (BridgeEnding(skeleton, {x, y})) {
+          next = x + 1;
+          break;
+        }
+      }
+      first = next;
     }
   }
 }

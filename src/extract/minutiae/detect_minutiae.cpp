@@ -1,6 +1,7 @@
 #include "extract/minutiae/detect_minutiae.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "extract/minutiae/bifurcation_direction.h"
 #include "extract/minutiae/ridge_trace.h"
@@ -22,22 +23,29 @@ int EndingDirection(RowImage& skeleton, int x, int y) {
   return PointDirection(trace.end.y, trace.end.x, y, x);
 }
 
+// Each window row is summed branch-free in int (at most 21 x 120 per row);
+// codes above 119 make a term negative, as they did before.
 int OrientationDeviation(const RowImage& orientation, int x, int y, int radius) {
   const int a = orientation.At(x, y) & kCodeMask;
   if (a == kNoDirection) return 0;
   int64_t sum = 0;
   int64_t count = 0;
   const int last_row = std::min(orientation.height() - 1, y + radius);
+  const int first_column = std::max(0, x - radius);
   const int last_column = std::min(orientation.width() - 1, x + radius);
   for (int py = std::max(0, y - radius); py <= last_row; ++py) {
     const uint8_t* row = orientation.Row(py);
-    for (int px = std::max(0, x - radius); px <= last_column; ++px) {
+    int row_sum = 0;
+    int row_count = 0;
+    for (int px = first_column; px <= last_column; ++px) {
       const int c = row[px] & kCodeMask;
-      if (c == kNoDirection) continue;
+      const int listed = c != kNoDirection;
       const int d = a > c ? a - c : c - a;
-      sum += d <= 60 ? d : 120 - d;
-      ++count;
+      row_sum += (d <= 60 ? d : 120 - d) * listed;
+      row_count += listed;
     }
+    sum += row_sum;
+    count += row_count;
   }
   if (count == 0) return 0;
   // Codes above 119 never come from the orientation stages; they could make
@@ -45,34 +53,48 @@ int OrientationDeviation(const RowImage& orientation, int x, int y, int radius) 
   return int(std::clamp<int64_t>(sum * 255 / (count * 60), 0, 255));
 }
 
+namespace {
+
+// Lists the ending (crossing number 1) or bifurcation (3) at (x, y) with its
+// direction and deviation; false, with nothing listed, when the list is full.
+bool ListMinutia(MinutiaList& list, const RowImage& orientation, RowImage& skeleton, int x, int y,
+                 int crossing) {
+  const bool ending = crossing == 1;
+  const int direction =
+      ending ? EndingDirection(skeleton, x, y) : BifurcationDirection(skeleton, x, y);
+  if (list.count >= kMaxListedMinutiae) return false;
+  MinutiaEntry& m = list.entries[list.count++];
+  m.x = int16_t(x);
+  m.y = int16_t(y);
+  m.deviation = uint8_t(OrientationDeviation(orientation, x, y, kDeviationRadius));
+  m.kind = uint8_t((ending ? kKindEnding : kKindBifurcation) << kKindShift);
+  m.direction = int16_t(direction);
+  return true;
+}
+
+}  // namespace
+
+// The direction traces paint every pixel back, so the skeleton stays as it
+// is through the scan and the minutiae of a row are found a run of pixels at
+// a time. A full list ends the scan of the row.
 void DetectMinutiae(MinutiaList& list, const RowImage& orientation, RowImage& skeleton) {
   list.count = 0;
+  const int last_column = skeleton.width() - 3;
   for (int y = 2; y <= skeleton.height() - 3; ++y) {
-    const uint8_t* ridge = skeleton.Row(y);
     const uint8_t* marks = orientation.Row(y);
-    for (int x = 2; x <= skeleton.width() - 3; ++x) {
-      // Most pixels are off the skeleton: they are passed over before the
-      // crossing number (which would find them no ridge) is worked out.
-      if (ridge[x] != kSkeletonRidge || (marks[x] & kBackgroundBit) != 0) continue;
-      const int crossing = CrossingNumber(skeleton, x, y);
-      int direction;
-      int kind;
-      if (crossing == 1) {
-        direction = EndingDirection(skeleton, x, y);
-        kind = kKindEnding;
-      } else if (crossing == 3) {
-        direction = BifurcationDirection(skeleton, x, y);
-        kind = kKindBifurcation;
-      } else {
-        continue;
+    bool full = false;
+    for (int first = 2; first <= last_column && !full; first += kCrossingRun) {
+      const int last = std::min(last_column, first + kCrossingRun - 1);
+      // Crossing numbers 1 (endings) and 3 (bifurcations).
+      for (uint64_t found = RowCrossingMask(skeleton, y, first, last, 3, 2); found != 0;
+           found &= found - 1) {
+        const int x = first + std::countr_zero(found);
+        if ((marks[x] & kBackgroundBit) != 0) continue;
+        if (!ListMinutia(list, orientation, skeleton, x, y, CrossingNumber(skeleton, x, y))) {
+          full = true;
+          break;
+        }
       }
-      if (list.count >= kMaxListedMinutiae) break;
-      MinutiaEntry& m = list.entries[list.count++];
-      m.x = int16_t(x);
-      m.y = int16_t(y);
-      m.deviation = uint8_t(OrientationDeviation(orientation, x, y, kDeviationRadius));
-      m.kind = uint8_t(kind << kKindShift);
-      m.direction = int16_t(direction);
     }
   }
 }

@@ -50,6 +50,18 @@ inline int CrossingNumber(const RowImage& skeleton, int x, int y) {
   return transitions;
 }
 
+// The widest run of pixels RowCrossingMask works out in one call.
+inline constexpr int kCrossingRun = 64;
+
+// Bit i is set when pixel first + i of row y (last - first < kCrossingRun)
+// is black and its crossing number n has (n | ignored) == wanted: wanted 1
+// finds endings, wanted 3 with ignored 2 endings and bifurcations. Sixteen
+// pixels are worked out side by side without a branch, so that scans for the
+// few minutiae do not stall on every ridge pixel they pass. Row and columns
+// must lie off the outermost rows and columns.
+uint64_t RowCrossingMask(const RowImage& skeleton, int y, int first, int last, uint8_t wanted,
+                         uint8_t ignored);
+
 // Moves the position to its first black neighbour in the order N, E, S, W,
 // NE, SE, SW, NW; leaves it where it is when no neighbour is black. The
 // position must not lie on the outermost rows or columns.
