@@ -1,0 +1,262 @@
+// The window-mean stages against plain reference computations: every window
+// summed from a table of rectangle totals, every mean and share divided the
+// obvious way. Images cover the extremes (all 0, all 255, checkerboards and
+// stripes of 0 and 255), random gray and random 0/255 pictures, at the full
+// size and at small odd sizes where the window clips on several sides at once.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "enhance_test_support.h"
+#include "extract/enhance/binarize_by_density.h"
+#include "extract/enhance/binarize_local_mean.h"
+#include "extract/enhance/ridge_density_map.h"
+#include "extract/frontend/near_listed_point.h"
+#include "extract/frontend/normalize_contrast.h"
+#include "extract/frontend/segment_by_coherence.h"
+#include "image/neighbourhood_filters.h"
+#include "test_support.h"
+
+namespace zentrova {
+namespace {
+
+using zentrova_test::Copy;
+using zentrova_test::RandomOrientation;
+
+// Totals of value(x, y) over clipped windows, from a table of rectangle sums.
+class WindowTotals {
+ public:
+  WindowTotals(int width, int height, const std::function<int64_t(int, int)>& value)
+      : width_(width), height_(height), table_(size_t(width + 1) * (height + 1)) {
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        At(x + 1, y + 1) = value(x, y) + At(x, y + 1) + At(x + 1, y) - At(x, y);
+  }
+  int64_t Sum(int x, int y, int r) const {
+    const int x0 = std::max(x - r, 0), x1 = std::min(x + r, width_ - 1) + 1;
+    const int y0 = std::max(y - r, 0), y1 = std::min(y + r, height_ - 1) + 1;
+    return At(x1, y1) - At(x0, y1) - At(x1, y0) + At(x0, y0);
+  }
+  int64_t Count(int x, int y, int r) const {
+    return int64_t(std::min(x + r, width_ - 1) - std::max(x - r, 0) + 1) *
+           (std::min(y + r, height_ - 1) - std::max(y - r, 0) + 1);
+  }
+  int64_t Mean(int x, int y, int r) const { return Sum(x, y, r) / Count(x, y, r); }
+
+ private:
+  int64_t& At(int x, int y) { return table_[size_t(y) * (width_ + 1) + x]; }
+  int64_t At(int x, int y) const { return table_[size_t(y) * (width_ + 1) + x]; }
+  int width_, height_;
+  std::vector<int64_t> table_;
+};
+
+WindowTotals TotalsOf(const RowImage& image) {
+  return WindowTotals(image.width(), image.height(),
+                      [&](int x, int y) { return int64_t{image.At(x, y)}; });
+}
+
+enum class Picture { kBlack, kWhite, kChecker, kStripes, kRandomGray, kRandomBinary };
+constexpr Picture kPictures[] = {Picture::kBlack,   Picture::kWhite,      Picture::kChecker,
+                                 Picture::kStripes, Picture::kRandomGray, Picture::kRandomBinary};
+
+RowImage Draw(Picture picture, int width, int height, uint32_t seed) {
+  RowImage image = zentrova_test::Filled(0, width, height);
+  std::mt19937 random(seed);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      uint8_t& pixel = image.At(x, y);
+      switch (picture) {
+        case Picture::kBlack:
+          pixel = 0;
+          break;
+        case Picture::kWhite:
+          pixel = 255;
+          break;
+        case Picture::kChecker:
+          pixel = (x + y) % 2 ? 255 : 0;
+          break;
+        case Picture::kStripes:
+          pixel = (x / 3) % 2 ? 255 : 0;
+          break;
+        case Picture::kRandomGray:
+          pixel = uint8_t(random());
+          break;
+        case Picture::kRandomBinary:
+          pixel = random() % 2 ? 255 : 0;
+          break;
+      }
+    }
+  }
+  return image;
+}
+
+struct Size {
+  int width, height;
+};
+constexpr Size kSizes[] = {
+    {kImageWidth, kImageHeight}, {1, 1}, {3, 70}, {70, 3}, {37, 23}, {81, 67}};
+
+// Every picture at every size, with a random orientation image (about one
+// pixel in four background).
+void ForEachCase(
+    const std::function<void(const RowImage&, const RowImage&, const std::string&)>& check) {
+  uint32_t seed = 7;
+  for (const Size& size : kSizes) {
+    for (Picture picture : kPictures) {
+      const RowImage image = Draw(picture, size.width, size.height, seed++);
+      const RowImage orientation = RandomOrientation(size.width, size.height, seed++, 4);
+      check(image, orientation,
+            std::to_string(size.width) + "x" + std::to_string(size.height) + " picture " +
+                std::to_string(int(picture)));
+    }
+  }
+}
+
+bool Background(const RowImage& orientation, int x, int y) {
+  return (orientation.At(x, y) & kBackgroundBit) != 0;
+}
+
+TEST(WindowMeanReference, BoxMeanAndMean3x3) {
+  ForEachCase([](const RowImage& image, const RowImage&, const std::string& label) {
+    const WindowTotals totals = TotalsOf(image);
+    for (int radius : {1, 2, 4, 7, 16, 32}) {
+      RowImage out = Copy(image);
+      if (radius == 1) {
+        Mean3x3(out);
+      } else {
+        BoxMean(out, radius);
+      }
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+          ASSERT_EQ(out.At(x, y), totals.Mean(x, y, radius))
+              << label << " radius " << radius << " at " << x << "," << y;
+    }
+  });
+}
+
+TEST(WindowMeanReference, BinarizeLocalMean) {
+  ForEachCase([](const RowImage& image, const RowImage& orientation, const std::string& label) {
+    const WindowTotals totals = TotalsOf(image);
+    RowImage target = zentrova_test::Filled(77, image.width(), image.height());
+    BinarizeLocalMean(target, image, orientation, 3, 7);
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        const int64_t threshold = (totals.Mean(x, y, 3) + totals.Mean(x, y, 7)) / 2;
+        const int expected = Background(orientation, x, y) || image.At(x, y) >= threshold ? 255 : 0;
+        ASSERT_EQ(target.At(x, y), expected) << label << " at " << x << "," << y;
+      }
+    }
+  });
+}
+
+TEST(WindowMeanReference, BinarizeByDensity) {
+  ForEachCase([](const RowImage& image, const RowImage& orientation, const std::string& label) {
+    const WindowTotals totals = TotalsOf(image);
+    // Densities around both limits, so every window is chosen.
+    RowImage density = Copy(image);
+    std::mt19937 random(5);
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) density.At(x, y) = uint8_t(100 + random() % 45);
+    RowImage gray = Copy(image);
+    BinarizeByDensity(gray, density, orientation, 130, 115, 3, 5, 7);
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        const int d = density.At(x, y);
+        const int radius = d >= 130 ? 3 : d >= 115 ? 5 : 7;
+        const int expected = Background(orientation, x, y)                ? image.At(x, y)
+                             : image.At(x, y) < totals.Mean(x, y, radius) ? 0
+                                                                          : 255;
+        ASSERT_EQ(gray.At(x, y), expected) << label << " at " << x << "," << y;
+      }
+    }
+  });
+}
+
+TEST(WindowMeanReference, RidgeDensityMap) {
+  ForEachCase([](const RowImage& image, const RowImage& orientation, const std::string& label) {
+    const int width = image.width(), height = image.height();
+    const auto counted = [&](int x, int y) {
+      return x >= 1 && y >= 1 && x <= width - 2 && y <= height - 2 &&
+             !Background(orientation, x, y);
+    };
+    const WindowTotals fg(width, height, counted);
+    const WindowTotals edges(width, height, [&](int x, int y) {
+      if (!counted(x, y)) return 0;
+      int block = 0;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) block += image.At(x + dx, y + dy);
+      return block >= 9 && block <= 2286 ? 1 : 0;
+    });
+    RowImage binary = Copy(image);
+    RidgeDensityMap(binary, orientation, 16);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const int64_t n = fg.Sum(x, y, 16);
+        const int64_t expected = Background(orientation, x, y) ? image.At(x, y)
+                                 : n == 0
+                                     ? 0
+                                     : DensityDirectionFactor(orientation.At(x, y) & kCodeMask) *
+                                           ((edges.Sum(x, y, 16) * 255 / n) & 255) / 100;
+        ASSERT_EQ(binary.At(x, y), expected) << label << " at " << x << "," << y;
+      }
+    }
+  });
+}
+
+TEST(WindowMeanReference, NormalizeContrast) {
+  ForEachCase([](const RowImage& image, const RowImage&, const std::string& label) {
+    // The local mean is a smoothed copy, so that deviations take every size.
+    RowImage mean = Copy(image);
+    BoxMean(mean, 4);
+    const RowImage before = Copy(mean);
+    const WindowTotals deviation(image.width(), image.height(), [&](int x, int y) {
+      return std::abs(before.At(x, y) - image.At(x, y));
+    });
+    const int usable = NormalizeContrast(mean, image, 32);
+    int64_t flat = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        const int v = before.At(x, y), s = image.At(x, y);
+        const int g = int(deviation.Mean(x, y, 32));
+        const int lo = std::max(v - g, 0), hi = std::min(v + g, 255);
+        int expected = s;
+        if (hi - lo <= 8) {
+          ++flat;
+        } else {
+          expected = s <= lo ? 0 : s >= hi ? 255 : (s - lo) * 255 / (hi - lo);
+        }
+        ASSERT_EQ(mean.At(x, y), expected) << label << " at " << x << "," << y;
+      }
+    }
+    EXPECT_EQ(usable, 100 * flat <= 35 * int64_t{image.width()} * image.height() ? 1 : 0) << label;
+  });
+}
+
+TEST(WindowMeanReference, SegmentByCoherence) {
+  ForEachCase([](const RowImage& image, const RowImage& orientation, const std::string& label) {
+    SingularList points;
+    points.count = 2;
+    points.points[0] = {int16_t(image.width() / 3), int16_t(image.height() / 2), 0, 1};
+    points.points[1] = {int16_t(image.width() - 5), int16_t(7), 0, 2};
+    const WindowTotals clear(image.width(), image.height(),
+                             [&](int x, int y) { return image.At(x, y) < 196 ? 1 : 0; });
+    RowImage marks = Copy(orientation);
+    SegmentByCoherence(image, marks, points, 16, 196);
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        const bool keep = clear.Sum(x, y, 16) > 33 * 33 / 2 || NearListedPoint(16, y, x, points);
+        const int expected = keep ? orientation.At(x, y) : orientation.At(x, y) | kBackgroundBit;
+        ASSERT_EQ(marks.At(x, y), expected) << label << " at " << x << "," << y;
+      }
+    }
+  });
+}
+
+}  // namespace
+}  // namespace zentrova
