@@ -1,59 +1,153 @@
 #include "image/column_sums.h"
 
+#include <cstring>
+#include <limits>
 #include <new>
 
+#include "image/vector_clones.h"
+
 namespace zentrova {
+namespace {
+
+// Four lanes of 32 bits; unsigned, so additions wrap rather than overflow
+// (the sums themselves always fit). Four lanes shift within one register on
+// every vector unit, where wider ones would cross register halves.
+using Lanes = uint32_t __attribute__((vector_size(16)));
+
+// out[x] = sum of padded[x .. x + span - 1], from the change between one
+// window and the next (entering minus leaving column) summed along the row.
+// Within a group of four lanes the running sum takes two shifted additions,
+// so only the carry from group to group is a chain, of one addition per
+// group. padded[-1] must be readable (and zero).
+ZENTROVA_VECTOR_CLONES
+void SlidingSums(const int32_t* __restrict padded, int width, int span, int32_t* __restrict out) {
+  uint32_t sum = 0;
+  for (int k = 0; k < span - 1; ++k) sum += uint32_t(padded[k]);
+  const int32_t* entering = padded + span - 1;
+  const int32_t* leaving = padded - 1;
+  const Lanes zero = {};
+  Lanes carry = zero + sum;
+  int x = 0;
+  for (; x + 4 <= width; x += 4) {
+    Lanes in, off;
+    std::memcpy(&in, entering + x, sizeof in);
+    std::memcpy(&off, leaving + x, sizeof off);
+    Lanes v = in - off;
+    v += __builtin_shufflevector(v, zero, 4, 0, 1, 2);
+    v += __builtin_shufflevector(v, zero, 4, 4, 0, 1);
+    const Lanes sums = v + carry;
+    std::memcpy(out + x, &sums, sizeof sums);
+    carry += __builtin_shufflevector(v, v, 3, 3, 3, 3);
+  }
+  sum = carry[0];
+  for (; x < width; ++x) {
+    sum += uint32_t(entering[x] - leaving[x]);
+    out[x] = int32_t(sum);
+  }
+}
+
+ZENTROVA_VECTOR_CLONES
+void AddBytes(int32_t* __restrict columns, const uint8_t* __restrict values, int width) {
+  for (int x = 0; x < width; ++x) columns[x] += values[x];
+}
+
+ZENTROVA_VECTOR_CLONES
+void SubtractBytes(int32_t* __restrict columns, const uint8_t* __restrict values, int width) {
+  for (int x = 0; x < width; ++x) columns[x] -= values[x];
+}
+
+ZENTROVA_VECTOR_CLONES
+void ReplaceBytes(int32_t* __restrict columns, const uint8_t* __restrict leaving,
+                  const uint8_t* __restrict entering, int width) {
+  for (int x = 0; x < width; ++x) columns[x] += int32_t(entering[x]) - int32_t(leaving[x]);
+}
+
+// Means of sums up to 255 x 256, where sum x multiplier fits in 32 bits.
+ZENTROVA_VECTOR_CLONES
+void NarrowMeans(const uint32_t* __restrict multipliers, int width, int32_t* __restrict sums) {
+  for (int x = 0; x < width; ++x)
+    sums[x] = int32_t((uint32_t(sums[x]) * multipliers[x]) >> MeanReciprocal::kNarrowShift);
+}
+
+ZENTROVA_VECTOR_CLONES
+void WideMeans(const uint32_t* __restrict multipliers, int shift, int width,
+               int32_t* __restrict sums) {
+  for (int x = 0; x < width; ++x)
+    sums[x] = int32_t((uint64_t(uint32_t(sums[x])) * multipliers[x]) >> shift);
+}
+
+}  // namespace
 
 std::optional<ColumnSums> ColumnSums::New(int width, int height, int radius) {
   ColumnSums sums;
   sums.width_ = width;
   sums.height_ = height;
   sums.radius_ = std::clamp(radius, 0, std::max(width, height));
-  sums.columns_.reset(new (std::nothrow) int32_t[size_t(width)]());
-  if (!sums.columns_) return std::nullopt;
+  sums.reach_ = std::min(sums.radius_, std::max(width - 1, 0));
+  // The largest window must keep its sum of 8-bit values inside 31 bits.
+  const int64_t side = 2 * int64_t{sums.radius_} + 1;
+  const int64_t largest = std::min<int64_t>(side, width) * std::min<int64_t>(side, height);
+  if (largest > std::numeric_limits<int32_t>::max() / 255) return std::nullopt;
+  sums.shift_ = MeanReciprocal::Shift(largest);
+  const size_t padded = size_t(width) + 2 * size_t(sums.reach_) + 1;
+  sums.columns_.reset(new (std::nothrow) int32_t[padded]());
+  sums.window_columns_.reset(new (std::nothrow) int32_t[size_t(width)]);
+  sums.counts_.reset(new (std::nothrow) int32_t[size_t(width)]);
+  sums.multipliers_.reset(new (std::nothrow) uint32_t[size_t(width)]);
+  if (!sums.columns_ || !sums.window_columns_ || !sums.counts_ || !sums.multipliers_)
+    return std::nullopt;
+  for (int x = 0; x < width; ++x)
+    sums.window_columns_[x] =
+        std::min(x + sums.reach_, width - 1) - std::max(x - sums.reach_, 0) + 1;
+  sums.UpdateCounts();
   return sums;
 }
 
-// The window of column x spans columns max(0, x - r) .. min(W - 1, x + r);
-// columns where neither end is clipped take the middle loop.
 void ColumnSums::Sums(int32_t* out) const {
-  const int r = radius_;
-  const int32_t* columns = columns_.get();
-  const int width = width_;  // a local: the stores cannot change it
-  int32_t sum = 0;
-  for (int x = 0; x <= std::min(r, width - 1); ++x) sum += columns[x];
-  const int middle_begin = std::min(r + 1, width);
-  const int middle_end = std::max(middle_begin, width - r);
-  int x = 0;
-  for (; x < middle_begin; ++x) {
-    if (x > 0 && x + r < width) sum += columns[x + r];
-    out[x] = sum;
-  }
-  for (; x < middle_end; ++x) {
-    sum += columns[x + r] - columns[x - r - 1];
-    out[x] = sum;
-  }
-  for (; x < width; ++x) {
-    sum -= columns[x - r - 1];
-    out[x] = sum;
+  SlidingSums(columns_.get() + 1, width_, 2 * reach_ + 1, out);
+}
+
+void ColumnSums::Means(int32_t* out) {
+  Sums(out);
+  if (!multipliers_current_) UpdateMultipliers();
+  if (shift_ == MeanReciprocal::kNarrowShift) {
+    NarrowMeans(multipliers_.get(), width_, out);
+  } else if (shift_ > 0) {
+    WideMeans(multipliers_.get(), shift_, width_, out);
+  } else {
+    for (int x = 0; x < width_; ++x) out[x] /= counts_[x];
   }
 }
 
-void ColumnSums::Means(int32_t* out) const {
-  Sums(out);
-  const int64_t rows = bottom_ - top_ + 1;
-  const int r = radius_;
-  const int width = width_;
-  const auto clipped = [&](int x) {
-    const int columns = std::min(x + r, width - 1) - std::max(x - r, 0) + 1;
-    out[x] = int32_t(out[x] / (rows * columns));
-  };
-  const int middle_begin = std::min(r, width);
-  const int middle_end = std::max(middle_begin, width - r);
-  for (int x = 0; x < middle_begin; ++x) clipped(x);
-  const MeanDivisor full(rows * (2 * int64_t{r} + 1));
-  for (int x = middle_begin; x < middle_end; ++x) out[x] = full(out[x]);
-  for (int x = middle_end; x < width; ++x) clipped(x);
+void ColumnSums::Add(const uint8_t* values) {
+  AddBytes(columns(), values, width_);
+}
+void ColumnSums::Subtract(const uint8_t* values) {
+  SubtractBytes(columns(), values, width_);
+}
+void ColumnSums::Replace(const uint8_t* leaving, const uint8_t* entering) {
+  ReplaceBytes(columns(), leaving, entering, width_);
+}
+
+// Called only when the band's height changes (near the top and bottom).
+void ColumnSums::UpdateCounts() {
+  const int32_t rows = bottom_ - top_ + 1;
+  for (int x = 0; x < width_; ++x) counts_[x] = rows * window_columns_[x];
+  multipliers_current_ = false;
+}
+
+// The counts of a row change only near its ends, so few multipliers are
+// divided out.
+void ColumnSums::UpdateMultipliers() {
+  for (int x = 0; x < width_; ++x) {
+    if (x > 0 && counts_[x] == counts_[x - 1]) {
+      multipliers_[x] = multipliers_[x - 1];
+    } else {
+      multipliers_[x] =
+          counts_[x] > 0 && shift_ > 0 ? MeanReciprocal::Multiplier(counts_[x], shift_) : 0;
+    }
+  }
+  multipliers_current_ = true;
 }
 
 }  // namespace zentrova

@@ -11,62 +11,111 @@
 
 namespace zentrova {
 
-// Truncated quotients s / n of a window sum by its pixel count, for
-// 0 <= s <= 255 n: one multiplication and a shift instead of a division.
-// Exact because s x (M n - 2^40) < 2^40 for every such s when n <= 16384;
-// larger counts divide.
-class MeanDivisor {
- public:
-  explicit MeanDivisor(int64_t count)
-      : count_(count), multiplier_(count <= kMaxCount ? (uint64_t{1} << 40) / count + 1 : 0) {}
-  int32_t operator()(int32_t sum) const {
-    if (multiplier_ == 0) return int32_t(sum / count_);
-    return int32_t((uint64_t(uint32_t(sum)) * multiplier_) >> 40);
+// dividend / divisor, truncated, for 0 <= dividend < 256 x divisor and
+// 1 <= divisor < 2^24: the eight bits of the quotient found by restoring
+// steps (subtract divisor x 2^i where it fits). No branch and no division, so
+// a loop of these runs on whole vectors; exact because the quotient has no
+// ninth bit. A zero divisor gives 255.
+inline uint32_t QuotientBelow256(uint32_t dividend, uint32_t divisor) {
+  uint32_t quotient = 0;
+  for (int bit = 7; bit >= 0; --bit) {
+    const uint32_t step = divisor << bit;
+    const uint32_t fits = dividend >= step ? 1 : 0;
+    dividend -= step & (0 - fits);
+    quotient |= fits << bit;
   }
+  return quotient;
+}
 
- private:
-  static constexpr int64_t kMaxCount = 16384;
-  int64_t count_;
-  uint64_t multiplier_;
+// Truncated quotients s / n of window sums 0 <= s <= 255 n by pixel counts
+// n, as (s x m) >> shift with a 32-bit multiplier m = 2^shift / n + 1. With
+// shift the least for which 255 N^2 < 2^shift (N the largest count of the
+// windows), the excess s (m n - 2^shift) / (n 2^shift) stays below 1 / n, so it
+// never carries s / n past the next whole number; m fits in 32 bits for every
+// n > N / 4 while N < 2^21. Counts up to 256 take the fixed shift 24, where
+// s x m itself fits in 32 bits, so vector units multiply it directly.
+struct MeanReciprocal {
+  static constexpr int kNarrowShift = 24;
+  static constexpr int64_t kNarrowLimit = 256;
+  static constexpr int64_t kWideLimit = int64_t{1} << 21;
+  // The shift for windows of at most `largest` pixels, or 0 when the counts
+  // are too large for 32-bit multipliers.
+  static int Shift(int64_t largest) {
+    if (largest <= kNarrowLimit) return kNarrowShift;
+    if (largest >= kWideLimit) return 0;
+    int shift = 0;
+    while ((int64_t{1} << shift) <= 255 * largest * largest) ++shift;
+    return shift;
+  }
+  static uint32_t Multiplier(int64_t count, int shift) {
+    return uint32_t((uint64_t{1} << shift) / uint64_t(count) + 1);
+  }
 };
 
 class ColumnSums {
  public:
   // Sums for an image of width x height with window radius r >= 0, or nothing
-  // when memory runs out.
+  // when memory runs out or a window sum of 8-bit values could overflow.
   static std::optional<ColumnSums> New(int width, int height, int radius);
 
   // Slides the band to rows y - r .. y + r (clipped): rows that enter are
   // added and rows that leave subtracted. row(i) returns a pointer to the
   // width values of row i; it is asked for each row once as it enters and once
-  // as it leaves. Calls must come with y = 0, 1, 2, ... in order.
+  // as it leaves, and the rows of two calls in a row are read together. Calls
+  // must come with y = 0, 1, 2, ... in order.
   template <typename RowOf>
   void MoveTo(int y, RowOf&& row) {
     const int top = std::max(0, y - radius_);
     const int bottom = std::min(height_ - 1, y + radius_);
-    for (; bottom_ < bottom; ++bottom_) Add<1>(row(bottom_ + 1));
-    for (; top_ < top; ++top_) Add<-1>(row(top_));
+    const int rows = bottom_ - top_ + 1;
+    // Inside the image one row enters as one leaves: one pass over both.
+    for (; bottom_ < bottom && top_ < top; ++bottom_, ++top_) {
+      const uint8_t* leaving = row(top_);
+      const uint8_t* entering = row(bottom_ + 1);
+      Replace(leaving, entering);
+    }
+    for (; bottom_ < bottom; ++bottom_) Add(row(bottom_ + 1));
+    for (; top_ < top; ++top_) Subtract(row(top_));
+    if (bottom_ - top_ + 1 != rows) UpdateCounts();
   }
 
   // For every column x of the current band: the window sum (Sums) or the
   // truncated window mean (Means) into out[x].
   void Sums(int32_t* out) const;
-  void Means(int32_t* out) const;
+  void Means(int32_t* out);
+  // The number of pixels in the clipped window of each column (width values).
+  const int32_t* Counts() const { return counts_.get(); }
 
  private:
-  template <int Sign, typename T>
-  void Add(const T* __restrict values) {
-    int32_t* __restrict columns = columns_.get();
-    const int width = width_;  // a local: the stores cannot change it
-    for (int x = 0; x < width; ++x) columns[x] += Sign * int32_t(values[x]);
-  }
+  // Adds or subtracts one row of values to or from the column sums.
+  void Add(const uint8_t* values);
+  void Subtract(const uint8_t* values);
+  void Replace(const uint8_t* leaving, const uint8_t* entering);
+  int32_t* columns() { return columns_.get() + reach_ + 1; }
+  // Counts for the band's current height; their mean multipliers are worked
+  // out when a mean is first asked for.
+  void UpdateCounts();
+  void UpdateMultipliers();
 
   int width_ = 0;
   int height_ = 0;
   int radius_ = 0;
+  // The radius across a row, at most width - 1: a wider window clips to the
+  // same columns.
+  int reach_ = 0;
   int top_ = 0;
   int bottom_ = -1;
+  // Column sums with reach_ + 1 zero columns before and reach_ after the
+  // image, so that every window sum is a run of 2 reach_ + 1 entries.
   std::unique_ptr<int32_t[]> columns_;
+  // Columns inside the clipped window of column x, and pixels inside the
+  // clipped window of the current band.
+  std::unique_ptr<int32_t[]> window_columns_;
+  std::unique_ptr<int32_t[]> counts_;
+  // MeanReciprocal shift and multipliers of those counts.
+  int shift_ = 0;
+  bool multipliers_current_ = false;
+  std::unique_ptr<uint32_t[]> multipliers_;
 };
 
 }  // namespace zentrova

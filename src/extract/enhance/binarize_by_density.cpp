@@ -8,8 +8,44 @@
 #include "extract/enhance/difference_window.h"
 #include "extract/extract_types.h"
 #include "image/column_sums.h"
+#include "image/vector_clones.h"
 
 namespace zentrova {
+namespace {
+
+// Window sums and pixel counts of one row for the three window sizes.
+struct RowWindows {
+  std::array<int32_t*, 3> sums;
+  std::array<const int32_t*, 3> counts;
+};
+
+// One output row. A pixel is below the truncated mean sum / count of its
+// window exactly when (pixel + 1) x count <= sum, so no mean is divided out.
+// Background pixels keep their old value.
+ZENTROVA_VECTOR_CLONES
+void WriteRow(uint8_t* __restrict out, const uint8_t* __restrict old_values,
+              const uint8_t* __restrict steer, const uint8_t* __restrict codes,
+              const RowWindows& windows, int width, int upper, int lower) {
+  const int32_t* __restrict small_sums = windows.sums[0];
+  const int32_t* __restrict middle_sums = windows.sums[1];
+  const int32_t* __restrict large_sums = windows.sums[2];
+  const int32_t* __restrict small_counts = windows.counts[0];
+  const int32_t* __restrict middle_counts = windows.counts[1];
+  const int32_t* __restrict large_counts = windows.counts[2];
+  for (int x = 0; x < width; ++x) {
+    // Every candidate is loaded, so that the choice is a select on vectors.
+    const int32_t sums[3] = {small_sums[x], middle_sums[x], large_sums[x]};
+    const int32_t counts[3] = {small_counts[x], middle_counts[x], large_counts[x]};
+    const int d = steer[x];
+    const int32_t sum = d >= upper ? sums[0] : d >= lower ? sums[1] : sums[2];
+    const int32_t count = d >= upper ? counts[0] : d >= lower ? counts[1] : counts[2];
+    const int32_t old = old_values[x];
+    const uint8_t binary = (old + 1) * count <= sum ? 0 : 255;
+    out[x] = (codes[x] & kBackgroundBit) ? old_values[x] : binary;
+  }
+}
+
+}  // namespace
 
 void BinarizeByDensity(RowImage& gray, const RowImage& density, const RowImage& orientation,
                        int upper, int lower, int small_radius, int middle_radius,
@@ -23,29 +59,27 @@ void BinarizeByDensity(RowImage& gray, const RowImage& density, const RowImage& 
       std::clamp(std::max({small_radius, middle_radius, large_radius}), 0, std::max(width, height));
   std::optional<RowRing> source = RowRing::New(gray, 2 * reach + 2);
   std::array<std::optional<ColumnSums>, 3> sums;
-  std::array<std::unique_ptr<int32_t[]>, 3> means;
+  // The window sums of the row, per window.
+  std::unique_ptr<int32_t[]> rows(new (std::nothrow) int32_t[3 * size_t(width)]);
   for (int i = 0; i < 3; ++i) {
     sums[i] = ColumnSums::New(width, height, radii[i]);
-    means[i].reset(new (std::nothrow) int32_t[size_t(width)]);
-    if (!sums[i] || !means[i]) return;
+    if (!sums[i]) return;
   }
-  if (!source) return;
+  if (!source || !rows) return;
+  RowWindows windows;
+  for (int i = 0; i < 3; ++i) {
+    windows.sums[i] = rows.get() + i * size_t(width);
+    windows.counts[i] = sums[i]->Counts();
+  }
   const auto row_of = [&](int i) { return source->rows()[i]; };
   for (int y = 0; y < height; ++y) {
     source->FetchThrough(y + reach);
     for (int i = 0; i < 3; ++i) {
       sums[i]->MoveTo(y, row_of);
-      sums[i]->Means(means[i].get());
+      sums[i]->Sums(windows.sums[i]);
     }
-    const uint8_t* steer = density.Row(y);
-    const uint8_t* codes = orientation.Row(y);
-    const uint8_t* old_values = source->rows()[y];
-    uint8_t* out = gray.Row(y);
-    for (int x = 0; x < width; ++x) {
-      if (codes[x] & kBackgroundBit) continue;
-      const int window = steer[x] >= upper ? 0 : steer[x] >= lower ? 1 : 2;
-      out[x] = old_values[x] < means[window][x] ? 0 : 255;
-    }
+    WriteRow(gray.Row(y), source->rows()[y], density.Row(y), orientation.Row(y), windows, width,
+             upper, lower);
   }
 }
 

@@ -5,8 +5,26 @@
 
 #include "extract/extract_types.h"
 #include "image/column_sums.h"
+#include "image/vector_clones.h"
 
 namespace zentrova {
+namespace {
+
+// One target row: white where the source reaches the threshold halfway
+// between the two means, or where the pixel is background.
+ZENTROVA_VECTOR_CLONES
+void WriteRow(uint8_t* __restrict out, const uint8_t* __restrict in,
+              const uint8_t* __restrict codes, const int32_t* __restrict small_means,
+              const int32_t* __restrict large_means, int width) {
+  for (int x = 0; x < width; ++x) {
+    // Means are never negative, so the halving is a shift.
+    const int32_t threshold = (small_means[x] + large_means[x]) >> 1;
+    const uint8_t white = uint8_t((codes[x] >> 7) | (in[x] >= threshold ? 1 : 0));
+    out[x] = uint8_t(0 - white);
+  }
+}
+
+}  // namespace
 
 void BinarizeLocalMean(RowImage& target, const RowImage& source, const RowImage& orientation,
                        int small_radius, int large_radius) {
@@ -23,14 +41,8 @@ void BinarizeLocalMean(RowImage& target, const RowImage& source, const RowImage&
     large->MoveTo(y, row_of);
     small->Means(small_means.get());
     large->Means(large_means.get());
-    const uint8_t* in = source.Row(y);
-    const uint8_t* codes = orientation.Row(y);
-    uint8_t* out = target.Row(y);
-    for (int x = 0; x < width; ++x) {
-      const int32_t threshold = (small_means[x] + large_means[x]) / 2;
-      const bool background = (codes[x] & kBackgroundBit) != 0;
-      out[x] = background || in[x] >= threshold ? 255 : 0;
-    }
+    WriteRow(target.Row(y), source.Row(y), orientation.Row(y), small_means.get(), large_means.get(),
+             width);
   }
 }
 

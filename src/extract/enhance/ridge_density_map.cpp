@@ -8,6 +8,7 @@
 #include "extract/enhance/direction_kernels.h"
 #include "extract/extract_types.h"
 #include "image/column_sums.h"
+#include "image/vector_clones.h"
 
 namespace zentrova {
 namespace {
@@ -28,58 +29,103 @@ constexpr uint8_t kDensityDirectionFactor[kDirectionCodes] = {
 // clang-format on
 
 // A 3 x 3 block of a 0/255 image that sums to 9..2286 holds both values.
-constexpr int32_t kEdgeBlockLow = 9;
-constexpr int32_t kEdgeBlockHigh = 2286;
+constexpr int kEdgeBlockLow = 9;
+constexpr int kEdgeBlockHigh = 2286;
 
-// Marks, for row y, which pixels are counted (foreground, away from the
-// image edge) and which of those are ridge edges.
-class EdgeRows {
+// The direction factors padded to every 7-bit code (codes past the table
+// take 100), as 32-bit entries that vector units can gather.
+struct FactorTable {
+  int32_t factor[kCodeMask + 1];
+  constexpr FactorTable() : factor() {
+    for (int code = 0; code <= kCodeMask; ++code)
+      factor[code] = code < kDirectionCodes ? kDensityDirectionFactor[code] : 100;
+  }
+};
+constexpr FactorTable kFactors;
+
+// Marks of one row: which pixels are counted (foreground, away from the image
+// edge) and which of those are ridge edges, from the binary rows above, at and
+// below it.
+ZENTROVA_VECTOR_CLONES
+void MarkRow(const uint8_t* __restrict above, const uint8_t* __restrict row,
+             const uint8_t* __restrict below, const uint8_t* __restrict codes, int width,
+             uint8_t* __restrict counted, uint8_t* __restrict edge) {
+  counted[0] = edge[0] = counted[width - 1] = edge[width - 1] = 0;
+  for (int x = 1; x <= width - 2; ++x) {
+    const int block = above[x - 1] + above[x] + above[x + 1] + row[x - 1] + row[x] + row[x + 1] +
+                      below[x - 1] + below[x] + below[x + 1];
+    const uint8_t foreground = (codes[x] & kBackgroundBit) == 0;
+    counted[x] = foreground;
+    edge[x] = foreground & (block >= kEdgeBlockLow) & (block <= kEdgeBlockHigh);
+  }
+}
+
+// Density of one row from the window counts of counted and ridge-edge pixels;
+// background pixels keep their value. The share of edge pixels lies in 0..255
+// (there are never more edge pixels than counted ones).
+ZENTROVA_VECTOR_CLONES
+void WriteRow(uint8_t* __restrict out, const uint8_t* __restrict codes,
+              const int32_t* __restrict counted, const int32_t* __restrict edges, int width) {
+  for (int x = 0; x < width; ++x) {
+    const uint32_t share = QuotientBelow256(uint32_t(edges[x]) * 255, uint32_t(counted[x]));
+    const int32_t factor = kFactors.factor[codes[x] & kCodeMask];
+    const uint8_t density = counted[x] == 0 ? 0 : uint8_t(factor * int32_t(share) / 100);
+    out[x] = (codes[x] & kBackgroundBit) ? out[x] : density;
+  }
+}
+
+// Rows of marks, worked out once as each row enters the windows and kept in a
+// ring until it has left them.
+class MarkRing {
  public:
-  EdgeRows(const uint8_t* const* binary, const RowImage& orientation, uint8_t* counted,
-           uint8_t* edge)
-      : binary_(binary), orientation_(orientation), counted_(counted), edge_(edge) {}
-
+  static std::optional<MarkRing> New(const RowImage& binary, const RowImage& orientation,
+                                     int reach) {
+    MarkRing ring(orientation);
+    const int width = binary.width();
+    ring.capacity_ = std::min(2 * reach + 2, binary.height());
+    // Row i reads binary rows i - 1 .. i + 1 of the image before the pass.
+    std::optional<RowRing> source = RowRing::New(binary, 4);
+    std::optional<RowImage> counted = NewRowImage(width, ring.capacity_);
+    std::optional<RowImage> edges = NewRowImage(width, ring.capacity_);
+    if (!source || !counted || !edges) return std::nullopt;
+    ring.source_.emplace(std::move(*source));
+    ring.counted_.emplace(std::move(*counted));
+    ring.edges_.emplace(std::move(*edges));
+    return ring;
+  }
   const uint8_t* Counted(int y) {
-    Mark(y, false);
-    return counted_;
+    MarkThrough(y);
+    return counted_->Row(y % capacity_);
   }
   const uint8_t* Edges(int y) {
-    Mark(y, true);
-    return edge_;
+    MarkThrough(y);
+    return edges_->Row(y % capacity_);
   }
 
  private:
-  void Mark(int y, bool edges) {
-    const int width = orientation_.width();
-    uint8_t* out = edges ? edge_ : counted_;
-    std::fill(out, out + width, uint8_t{0});
-    if (y < 1 || y > orientation_.height() - 2 || width < 3) return;
-    const uint8_t* __restrict codes = orientation_.Row(y);
-    if (!edges) {
-      for (int x = 1; x <= width - 2; ++x) out[x] = (codes[x] & kBackgroundBit) == 0;
-      return;
-    }
-    const uint8_t* __restrict above = binary_[y - 1];
-    const uint8_t* __restrict row = binary_[y];
-    const uint8_t* __restrict below = binary_[y + 1];
-    // The block of pixel x is the sum of the column triples at x - 1, x and
-    // x + 1.
-    int32_t left = above[0] + row[0] + below[0];
-    int32_t centre = above[1] + row[1] + below[1];
-    for (int x = 1; x <= width - 2; ++x) {
-      const int32_t right = above[x + 1] + row[x + 1] + below[x + 1];
-      const int32_t block = left + centre + right;
-      out[x] =
-          (codes[x] & kBackgroundBit) == 0 && block >= kEdgeBlockLow && block <= kEdgeBlockHigh;
-      left = centre;
-      centre = right;
+  explicit MarkRing(const RowImage& orientation) : orientation_(&orientation) {}
+  void MarkThrough(int y) {
+    const int width = orientation_->width();
+    const int height = orientation_->height();
+    for (; marked_ <= y; ++marked_) {
+      uint8_t* counted = counted_->Row(marked_ % capacity_);
+      uint8_t* edges = edges_->Row(marked_ % capacity_);
+      if (marked_ < 1 || marked_ > height - 2 || width < 3) {
+        std::fill_n(counted, width, uint8_t{0});
+        std::fill_n(edges, width, uint8_t{0});
+        continue;
+      }
+      source_->FetchThrough(marked_ + 1);
+      MarkRow(source_->Row(marked_ - 1), source_->Row(marked_), source_->Row(marked_ + 1),
+              orientation_->Row(marked_), width, counted, edges);
     }
   }
 
-  const uint8_t* const* binary_;
-  const RowImage& orientation_;
-  uint8_t* counted_;
-  uint8_t* edge_;
+  const RowImage* orientation_;
+  int capacity_ = 0;
+  int marked_ = 0;  // rows 0 .. marked_ - 1 have their marks
+  std::optional<RowRing> source_;
+  std::optional<RowImage> counted_, edges_;
 };
 
 }  // namespace
@@ -91,35 +137,21 @@ int DensityDirectionFactor(int code) {
 void RidgeDensityMap(RowImage& binary, const RowImage& orientation, int half_window) {
   const int width = binary.width();
   const int height = binary.height();
+  if (width == 0 || height == 0) return;
   const int reach = std::clamp(half_window, 0, std::max(width, height));
-  // Row y reads the blocks around the rows entering (y + r) and leaving
-  // (y - r - 1) its window: rows y - r - 2 .. y + r + 1.
-  std::optional<RowRing> source = RowRing::New(binary, 2 * reach + 4);
+  std::optional<MarkRing> marks = MarkRing::New(binary, orientation, reach);
   std::optional<ColumnSums> counted = ColumnSums::New(width, height, reach);
   std::optional<ColumnSums> edges = ColumnSums::New(width, height, reach);
-  std::unique_ptr<uint8_t[]> marks(new (std::nothrow) uint8_t[2 * size_t(width)]);
   std::unique_ptr<int32_t[]> sums(new (std::nothrow) int32_t[2 * size_t(width)]);
-  if (!source || !counted || !edges || !marks || !sums) return;
-  EdgeRows rows(source->rows(), orientation, marks.get(), marks.get() + width);
+  if (!marks || !counted || !edges || !sums) return;
   int32_t* counted_sums = sums.get();
   int32_t* edge_sums = sums.get() + width;
   for (int y = 0; y < height; ++y) {
-    source->FetchThrough(y + reach + 1);
-    counted->MoveTo(y, [&](int i) { return rows.Counted(i); });
-    edges->MoveTo(y, [&](int i) { return rows.Edges(i); });
+    counted->MoveTo(y, [&](int i) { return marks->Counted(i); });
+    edges->MoveTo(y, [&](int i) { return marks->Edges(i); });
     counted->Sums(counted_sums);
     edges->Sums(edge_sums);
-    const uint8_t* codes = orientation.Row(y);
-    uint8_t* out = binary.Row(y);
-    for (int x = 0; x < width; ++x) {
-      if (codes[x] & kBackgroundBit) continue;
-      if (counted_sums[x] == 0) {
-        out[x] = 0;
-        continue;
-      }
-      const int32_t share = (edge_sums[x] * 255 / counted_sums[x]) & 255;
-      out[x] = uint8_t(DensityDirectionFactor(codes[x] & kCodeMask) * share / 100);
-    }
+    WriteRow(binary.Row(y), orientation.Row(y), counted_sums, edge_sums, width);
   }
 }
 
