@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "test_support.h"
 
@@ -29,8 +30,8 @@ TEST(DifferenceWindow, SlidingSumsMatchClippedWindowsDuringAnInPlacePass) {
   std::mt19937 rng(3);
   struct Case {
     int width, height, half;
-  } cases[] = {{41, 37, 1},  {41, 37, 3}, {41, 37, 12}, {41, 37, 40},
-               {41, 37, 60}, {3, 4, 1},   {2, 9, 2},    {9, 2, 3}};
+  } cases[] = {{41, 37, 1}, {41, 37, 3}, {41, 37, 12}, {41, 37, 40}, {41, 37, 60},
+               {3, 4, 1},   {2, 9, 2},   {9, 2, 3},    {1, 5, 2},    {33, 6, 0}};
   for (const auto [width, height, half] : cases) {
     RowImage image = zentrova_test::Filled(0, width, height);
     for (int y = 0; y < image.height(); ++y)
@@ -39,13 +40,18 @@ TEST(DifferenceWindow, SlidingSumsMatchClippedWindowsDuringAnInPlacePass) {
     CopyRowImage(*original, image);
     auto ring = RowRing::New(image, 2 * half + 4);
     auto window = DifferenceWindow::New(image.width(), image.height(), half);
+    std::vector<int32_t> sums(size_t(width) * kDifferenceTerms);
+    const TermPlanes planes = {sums.data(), sums.data() + width, sums.data() + 2 * width,
+                               sums.data() + 3 * width};
     ASSERT_TRUE(ring && window);
     for (int y = 0; y < image.height(); ++y) {
       ring->FetchThrough(y + half + 1);
       window->MoveTo(y, ring->rows());
-      window->ForEachColumn([&](int x, const DifferenceSums& sums) {
-        ASSERT_EQ(sums, BruteForceSums(*original, x, y, half)) << half << " " << x << "," << y;
-      });
+      window->RowSums(planes);
+      for (int x = 0; x < width; ++x) {
+        const DifferenceSums at = {planes[0][x], planes[1][x], planes[2][x], planes[3][x]};
+        ASSERT_EQ(at, BruteForceSums(*original, x, y, half)) << half << " " << x << "," << y;
+      }
       for (int x = 0; x < image.width(); ++x) image.At(x, y) = uint8_t(rng());
     }
   }

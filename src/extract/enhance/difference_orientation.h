@@ -16,6 +16,8 @@ namespace zentrova {
 // (through (x+1, y+1)), vertical, second diagonal (through (x-1, y+1)).
 inline constexpr int kDifferenceTerms = 4;
 using DifferenceSums = std::array<int32_t, kDifferenceTerms>;
+// One array per term (or per directional energy), for a row of pixels.
+using TermPlanes = std::array<int32_t*, kDifferenceTerms>;
 
 // The four terms of pixel x of `row`, with `above` and `below` the rows
 // around it. Only for 1 <= x <= W-2 of a row with a row on either side;

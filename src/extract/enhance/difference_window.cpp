@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "image/vector_clones.h"
+
 namespace zentrova {
 
 std::optional<RowRing> RowRing::New(const RowImage& source, int capacity) {
@@ -32,120 +34,117 @@ std::optional<DifferenceWindow> DifferenceWindow::New(int width, int height, int
   window.height_ = height;
   window.half_ = std::clamp(half, 0, std::max(width, height));
   window.reach_ = std::min(window.half_, width);
+  window.stride_ = width + 2 * window.reach_ + 1;
   // A row leaves the window 2h + 1 rows after it entered.
   window.ring_rows_ = std::clamp(2 * window.half_ + 2, 1, std::max(height, 1));
   const size_t row_size = static_cast<size_t>(width) * kDifferenceTerms;
-  const size_t padding = size_t(2 * window.reach_ + 1) * kDifferenceTerms;
-  window.padded_.reset(new (std::nothrow) int32_t[row_size + padding]());
+  window.padded_.reset(new (std::nothrow) int32_t[size_t(window.stride_) * kDifferenceTerms]());
   // Border columns have no terms and stay zero in every ring row.
   window.terms_.reset(new (std::nothrow) uint16_t[row_size * size_t(window.ring_rows_)]());
-  window.scratch_.reset(new (std::nothrow) uint16_t[row_size]);
-  if (!window.padded_ || !window.terms_ || !window.scratch_) return std::nullopt;
+  if (!window.padded_ || !window.terms_) return std::nullopt;
   return window;
 }
 
 namespace {
 
-// Calls body(i) for i = begin .. end - 1, in runs of a fixed length where
-// possible: a loop of known length is one the compiler turns into whole
-// vector operations.
-template <int kRun, class Body>
-void ForEachInRuns(int begin, int end, Body&& body) {
-  int i = begin;
-  for (; i + kRun <= end; i += kRun) {
-    for (int k = 0; k < kRun; ++k) body(i + k);
+// out[i] = |g - b| + |g - a| with g = centre[i], b = before[i], a = after[i].
+void TermRow(uint16_t* __restrict out, const uint8_t* __restrict centre,
+             const uint8_t* __restrict before, const uint8_t* __restrict after, int n) {
+  for (int i = 0; i < n; ++i) {
+    const uint8_t g = centre[i];
+    const uint8_t b = before[i];
+    const uint8_t a = after[i];
+    out[i] = uint16_t(uint8_t(std::max(g, b) - std::min(g, b)) +
+                      uint8_t(std::max(g, a) - std::min(g, a)));
   }
-  for (; i < end; ++i) body(i);
+}
+
+// The four terms of pixels 1 .. W-2 of `row`, each at most 2 x 255.
+ZENTROVA_VECTOR_CLONES
+void TermsOfRow(const std::array<uint16_t*, kDifferenceTerms>& out, const uint8_t* above,
+                const uint8_t* row, const uint8_t* below, int width) {
+  const int n = width - 2;
+  // Pixel x sits at index x - 1; its neighbours along each term are the
+  // pixels x - 1 and x + 1 of the same or the adjacent rows.
+  TermRow(out[0] + 1, row + 1, row, row + 2, n);
+  TermRow(out[1] + 1, row + 1, above, below + 2, n);
+  TermRow(out[2] + 1, row + 1, above + 1, below + 1, n);
+  TermRow(out[3] + 1, row + 1, above + 2, below, n);
 }
 
 // columns += entering - leaving over n values; either row may be absent.
+ZENTROVA_VECTOR_CLONES
 void UpdateColumns(int32_t* __restrict columns, const uint16_t* __restrict entering,
                    const uint16_t* __restrict leaving, int n) {
-  constexpr int kRun = 16;
   if (entering && leaving) {
-    ForEachInRuns<kRun>(0, n, [&](int i) { columns[i] += int32_t(entering[i]) - leaving[i]; });
+    for (int i = 0; i < n; ++i) columns[i] += int32_t(entering[i]) - int32_t(leaving[i]);
   } else if (entering) {
-    ForEachInRuns<kRun>(0, n, [&](int i) { columns[i] += entering[i]; });
+    for (int i = 0; i < n; ++i) columns[i] += entering[i];
   } else if (leaving) {
-    ForEachInRuns<kRun>(0, n, [&](int i) { columns[i] -= leaving[i]; });
+    for (int i = 0; i < n; ++i) columns[i] -= leaving[i];
   }
 }
 
-// n columns of the four term planes, interleaved by column.
-void InterleaveRun(uint16_t* __restrict out, const uint16_t* __restrict p0,
-                   const uint16_t* __restrict p1, const uint16_t* __restrict p2,
-                   const uint16_t* __restrict p3, int n) {
-  for (int k = 0; k < n; ++k) {
-    out[4 * k] = p0[k];
-    out[4 * k + 1] = p1[k];
-    out[4 * k + 2] = p2[k];
-    out[4 * k + 3] = p3[k];
-  }
-}
-
-// The terms of columns 1 .. width - 2, one plane per term, interleaved by
-// column; in runs of a fixed length the compiler turns into vector shuffles.
-void Interleave(uint16_t* terms, const uint16_t* const* planes, int width) {
-  constexpr int kRun = 8;
-  const auto run = [&](int x, int n) {
-    InterleaveRun(terms + 4 * x, planes[0] + x, planes[1] + x, planes[2] + x, planes[3] + x, n);
-  };
-  int x = 1;
-  for (; x + kRun <= width - 1; x += kRun) run(x, kRun);
-  if (x < width - 1) run(x, width - 1 - x);
+// out[x] = columns[x + reach] - columns[x - reach - 1] for x = 0 .. n-1.
+ZENTROVA_VECTOR_CLONES
+void WindowSteps(int32_t* __restrict out, const int32_t* __restrict columns, int reach, int n) {
+  const int32_t* __restrict entering = columns + reach;
+  const int32_t* __restrict leaving = columns - reach - 1;
+  for (int x = 0; x < n; ++x) out[x] = entering[x] - leaving[x];
 }
 
 }  // namespace
 
-// Terms of row y, each at most 2 x 255: worked out one term at a time over
-// the row, then interleaved by column.
 void DifferenceWindow::ComputeTerms(int y, const uint8_t* const* rows) {
-  const uint8_t* const above = rows[y - 1];
-  const uint8_t* const row = rows[y];
-  const uint8_t* const below = rows[y + 1];
-  const int width = width_;
-  uint16_t* const plane[kDifferenceTerms] = {scratch_.get(), scratch_.get() + width,
-                                             scratch_.get() + 2 * width,
-                                             scratch_.get() + 3 * width};
-  // The neighbours of pixel x are before[x + shift] and after[x - shift].
-  const auto term = [&](uint16_t* __restrict out, const uint8_t* __restrict before,
-                        const uint8_t* __restrict after, int shift) {
-    const uint8_t* __restrict centre = row;
-    ForEachInRuns<16>(1, width - 1, [&](int x) {
-      const uint8_t g = centre[x];
-      const uint8_t b = before[x + shift];
-      const uint8_t a = after[x - shift];
-      out[x] = uint16_t(uint8_t(g > b ? g - b : b - g) + uint8_t(g > a ? g - a : a - g));
-    });
-  };
-  term(plane[0], row, row, -1);
-  term(plane[1], above, below, -1);
-  term(plane[2], above, below, 0);
-  term(plane[3], above, below, 1);
-  Interleave(Terms(y), plane, width);
+  if (width_ < 3) return;
+  TermsOfRow({Terms(y, 0), Terms(y, 1), Terms(y, 2), Terms(y, 3)}, rows[y - 1], rows[y],
+             rows[y + 1], width_);
 }
 
 void DifferenceWindow::MoveTo(int y, const uint8_t* const* rows) {
-  const int n = width_ * kDifferenceTerms;
+  const int entering = y + half_;
+  const int leaving = y - half_ - 1;
   if (y == 0) {
-    std::fill_n(Columns(), n, 0);
+    for (int t = 0; t < kDifferenceTerms; ++t) std::fill_n(Columns(t), width_, 0);
     for (int r = 0; r < half_; ++r) {
       if (!HasTerms(r)) continue;
       ComputeTerms(r, rows);
-      UpdateColumns(Columns(), Terms(r), nullptr, n);
+      for (int t = 0; t < kDifferenceTerms; ++t)
+        UpdateColumns(Columns(t), Terms(r, t), nullptr, width_);
     }
   }
-  const int entering = y + half_;
-  const int leaving = y - half_ - 1;
   // When both rows have terms, the rows written since the leaving one entered
   // are fewer than the ring holds, so its terms are still there.
-  const uint16_t* left = HasTerms(leaving) ? Terms(leaving) : nullptr;
-  const uint16_t* entered = nullptr;
-  if (HasTerms(entering)) {
-    ComputeTerms(entering, rows);
-    entered = Terms(entering);
+  const bool has_left = HasTerms(leaving);
+  const bool has_entered = HasTerms(entering);
+  if (has_entered) ComputeTerms(entering, rows);
+  for (int t = 0; t < kDifferenceTerms; ++t) {
+    UpdateColumns(Columns(t), has_entered ? Terms(entering, t) : nullptr,
+                  has_left ? Terms(leaving, t) : nullptr, width_);
   }
-  UpdateColumns(Columns(), entered, left, n);
+}
+
+// Each sum differs from the one to its left by the column entering the
+// window minus the one leaving it: the steps are worked out over the whole
+// row, then accumulated, the four terms side by side.
+void DifferenceWindow::RowSums(const TermPlanes& sums) const {
+  std::array<int32_t, kDifferenceTerms> running{};
+  for (int t = 0; t < kDifferenceTerms; ++t) {
+    WindowSteps(sums[t], Columns(t), reach_, width_);
+    // The window left of column 0 holds columns -reach - 1 .. reach - 1.
+    const int32_t* columns = Columns(t);
+    for (int x = 0; x < reach_; ++x) running[t] += columns[x];
+  }
+  int32_t* __restrict s0 = sums[0];
+  int32_t* __restrict s1 = sums[1];
+  int32_t* __restrict s2 = sums[2];
+  int32_t* __restrict s3 = sums[3];
+  for (int x = 0; x < width_; ++x) {
+    s0[x] = running[0] += s0[x];
+    s1[x] = running[1] += s1[x];
+    s2[x] = running[2] += s2[x];
+    s3[x] = running[3] += s3[x];
+  }
 }
 
 }  // namespace zentrova

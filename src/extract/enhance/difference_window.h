@@ -3,6 +3,7 @@
 // read the image as it was before the pass.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -41,7 +42,9 @@ class RowRing {
 // image, kept as four running sums per column and slid down row by row, so
 // the cost per pixel does not depend on the window size. Pixels on the image
 // border have no terms of their own. Each row's terms are worked out once,
-// when the row enters the window, and kept in a ring until it leaves.
+// when the row enters the window, and kept in a ring until it leaves. Terms
+// and column sums are kept one plane per term, so that every step runs over
+// a whole row of one quantity.
 class DifferenceWindow {
  public:
   static std::optional<DifferenceWindow> New(int width, int height, int half);
@@ -51,45 +54,32 @@ class DifferenceWindow {
   // pass must be readable in rows.
   void MoveTo(int y, const uint8_t* const* rows);
 
-  // Calls visit(x, sums) for x = 0 .. W-1 with the window sums D0..D3 of the
-  // window centred on (x, y) of the current row.
-  template <class Visit>
-  void ForEachColumn(Visit&& visit) const {
-    // Columns outside the image read as zero sums.
-    DifferenceSums sums{};
-    for (int x = 0; x < reach_; ++x) AddColumn<1>(sums, x);
-    for (int x = 0; x < width_; ++x) {
-      AddColumn<1>(sums, x + reach_);
-      AddColumn<-1>(sums, x - reach_ - 1);
-      visit(x, static_cast<const DifferenceSums&>(sums));
-    }
-  }
+  // Writes sums[t][x], x = 0 .. W-1, the window sum of term t of the window
+  // centred on (x, y) of the current row.
+  void RowSums(const TermPlanes& sums) const;
 
  private:
   bool HasTerms(int y) const { return y >= 1 && y <= height_ - 2; }
-  // The terms of row y, interleaved by column: term t of column x at 4x + t.
-  uint16_t* Terms(int y) const {
-    return terms_.get() + size_t(y % ring_rows_) * size_t(width_) * kDifferenceTerms;
+  // Term t of row y, for the W columns of the row.
+  uint16_t* Terms(int y, int t) const {
+    return terms_.get() + (size_t(y % ring_rows_) * kDifferenceTerms + size_t(t)) * size_t(width_);
   }
   void ComputeTerms(int y, const uint8_t* const* rows);
-  // The sums of column x, for -reach - 1 <= x < W + reach.
-  int32_t* Columns() const { return padded_.get() + ptrdiff_t(reach_ + 1) * kDifferenceTerms; }
-  template <int Sign>
-  void AddColumn(DifferenceSums& sums, int x) const {
-    const int32_t* column = Columns() + ptrdiff_t(x) * kDifferenceTerms;
-    for (int t = 0; t < kDifferenceTerms; ++t) sums[t] += Sign * column[t];
+  // The sums of term t of column x, for -reach - 1 <= x < W + reach.
+  int32_t* Columns(int t) const {
+    return padded_.get() + size_t(t) * size_t(stride_) + size_t(reach_ + 1);
   }
 
   int width_ = 0;
   int height_ = 0;
   int half_ = 0;
-  int reach_ = 0;  // half clipped to the width: columns added beside the image
+  int reach_ = 0;   // half clipped to the width: columns added beside the image
+  int stride_ = 0;  // W + 2 reach + 1: one plane of padded column sums
   int ring_rows_ = 1;
-  // The sums of every column, interleaved like the terms, with reach + 1
-  // columns of zeros before them and reach columns after.
+  // The column sums of every term, with reach + 1 columns of zeros before
+  // them and reach columns after.
   std::unique_ptr<int32_t[]> padded_;
-  std::unique_ptr<uint16_t[]> terms_;    // ring of the terms of the rows in the window
-  std::unique_ptr<uint16_t[]> scratch_;  // one row's terms, one term after another
+  std::unique_ptr<uint16_t[]> terms_;  // ring of the terms of the rows in the window
 };
 
 }  // namespace zentrova

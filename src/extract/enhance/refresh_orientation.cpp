@@ -4,8 +4,10 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <new>
 
-#include "extract/enhance/difference_orientation.h"
+#include "extract/enhance/difference_orientation_row.h"
 #include "extract/enhance/difference_window.h"
 #include "extract/enhance/smooth_by_level.h"
 #include "extract/frontend/near_listed_point.h"
@@ -15,13 +17,6 @@ namespace {
 
 // Pixels this close to a singular point of the front end are not smoothed.
 constexpr int kSingularClearance = 16;
-
-// The four directional energies are nearly equal: their mean absolute
-// deviation is below 3/25 of their mean.
-bool IsFlat(const DifferenceSums& energy) {
-  const EnergySpread spread = SpreadOfEnergies(energy);
-  return 25 * (spread.deviation / 4) < 3 * spread.mean;
-}
 
 // Whether some listed point lies fewer than `radius` rows from row y: only
 // then can a pixel of the row lie within `radius` of one.
@@ -51,32 +46,32 @@ void RefreshOrientation(const RowImage& gray, RowImage& density, RowImage& orien
   const int height = gray.height();
   half = std::clamp(half, 0, std::max(width, height));
   std::optional<DifferenceWindow> window = DifferenceWindow::New(width, height, half);
-  if (!window) return;
+  std::optional<EnergyRow> energies = EnergyRow::New(width);
+  // The codes and coherences of one row.
+  std::unique_ptr<uint8_t[]> fresh(new (std::nothrow) uint8_t[2 * size_t(width)]);
+  if (!window || !energies || !fresh) return;
+  uint8_t* const fresh_codes = fresh.get();
+  uint8_t* const coherence = fresh.get() + width;
   // The level of every coherence in 0..255, worked out once for the call.
   std::array<uint8_t, 256> level_of{};
   for (int f = 0; f < int(level_of.size()); ++f)
     level_of[size_t(f)] = uint8_t(SmoothingLevel(f, upper, lower, base, span));
-  const auto level = [&](int coherence) {
-    return coherence >= 0 && coherence < int(level_of.size())
-               ? level_of[size_t(coherence)]
-               : uint8_t(SmoothingLevel(coherence, upper, lower, base, span));
-  };
   for (int y = 0; y < height; ++y) {
     window->MoveTo(y, gray.rows());
+    window->RowSums(energies->planes());
+    energies->ToEnergies();
+    energies->MarkFlat(flat.Row(y));
+    energies->CodesAndCoherence(fresh_codes, coherence, -1);
     uint8_t* codes = orientation.Row(y);
     uint8_t* levels = density.Row(y);
-    uint8_t* flats = flat.Row(y);
     const bool near_row = RowNearListedPoint(kSingularClearance, y, singular);
-    window->ForEachColumn([&](int x, const DifferenceSums& sums) {
-      const DifferenceSums energy = WindowEnergies(sums);
-      if (IsFlat(energy)) flats[x] = 1;
-      const OrientationEstimate estimate = DifferenceOrientation(energy);
+    for (int x = 0; x < width; ++x) {
       const bool background = (codes[x] & kBackgroundBit) != 0;
-      codes[x] = uint8_t((codes[x] & kBackgroundBit) | estimate.code);
+      codes[x] = uint8_t((codes[x] & kBackgroundBit) | fresh_codes[x]);
       levels[x] &= uint8_t(~kSmoothingLevelMask);
-      if (background || (near_row && NearListedPoint(kSingularClearance, y, x, singular))) return;
-      levels[x] |= level(DirectionCoherence(estimate));
-    });
+      if (background || (near_row && NearListedPoint(kSingularClearance, y, x, singular))) continue;
+      levels[x] |= level_of[coherence[x]];
+    }
   }
 }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "extract/enhance/difference_orientation.h"
+#include "extract/enhance/difference_orientation_row.h"
 #include "extract/enhance/difference_window.h"
 #include "extract/enhance/oriented_mean.h"
 #include "extract/extract_types.h"
@@ -19,21 +19,22 @@ void ResmoothBinary(RowImage& image, const RowImage& orientation, int half, int 
   const int behind = half + 2;
   std::optional<RowRing> source = RowRing::New(image, ahead + behind + 1);
   std::optional<DifferenceWindow> window = DifferenceWindow::New(width, height, half);
+  std::optional<EnergyRow> energies = EnergyRow::New(width);
   std::optional<OrientedMeanPass> means = OrientedMeanPass::New(image);
-  if (!source || !window || !means) return;
+  if (!source || !window || !energies || !means) return;
   for (int pass = 0; pass < passes; ++pass) {
     source->Restart();
     means->Restart();
     for (int y = 0; y < height; ++y) {
       source->FetchThrough(y + ahead);
       window->MoveTo(y, source->rows());
-      const uint8_t* codes = orientation.Row(y);
+      window->RowSums(energies->planes());
+      energies->ToEnergies();
       uint8_t* row_codes = means->codes();
-      window->ForEachColumn([&](int x, const DifferenceSums& sums) {
-        row_codes[x] = codes[x] & kBackgroundBit
-                           ? kKeepPixel
-                           : uint8_t(DifferenceOrientation(WindowEnergies(sums)).code);
-      });
+      energies->Codes(row_codes);
+      const uint8_t* codes = orientation.Row(y);
+      for (int x = 0; x < width; ++x)
+        row_codes[x] = codes[x] & kBackgroundBit ? kKeepPixel : row_codes[x];
       means->Write(y);
     }
   }

@@ -4,32 +4,16 @@
 #include <memory>
 #include <new>
 
-#include "extract/enhance/difference_orientation.h"
+#include "extract/enhance/difference_orientation_row.h"
 #include "extract/enhance/difference_window.h"
 #include "extract/extract_types.h"
 
 namespace zentrova {
 namespace {
 
-// Below this largest energy a window holds too little signal for its
+// At or below this largest energy a window holds too little signal for its
 // coherence to mean anything.
-constexpr int64_t kWeakEnergy = 31250;
-
-int PixelCoherence(const OrientationEstimate& estimate) {
-  if (estimate.largest <= kWeakEnergy) return 255;
-  return DirectionCoherence(estimate);
-}
-
-// 0 (the four energies equal) .. 63 (strongly directional).
-int Anisotropy(const DifferenceSums& energy) {
-  const EnergySpread spread = SpreadOfEnergies(energy);
-  const int64_t t = spread.deviation / 4 * 160;
-  if (spread.mean >= 1) {
-    return static_cast<int>(
-        std::min<int64_t>(63, difference_orientation_detail::Quotient(t, spread.mean)));
-  }
-  return t >= 1 ? 63 : 0;
-}
+constexpr int32_t kWeakEnergy = 31250;
 
 }  // namespace
 
@@ -38,26 +22,21 @@ void PixelOrientation(RowImage& gray, RowImage& orientation, int half, uint8_t* 
   const int height = gray.height();
   std::optional<RowRing> ring = RowRing::New(gray, 2 * half + 4);
   std::optional<DifferenceWindow> window = DifferenceWindow::New(width, height, half);
-  // The energies of one row's windows, gathered before they are evaluated.
-  std::unique_ptr<DifferenceSums[]> energies(new (std::nothrow) DifferenceSums[size_t(width)]);
-  if (!ring || !window || !energies) return;
-  DifferenceSums* const row_energies = energies.get();
+  std::optional<EnergyRow> energies = EnergyRow::New(width);
+  // The codes of one row, before they are merged with the background bits.
+  std::unique_ptr<uint8_t[]> fresh(new (std::nothrow) uint8_t[size_t(width)]);
+  if (!ring || !window || !energies || !fresh) return;
   for (int y = 0; y < height; ++y) {
     ring->FetchThrough(y + half + 1);
     window->MoveTo(y, ring->rows());
-    window->ForEachColumn([row_energies](int x, const DifferenceSums& sums) {
-      row_energies[x] = WindowEnergies(sums);
-    });
-    uint8_t* coherence = gray.Row(y);
+    window->RowSums(energies->planes());
+    energies->ToEnergies();
+    energies->Anisotropy(anisotropy + static_cast<size_t>(y) * width);
+    // The sums read the ring's copies, so the row can take the coherence.
+    energies->CodesAndCoherence(fresh.get(), gray.Row(y), kWeakEnergy);
     uint8_t* codes = orientation.Row(y);
-    uint8_t* aniso = anisotropy + static_cast<size_t>(y) * width;
-    for (int x = 0; x < width; ++x) {
-      const DifferenceSums energy = row_energies[x];
-      aniso[x] = static_cast<uint8_t>(Anisotropy(energy));
-      const OrientationEstimate estimate = DifferenceOrientation(energy);
-      codes[x] = static_cast<uint8_t>((codes[x] & kBackgroundBit) | estimate.code);
-      coherence[x] = static_cast<uint8_t>(PixelCoherence(estimate));
-    }
+    for (int x = 0; x < width; ++x)
+      codes[x] = uint8_t((codes[x] & kBackgroundBit) | fresh[size_t(x)]);
   }
 }
 

@@ -1,0 +1,258 @@
+#include "extract/enhance/difference_orientation_row.h"
+
+#include <algorithm>
+#include <new>
+
+#include "image/vector_clones.h"
+
+namespace zentrova {
+
+std::optional<EnergyRow> EnergyRow::New(int width) {
+  EnergyRow row;
+  row.width_ = std::max(width, 0);
+  const size_t plane = size_t(row.width_);
+  row.values_.reset(new (std::nothrow) int32_t[plane * (kDifferenceTerms + 2)]());
+  if (!row.values_) return std::nullopt;
+  for (int t = 0; t < kDifferenceTerms; ++t) row.planes_[t] = row.values_.get() + plane * t;
+  row.first_ = row.values_.get() + plane * kDifferenceTerms;
+  row.second_ = row.first_ + plane;
+  return row;
+}
+
+DifferenceSums EnergyRow::At(int x) const {
+  return {planes_[0][x], planes_[1][x], planes_[2][x], planes_[3][x]};
+}
+
+namespace {
+
+// Every intermediate value below is bounded through energies below
+// kNarrowRowEnergy = B: pair sums < 2B, |den| <= 4B, |numerator x 15| <= 60B,
+// hi' <= 1.5B, 255 x lo' < 2^30, and every shifted divisor stays below 2^31.
+
+// The bitwise OR of every sum of the row: below B exactly when every sum is.
+ZENTROVA_VECTOR_CLONES
+uint32_t CombinedBits(const int32_t* __restrict values, int n) {
+  uint32_t bits = 0;
+  for (int i = 0; i < n; ++i) bits |= uint32_t(values[i]);
+  return bits;
+}
+
+// 71 x d / 100 of sums below B (no overflow in 32 bits).
+ZENTROVA_VECTOR_CLONES
+void NarrowDiagonalEnergies(int32_t* __restrict values, int n) {
+  for (int i = 0; i < n; ++i) values[i] = int32_t(uint32_t(values[i]) * 71u / 100u);
+}
+
+// a / b truncated for 0 <= a < 2^bits x b, b < 2^(31 - bits + 1): one
+// restoring step per quotient bit, compare and subtract, without branches.
+// A divisor of 0 gives all ones.
+template <int kBits>
+inline int32_t BoundedQuotient(int32_t a, int32_t b) {
+  int32_t q = 0;
+#pragma GCC unroll 8
+  for (int k = kBits - 1; k >= 0; --k) {
+    const int32_t step = b << k;
+    const bool fits = a >= step;
+    a -= fits ? step : 0;
+    q |= fits ? int32_t{1} << k : 0;
+  }
+  return q;
+}
+
+// The estimator of DifferenceOrientation for energies below B; with
+// kCoherence also DirectionCoherence (255 where the largest energy is at most
+// weak).
+template <bool kCoherence>
+inline void EstimateLoop(const int32_t* __restrict p0, const int32_t* __restrict p1,
+                         const int32_t* __restrict p2, const int32_t* __restrict p3, int n,
+                         int32_t* __restrict codes, int32_t* __restrict coherence, int32_t weak) {
+  for (int i = 0; i < n; ++i) {
+    const int32_t e0 = p0[i], e1 = p1[i], e2 = p2[i], e3 = p3[i];
+    // Intervals from their lower sampled code / 30 in the order 1, 2, 3, 0
+    // (centres 45, 75, 105, 15); a later one wins only with a strictly
+    // smaller pair sum.
+    int32_t low = 1;
+    int32_t best = e1 + e2;
+    // The interval by masks rather than selections: a chain of selections
+    // between four constants is more than the compiler's if-conversion takes.
+    const auto consider = [&](int32_t next, int32_t pair) {
+      const int32_t smaller = -int32_t(pair < best);
+      low ^= (low ^ next) & smaller;
+      best = std::min(best, pair);
+    };
+    consider(2, e2 + e3);
+    consider(3, e3 + e0);
+    consider(0, e0 + e1);
+    // The energies from sampled code 30 x low onwards.
+    const bool by_two = (low & 2) != 0;
+    const int32_t x0 = by_two ? e2 : e0;
+    const int32_t x1 = by_two ? e3 : e1;
+    const int32_t x2 = by_two ? e0 : e2;
+    const int32_t x3 = by_two ? e1 : e3;
+    const bool by_one = (low & 1) != 0;
+    const int32_t a1 = by_one ? x1 : x0;
+    const int32_t a2 = by_one ? x2 : x1;
+    const int32_t a3 = by_one ? x3 : x2;
+    const int32_t a4 = by_one ? x0 : x3;
+    const int32_t largest = std::max(std::max(e0, e1), std::max(e2, e3));
+    // den <= 0. With the interval of the smallest pair sum, a1 <= a3 and
+    // a2 <= a4, which gives |numerator| <= |den|: the quotient has at most
+    // four bits. Equal energies (den 0) have a numerator of 0.
+    const int32_t den = e0 + e1 + e2 + e3 - 4 * largest;
+    const int32_t numerator = (3 * a3 + a2 - 3 * a4 - a1) * 15;
+    const int32_t magnitude = BoundedQuotient<4>(std::abs(numerator), -den);
+    const int32_t q = numerator > 0 ? -magnitude : magnitude;
+    const int32_t code = 30 * low + 15 + q;
+    // By masks, like the interval.
+    const int32_t wrapped = code & -int32_t(code != 120);
+    const int32_t none = -int32_t(den == 0);
+    codes[i] = (127 & none) | (wrapped & ~none);
+    if constexpr (kCoherence) {
+      const bool second = a2 < a1;
+      const int32_t lo = second ? a2 : a1;
+      const int32_t hi = second ? a4 : a3;
+      // hi >= lo, so M >= 0; lo' <= hi' makes the quotient 0..255.
+      const int32_t m = int32_t(uint32_t((15 - magnitude) * (hi - lo)) / 30u);
+      const int32_t lo_corrected = m > lo ? 0 : lo - m;
+      const int32_t hi_corrected = hi + m;
+      const int32_t f = BoundedQuotient<8>(255 * lo_corrected, hi_corrected);
+      const bool none = (den == 0) | (hi_corrected == 0) | (largest <= weak);
+      coherence[i] = none ? 255 : f;
+    }
+  }
+}
+
+ZENTROVA_VECTOR_CLONES
+void NarrowCodes(const int32_t* __restrict p0, const int32_t* __restrict p1,
+                 const int32_t* __restrict p2, const int32_t* __restrict p3, int n,
+                 int32_t* __restrict codes) {
+  EstimateLoop<false>(p0, p1, p2, p3, n, codes, nullptr, 0);
+}
+
+ZENTROVA_VECTOR_CLONES
+void NarrowCodesAndCoherence(const int32_t* __restrict p0, const int32_t* __restrict p1,
+                             const int32_t* __restrict p2, const int32_t* __restrict p3, int n,
+                             int32_t* __restrict codes, int32_t* __restrict coherence,
+                             int32_t weak) {
+  EstimateLoop<true>(p0, p1, p2, p3, n, codes, coherence, weak);
+}
+
+// Byte results are worked out in 32-bit lanes and packed afterwards: a loop
+// that stored bytes directly would take 32 pixels per step and run out of
+// vector registers.
+ZENTROVA_VECTOR_CLONES
+void PackBytes(uint8_t* __restrict out, const int32_t* __restrict values, int n) {
+  for (int i = 0; i < n; ++i) out[i] = uint8_t(values[i]);
+}
+
+// The mean of the four energies (below B) and the sum of their distances
+// from it, as SpreadOfEnergies.
+struct NarrowSpread {
+  int32_t mean;
+  int32_t deviation;
+};
+inline NarrowSpread SpreadAt(const int32_t* __restrict p0, const int32_t* __restrict p1,
+                             const int32_t* __restrict p2, const int32_t* __restrict p3, int i) {
+  const int32_t mean = (p0[i] + p1[i] + p2[i] + p3[i]) / 4;
+  return {mean, std::abs(mean - p0[i]) + std::abs(mean - p1[i]) + std::abs(mean - p2[i]) +
+                    std::abs(mean - p3[i])};
+}
+
+ZENTROVA_VECTOR_CLONES
+void NarrowAnisotropy(const int32_t* __restrict p0, const int32_t* __restrict p1,
+                      const int32_t* __restrict p2, const int32_t* __restrict p3, int n,
+                      int32_t* __restrict anisotropy) {
+  for (int i = 0; i < n; ++i) {
+    const NarrowSpread spread = SpreadAt(p0, p1, p2, p3, i);
+    const int32_t t = spread.deviation / 4 * 160;
+    // min(63, t / m) = min(t, 63 m) / m, a quotient of six bits.
+    const int32_t capped = BoundedQuotient<6>(std::min(t, 63 * spread.mean), spread.mean);
+    anisotropy[i] = spread.mean == 0 ? (t == 0 ? 0 : 63) : capped;
+  }
+}
+
+ZENTROVA_VECTOR_CLONES
+void NarrowFlatness(const int32_t* __restrict p0, const int32_t* __restrict p1,
+                    const int32_t* __restrict p2, const int32_t* __restrict p3, int n,
+                    int32_t* __restrict flat) {
+  for (int i = 0; i < n; ++i) {
+    const NarrowSpread spread = SpreadAt(p0, p1, p2, p3, i);
+    flat[i] = 25 * (spread.deviation / 4) < 3 * spread.mean;
+  }
+}
+
+// Sets out[i] to 1 where flags[i] is not 0.
+ZENTROVA_VECTOR_CLONES
+void MarkBytes(uint8_t* __restrict out, const int32_t* __restrict flags, int n) {
+  for (int i = 0; i < n; ++i) out[i] = flags[i] ? 1 : out[i];
+}
+
+}  // namespace
+
+void EnergyRow::ToEnergies() {
+  const int n = width_;
+  uint32_t bits = 0;
+  for (int t = 0; t < kDifferenceTerms; ++t) bits |= CombinedBits(planes_[t], n);
+  narrow_ = bits < uint32_t(kNarrowRowEnergy);
+  for (int t : {1, 3}) {
+    int32_t* plane = planes_[t];
+    if (narrow_) {
+      NarrowDiagonalEnergies(plane, n);
+    } else {
+      for (int x = 0; x < n; ++x) plane[x] = DiagonalEnergy(plane[x]);
+    }
+  }
+}
+
+void EnergyRow::Codes(uint8_t* codes) const {
+  if (narrow_) {
+    NarrowCodes(planes_[0], planes_[1], planes_[2], planes_[3], width_, first_);
+    PackBytes(codes, first_, width_);
+    return;
+  }
+  for (int x = 0; x < width_; ++x) codes[x] = uint8_t(DifferenceOrientation(At(x)).code);
+}
+
+void EnergyRow::CodesAndCoherence(uint8_t* codes, uint8_t* coherence, int32_t weak) const {
+  if (narrow_) {
+    NarrowCodesAndCoherence(planes_[0], planes_[1], planes_[2], planes_[3], width_, first_, second_,
+                            weak);
+    PackBytes(codes, first_, width_);
+    PackBytes(coherence, second_, width_);
+    return;
+  }
+  for (int x = 0; x < width_; ++x) {
+    const OrientationEstimate estimate = DifferenceOrientation(At(x));
+    codes[x] = uint8_t(estimate.code);
+    coherence[x] = uint8_t(estimate.largest <= weak ? 255 : DirectionCoherence(estimate));
+  }
+}
+
+void EnergyRow::Anisotropy(uint8_t* anisotropy) const {
+  if (narrow_) {
+    NarrowAnisotropy(planes_[0], planes_[1], planes_[2], planes_[3], width_, first_);
+    PackBytes(anisotropy, first_, width_);
+    return;
+  }
+  for (int x = 0; x < width_; ++x) {
+    const EnergySpread spread = SpreadOfEnergies(At(x));
+    const int64_t t = spread.deviation / 4 * 160;
+    anisotropy[x] = uint8_t(spread.mean >= 1 ? std::min<int64_t>(63, t / spread.mean)
+                            : t >= 1         ? 63
+                                             : 0);
+  }
+}
+
+void EnergyRow::MarkFlat(uint8_t* flat) const {
+  if (narrow_) {
+    NarrowFlatness(planes_[0], planes_[1], planes_[2], planes_[3], width_, first_);
+    MarkBytes(flat, first_, width_);
+    return;
+  }
+  for (int x = 0; x < width_; ++x) {
+    const EnergySpread spread = SpreadOfEnergies(At(x));
+    if (25 * (spread.deviation / 4) < 3 * spread.mean) flat[x] = 1;
+  }
+}
+
+}  // namespace zentrova

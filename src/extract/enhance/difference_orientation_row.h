@@ -1,0 +1,59 @@
+// The orientation estimator over a whole row of windows at once: the window
+// sums of a row are held one array per term, and each quantity of the
+// estimate is worked out for every pixel of the row in one branch-free loop
+// that the compiler turns into vector code. The results equal those of
+// DifferenceOrientation, DirectionCoherence and SpreadOfEnergies pixel by
+// pixel.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "extract/enhance/difference_orientation.h"
+
+namespace zentrova {
+
+class EnergyRow {
+ public:
+  // Room for a row of `width` pixels; none when memory runs out.
+  static std::optional<EnergyRow> New(int width);
+
+  // Where the window sums D0..D3 of the row go, before ToEnergies.
+  const TermPlanes& planes() const { return planes_; }
+  // Turns the sums into the energies E(0), E(30), E(60), E(90).
+  void ToEnergies();
+  // The energies of pixel x (after ToEnergies).
+  DifferenceSums At(int x) const;
+
+  // The direction code of every pixel (0..119 or 127).
+  void Codes(uint8_t* codes) const;
+  // The codes, and the coherence of every pixel: DirectionCoherence, or 255
+  // where the largest energy is at most `weak` (pass a negative value for no
+  // such rule).
+  void CodesAndCoherence(uint8_t* codes, uint8_t* coherence, int32_t weak) const;
+  // 0..63 per pixel: min(63, t / m) with m the mean energy and t = 160 x
+  // (deviation / 4); 63 when m is 0 and t is not, 0 when both are.
+  void Anisotropy(uint8_t* anisotropy) const;
+  // Sets flat[x] to 1 where 25 x (deviation / 4) < 3 x mean; leaves the
+  // other bytes as they are.
+  void MarkFlat(uint8_t* flat) const;
+
+ private:
+  int width_ = 0;
+  // Every energy of the row below kNarrowRowEnergy: the vector forms apply.
+  bool narrow_ = false;
+  std::unique_ptr<int32_t[]> values_;
+  TermPlanes planes_{};
+  // Two rows of results in 32-bit lanes, before they are packed into bytes.
+  int32_t* first_ = nullptr;
+  int32_t* second_ = nullptr;
+};
+
+// Energies below this bound keep every intermediate value of the row forms
+// (up to 255 x 2^7 x 1.5 x the bound) within 32 bits. Windows of 25 x 25
+// pixels of byte differences stay far below it; rows with larger energies
+// take the per-pixel forms.
+inline constexpr int32_t kNarrowRowEnergy = int32_t{1} << 22;
+
+}  // namespace zentrova
