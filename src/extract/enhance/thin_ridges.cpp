@@ -1,11 +1,12 @@
 #include "extract/enhance/thin_ridges.h"
 
 #include <algorithm>
-#include <bit>
 #include <new>
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include "image/byte_lanes.h"
 
 namespace zentrova {
 namespace {
@@ -40,13 +41,13 @@ class BitRows {
     for (int y = 0; y < image.height(); ++y) {
       const uint8_t* pixels = image.Row(y);
       uint64_t* row = rows.Row(y);
-      // Whole groups of eight pixels in unrolled steps, then the rest.
+      // Whole groups of sixteen pixels side by side (a group never straddles
+      // two words), then the rest.
       const int width = image.width();
       int x = 0;
-      for (; x + 8 <= width; x += 8) {
-        unsigned group = 0;
-        for (int k = 0; k < 8; ++k) group |= unsigned{pixels[x + k] == kBlack} << k;
-        row[x / kLanes] |= uint64_t{group} << (x % kLanes);
+      for (; x + kByteLanes <= width; x += kByteLanes) {
+        const uint64_t group = LaneBits(ZeroLanes(LoadByteLanes(pixels + x)));
+        row[x / kLanes] |= group << (x % kLanes);
       }
       for (; x < width; ++x) row[x / kLanes] |= uint64_t{pixels[x] == kBlack} << (x % kLanes);
     }
@@ -79,8 +80,8 @@ struct RowCopies {
 // Turn 1 numbers the neighbours clockwise from the one above, turn -1 from
 // the one below: rows above and below trade places, and so do East and West.
 template <int Turn>
-bool ThinSubPass(BitRows& bits, int height, const std::vector<uint64_t>& interior, RowCopies& copies,
-                std::vector<uint8_t>& settled) {
+bool ThinSubPass(BitRows& bits, int height, const std::vector<uint64_t>& interior,
+                 RowCopies& copies, std::vector<uint8_t>& settled) {
   const int words = bits.words();
   bool deleted = false;
   std::copy_n(bits.Row(0), words, copies.at.begin());
@@ -113,13 +114,21 @@ bool ThinSubPass(BitRows& bits, int height, const std::vector<uint64_t>& interio
 }
 
 // Whitens the pixels that were set in the bits of the map as it came and are
-// clear now.
+// clear now: whole groups of sixteen pixels OR in all ones where a bit went,
+// then the rest one by one.
 void StoreDeletions(RowImage& image, BitRows& before, BitRows& after) {
+  const int width = image.width();
   for (int y = 0; y < image.height(); ++y) {
     uint8_t* pixels = image.Row(y);
-    for (int j = 0; j < after.words(); ++j) {
-      for (uint64_t gone = before.Row(y)[j] & ~after.Row(y)[j]; gone != 0; gone &= gone - 1)
-        pixels[j * kLanes + std::countr_zero(gone)] = kWhite;
+    const uint64_t* was = before.Row(y);
+    const uint64_t* is = after.Row(y);
+    int x = 0;
+    for (; x + kByteLanes <= width; x += kByteLanes) {
+      const uint32_t gone = uint32_t((was[x / kLanes] & ~is[x / kLanes]) >> (x % kLanes)) & 0xFFFF;
+      if (gone != 0) StoreByteLanes(pixels + x, LoadByteLanes(pixels + x) | BitLanes(gone));
+    }
+    for (; x < width; ++x) {
+      if (((was[x / kLanes] & ~is[x / kLanes]) >> (x % kLanes)) & 1) pixels[x] = kWhite;
     }
   }
 }
@@ -127,21 +136,6 @@ void StoreDeletions(RowImage& image, BitRows& before, BitRows& after) {
 }  // namespace
 
 constexpr std::array<uint8_t, 256> kThinningTable = MakeThinningTable();
-
-// The 34 deletable codes as a sum of products of the neighbour bits (a_k:
-// neighbour k black, b_k: white), products with common factors grouped;
-// checked against the table for every code.
-uint64_t DeletableLanes(const std::array<uint64_t, 8>& n) {
-  const auto& [a0, a1, a2, a3, a4, a5, a6, a7] = n;
-  const uint64_t b0 = ~a0, b1 = ~a1, b2 = ~a2, b3 = ~a3, b4 = ~a4, b5 = ~a5, b6 = ~a6, b7 = ~a7;
-  const uint64_t white234 = b2 & b3 & b4;
-  const uint64_t white012 = b0 & b1 & b2;
-  const uint64_t black234 = a2 & a3 & a4;
-  return (a0 & a6 & white234 & (a1 | a5 | a7)) | (a4 & a6 & white012 & (a3 | a5 | a7)) |
-         (black234 & b6 & ((a0 & a1) | (b0 & b7))) | (a1 & a2 & b5 & b6 & ((a0 & b4) | (a3 & b7))) |
-         (black234 & a5 & a6 & b0) | (a3 & a4 & a5 & b0 & b1 & b7) |
-         (a0 & a1 & a7 & b3 & b4 & b5 & b6) | (a5 & a6 & a7 & b1 & white234);
-}
 
 // The sub-passes run on a copy of the map with one bit per pixel, 64 pixels
 // to a word; each word's deletions follow from the words around it as they

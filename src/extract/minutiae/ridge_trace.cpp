@@ -1,6 +1,6 @@
 #include "extract/minutiae/ridge_trace.h"
 
-#include <cstring>
+#include "image/byte_lanes.h"
 
 namespace zentrova {
 namespace {
@@ -17,45 +17,24 @@ int Magnitude(int v) {
   return v < 0 ? -v : v;
 }
 
-// Sixteen pixels side by side as a vector of bytes (GCC and Clang vector
-// extension); comparisons give 0xFF or 0 in each lane.
-constexpr int kLanes = 16;
-using Lanes = uint8_t __attribute__((vector_size(kLanes)));
-using LaneHalves = uint64_t __attribute__((vector_size(kLanes)));
-
-Lanes LoadLanes(const uint8_t* p) {
-  Lanes v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-Lanes BlackLanes(const uint8_t* p) {
-  return reinterpret_cast<Lanes>(LoadLanes(p) == Lanes{});
-}
-
-// Lanes of 0xFF or 0 as bits 0 .. 15. Each lane keeps its own bit of a byte;
-// a multiply sums a half's eight bytes into its top byte without carries.
-uint64_t LaneBits(Lanes set) {
-  const Lanes bits = set & Lanes{1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
-  const LaneHalves halves = reinterpret_cast<LaneHalves>(bits);
-  constexpr uint64_t kSumBytes = 0x0101010101010101;
-  return ((halves[0] * kSumBytes) >> 56) | (((halves[1] * kSumBytes) >> 56) << 8);
+ByteLanes BlackLanes(const uint8_t* p) {
+  return ZeroLanes(LoadByteLanes(p));
 }
 
 // The wanted crossing numbers among sixteen pixels of a row as bits; the
 // pointers address the first pixel in its row and the rows above and below.
 uint64_t LaneCrossingMask(const uint8_t* above, const uint8_t* centre, const uint8_t* below,
                           uint8_t wanted, uint8_t ignored) {
-  const Lanes n = BlackLanes(above), ne = BlackLanes(above + 1), e = BlackLanes(centre + 1);
-  const Lanes se = BlackLanes(below + 1), s = BlackLanes(below), sw = BlackLanes(below - 1);
-  const Lanes w = BlackLanes(centre - 1), nw = BlackLanes(above - 1);
+  const ByteLanes n = BlackLanes(above), ne = BlackLanes(above + 1), e = BlackLanes(centre + 1);
+  const ByteLanes se = BlackLanes(below + 1), s = BlackLanes(below), sw = BlackLanes(below - 1);
+  const ByteLanes w = BlackLanes(centre - 1), nw = BlackLanes(above - 1);
   // Each transition (a black pixel after a white one going round) adds 0xFF,
   // so the byte sum is minus the count.
-  const Lanes minus_count =
+  const ByteLanes minus_count =
       (n & ~nw) + (ne & ~n) + (e & ~ne) + (se & ~e) + (s & ~se) + (sw & ~s) + (w & ~sw) + (nw & ~w);
-  const Lanes count = Lanes{} - minus_count;
-  const Lanes match = reinterpret_cast<Lanes>((count | ignored) == wanted);
-  return LaneBits(match & BlackLanes(centre));
+  const ByteLanes count = ByteLanes{} - minus_count;
+  const ByteLanes match = reinterpret_cast<ByteLanes>((count | ignored) == wanted);
+  return uint64_t{LaneBits(match & BlackLanes(centre))};
 }
 
 }  // namespace
@@ -66,7 +45,7 @@ uint64_t RowCrossingMask(const RowImage& skeleton, int y, int first, int last, u
   assert(IsOffTheBorder(skeleton, {first, y}) && IsOffTheBorder(skeleton, {last, y}));
   const int count = last - first + 1;
   uint64_t mask = 0;
-  if (count < kLanes) {
+  if (count < kByteLanes) {
     for (int i = 0; i < count; ++i) {
       const int number = CrossingNumber(skeleton, first + i, y);
       if (number >= 0 && (number | ignored) == wanted) mask |= uint64_t{1} << i;
@@ -78,10 +57,10 @@ uint64_t RowCrossingMask(const RowImage& skeleton, int y, int first, int last, u
   const uint8_t* below = skeleton.Row(y + 1) + first;
   // Whole groups of lanes, then one more group ending at the last pixel,
   // which may overlap the one before.
-  for (int i = 0;; i += kLanes) {
-    if (i + kLanes > count) i = count - kLanes;
+  for (int i = 0;; i += kByteLanes) {
+    if (i + kByteLanes > count) i = count - kByteLanes;
     mask |= LaneCrossingMask(above + i, centre + i, below + i, wanted, ignored) << i;
-    if (i + kLanes == count) return mask;
+    if (i + kByteLanes == count) return mask;
   }
 }
 
