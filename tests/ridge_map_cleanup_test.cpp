@@ -184,28 +184,31 @@ void ReferenceFillWhiteIslands(const RowImage& orientation, RowImage& image) {
 }
 
 // Random ridge maps from sparse specks to large valleys, with background
-// pixels and gray values among them: the same result as the literal fill.
+// pixels and gray values among them, one row word wide and several words
+// wide: the same result as the literal fill.
 TEST(FillWhiteIslands, MatchesLiteralFillOnRandomMaps) {
   std::mt19937 random(9);
-  for (int white_percent : {10, 35, 50, 60, 75}) {
-    for (int background_percent : {0, 15}) {
-      RowImage ridges = Filled(0, 45, 37);
-      RowImage orientation = Filled(0, 45, 37);
-      for (int y = 0; y < 37; ++y)
-        for (int x = 0; x < 45; ++x) {
-          const int roll = int(random() % 100);
-          ridges.At(x, y) = roll < white_percent ? 255 : roll % 7 == 0 ? 128 : 0;
-          if (int(random() % 100) < background_percent) orientation.At(x, y) = kBackgroundBit;
-        }
-      RowImage expected = Filled(0, 45, 37);
-      std::copy_n(ridges.data(), 45 * 37, expected.data());
-      FillWhiteIslands(orientation, ridges);
-      ReferenceFillWhiteIslands(orientation, expected);
-      for (int y = 0; y < 37; ++y)
-        for (int x = 0; x < 45; ++x)
-          ASSERT_EQ(ridges.At(x, y), expected.At(x, y))
-              << white_percent << "% white, " << background_percent << "% background, at " << x
-              << "," << y;
+  for (const auto& [width, height] : {std::pair{45, 37}, std::pair{150, 33}}) {
+    for (int white_percent : {10, 35, 50, 60, 75}) {
+      for (int background_percent : {0, 15}) {
+        RowImage ridges = Filled(0, width, height);
+        RowImage orientation = Filled(0, width, height);
+        for (int y = 0; y < height; ++y)
+          for (int x = 0; x < width; ++x) {
+            const int roll = int(random() % 100);
+            ridges.At(x, y) = roll < white_percent ? 255 : roll % 7 == 0 ? 128 : 0;
+            if (int(random() % 100) < background_percent) orientation.At(x, y) = kBackgroundBit;
+          }
+        RowImage expected = Filled(0, width, height);
+        std::copy_n(ridges.data(), width * height, expected.data());
+        FillWhiteIslands(orientation, ridges);
+        ReferenceFillWhiteIslands(orientation, expected);
+        for (int y = 0; y < height; ++y)
+          for (int x = 0; x < width; ++x)
+            ASSERT_EQ(ridges.At(x, y), expected.At(x, y))
+                << width << " wide, " << white_percent << "% white, " << background_percent
+                << "% background, at " << x << "," << y;
+      }
     }
   }
 }

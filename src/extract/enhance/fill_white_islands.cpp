@@ -1,10 +1,15 @@
 #include "extract/enhance/fill_white_islands.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <new>
+#include <span>
 #include <vector>
 
 #include "extract/extract_types.h"
+#include "image/byte_lanes.h"
 
 namespace zentrova {
 namespace {
@@ -17,6 +22,17 @@ constexpr int kMaxIslandPixels = 32;
 // neighbours of the entry that took it over the limit.
 constexpr int kFillListSize = 50;
 
+// Bit x % 64 of word x / 64 of a row mask stands for column x.
+constexpr int kWordBits = 64;
+
+int RowWords(int width) {
+  return (width + kWordBits - 1) / kWordBits;
+}
+
+uint64_t ColumnBit(int column) {
+  return uint64_t{1} << (column % kWordBits);
+}
+
 struct Cell {
   int row;
   int column;
@@ -27,13 +43,14 @@ struct Cell {
 // border and have no pixel above the start row. A failed fill leaves its
 // region as it was, and no later fill changes it (they blacken other regions
 // only), while every later start in it lies at or below the failed start's
-// row: all of them fail too. So the pixels a failed fill visited are marked,
-// and a fill that meets a marked pixel fails at once, instead of exploring
-// the region again. Without room for the marks (failed empty) every fill runs
-// in full, with the same result.
+// row: all of them fail too. So the pixels a failed fill visited are marked
+// (one bit a pixel, rows of whole words), and a fill that meets a marked
+// pixel fails at once, instead of exploring the region again. Without room
+// for the marks (failed empty) every fill runs in full, with the same result.
 class IslandFill {
  public:
-  IslandFill(RowImage& image, std::vector<uint8_t>& failed) : image_(image), failed_(failed) {}
+  IslandFill(RowImage& image, std::vector<uint64_t>& failed)
+      : image_(image), failed_(failed), words_(RowWords(image.width())) {}
 
   // Fills the white region of the start pixel black; returns false and leaves
   // the region white when it turns out to be no island.
@@ -49,10 +66,15 @@ class IslandFill {
     return true;
   }
 
+  // The pixels the last run filled black (success) or marked (failure).
+  std::span<const Cell> Cells() const { return {list_.data(), size_t(count_)}; }
+
  private:
-  size_t Index(int row, int column) const { return size_t(row) * image_.width() + column; }
+  uint64_t& Word(int row, int column) const {
+    return failed_[size_t(row) * words_ + column / kWordBits];
+  }
   bool KnownToFail(int row, int column) const {
-    return !failed_.empty() && failed_[Index(row, column)] != 0;
+    return !failed_.empty() && (Word(row, column) & ColumnBit(column)) != 0;
   }
 
   // Enters a white neighbour; false when it belongs to a region known to fail.
@@ -80,48 +102,132 @@ class IslandFill {
   void Undo() {
     for (int i = 0; i < count_; ++i) {
       image_.At(list_[i].column, list_[i].row) = kWhite;
-      if (!failed_.empty()) failed_[Index(list_[i].row, list_[i].column)] = 1;
+      if (!failed_.empty()) Word(list_[i].row, list_[i].column) |= ColumnBit(list_[i].column);
     }
   }
 
   RowImage& image_;
-  std::vector<uint8_t>& failed_;
+  std::vector<uint64_t>& failed_;
+  int words_;
   std::array<Cell, kFillListSize> list_{};
   int count_ = 0;
+};
+
+// The row mask of the pixels whose lane test gives 0xFF, sixteen pixels at a
+// time; the last group reads a padded copy of the row's end.
+template <typename LaneTest>
+void RowMask(const uint8_t* row, int width, uint64_t* mask, LaneTest test) {
+  std::fill_n(mask, RowWords(width), 0);
+  for (int x = 0; x < width; x += kByteLanes) {
+    const int n = std::min(kByteLanes, width - x);
+    uint8_t tail[kByteLanes] = {};
+    if (n < kByteLanes) std::memcpy(tail, row + x, n);
+    const uint32_t group = LaneBits(test(LoadByteLanes(n < kByteLanes ? tail : row + x)));
+    mask[x / kWordBits] |= uint64_t{group & ((uint32_t{1} << n) - 1)} << (x % kWordBits);
+  }
+}
+
+constexpr auto kWhiteLanes = [](ByteLanes v) { return ZeroLanes(v ^ kWhite); };
+constexpr auto kBackgroundLanes = [](ByteLanes v) { return ~ZeroLanes(v & kBackgroundBit); };
+
+// Bits of columns from .. end - 1 within word j.
+uint64_t ColumnRange(int j, int from, int end) {
+  const int first = std::clamp(from - j * kWordBits, 0, kWordBits);
+  const int stop = std::clamp(end - j * kWordBits, 0, kWordBits);
+  const uint64_t up_to_stop = stop == kWordBits ? ~uint64_t{0} : ColumnBit(stop) - 1;
+  const uint64_t below_first = first == kWordBits ? ~uint64_t{0} : ColumnBit(first) - 1;
+  return up_to_stop & ~below_first;
+}
+
+// The scan of one row on masks. A white pixel not yet marked is marked when
+// the pixel to its left or above is (marks spread rightwards through runs of
+// white pixels); any other white foreground pixel starts a fill. Between
+// fills the spreading is a carry through each run: adding the seeds to the
+// run clears it from the first seed on, and the later seeds are put back.
+// After a fill its pixels on the row leave the white mask when it succeeded;
+// when it failed, it has marked them itself.
+class RowScan {
+ public:
+  static constexpr int kMasks = 4;
+  RowScan(int width, uint64_t* masks) : width_(width), words_(RowWords(width)), masks_(masks) {}
+
+  void Run(IslandFill& fill, const uint8_t* marks, const uint8_t* row, uint64_t* marked,
+           const uint64_t* marked_above, int y) {
+    uint64_t* white = masks_;
+    uint64_t* background = white + words_;
+    uint64_t* spread = background + words_;
+    uint64_t* none_above = spread + words_;
+    std::fill_n(none_above, words_, 0);
+    const uint64_t* above = marked_above ? marked_above : none_above;
+    RowMask(marks, width_, background, kBackgroundLanes);
+    RowMask(row, width_, white, kWhiteLanes);
+    for (int from = 0; from < width_;) {
+      // The mark of the pixel left of `from` spreads into it.
+      uint64_t carry = from > 0 && (marked[(from - 1) / kWordBits] & ColumnBit(from - 1)) != 0
+                           ? ColumnBit(from)
+                           : 0;
+      int start = width_;
+      const int first_word = from / kWordBits;
+      int j = first_word;
+      for (; j < words_; ++j) {
+        const uint64_t run = white[j] & ColumnRange(j, from, width_);
+        const uint64_t seeds = (marked[j] | above[j] | carry) & run;
+        spread[j] = (run & ~(run + seeds)) | seeds;
+        carry = spread[j] >> (kWordBits - 1);
+        const uint64_t starts = run & ~spread[j] & ~background[j];
+        if (starts != 0) {
+          start = j * kWordBits + std::countr_zero(starts);
+          break;
+        }
+      }
+      for (int k = first_word; k <= std::min(j, words_ - 1); ++k)
+        marked[k] |= spread[k] & ColumnRange(k, from, start);
+      if (start == width_) return;
+      if (fill.Run(y, start)) {
+        for (const Cell& cell : fill.Cells())
+          if (cell.row == y) white[cell.column / kWordBits] &= ~ColumnBit(cell.column);
+      }
+      from = start + 1;
+    }
+  }
+
+ private:
+  int width_;
+  int words_;
+  uint64_t* masks_;
 };
 
 }  // namespace
 
 void FillWhiteIslands(const RowImage& orientation, RowImage& ridge_map) {
-  std::vector<uint8_t> failed;
+  const int width = ridge_map.width();
+  const size_t words = size_t(RowWords(width));
+  std::vector<uint64_t> failed;
+  std::vector<uint64_t> masks;
   try {
-    failed.assign(size_t(ridge_map.width()) * size_t(ridge_map.height()), 0);
+    failed.assign(words * size_t(ridge_map.height()), 0);
+    masks.resize(words * RowScan::kMasks);
   } catch (const std::bad_alloc&) {
     failed.clear();
   }
   IslandFill fill(ridge_map, failed);
-  const int width = ridge_map.width();
-  for (int y = 0; y < ridge_map.height(); ++y) {
-    const uint8_t* marks = orientation.Row(y);
-    const uint8_t* row = ridge_map.Row(y);
-    if (failed.empty()) {
+  if (failed.empty()) {
+    for (int y = 0; y < ridge_map.height(); ++y) {
+      const uint8_t* marks = orientation.Row(y);
+      const uint8_t* row = ridge_map.Row(y);
       for (int x = 0; x < width; ++x)
         if ((marks[x] & kBackgroundBit) == 0 && row[x] == kWhite) fill.Run(y, x);
-      continue;
     }
-    // A white pixel next to one of a region known to fail (marked pixels stay
-    // white) belongs to that region: it is marked as the scan passes, and
-    // starts no fill.
-    uint8_t* known_to_fail = &failed[size_t(y) * width];
-    const uint8_t* above = y > 0 ? known_to_fail - width : nullptr;
-    for (int x = 0; x < width; ++x) {
-      if (row[x] != kWhite || known_to_fail[x]) continue;
-      if ((x > 0 && known_to_fail[x - 1]) || (above && above[x])) {
-        known_to_fail[x] = 1;
-      } else if ((marks[x] & kBackgroundBit) == 0) {
-        fill.Run(y, x);
-      }
-    }
+    return;
+  }
+  // A white pixel next to one of a region known to fail (marked pixels stay
+  // white) belongs to that region: it is marked as the scan passes, and
+  // starts no fill.
+  RowScan scan(width, masks.data());
+  for (int y = 0; y < ridge_map.height(); ++y) {
+    uint64_t* marked = &failed[size_t(y) * words];
+    scan.Run(fill, orientation.Row(y), ridge_map.Row(y), marked, y > 0 ? marked - words : nullptr,
+             y);
   }
 }
 
