@@ -36,7 +36,9 @@ void ExpectRowMatchesPixels(const std::vector<DifferenceSums>& sums) {
   ASSERT_TRUE(row);
   for (int x = 0; x < width; ++x)
     for (int t = 0; t < kDifferenceTerms; ++t) row->planes()[t][x] = sums[size_t(x)][t];
-  row->ToEnergies();
+  int32_t largest = 0;
+  for (const DifferenceSums& d : sums) largest = std::max({largest, d[0], d[1], d[2], d[3]});
+  row->ToEnergies(largest);
   const size_t n = sums.size();
   std::vector<uint8_t> codes(n), codes_too(n), coherence(n), weak_coherence(n), anisotropy(n),
       flat(n);

@@ -51,6 +51,7 @@ TEST(DifferenceWindow, SlidingSumsMatchClippedWindowsDuringAnInPlacePass) {
       for (int x = 0; x < width; ++x) {
         const DifferenceSums at = {planes[0][x], planes[1][x], planes[2][x], planes[3][x]};
         ASSERT_EQ(at, BruteForceSums(*original, x, y, half)) << half << " " << x << "," << y;
+        for (int32_t sum : at) ASSERT_LE(sum, window->LargestSum());
       }
       for (int x = 0; x < image.width(); ++x) image.At(x, y) = uint8_t(rng());
     }

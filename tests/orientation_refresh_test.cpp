@@ -98,42 +98,52 @@ SingularList OnePoint(int x, int y) {
   return list;
 }
 
+// With the driver's grading, with one that reaches the largest level, and with
+// one whose levels fall as the coherence grows (upper = lower + 1 and a
+// negative span: level 1 up to f = 20, then 0).
 TEST(RefreshOrientation, CodesFlatMarksAndLevelsFromTheWindowSums) {
-  for (auto [width, height] : kSizes) {
-    // Rings around an off-centre point: windows of every direction, flat ones
-    // where the rings curve sharply, and every smoothing level.
-    RowImage gray = Filled(0, width, height);
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x)
-        gray.At(x, y) =
-            uint8_t(120 + 60 * std::sin(std::hypot(x - 0.3 * width, y - 0.7 * height) / 1.5));
-    RowImage orientation = RandomOrientation(width, height, 62, 4);
-    RowImage density = RandomImage(width, height, 63);
-    RowImage flat = RandomImage(width, height, 64, 0, 1);
-    const RowImage orientation_before = Copy(orientation);
-    const RowImage density_before = Copy(density);
-    const RowImage flat_before = Copy(flat);
-    const SingularList singular = OnePoint(-10, height / 2);
-    RefreshOrientation(gray, density, orientation, singular, 12, 30, 20, 0, 4, flat);
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        const DifferenceSums energy = WindowEnergies(WindowSumsAt(gray, x, y, 12));
-        const OrientationEstimate estimate = DifferenceOrientation(energy);
-        const bool background = IsBackground(orientation_before, x, y);
-        ASSERT_EQ(orientation.At(x, y),
-                  (orientation_before.At(x, y) & kBackgroundBit) | estimate.code);
+  const struct {
+    int upper, lower, base, span;
+  } gradings[] = {{30, 20, 0, 4}, {25, 20, 6, 9}, {60, 10, 2, 3}, {21, 20, 0, -1}};
+  for (const auto& g : gradings) {
+    for (auto [width, height] : kSizes) {
+      // Rings around an off-centre point: windows of every direction, flat ones
+      // where the rings curve sharply, and every smoothing level.
+      RowImage gray = Filled(0, width, height);
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+          gray.At(x, y) =
+              uint8_t(120 + 60 * std::sin(std::hypot(x - 0.3 * width, y - 0.7 * height) / 1.5));
+      RowImage orientation = RandomOrientation(width, height, 62, 4);
+      RowImage density = RandomImage(width, height, 63);
+      RowImage flat = RandomImage(width, height, 64, 0, 1);
+      const RowImage orientation_before = Copy(orientation);
+      const RowImage density_before = Copy(density);
+      const RowImage flat_before = Copy(flat);
+      const SingularList singular = OnePoint(-10, height / 2);
+      RefreshOrientation(gray, density, orientation, singular, 12, g.upper, g.lower, g.base, g.span,
+                         flat);
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+          const DifferenceSums energy = WindowEnergies(WindowSumsAt(gray, x, y, 12));
+          const OrientationEstimate estimate = DifferenceOrientation(energy);
+          const bool background = IsBackground(orientation_before, x, y);
+          ASSERT_EQ(orientation.At(x, y),
+                    (orientation_before.At(x, y) & kBackgroundBit) | estimate.code);
 
-        const int64_t mean = (int64_t{energy[0]} + energy[1] + energy[2] + energy[3]) / 4;
-        int64_t deviation = 0;
-        for (int32_t e : energy) deviation += std::abs(mean - e);
-        const int flat_here = 25 * (deviation / 4) < 3 * mean;
-        ASSERT_EQ(flat.At(x, y), flat_before.At(x, y) | flat_here) << x << "," << y;
+          const int64_t mean = (int64_t{energy[0]} + energy[1] + energy[2] + energy[3]) / 4;
+          int64_t deviation = 0;
+          for (int32_t e : energy) deviation += std::abs(mean - e);
+          const int flat_here = 25 * (deviation / 4) < 3 * mean;
+          ASSERT_EQ(flat.At(x, y), flat_before.At(x, y) | flat_here) << x << "," << y;
 
-        const int dx = x + 10, dy = y - height / 2;
-        const bool near = dx * dx + dy * dy < 256;
-        const int level =
-            background || near ? 0 : SmoothingLevel(DirectionCoherence(estimate), 30, 20, 0, 4);
-        ASSERT_EQ(density.At(x, y), (density_before.At(x, y) & ~7) | level) << x << "," << y;
+          const int dx = x + 10, dy = y - height / 2;
+          const bool near = dx * dx + dy * dy < 256;
+          const int level = background || near ? 0
+                                               : SmoothingLevel(DirectionCoherence(estimate),
+                                                                g.upper, g.lower, g.base, g.span);
+          ASSERT_EQ(density.At(x, y), (density_before.At(x, y) & ~7) | level) << x << "," << y;
+        }
       }
     }
   }

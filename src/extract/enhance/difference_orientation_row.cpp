@@ -29,14 +29,6 @@ namespace {
 // kNarrowRowEnergy = B: pair sums < 2B, |den| <= 4B, |numerator x 15| <= 60B,
 // hi' <= 1.5B, 255 x lo' < 2^30, and every shifted divisor stays below 2^31.
 
-// The bitwise OR of every sum of the row: below B exactly when every sum is.
-ZENTROVA_VECTOR_CLONES
-uint32_t CombinedBits(const int32_t* __restrict values, int n) {
-  uint32_t bits = 0;
-  for (int i = 0; i < n; ++i) bits |= uint32_t(values[i]);
-  return bits;
-}
-
 // 71 x d / 100 of sums below B (no overflow in 32 bits).
 ZENTROVA_VECTOR_CLONES
 void NarrowDiagonalEnergies(int32_t* __restrict values, int n) {
@@ -189,11 +181,9 @@ void MarkBytes(uint8_t* __restrict out, const int32_t* __restrict flags, int n) 
 
 }  // namespace
 
-void EnergyRow::ToEnergies() {
+void EnergyRow::ToEnergies(int64_t largest_sum) {
   const int n = width_;
-  uint32_t bits = 0;
-  for (int t = 0; t < kDifferenceTerms; ++t) bits |= CombinedBits(planes_[t], n);
-  narrow_ = bits < uint32_t(kNarrowRowEnergy);
+  narrow_ = largest_sum < kNarrowRowEnergy;
   for (int t : {1, 3}) {
     int32_t* plane = planes_[t];
     if (narrow_) {

@@ -21,8 +21,10 @@ class EnergyRow {
 
   // Where the window sums D0..D3 of the row go, before ToEnergies.
   const TermPlanes& planes() const { return planes_; }
-  // Turns the sums into the energies E(0), E(30), E(60), E(90).
-  void ToEnergies();
+  // Turns the sums into the energies E(0), E(30), E(60), E(90). No sum of
+  // the row may exceed largest_sum; below kNarrowRowEnergy the row takes the
+  // vector forms.
+  void ToEnergies(int64_t largest_sum);
   // The energies of pixel x (after ToEnergies).
   DifferenceSums At(int x) const;
 
@@ -41,7 +43,7 @@ class EnergyRow {
 
  private:
   int width_ = 0;
-  // Every energy of the row below kNarrowRowEnergy: the vector forms apply.
+  // Every sum of the row below kNarrowRowEnergy: the vector forms apply.
   bool narrow_ = false;
   std::unique_ptr<int32_t[]> values_;
   TermPlanes planes_{};

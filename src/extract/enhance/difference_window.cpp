@@ -85,12 +85,41 @@ void UpdateColumns(int32_t* __restrict columns, const uint16_t* __restrict enter
   }
 }
 
-// out[x] = columns[x + reach] - columns[x - reach - 1] for x = 0 .. n-1.
+// Four 32-bit lanes, unsigned so that the running sums wrap rather than
+// overflow on the way (the window sums themselves fit); four lanes shift
+// within one register on every vector unit.
+using Lanes = uint32_t __attribute__((vector_size(16)));
+
+// out[x] = columns[x - reach] + ... + columns[x + reach] for x = 0 .. n-1,
+// from the column entering minus the one leaving the window at each step,
+// summed along the row: within four lanes by two shifted additions, so that
+// only the carry from one group of four to the next is a chain.
 ZENTROVA_VECTOR_CLONES
-void WindowSteps(int32_t* __restrict out, const int32_t* __restrict columns, int reach, int n) {
-  const int32_t* __restrict entering = columns + reach;
-  const int32_t* __restrict leaving = columns - reach - 1;
-  for (int x = 0; x < n; ++x) out[x] = entering[x] - leaving[x];
+void SlideAcross(int32_t* __restrict out, const int32_t* __restrict columns, int reach, int n) {
+  // The window left of column 0 holds columns -reach - 1 .. reach - 1.
+  uint32_t sum = 0;
+  for (int x = 0; x < reach; ++x) sum += uint32_t(columns[x]);
+  const int32_t* entering = columns + reach;
+  const int32_t* leaving = columns - reach - 1;
+  const Lanes zero = {};
+  Lanes carry = zero + sum;
+  int x = 0;
+  for (; x + 4 <= n; x += 4) {
+    Lanes in, off;
+    std::memcpy(&in, entering + x, sizeof in);
+    std::memcpy(&off, leaving + x, sizeof off);
+    Lanes step = in - off;
+    step += __builtin_shufflevector(step, zero, 4, 0, 1, 2);
+    step += __builtin_shufflevector(step, zero, 4, 4, 0, 1);
+    const Lanes sums = step + carry;
+    std::memcpy(out + x, &sums, sizeof sums);
+    carry += __builtin_shufflevector(step, step, 3, 3, 3, 3);
+  }
+  sum = carry[0];
+  for (; x < n; ++x) {
+    sum += uint32_t(entering[x]) - uint32_t(leaving[x]);
+    out[x] = int32_t(sum);
+  }
 }
 
 }  // namespace
@@ -124,27 +153,15 @@ void DifferenceWindow::MoveTo(int y, const uint8_t* const* rows) {
   }
 }
 
-// Each sum differs from the one to its left by the column entering the
-// window minus the one leaving it: the steps are worked out over the whole
-// row, then accumulated, the four terms side by side.
+int64_t DifferenceWindow::LargestSum() const {
+  const int64_t span = 2 * int64_t{half_} + 1;
+  const int64_t columns = std::min<int64_t>(span, std::max(width_ - 2, 0));
+  const int64_t rows = std::min<int64_t>(span, std::max(height_ - 2, 0));
+  return 2 * 255 * columns * rows;
+}
+
 void DifferenceWindow::RowSums(const TermPlanes& sums) const {
-  std::array<int32_t, kDifferenceTerms> running{};
-  for (int t = 0; t < kDifferenceTerms; ++t) {
-    WindowSteps(sums[t], Columns(t), reach_, width_);
-    // The window left of column 0 holds columns -reach - 1 .. reach - 1.
-    const int32_t* columns = Columns(t);
-    for (int x = 0; x < reach_; ++x) running[t] += columns[x];
-  }
-  int32_t* __restrict s0 = sums[0];
-  int32_t* __restrict s1 = sums[1];
-  int32_t* __restrict s2 = sums[2];
-  int32_t* __restrict s3 = sums[3];
-  for (int x = 0; x < width_; ++x) {
-    s0[x] = running[0] += s0[x];
-    s1[x] = running[1] += s1[x];
-    s2[x] = running[2] += s2[x];
-    s3[x] = running[3] += s3[x];
-  }
+  for (int t = 0; t < kDifferenceTerms; ++t) SlideAcross(sums[t], Columns(t), reach_, width_);
 }
 
 }  // namespace zentrova

@@ -58,6 +58,10 @@ class DifferenceWindow {
   // centred on (x, y) of the current row.
   void RowSums(const TermPlanes& sums) const;
 
+  // No window sum exceeds this: 2 x 255 for every pixel with terms that a
+  // window can hold.
+  int64_t LargestSum() const;
+
  private:
   bool HasTerms(int y) const { return y >= 1 && y <= height_ - 2; }
   // Term t of row y, for the W columns of the row.

@@ -11,6 +11,7 @@
 #include "extract/enhance/difference_window.h"
 #include "extract/enhance/smooth_by_level.h"
 #include "extract/frontend/near_listed_point.h"
+#include "image/vector_clones.h"
 
 namespace zentrova {
 namespace {
@@ -25,6 +26,49 @@ bool RowNearListedPoint(int radius, int y, const SingularList& list) {
   for (int i = 0; i < count; ++i)
     if (std::abs(int64_t{list.points[i].y} - y) < radius) return true;
   return false;
+}
+
+// A table of levels that never falls as the coherence grows, as a count of
+// steps passed: level(f) = base + the number of steps k with f >= at[k]
+// (unused steps have weight 0). Levels of 0..7 rise by at most 7 steps.
+struct LevelSteps {
+  bool rising = true;
+  uint8_t base = 0;
+  std::array<uint8_t, kSmoothingLevelMask> at{};
+  std::array<uint8_t, kSmoothingLevelMask> weight{};
+};
+
+LevelSteps StepsOf(const std::array<uint8_t, 256>& level_of) {
+  LevelSteps steps;
+  steps.base = level_of[0];
+  size_t k = 0;
+  for (size_t f = 1; f < level_of.size(); ++f) {
+    if (level_of[f] < level_of[f - 1]) steps.rising = false;
+    for (int up = level_of[f] - level_of[f - 1]; up > 0 && k < steps.at.size(); --up, ++k) {
+      steps.at[k] = uint8_t(f);
+      steps.weight[k] = 1;
+    }
+  }
+  return steps;
+}
+
+// New codes into the orientation bytes (bit 7 kept); the low bits of the
+// density bytes cleared and, at foreground pixels, set to the level of the
+// coherence.
+ZENTROVA_VECTOR_CLONES
+void MergeRow(uint8_t* __restrict codes, uint8_t* __restrict levels,
+              const uint8_t* __restrict fresh, const uint8_t* __restrict coherence,
+              const LevelSteps& table, int n) {
+  const LevelSteps steps = table;
+  for (int i = 0; i < n; ++i) {
+    const uint8_t background = codes[i] & kBackgroundBit;
+    codes[i] = uint8_t(background | fresh[i]);
+    uint8_t level = steps.base;
+#pragma GCC unroll 8
+    for (size_t k = 0; k < steps.at.size(); ++k)
+      level = uint8_t(level + ((coherence[i] >= steps.at[k]) & steps.weight[k]));
+    levels[i] = uint8_t((levels[i] & ~kSmoothingLevelMask) | (background ? 0 : level));
+  }
 }
 
 }  // namespace
@@ -56,21 +100,30 @@ void RefreshOrientation(const RowImage& gray, RowImage& density, RowImage& orien
   std::array<uint8_t, 256> level_of{};
   for (int f = 0; f < int(level_of.size()); ++f)
     level_of[size_t(f)] = uint8_t(SmoothingLevel(f, upper, lower, base, span));
+  const LevelSteps steps = StepsOf(level_of);
   for (int y = 0; y < height; ++y) {
     window->MoveTo(y, gray.rows());
     window->RowSums(energies->planes());
-    energies->ToEnergies();
+    energies->ToEnergies(window->LargestSum());
     energies->MarkFlat(flat.Row(y));
     energies->CodesAndCoherence(fresh_codes, coherence, -1);
     uint8_t* codes = orientation.Row(y);
     uint8_t* levels = density.Row(y);
-    const bool near_row = RowNearListedPoint(kSingularClearance, y, singular);
+    if (steps.rising) {
+      MergeRow(codes, levels, fresh_codes, coherence, steps, width);
+    } else {
+      for (int x = 0; x < width; ++x) {
+        const bool background = (codes[x] & kBackgroundBit) != 0;
+        codes[x] = uint8_t((codes[x] & kBackgroundBit) | fresh_codes[x]);
+        levels[x] &= uint8_t(~kSmoothingLevelMask);
+        if (!background) levels[x] |= level_of[coherence[x]];
+      }
+    }
+    // Foreground pixels near a listed point keep level 0.
+    if (!RowNearListedPoint(kSingularClearance, y, singular)) continue;
     for (int x = 0; x < width; ++x) {
-      const bool background = (codes[x] & kBackgroundBit) != 0;
-      codes[x] = uint8_t((codes[x] & kBackgroundBit) | fresh_codes[x]);
-      levels[x] &= uint8_t(~kSmoothingLevelMask);
-      if (background || (near_row && NearListedPoint(kSingularClearance, y, x, singular))) continue;
-      levels[x] |= level_of[coherence[x]];
+      if (NearListedPoint(kSingularClearance, y, x, singular))
+        levels[x] &= uint8_t(~kSmoothingLevelMask);
     }
   }
 }

@@ -29,7 +29,7 @@ void ResmoothBinary(RowImage& image, const RowImage& orientation, int half, int 
       source->FetchThrough(y + ahead);
       window->MoveTo(y, source->rows());
       window->RowSums(energies->planes());
-      energies->ToEnergies();
+      energies->ToEnergies(window->LargestSum());
       uint8_t* row_codes = means->codes();
       energies->Codes(row_codes);
       const uint8_t* codes = orientation.Row(y);

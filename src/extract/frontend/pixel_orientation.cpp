@@ -30,7 +30,7 @@ void PixelOrientation(RowImage& gray, RowImage& orientation, int half, uint8_t* 
     ring->FetchThrough(y + half + 1);
     window->MoveTo(y, ring->rows());
     window->RowSums(energies->planes());
-    energies->ToEnergies();
+    energies->ToEnergies(window->LargestSum());
     energies->Anisotropy(anisotropy + static_cast<size_t>(y) * width);
     // The sums read the ring's copies, so the row can take the coherence.
     energies->CodesAndCoherence(fresh.get(), gray.Row(y), kWeakEnergy);
