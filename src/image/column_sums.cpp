@@ -94,6 +94,10 @@ std::optional<ColumnSums> ColumnSums::New(int width, int height, int radius) {
   sums.window_columns_.reset(new (std::nothrow) int32_t[size_t(width)]);
   sums.counts_.reset(new (std::nothrow) int32_t[size_t(width)]);
   sums.multipliers_.reset(new (std::nothrow) uint32_t[size_t(width)]);
+  if (largest <= kCachedCounts && sums.shift_ > 0) {
+    sums.by_count_.reset(new (std::nothrow) uint32_t[size_t(largest) + 1]());
+    if (!sums.by_count_) return std::nullopt;
+  }
   if (!sums.columns_ || !sums.window_columns_ || !sums.counts_ || !sums.multipliers_)
     return std::nullopt;
   for (int x = 0; x < width; ++x)
@@ -132,22 +136,37 @@ void ColumnSums::Replace(const uint8_t* leaving, const uint8_t* entering) {
 // Called only when the band's height changes (near the top and bottom).
 void ColumnSums::UpdateCounts() {
   const int32_t rows = bottom_ - top_ + 1;
-  for (int x = 0; x < width_; ++x) counts_[x] = rows * window_columns_[x];
+  const int32_t* __restrict columns = window_columns_.get();
+  int32_t* __restrict counts = counts_.get();
+  const int width = width_;  // a local: the stores cannot change it
+  for (int x = 0; x < width; ++x) counts[x] = rows * columns[x];
   multipliers_current_ = false;
 }
 
-// The counts of a row change only near its ends, so few multipliers are
-// divided out.
+// The counts of a row change only near its ends, and the same counts recur
+// from row to row, so few multipliers are divided out.
 void ColumnSums::UpdateMultipliers() {
-  for (int x = 0; x < width_; ++x) {
-    if (x > 0 && counts_[x] == counts_[x - 1]) {
-      multipliers_[x] = multipliers_[x - 1];
-    } else {
-      multipliers_[x] =
-          counts_[x] > 0 && shift_ > 0 ? MeanReciprocal::Multiplier(counts_[x], shift_) : 0;
+  const int32_t* __restrict counts = counts_.get();
+  uint32_t* __restrict multipliers = multipliers_.get();
+  int32_t previous = -1;
+  uint32_t multiplier = 0;
+  const int width = width_;
+  for (int x = 0; x < width; ++x) {
+    if (counts[x] != previous) {
+      previous = counts[x];
+      multiplier = Multiplier(previous);
     }
+    multipliers[x] = multiplier;
   }
   multipliers_current_ = true;
+}
+
+uint32_t ColumnSums::Multiplier(int32_t count) {
+  if (count <= 0 || shift_ == 0) return 0;
+  if (!by_count_) return MeanReciprocal::Multiplier(count, shift_);
+  uint32_t& cached = by_count_[count];
+  if (cached == 0) cached = MeanReciprocal::Multiplier(count, shift_);
+  return cached;
 }
 
 }  // namespace zentrova

@@ -96,6 +96,7 @@ class ColumnSums {
   // out when a mean is first asked for.
   void UpdateCounts();
   void UpdateMultipliers();
+  uint32_t Multiplier(int32_t count);
 
   int width_ = 0;
   int height_ = 0;
@@ -116,6 +117,10 @@ class ColumnSums {
   int shift_ = 0;
   bool multipliers_current_ = false;
   std::unique_ptr<uint32_t[]> multipliers_;
+  // Multipliers already divided out, by count (0 where not yet), for counts
+  // up to kCachedCounts; the same few counts recur in many rows.
+  static constexpr int64_t kCachedCounts = 1 << 16;
+  std::unique_ptr<uint32_t[]> by_count_;
 };
 
 }  // namespace zentrova

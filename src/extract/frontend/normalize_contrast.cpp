@@ -1,11 +1,12 @@
 #include "extract/frontend/normalize_contrast.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <new>
+#include <optional>
 
-#include "extract/enhance/difference_window.h"
+#include "image/column_sums.h"
+#include "image/vector_clones.h"
 
 namespace zentrova {
 namespace {
@@ -15,63 +16,95 @@ constexpr int kFlatSpread = 8;
 // Percentage of flat pixels that a usable capture may have.
 constexpr int64_t kFlatPercentLimit = 35;
 
-// Adds sign x |mean - source| of row y to the column sums.
-void AddRow(int32_t* __restrict columns, const uint8_t* __restrict mean,
-            const uint8_t* __restrict source, int width, int sign) {
-  for (int x = 0; x < width; ++x) columns[x] += sign * std::abs(mean[x] - source[x]);
+// |mean - source| of one row.
+ZENTROVA_VECTOR_CLONES
+void DeviationRow(const uint8_t* __restrict mean, const uint8_t* __restrict source, int width,
+                  uint8_t* __restrict out) {
+  for (int x = 0; x < width; ++x)
+    out[x] = uint8_t(mean[x] > source[x] ? mean[x] - source[x] : source[x] - mean[x]);
 }
 
-// The stretched value of a source pixel, or -1 when its range is flat.
-int Stretch(int mean, int deviation, int source) {
-  const int lo = std::max(mean - deviation, 0);
-  const int hi = std::min(mean + deviation, 255);
-  const int spread = hi - lo;
-  if (spread <= kFlatSpread) return -1;
-  if (source <= lo) return 0;
-  if (source >= hi) return 255;
-  return (source - lo) * 255 / spread;
+// QuotientBelow256 for dividends below 2^16 and divisors below 2^8, where
+// every step fits 16 bits, so vectors hold twice as many lanes.
+inline uint16_t NarrowQuotient(uint16_t dividend, uint16_t divisor) {
+  uint16_t quotient = 0;
+  for (int bit = 7; bit >= 0; --bit) {
+    const uint16_t step = uint16_t(divisor << bit);
+    const uint16_t fits = dividend >= step ? 0xffff : 0;
+    dividend = uint16_t(dividend - (step & fits));
+    quotient = uint16_t(quotient | (fits & (1 << bit)));
+  }
+  return quotient;
 }
+
+// Rewrites one row of local means into its output row, from the source and
+// the mean deviations; returns the number of flat pixels. Clamping the source to lo .. hi first
+// makes the stretch give 0 at or below lo and 255 at or above hi, so every
+// pixel takes the same steps.
+ZENTROVA_VECTOR_CLONES
+int StretchRow(uint8_t* row, const uint8_t* __restrict source, const int32_t* __restrict deviation,
+               int width) {
+  int flat = 0;
+  for (int x = 0; x < width; ++x) {
+    const int16_t v = row[x];
+    const int16_t g = int16_t(deviation[x]);
+    const int16_t lo = std::max<int16_t>(int16_t(v - g), 0);
+    const int16_t hi = std::min<int16_t>(int16_t(v + g), 255);
+    const int16_t spread = int16_t(hi - lo);
+    const int16_t offset = std::clamp<int16_t>(int16_t(source[x] - lo), 0, spread);
+    const uint16_t stretched = NarrowQuotient(uint16_t(offset * 255), uint16_t(spread));
+    const bool is_flat = spread <= kFlatSpread;
+    flat += is_flat;
+    row[x] = is_flat ? source[x] : uint8_t(stretched);
+  }
+  return flat;
+}
+
+// Rows of |mean - source|, worked out once as each row enters the window and
+// kept until it has left it. Entering rows of the mean image are still
+// unchanged when they are read.
+class DeviationRing {
+ public:
+  static std::optional<DeviationRing> New(const RowImage& mean, const RowImage& source, int half) {
+    DeviationRing ring(mean, source, std::min(2 * half + 2, mean.height()));
+    std::optional<RowImage> rows = NewRowImage(mean.width(), ring.capacity_);
+    if (!rows) return std::nullopt;
+    ring.rows_.emplace(std::move(*rows));
+    return ring;
+  }
+  const uint8_t* Row(int y) {
+    for (; computed_ <= y; ++computed_)
+      DeviationRow(mean_->Row(computed_), source_->Row(computed_), mean_->width(),
+                   rows_->Row(computed_ % capacity_));
+    return rows_->Row(y % capacity_);
+  }
+
+ private:
+  DeviationRing(const RowImage& mean, const RowImage& source, int capacity)
+      : mean_(&mean), source_(&source), capacity_(capacity) {}
+  const RowImage* mean_;
+  const RowImage* source_;
+  int capacity_;
+  int computed_ = 0;  // rows 0 .. computed_ - 1 are in the ring
+  std::optional<RowImage> rows_;
+};
 
 }  // namespace
 
-int NormalizeContrast(RowImage& local_mean, const RowImage& source, int half) {
+int NormalizeContrast(RowImage& local_mean, const RowImage& source, int half_argument) {
   const int width = local_mean.width();
   const int height = local_mean.height();
-  std::optional<RowRing> ring = RowRing::New(local_mean, 2 * half + 2);
-  std::unique_ptr<int32_t[]> columns(new (std::nothrow) int32_t[size_t(width)]());
-  if (!ring || !columns) return 0;
+  if (width == 0 || height == 0) return 1;
+  const int half = std::clamp(half_argument, 0, std::max(width, height));
+  std::optional<DeviationRing> ring = DeviationRing::New(local_mean, source, half);
+  std::optional<ColumnSums> sums = ColumnSums::New(width, height, half);
+  std::unique_ptr<int32_t[]> deviation(new (std::nothrow) int32_t[size_t(width)]);
+  if (!ring || !sums || !deviation) return 0;
   int64_t flat = 0;
   for (int y = 0; y < height; ++y) {
-    // Window rows y-half .. y+half: the entering row is still unchanged in
-    // the image, the leaving one comes from the ring.
-    if (y == 0) {
-      for (int r = 0; r < half && r < height; ++r) {
-        ring->FetchThrough(r);
-        AddRow(columns.get(), ring->Row(r), source.Row(r), width, 1);
-      }
-    }
-    if (y + half < height) {
-      ring->FetchThrough(y + half);
-      AddRow(columns.get(), ring->Row(y + half), source.Row(y + half), width, 1);
-    }
-    if (y - half - 1 >= 0) {
-      AddRow(columns.get(), ring->Row(y - half - 1), source.Row(y - half - 1), width, -1);
-    }
-    ring->FetchThrough(y);
-    const int rows = std::min(y + half, height - 1) - std::max(y - half, 0) + 1;
-    const uint8_t* mean = ring->Row(y);
-    const uint8_t* src = source.Row(y);
-    uint8_t* out = local_mean.Row(y);
-    int32_t sum = 0;
-    for (int x = 0; x < half && x < width; ++x) sum += columns[x];
-    for (int x = 0; x < width; ++x) {
-      if (x + half < width) sum += columns[x + half];
-      if (x - half - 1 >= 0) sum -= columns[x - half - 1];
-      const int cols = std::min(x + half, width - 1) - std::max(x - half, 0) + 1;
-      const int value = Stretch(mean[x], sum / (rows * cols), src[x]);
-      if (value < 0) ++flat;
-      out[x] = static_cast<uint8_t>(value < 0 ? src[x] : value);
-    }
+    sums->MoveTo(y, [&](int i) { return ring->Row(i); });
+    sums->Means(deviation.get());
+    flat += StretchRow(local_mean.Row(y), source.Row(y), deviation.get(), width);
   }
   return 100 * flat <= kFlatPercentLimit * width * height ? 1 : 0;
 }
