@@ -140,6 +140,20 @@ TEST(WindowMeanReference, BoxMeanAndMean3x3) {
   });
 }
 
+// Windows of more than 2^31 / 255 pixels take 64-bit totals; a window over
+// the whole of such an image gives every pixel the image's mean.
+TEST(WindowMeanReference, BoxMeanOfWindowsBeyond32BitSums) {
+  const int width = 4200, height = 2050;
+  RowImage image = Draw(Picture::kRandomGray, width, height, 3);
+  int64_t total = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) total += image.At(x, y);
+  BoxMean(image, width);
+  const uint8_t mean = uint8_t(total / (int64_t{width} * height));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) ASSERT_EQ(image.At(x, y), mean) << x << "," << y;
+}
+
 TEST(WindowMeanReference, BinarizeLocalMean) {
   ForEachCase([](const RowImage& image, const RowImage& orientation, const std::string& label) {
     const WindowTotals totals = TotalsOf(image);

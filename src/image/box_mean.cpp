@@ -5,7 +5,10 @@
 #include <new>
 #include <optional>
 
+#include "extract/enhance/difference_window.h"
+#include "image/column_sums.h"
 #include "image/neighbourhood_filters.h"
+#include "image/vector_clones.h"
 
 namespace zentrova {
 namespace {
@@ -66,19 +69,13 @@ void WriteRowMeans(uint8_t* __restrict out, const int32_t* __restrict column_sum
   for (int64_t x = middle_end; x < width; ++x) clipped(x);
 }
 
-}  // namespace
-
-// Rows enter the ring of copies (and the column sums) before they are
-// overwritten and leave it when the window has passed them, so every output
-// reads the image as it was.
-void BoxMean(RowImage& image, int radius_argument) {
-  if (radius_argument <= 0 || image.empty()) return;
+// Windows whose sums outgrow 32 bits (images of millions of pixels): 64-bit
+// running totals across each row. Rows enter the ring of copies (and the
+// column sums) before they are overwritten and leave it when the window has
+// passed them, so every output reads the image as it was.
+void BoxMeanOfLargeWindows(RowImage& image, int64_t radius) {
   const int width = image.width();
   const int height = image.height();
-  // A window reaching past both edges clips to the whole row or column, so a
-  // radius beyond the image's size acts as that size. Index arithmetic is in
-  // 64 bits: y + radius must not overflow.
-  const int64_t radius = std::min(radius_argument, std::max(width, height));
   const int64_t window_height = std::min(2 * radius + 1, int64_t{height});
   // Column sums are 32-bit: refuse (leave the image) if a column could overflow.
   if (window_height > std::numeric_limits<int32_t>::max() / 255) return;
@@ -101,6 +98,40 @@ void BoxMean(RowImage& image, int radius_argument) {
     if (y - radius >= 0)
       SubtractRow(column_sums.get(), ring->Row(int((y - radius) % ring_size)), width);
     if (y + radius + 1 < height) enter(y + radius + 1);
+  }
+}
+
+// Narrows one row of means to bytes.
+ZENTROVA_VECTOR_CLONES
+void StoreMeans(uint8_t* __restrict out, const int32_t* __restrict means, int width) {
+  for (int x = 0; x < width; ++x) out[x] = uint8_t(means[x]);
+}
+
+}  // namespace
+
+// The entering row of each window is still unchanged in the image; the ring
+// of copies keeps the rows until they leave it, so every output reads the
+// image as it was.
+void BoxMean(RowImage& image, int radius_argument) {
+  if (radius_argument <= 0 || image.empty()) return;
+  const int width = image.width();
+  const int height = image.height();
+  // A window reaching past both edges clips to the whole row or column, so a
+  // radius beyond the image's size acts as that size.
+  const int radius = std::min(radius_argument, std::max(width, height));
+  std::optional<ColumnSums> sums = ColumnSums::New(width, height, radius);
+  if (!sums) {
+    BoxMeanOfLargeWindows(image, radius);
+    return;
+  }
+  std::optional<RowRing> ring = RowRing::New(image, 2 * radius + 2);
+  std::unique_ptr<int32_t[]> means(new (std::nothrow) int32_t[size_t(width)]);
+  if (!ring || !means) return;
+  for (int y = 0; y < height; ++y) {
+    ring->FetchThrough(y + radius);
+    sums->MoveTo(y, [&](int i) { return ring->Row(i); });
+    sums->Means(means.get());
+    StoreMeans(image.Row(y), means.get(), width);
   }
 }
 
