@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <new>
 
 #include "extract/frontend/near_listed_point.h"
+#include "image/column_sums.h"
+#include "image/vector_clones.h"
 
 namespace zentrova {
 namespace {
@@ -13,9 +16,26 @@ namespace {
 // Pixels this close to a singular point stay in the print.
 constexpr int kSingularReach = 16;
 
-void CountRow(int32_t* __restrict columns, const uint8_t* __restrict coherence, int width,
-              int limit, int sign) {
-  for (int x = 0; x < width; ++x) columns[x] += sign * (coherence[x] < limit);
+// 1 where the coherence is below the limit (a clear direction), else 0; the
+// comparison is on bytes, so vectors hold a lane per pixel.
+ZENTROVA_VECTOR_CLONES
+void MarkClear(const uint8_t* __restrict coherence, int width, int limit,
+               uint8_t* __restrict clear) {
+  if (limit <= 0) {
+    std::fill_n(clear, width, uint8_t{0});
+    return;
+  }
+  const uint8_t highest_clear = uint8_t(std::min(limit - 1, 255));
+  for (int x = 0; x < width; ++x) clear[x] = coherence[x] <= highest_clear ? 1 : 0;
+}
+
+// Marks as background the pixels of a row whose window holds no more than
+// `majority` clear pixels.
+ZENTROVA_VECTOR_CLONES
+void MarkUnclear(uint8_t* __restrict marks, const int32_t* __restrict clear, int width,
+                 int32_t majority) {
+  for (int x = 0; x < width; ++x)
+    marks[x] = uint8_t(marks[x] | (clear[x] > majority ? 0 : kBackgroundBit));
 }
 
 // Whether a listed point lies fewer than `reach` rows from row y; only then
@@ -30,26 +50,35 @@ bool PointWithinRows(const SingularList& points, int y, int reach) {
 }  // namespace
 
 void SegmentByCoherence(const RowImage& coherence, RowImage& orientation,
-                        const SingularList& points, int half, int limit) {
+                        const SingularList& points, int half_argument, int limit) {
   const int width = coherence.width();
   const int height = coherence.height();
-  std::unique_ptr<int32_t[]> columns(new (std::nothrow) int32_t[size_t(width)]());
-  if (!columns) return;
-  const int64_t side = 2 * int64_t{half} + 1;
-  const int64_t majority = side * side / 2;
-  for (int y = 0; y < std::min(half, height); ++y)
-    CountRow(columns.get(), coherence.Row(y), width, limit, 1);
+  const int half = std::clamp(half_argument, 0, std::max(width, height));
+  std::optional<ColumnSums> sums = ColumnSums::New(width, height, half);
+  // Two rows of clear marks: the leaving and the entering row of a step.
+  std::unique_ptr<uint8_t[]> flags(new (std::nothrow) uint8_t[2 * size_t(width)]);
+  std::unique_ptr<int32_t[]> clear(new (std::nothrow) int32_t[size_t(width)]);
+  if (!sums || !flags || !clear) return;
+  const int64_t side = 2 * int64_t{half_argument} + 1;
+  const int32_t majority =
+      int32_t(std::min<int64_t>(side * side / 2, std::numeric_limits<int32_t>::max()));
+  int slot = 0;
+  const auto clear_row = [&](int i) {
+    uint8_t* row = flags.get() + size_t(slot) * width;
+    slot ^= 1;
+    MarkClear(coherence.Row(i), width, limit, row);
+    return row;
+  };
   for (int y = 0; y < height; ++y) {
-    if (y + half < height) CountRow(columns.get(), coherence.Row(y + half), width, limit, 1);
-    if (y - half - 1 >= 0) CountRow(columns.get(), coherence.Row(y - half - 1), width, limit, -1);
-    int64_t clear = 0;
-    for (int x = 0; x < std::min(half, width); ++x) clear += columns[x];
-    const bool near_row = PointWithinRows(points, y, kSingularReach);
+    sums->MoveTo(y, clear_row);
+    sums->Sums(clear.get());
     uint8_t* marks = orientation.Row(y);
+    if (!PointWithinRows(points, y, kSingularReach)) {
+      MarkUnclear(marks, clear.get(), width, majority);
+      continue;
+    }
     for (int x = 0; x < width; ++x) {
-      if (x + half < width) clear += columns[x + half];
-      if (x - half - 1 >= 0) clear -= columns[x - half - 1];
-      if (clear > majority || (near_row && NearListedPoint(kSingularReach, y, x, points))) continue;
+      if (clear[x] > majority || NearListedPoint(kSingularReach, y, x, points)) continue;
       marks[x] |= kBackgroundBit;
     }
   }
