@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <new>
 #include <utility>
 
 #include "extract/enhance/direction_kernels.h"
+#include "image/vector_clones.h"
 
 namespace zentrova {
 namespace {
@@ -19,78 +22,205 @@ bool HasKernel(int code) {
 constexpr int kRingSlots = 2 * kMaxKernelReach + 1;
 constexpr int kRingPitch = 320;
 
-// The means of pixels x0 .. x1 - 1 of a row with the kernel of one code.
-// centre points at the row's pixel 0 in rows laid out at kRingPitch with
-// zeros past the image, inside at the same cell of the mask (1 inside the
-// image, 0 past it). Unless Clipped, every cell the kernel reaches lies in
-// the image and the weight total is kKernelWeightSum; otherwise the total is
-// the kernel applied to the mask.
-template <int Code, bool Clipped, size_t... Tap>
-void KernelRunOf(const uint8_t* centre, const uint8_t* inside, int x0, int x1,
-                 uint8_t* __restrict out, std::index_sequence<Tap...>) {
-  constexpr DirectionKernel k = KernelForCode(Code);
-  constexpr std::ptrdiff_t offset[] = {std::ptrdiff_t{k.dy[Tap]} * kRingPitch + k.dx[Tap]...};
-  const auto apply = [&k, &offset](const uint8_t* cell) {
-    uint32_t sum = uint32_t(k.centre) * cell[0];
-    ((sum += uint32_t(k.weight[Tap]) * uint32_t(cell[offset[Tap]] + cell[-offset[Tap]])), ...);
-    return sum;
-  };
-  for (int x = x0; x < x1; ++x) {
-    const uint32_t total = Clipped ? apply(inside + x) : uint32_t(kKernelWeightSum);
-    out[x] = uint8_t(apply(centre + x) / total);
-  }
-}
+// The kernels as offsets into rows laid out at kRingPitch, so that a tap is
+// one load at a fixed distance from its pixel.
+struct RingKernel {
+  uint32_t centre = 0;
+  int taps = 0;
+  std::array<int32_t, kMaxKernelTaps> offset{};
+  std::array<uint32_t, kMaxKernelTaps> weight{};
+};
 
-template <bool Clipped, int Code>
-void KernelRun(const uint8_t* centre, const uint8_t* inside, int x0, int x1, uint8_t* out) {
-  KernelRunOf<Code, Clipped>(centre, inside, x0, x1, out,
-                             std::make_index_sequence<kKernelTapCount[Code]>{});
-}
-
-// The same for pixels without a direction: the 3 x 3 mean.
-template <bool Clipped>
-void NeighbourhoodRun(const uint8_t* centre, const uint8_t* inside, int x0, int x1,
-                      uint8_t* __restrict out) {
-  const auto sum3x3 = [](const uint8_t* cell) {
-    const uint8_t* const above = cell - kRingPitch;
-    const uint8_t* const below = cell + kRingPitch;
-    return uint32_t(above[-1] + above[0] + above[1] + cell[-1] + cell[0] + cell[1] + below[-1] +
-                    below[0] + below[1]);
-  };
-  for (int x = x0; x < x1; ++x)
-    out[x] = uint8_t(sum3x3(centre + x) / (Clipped ? sum3x3(inside + x) : 9u));
-}
-
-using RunFunction = void (*)(const uint8_t* centre, const uint8_t* inside, int x0, int x1,
-                             uint8_t* out);
-
-template <bool Clipped, size_t... Code>
-constexpr std::array<RunFunction, kDirectionCodes> MakeKernelRuns(std::index_sequence<Code...>) {
-  return {&KernelRun<Clipped, int(Code)>...};
-}
-
-// One run function per direction code, for the interior and for the border.
-constexpr std::array<RunFunction, kDirectionCodes> kInteriorRuns =
-    MakeKernelRuns<false>(std::make_index_sequence<kDirectionCodes>{});
-constexpr std::array<RunFunction, kDirectionCodes> kBorderRuns =
-    MakeKernelRuns<true>(std::make_index_sequence<kDirectionCodes>{});
-
-// The means of pixels from .. to - 1 of a row, run by run of equal codes.
-template <bool Clipped>
-void MeansOfRuns(const uint8_t* centre, const uint8_t* inside, int from, int to,
-                 const uint8_t* codes, uint8_t* out) {
-  const std::array<RunFunction, kDirectionCodes>& runs = Clipped ? kBorderRuns : kInteriorRuns;
-  for (int x = from; x < to;) {
-    const uint8_t code = codes[x];
-    int run_end = x + 1;
-    while (run_end < to && codes[run_end] == code) ++run_end;
-    if (HasKernel(code)) {
-      runs[code](centre, inside, x, run_end, out);
-    } else if (code != kKeepPixel) {
-      NeighbourhoodRun<Clipped>(centre, inside, x, run_end, out);
+constexpr std::array<RingKernel, kDirectionCodes> MakeRingKernels() {
+  std::array<RingKernel, kDirectionCodes> kernels{};
+  for (int code = 0; code < kDirectionCodes; ++code) {
+    const DirectionKernel k = KernelForCode(code);
+    RingKernel& ring = kernels[size_t(code)];
+    ring.centre = uint32_t(k.centre);
+    ring.taps = k.taps;
+    for (int i = 0; i < k.taps; ++i) {
+      ring.offset[size_t(i)] = k.dy[i] * kRingPitch + k.dx[i];
+      ring.weight[size_t(i)] = uint32_t(k.weight[i]);
     }
-    x = run_end;
   }
+  return kernels;
+}
+
+constexpr std::array<RingKernel, kDirectionCodes> kRingKernels = MakeRingKernels();
+
+// A row is computed in groups of kGroup neighbouring pixels. For each code
+// present in a group, all its pixels are computed with that code's kernel as
+// one vector, and the pixels holding the code take their values from it.
+constexpr int kGroup = 8;
+// The helpers taking and returning these vectors are always inlined into the
+// row function, so the calling convention of vector arguments (which differs
+// between the baseline and the AVX2 build of that function) never applies.
+#pragma GCC diagnostic ignored "-Wpsabi"
+using Lanes = uint32_t __attribute__((vector_size(kGroup * sizeof(uint32_t))));
+using LaneBytes = uint8_t __attribute__((vector_size(sizeof(Lanes))));
+
+[[gnu::always_inline]] inline Lanes Load(const uint32_t* cells) {
+  Lanes lanes;
+  std::memcpy(&lanes, cells, sizeof(lanes));
+  return lanes;
+}
+
+// The weighted sums of the group's pixels under a kernel: at most
+// kKernelWeightSum x 255 < 2^25 per lane.
+[[gnu::always_inline]] inline Lanes KernelSums(const RingKernel& k, const uint32_t* cells) {
+  Lanes sum = k.centre * Load(cells);
+  for (int i = 0; i < k.taps; ++i) {
+    const int32_t offset = k.offset[size_t(i)];
+    sum += k.weight[size_t(i)] * (Load(cells + offset) + Load(cells - offset));
+  }
+  return sum;
+}
+
+[[gnu::always_inline]] inline Lanes NeighbourhoodSums(const uint32_t* cells) {
+  Lanes sum =
+      Load(cells - kRingPitch - 1) + Load(cells - kRingPitch) + Load(cells - kRingPitch + 1);
+  sum += Load(cells - 1) + Load(cells) + Load(cells + 1);
+  sum += Load(cells + kRingPitch - 1) + Load(cells + kRingPitch) + Load(cells + kRingPitch + 1);
+  return sum;
+}
+
+// What the means of one row of a pass read and write: the row's pixel 0 in
+// the row copies and in the mask (both at kRingPitch), the codes, the output
+// row, and the kernels. The weights are read from `kernels` at run time,
+// which makes each a broadcast load rather than an immediate built in a
+// register; the offsets are compiled in.
+struct PassRow {
+  const uint32_t* centre;
+  const uint32_t* inside;
+  const uint8_t* codes;
+  uint8_t* out;
+  const RingKernel* kernels;
+};
+
+// KernelSums with the offsets of one code known at compile time: every tap
+// is two loads at fixed distances, an add and a multiply.
+template <int Code, size_t... Tap>
+[[gnu::always_inline]] inline Lanes FixedKernelSums(const RingKernel& k, const uint32_t* cells,
+                                                    std::index_sequence<Tap...>) {
+  constexpr RingKernel fixed = kRingKernels[size_t(Code)];
+  Lanes sum = k.centre * Load(cells);
+  ((sum += k.weight[Tap] * (Load(cells + fixed.offset[Tap]) + Load(cells - fixed.offset[Tap]))),
+   ...);
+  return sum;
+}
+
+// Dispatches on the code with one jump: kernel codes to their fixed kernel,
+// any other code to the 3 x 3 sums.
+template <size_t... Code>
+[[gnu::always_inline]] inline Lanes InteriorSums(const RingKernel* kernels, int code,
+                                                 const uint32_t* cells,
+                                                 std::index_sequence<Code...>) {
+  Lanes sum;
+  const bool kernel =
+      ((code == int(Code) &&
+        (sum = FixedKernelSums<int(Code)>(
+             kernels[Code], cells, std::make_index_sequence<size_t(kKernelTapCount[Code])>{}),
+         true)) ||
+       ...);
+  if (!kernel) sum = NeighbourhoodSums(cells);
+  return sum;
+}
+
+// Means of at most 255 packed a byte per pixel, pixel 0 in the lowest byte on
+// a little-endian machine (in the byte order of a uint64_t loaded from the
+// pixels' bytes in any case).
+[[gnu::always_inline]] inline uint64_t Packed(Lanes means) {
+  LaneBytes bytes;
+  std::memcpy(&bytes, &means, sizeof(bytes));
+  // The lowest byte of each lane, wherever the machine keeps it.
+  constexpr int kLow = std::endian::native == std::endian::little ? 0 : 3;
+  const auto packed_bytes =
+      __builtin_shufflevector(bytes, bytes, kLow, 4 + kLow, 8 + kLow, 12 + kLow, 16 + kLow,
+                              20 + kLow, 24 + kLow, 28 + kLow);
+  uint64_t packed;
+  std::memcpy(&packed, &packed_bytes, sizeof(packed));
+  return packed;
+}
+
+// The means of pixels x .. x + kGroup - 1 with one code (a kernel code, or
+// any other code for the 3 x 3 mean), packed a byte per pixel. Unless
+// Clipped, every cell the kernel reaches lies in the image; otherwise the
+// weight total of each pixel is the kernel applied to the mask.
+template <bool Clipped>
+[[gnu::always_inline]] inline uint64_t GroupMeans(const PassRow& row, int x, int code) {
+  const bool kernel = HasKernel(code);
+  const uint32_t* const cells = row.centre + x;
+  if constexpr (Clipped) {
+    const uint32_t* const inside = row.inside + x;
+    const RingKernel& k = row.kernels[kernel ? code : 0];
+    const Lanes sum = kernel ? KernelSums(k, cells) : NeighbourhoodSums(cells);
+    // The centre cell lies in the image, so no total is 0.
+    const Lanes total = kernel ? KernelSums(k, inside) : NeighbourhoodSums(inside);
+    Lanes means;
+    for (int lane = 0; lane < kGroup; ++lane) means[lane] = sum[lane] / total[lane];
+    return Packed(means);
+  } else {
+    const Lanes sum =
+        InteriorSums(row.kernels, code, cells, std::make_index_sequence<kDirectionCodes>{});
+    return Packed(kernel ? sum / uint32_t(kKernelWeightSum) : sum / 9u);
+  }
+}
+
+// Bytes of a group as one word: 0x80 in every byte of `v` that is 0, 0 in
+// every other byte.
+constexpr uint64_t kLowBits = 0x7F7F7F7F7F7F7F7FULL;
+constexpr uint64_t kHighBits = ~kLowBits;
+constexpr uint64_t ZeroBytes(uint64_t v) {
+  return ~(((v & kLowBits) + kLowBits) | v | kLowBits);
+}
+constexpr uint64_t EveryByte(uint8_t value) {
+  return value * 0x0101010101010101ULL;
+}
+
+// Pixels x .. x + kGroup - 1 of the row: each distinct code of the group is
+// computed once for the whole group; pixels marked kKeepPixel stay as they
+// are in the output.
+template <bool Clipped>
+[[gnu::always_inline]] inline void WriteGroup(const PassRow& row, int x) {
+  uint64_t group_codes;
+  uint64_t result;
+  std::memcpy(&group_codes, row.codes + x, sizeof(group_codes));
+  std::memcpy(&result, row.out + x, sizeof(result));
+  // 0x80 in the bytes of the pixels still to compute.
+  uint64_t pending = ZeroBytes(group_codes ^ EveryByte(kKeepPixel)) ^ kHighBits;
+  while (pending != 0) {
+    const uint8_t code = uint8_t(group_codes >> (std::countr_zero(pending) & ~7));
+    const uint64_t same = ZeroBytes(group_codes ^ EveryByte(code));
+    const uint64_t select = (same >> 7) * 0xFF;
+    result = (result & ~select) | (GroupMeans<Clipped>(row, x, code) & select);
+    pending &= ~same;
+  }
+  std::memcpy(row.out + x, &result, sizeof(result));
+}
+
+// The means of pixels from .. to - 1 of the row (to - from >= kGroup), in
+// groups; the last group overlaps the one before it when the span is not a
+// multiple of the group, which recomputes a few pixels to the same values.
+template <bool Clipped>
+[[gnu::always_inline]] inline void WriteGroups(const PassRow& row, int from, int to) {
+  for (int x = from;; x += kGroup) {
+    const int group = std::min(x, to - kGroup);
+    WriteGroup<Clipped>(row, group);
+    if (group + kGroup >= to) break;
+  }
+}
+
+// One row of a pass: columns begin .. end - 1 reach no cell past the image
+// (begin == end on rows near the top and bottom). Needs width >= kGroup.
+ZENTROVA_VECTOR_CLONES
+void WriteRow(const PassRow& row, int begin, int end, int width) {
+  if (end - begin < kGroup) {
+    WriteGroups<true>(row, 0, width);
+    return;
+  }
+  WriteGroups<true>(row, 0, kGroup);
+  WriteGroups<false>(row, begin, end);
+  WriteGroups<true>(row, width - kGroup, width);
 }
 
 // Mask rows: kMaxKernelReach rows of 0, InsideRows(height) rows that are 1
@@ -106,6 +236,43 @@ int FirstMaskRow(int y, int height) {
   if (y < kMaxKernelReach) return y;
   if (y >= height - kMaxKernelReach) return y + InsideRows(height) - height;
   return kMaxKernelReach;
+}
+
+// The clipped form over rows of any pixel type (the image's bytes, or the
+// pass's widened row copies).
+template <typename Pixel>
+uint8_t ClippedMean(const Pixel* const* rows, int width, int height, int x, int y, int code) {
+  const auto inside = [&](int cx, int cy) {
+    return cx >= 0 && cy >= 0 && cx < width && cy < height;
+  };
+  if (!HasKernel(code)) {
+    int32_t sum = 0;
+    int32_t count = 0;
+    for (int cy = y - 1; cy <= y + 1; ++cy) {
+      for (int cx = x - 1; cx <= x + 1; ++cx) {
+        if (!inside(cx, cy)) continue;
+        sum += int32_t(rows[cy][cx]);
+        ++count;
+      }
+    }
+    return uint8_t(sum / count);
+  }
+  const DirectionKernel k = KernelForCode(code);
+  int32_t sum = k.centre * int32_t(rows[y][x]);
+  int32_t total = k.centre;
+  for (int i = 0; i < k.taps; ++i) {
+    const int dy = k.dy[i];
+    const int dx = k.dx[i];
+    if (inside(x + dx, y + dy)) {
+      sum += k.weight[i] * int32_t(rows[y + dy][x + dx]);
+      total += k.weight[i];
+    }
+    if (inside(x - dx, y - dy)) {
+      sum += k.weight[i] * int32_t(rows[y - dy][x - dx]);
+      total += k.weight[i];
+    }
+  }
+  return uint8_t(sum / total);
 }
 
 }  // namespace
@@ -131,37 +298,7 @@ uint8_t OrientedMeanInterior(const uint8_t* const* rows, int x, int y, int code)
 
 uint8_t OrientedMeanClipped(const uint8_t* const* rows, int width, int height, int x, int y,
                             int code) {
-  const auto inside = [&](int cx, int cy) {
-    return cx >= 0 && cy >= 0 && cx < width && cy < height;
-  };
-  if (!HasKernel(code)) {
-    int32_t sum = 0;
-    int32_t count = 0;
-    for (int cy = y - 1; cy <= y + 1; ++cy) {
-      for (int cx = x - 1; cx <= x + 1; ++cx) {
-        if (!inside(cx, cy)) continue;
-        sum += rows[cy][cx];
-        ++count;
-      }
-    }
-    return uint8_t(sum / count);
-  }
-  const DirectionKernel k = KernelForCode(code);
-  int32_t sum = k.centre * rows[y][x];
-  int32_t total = k.centre;
-  for (int i = 0; i < k.taps; ++i) {
-    const int dy = k.dy[i];
-    const int dx = k.dx[i];
-    if (inside(x + dx, y + dy)) {
-      sum += k.weight[i] * rows[y + dy][x + dx];
-      total += k.weight[i];
-    }
-    if (inside(x - dx, y - dy)) {
-      sum += k.weight[i] * rows[y - dy][x - dx];
-      total += k.weight[i];
-    }
-  }
-  return uint8_t(sum / total);
+  return ClippedMean(rows, width, height, x, y, code);
 }
 
 uint8_t OrientedMean(const uint8_t* const* rows, int width, int height, int x, int y, int code) {
@@ -180,13 +317,13 @@ std::optional<OrientedMeanPass> OrientedMeanPass::New(RowImage& image) {
   const size_t pitch = size_t(pass.pitch_);
   const size_t mask_rows = size_t(InsideRows(height)) + 2 * kMaxKernelReach;
   pass.codes_.reset(new (std::nothrow) uint8_t[size_t(width)]);
-  pass.ring_.reset(new (std::nothrow) uint8_t[2 * kRingSlots * pitch]());
-  pass.inside_.reset(new (std::nothrow) uint8_t[mask_rows * pitch]());
-  pass.rows_.reset(new (std::nothrow) const uint8_t*[size_t(height) + 2 * kMaxKernelReach]);
+  pass.ring_.reset(new (std::nothrow) uint32_t[2 * kRingSlots * pitch]());
+  pass.inside_.reset(new (std::nothrow) uint32_t[mask_rows * pitch]());
+  pass.rows_.reset(new (std::nothrow) const uint32_t*[size_t(height) + 2 * kMaxKernelReach]);
   if (!pass.codes_ || !pass.ring_ || !pass.inside_ || !pass.rows_) return std::nullopt;
   for (int row = 0; row < InsideRows(height); ++row)
     std::fill_n(pass.inside_.get() + size_t(row + kMaxKernelReach) * pitch + kMaxKernelReach, width,
-                uint8_t{1});
+                uint32_t{1});
   return pass;
 }
 
@@ -201,12 +338,12 @@ void OrientedMeanPass::FetchThrough(int last) {
   for (; fetched_ <= last + kMaxKernelReach && fetched_ < height + 2 * kMaxKernelReach;
        ++fetched_) {
     const int row = fetched_ - kMaxKernelReach;
-    uint8_t* const first = Slot(fetched_ % kRingSlots) + kMaxKernelReach;
-    uint8_t* const second = first + size_t(kRingSlots) * size_t(pitch_);
+    uint32_t* const first = Slot(fetched_ % kRingSlots) + kMaxKernelReach;
+    uint32_t* const second = first + size_t(kRingSlots) * size_t(pitch_);
     if (row >= 0 && row < height) {
       std::copy_n(image_->Row(row), width, first);
     } else {
-      std::fill_n(first, width, uint8_t{0});
+      std::fill_n(first, width, uint32_t{0});
     }
     std::copy_n(first, width, second);
     rows_[size_t(fetched_)] = first;
@@ -219,24 +356,22 @@ void OrientedMeanPass::Write(int y) {
   const int height = image_->height();
   const uint8_t* const codes = codes_.get();
   uint8_t* const out = image_->Row(y);
-  if (pitch_ != kRingPitch) {
-    const uint8_t* const* rows = rows_.get() + kMaxKernelReach;
+  if (pitch_ != kRingPitch || width < kGroup) {
+    const uint32_t* const* rows = rows_.get() + kMaxKernelReach;
     for (int x = 0; x < width; ++x)
-      if (codes[x] != kKeepPixel) out[x] = OrientedMeanClipped(rows, width, height, x, y, codes[x]);
+      if (codes[x] != kKeepPixel) out[x] = ClippedMean(rows, width, height, x, y, codes[x]);
     return;
   }
   // Slots y % kRingSlots onwards hold rows y - 6 .. y + 6 one after another.
-  const uint8_t* const centre = Slot(y % kRingSlots + kMaxKernelReach) + kMaxKernelReach;
-  const uint8_t* const inside = inside_.get() +
-                                size_t(FirstMaskRow(y, height) + kMaxKernelReach) * kRingPitch +
-                                kMaxKernelReach;
+  const uint32_t* const centre = Slot(y % kRingSlots + kMaxKernelReach) + kMaxKernelReach;
+  const uint32_t* const inside = inside_.get() +
+                                 size_t(FirstMaskRow(y, height) + kMaxKernelReach) * kRingPitch +
+                                 kMaxKernelReach;
   // Columns begin .. end - 1 of an interior row reach no cell past the image.
   const bool interior_row = y >= kMaxKernelReach && y < height - kMaxKernelReach;
-  const int begin = interior_row ? std::min(kMaxKernelReach, width) : width;
-  const int end = std::max(begin, width - kMaxKernelReach);
-  MeansOfRuns<true>(centre, inside, 0, begin, codes, out);
-  MeansOfRuns<false>(centre, inside, begin, end, codes, out);
-  MeansOfRuns<true>(centre, inside, end, width, codes, out);
+  const int begin = interior_row ? kMaxKernelReach : 0;
+  const int end = interior_row ? std::max(begin, width - kMaxKernelReach) : 0;
+  WriteRow({centre, inside, codes, out, kRingKernels.data()}, begin, end, width);
 }
 
 uint8_t OrientedMean(const RowImage& source, int x, int y, int code) {

@@ -46,15 +46,15 @@ class OrientedMeanPass {
 
  private:
   void FetchThrough(int last);
-  uint8_t* Slot(int slot) { return ring_.get() + size_t(slot) * size_t(pitch_); }
+  uint32_t* Slot(int slot) { return ring_.get() + size_t(slot) * size_t(pitch_); }
 
   RowImage* image_ = nullptr;
   int pitch_ = 0;
   int fetched_ = 0;  // rows -6 .. fetched_ - 7 have been copied
   std::unique_ptr<uint8_t[]> codes_;
-  std::unique_ptr<uint8_t[]> ring_;         // every copy twice, so a window is contiguous
-  std::unique_ptr<uint8_t[]> inside_;       // the mask rows
-  std::unique_ptr<const uint8_t*[]> rows_;  // rows -6 .. H + 5, for the clipped form
+  std::unique_ptr<uint32_t[]> ring_;         // every copy twice, so a window is contiguous
+  std::unique_ptr<uint32_t[]> inside_;       // the mask rows
+  std::unique_ptr<const uint32_t*[]> rows_;  // rows -6 .. H + 5, for the clipped form
 };
 
 // The two ways OrientedMean computes a value, exposed so that they can be

@@ -1,0 +1,128 @@
+// The pass of oriented means computes whole groups of pixels at once, one
+// vector per distinct code of a group, in row copies at a fixed pitch. Every
+// value it writes must equal the straightforward clipped mean of the image as
+// it was when the pass began.
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "enhance_test_support.h"
+#include "extract/enhance/direction_kernels.h"
+#include "extract/enhance/oriented_mean.h"
+#include "test_support.h"
+
+namespace zentrova {
+namespace {
+
+using zentrova_test::Copy;
+using zentrova_test::RandomImage;
+
+enum class Fill { kRandom, kZero, kFull, kAlternating };
+
+RowImage TestImage(int width, int height, Fill fill, uint32_t seed) {
+  RowImage image = RandomImage(width, height, seed);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (fill == Fill::kZero) image.At(x, y) = 0;
+      if (fill == Fill::kFull) image.At(x, y) = 255;
+      if (fill == Fill::kAlternating) image.At(x, y) = (x + y) % 2 ? 255 : 0;
+    }
+  }
+  return image;
+}
+
+// Codes of one row in runs of random length (1..9), so that groups hold one
+// to many distinct codes: kernel codes, 127, other codes that also mean "no
+// direction", and pixels to keep.
+void RandomCodes(std::mt19937& random, uint8_t* codes, int width) {
+  std::uniform_int_distribution<int> kind(0, 9);
+  std::uniform_int_distribution<int> kernel(0, kDirectionCodes - 1);
+  std::uniform_int_distribution<int> other(kDirectionCodes, 254);
+  std::uniform_int_distribution<int> run(1, 9);
+  for (int x = 0; x < width;) {
+    const int k = kind(random);
+    const uint8_t code = k < 6    ? uint8_t(kernel(random))
+                         : k == 6 ? uint8_t(kNoDirection)
+                         : k == 7 ? uint8_t(other(random))
+                                  : kKeepPixel;
+    for (int end = std::min(width, x + run(random)); x < end; ++x) codes[x] = code;
+  }
+}
+
+// Runs `pass` over `image` (rows in `rows`, in order) with random codes and
+// checks every pixel against the clipped mean of the image before the pass.
+void CheckPass(OrientedMeanPass& pass, RowImage& image, const std::vector<int>& rows,
+               std::mt19937& random) {
+  const int width = image.width();
+  const RowImage before = Copy(image);
+  std::vector<std::vector<uint8_t>> codes(size_t(image.height()));
+  for (int y : rows) {
+    codes[size_t(y)].resize(size_t(width));
+    RandomCodes(random, codes[size_t(y)].data(), width);
+    std::copy_n(codes[size_t(y)].data(), width, pass.codes());
+    pass.Write(y);
+  }
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < width; ++x) {
+      const bool written = !codes[size_t(y)].empty() && codes[size_t(y)][size_t(x)] != kKeepPixel;
+      const int expected = written ? OrientedMeanClipped(before.rows(), width, image.height(), x, y,
+                                                         codes[size_t(y)][size_t(x)])
+                                   : before.At(x, y);
+      ASSERT_EQ(image.At(x, y), expected)
+          << width << "x" << image.height() << " at " << x << "," << y << " code "
+          << (written ? codes[size_t(y)][size_t(x)] : -1);
+    }
+  }
+}
+
+TEST(OrientedMeanPass, EveryPixelIsTheClippedMeanOfTheImageBeforeThePass) {
+  // Widths around the group size and the border columns, the pipeline's
+  // size, and the widest image the row copies' fixed pitch holds and one
+  // past it; heights around the reach of the kernels.
+  const std::pair<int, int> sizes[] = {{7, 5},   {8, 13},    {13, 13},  {19, 17},
+                                       {20, 20}, {21, 14},   {27, 31},  {37, 12},
+                                       {45, 26}, {280, 320}, {308, 19}, {309, 15}};
+  uint32_t seed = 1;
+  for (auto [width, height] : sizes) {
+    for (Fill fill : {Fill::kRandom, Fill::kZero, Fill::kFull, Fill::kAlternating}) {
+      RowImage image = TestImage(width, height, fill, ++seed);
+      std::optional<OrientedMeanPass> pass = OrientedMeanPass::New(image);
+      ASSERT_TRUE(pass);
+      std::mt19937 random(seed);
+      std::vector<int> every_row(static_cast<size_t>(height));
+      for (int y = 0; y < height; ++y) every_row[size_t(y)] = y;
+      CheckPass(*pass, image, every_row, random);
+      // A second pass over the result, writing only some rows, as the
+      // smoothing by levels does.
+      pass->Restart();
+      std::vector<int> some_rows;
+      for (int y = 0; y < height; ++y)
+        if (random() % 3 != 0) some_rows.push_back(y);
+      CheckPass(*pass, image, some_rows, random);
+    }
+  }
+}
+
+TEST(OrientedMeanPass, ExtremeSumsOfEveryKernel) {
+  // All 255 gives the largest sums (kKernelWeightSum x 255); a single bright
+  // pixel, the smallest non-zero ones. Every code across one row.
+  const int width = kDirectionCodes + 2 * kMaxKernelReach + 2;
+  for (int fill : {255, 0}) {
+    RowImage image = zentrova_test::Filled(uint8_t(fill), width, 2 * kMaxKernelReach + 3);
+    image.At(width / 2, kMaxKernelReach + 1) = 255;
+    const RowImage before = Copy(image);
+    std::optional<OrientedMeanPass> pass = OrientedMeanPass::New(image);
+    ASSERT_TRUE(pass);
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < width; ++x) pass->codes()[x] = uint8_t((x + y) % kDirectionCodes);
+      pass->Write(y);
+      for (int x = 0; x < width; ++x)
+        ASSERT_EQ(image.At(x, y), OrientedMeanClipped(before.rows(), width, image.height(), x, y,
+                                                      (x + y) % kDirectionCodes))
+            << x << "," << y;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zentrova
