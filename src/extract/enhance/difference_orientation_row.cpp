@@ -44,9 +44,10 @@ inline int32_t BoundedQuotient(int32_t a, int32_t b) {
 #pragma GCC unroll 8
   for (int k = kBits - 1; k >= 0; --k) {
     const int32_t step = b << k;
-    const bool fits = a >= step;
-    a -= fits ? step : 0;
-    q |= fits ? int32_t{1} << k : 0;
+    // All ones where the step fits: subtract it and append a 1 bit.
+    const int32_t fits = -int32_t(a >= step);
+    a -= step & fits;
+    q = 2 * q - fits;
   }
   return q;
 }

@@ -85,40 +85,54 @@ void UpdateColumns(int32_t* __restrict columns, const uint16_t* __restrict enter
   }
 }
 
-// Four 32-bit lanes, unsigned so that the running sums wrap rather than
-// overflow on the way (the window sums themselves fit); four lanes shift
-// within one register on every vector unit.
-using Lanes = uint32_t __attribute__((vector_size(16)));
+// Eight 32-bit lanes, unsigned so that the running sums wrap rather than
+// overflow on the way (the window sums themselves fit).
+using Lanes = uint32_t __attribute__((vector_size(32)));
 
-// out[x] = columns[x - reach] + ... + columns[x + reach] for x = 0 .. n-1,
-// from the column entering minus the one leaving the window at each step,
-// summed along the row: within four lanes by two shifted additions, so that
-// only the carry from one group of four to the next is a chain.
+// out[t][x] = plane t of columns at x - reach .. x + reach, for x = 0 ..
+// n-1, plane t starting at columns + t x stride. Each sum is the previous
+// one plus the column entering the window minus the one leaving it, summed
+// along the row eight at a time, so that only the carry from one group of
+// eight to the next is a chain; the four planes side by side so that their
+// chains overlap.
 ZENTROVA_VECTOR_CLONES
-void SlideAcross(int32_t* __restrict out, const int32_t* __restrict columns, int reach, int n) {
-  // The window left of column 0 holds columns -reach - 1 .. reach - 1.
-  uint32_t sum = 0;
-  for (int x = 0; x < reach; ++x) sum += uint32_t(columns[x]);
-  const int32_t* entering = columns + reach;
-  const int32_t* leaving = columns - reach - 1;
+void SlideAcross(const TermPlanes& planes, const int32_t* columns, int stride, int reach, int n) {
   const Lanes zero = {};
-  Lanes carry = zero + sum;
-  int x = 0;
-  for (; x + 4 <= n; x += 4) {
-    Lanes in, off;
-    std::memcpy(&in, entering + x, sizeof in);
-    std::memcpy(&off, leaving + x, sizeof off);
-    Lanes step = in - off;
-    step += __builtin_shufflevector(step, zero, 4, 0, 1, 2);
-    step += __builtin_shufflevector(step, zero, 4, 4, 0, 1);
-    const Lanes sums = step + carry;
-    std::memcpy(out + x, &sums, sizeof sums);
-    carry += __builtin_shufflevector(step, step, 3, 3, 3, 3);
+  const TermPlanes out = planes;
+  std::array<Lanes, kDifferenceTerms> carry;
+  for (int t = 0; t < kDifferenceTerms; ++t) {
+    // The window left of column 0 holds columns -reach - 1 .. reach - 1.
+    uint32_t sum = 0;
+    for (int x = 0; x < reach; ++x) sum += uint32_t(columns[t * stride + x]);
+    carry[t] = zero + sum;
   }
-  sum = carry[0];
-  for (; x < n; ++x) {
-    sum += uint32_t(entering[x]) - uint32_t(leaving[x]);
-    out[x] = int32_t(sum);
+  constexpr int kLanes = 8;
+  int x = 0;
+  for (; x + kLanes <= n; x += kLanes) {
+#pragma GCC unroll 4
+    for (int t = 0; t < kDifferenceTerms; ++t) {
+      Lanes in, off;
+      std::memcpy(&in, columns + t * stride + x + reach, sizeof in);
+      std::memcpy(&off, columns + t * stride + x - reach - 1, sizeof off);
+      // The running sum of the eight steps. The shifts stay within each
+      // half of four lanes (a cheap shift on every vector unit); the sum of
+      // the lower half then goes to the upper.
+      Lanes steps = in - off;
+      steps += __builtin_shufflevector(steps, zero, 8, 0, 1, 2, 8, 4, 5, 6);
+      steps += __builtin_shufflevector(steps, zero, 8, 8, 0, 1, 8, 8, 4, 5);
+      steps += __builtin_shufflevector(steps, zero, 8, 8, 8, 8, 3, 3, 3, 3);
+      const Lanes sums = steps + carry[t];
+      std::memcpy(out[t] + x, &sums, sizeof sums);
+      carry[t] += __builtin_shufflevector(steps, steps, 7, 7, 7, 7, 7, 7, 7, 7);
+    }
+  }
+  for (int t = 0; t < kDifferenceTerms; ++t) {
+    const int32_t* plane = columns + t * stride;
+    uint32_t sum = carry[t][0];
+    for (int i = x; i < n; ++i) {
+      sum += uint32_t(plane[i + reach]) - uint32_t(plane[i - reach - 1]);
+      out[t][i] = int32_t(sum);
+    }
   }
 }
 
@@ -161,7 +175,7 @@ int64_t DifferenceWindow::LargestSum() const {
 }
 
 void DifferenceWindow::RowSums(const TermPlanes& sums) const {
-  for (int t = 0; t < kDifferenceTerms; ++t) SlideAcross(sums[t], Columns(t), reach_, width_);
+  SlideAcross(sums, Columns(0), stride_, reach_, width_);
 }
 
 }  // namespace zentrova
