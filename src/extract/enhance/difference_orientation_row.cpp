@@ -146,7 +146,8 @@ struct NarrowSpread {
 };
 inline NarrowSpread SpreadAt(const int32_t* __restrict p0, const int32_t* __restrict p1,
                              const int32_t* __restrict p2, const int32_t* __restrict p3, int i) {
-  const int32_t mean = (p0[i] + p1[i] + p2[i] + p3[i]) / 4;
+  // Energies are not negative: the truncating divisions by 4 are shifts.
+  const int32_t mean = int32_t(uint32_t(p0[i] + p1[i] + p2[i] + p3[i]) >> 2);
   return {mean, std::abs(mean - p0[i]) + std::abs(mean - p1[i]) + std::abs(mean - p2[i]) +
                     std::abs(mean - p3[i])};
 }
@@ -157,7 +158,7 @@ void NarrowAnisotropy(const int32_t* __restrict p0, const int32_t* __restrict p1
                       int32_t* __restrict anisotropy) {
   for (int i = 0; i < n; ++i) {
     const NarrowSpread spread = SpreadAt(p0, p1, p2, p3, i);
-    const int32_t t = spread.deviation / 4 * 160;
+    const int32_t t = int32_t(uint32_t(spread.deviation) >> 2) * 160;
     // min(63, t / m) = min(t, 63 m) / m, a quotient of six bits.
     const int32_t capped = BoundedQuotient<6>(std::min(t, 63 * spread.mean), spread.mean);
     anisotropy[i] = spread.mean == 0 ? (t == 0 ? 0 : 63) : capped;
@@ -170,7 +171,7 @@ void NarrowFlatness(const int32_t* __restrict p0, const int32_t* __restrict p1,
                     int32_t* __restrict flat) {
   for (int i = 0; i < n; ++i) {
     const NarrowSpread spread = SpreadAt(p0, p1, p2, p3, i);
-    flat[i] = 25 * (spread.deviation / 4) < 3 * spread.mean;
+    flat[i] = 25 * int32_t(uint32_t(spread.deviation) >> 2) < 3 * spread.mean;
   }
 }
 

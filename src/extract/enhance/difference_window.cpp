@@ -47,42 +47,59 @@ std::optional<DifferenceWindow> DifferenceWindow::New(int width, int height, int
 
 namespace {
 
-// out[i] = |g - b| + |g - a| with g = centre[i], b = before[i], a = after[i].
-void TermRow(uint16_t* __restrict out, const uint8_t* __restrict centre,
-             const uint8_t* __restrict before, const uint8_t* __restrict after, int n) {
+using TermRows = std::array<uint16_t*, kDifferenceTerms>;
+
+// For i = 0 .. n-1: the term |g - b| + |g - a| of g = centre[i] and its
+// neighbours b = before[i], a = after[i] into terms[i], and added to
+// columns[i], with leaving[i] taken off when a row leaves the window.
+template <bool kLeaving>
+inline void EnterTerm(uint16_t* __restrict terms, int32_t* __restrict columns,
+                      const uint16_t* __restrict leaving, const uint8_t* __restrict centre,
+                      const uint8_t* __restrict before, const uint8_t* __restrict after, int n) {
   for (int i = 0; i < n; ++i) {
     const uint8_t g = centre[i];
     const uint8_t b = before[i];
     const uint8_t a = after[i];
-    out[i] = uint16_t(uint8_t(std::max(g, b) - std::min(g, b)) +
-                      uint8_t(std::max(g, a) - std::min(g, a)));
+    const uint16_t term = uint16_t(uint8_t(std::max(g, b) - std::min(g, b)) +
+                                   uint8_t(std::max(g, a) - std::min(g, a)));
+    terms[i] = term;
+    columns[i] += kLeaving ? int32_t(term) - int32_t(leaving[i]) : int32_t(term);
   }
 }
 
-// The four terms of pixels 1 .. W-2 of `row`, each at most 2 x 255.
-ZENTROVA_VECTOR_CLONES
-void TermsOfRow(const std::array<uint16_t*, kDifferenceTerms>& out, const uint8_t* above,
-                const uint8_t* row, const uint8_t* below, int width) {
+// The four terms of pixels 1 .. W-2 of `row` (each at most 2 x 255) into
+// `terms` and onto the column sums (plane t at columns + t x stride), with
+// the terms of the row leaving the window, if any, taken off.
+template <bool kLeaving>
+inline void EnterRow(const TermRows& terms, int32_t* columns, int stride, const TermRows& leaving,
+                     const uint8_t* above, const uint8_t* row, const uint8_t* below, int width) {
   const int n = width - 2;
   // Pixel x sits at index x - 1; its neighbours along each term are the
   // pixels x - 1 and x + 1 of the same or the adjacent rows.
-  TermRow(out[0] + 1, row + 1, row, row + 2, n);
-  TermRow(out[1] + 1, row + 1, above, below + 2, n);
-  TermRow(out[2] + 1, row + 1, above + 1, below + 1, n);
-  TermRow(out[3] + 1, row + 1, above + 2, below, n);
+  const uint8_t* const before[kDifferenceTerms] = {row, above, above + 1, above + 2};
+  const uint8_t* const after[kDifferenceTerms] = {row + 2, below + 2, below + 1, below};
+  for (int t = 0; t < kDifferenceTerms; ++t) {
+    EnterTerm<kLeaving>(terms[t] + 1, columns + t * stride + 1, leaving[t] + (kLeaving ? 1 : 0),
+                        row + 1, before[t], after[t], n);
+  }
 }
 
-// columns += entering - leaving over n values; either row may be absent.
 ZENTROVA_VECTOR_CLONES
-void UpdateColumns(int32_t* __restrict columns, const uint16_t* __restrict entering,
-                   const uint16_t* __restrict leaving, int n) {
-  if (entering && leaving) {
-    for (int i = 0; i < n; ++i) columns[i] += int32_t(entering[i]) - int32_t(leaving[i]);
-  } else if (entering) {
-    for (int i = 0; i < n; ++i) columns[i] += entering[i];
-  } else if (leaving) {
-    for (int i = 0; i < n; ++i) columns[i] -= leaving[i];
-  }
+void EnterAndLeave(const TermRows& terms, int32_t* columns, int stride, const TermRows& leaving,
+                   const uint8_t* above, const uint8_t* row, const uint8_t* below, int width) {
+  EnterRow<true>(terms, columns, stride, leaving, above, row, below, width);
+}
+
+ZENTROVA_VECTOR_CLONES
+void EnterOnly(const TermRows& terms, int32_t* columns, int stride, const uint8_t* above,
+               const uint8_t* row, const uint8_t* below, int width) {
+  EnterRow<false>(terms, columns, stride, TermRows{}, above, row, below, width);
+}
+
+// columns -= leaving over n values.
+ZENTROVA_VECTOR_CLONES
+void LeaveColumns(int32_t* __restrict columns, const uint16_t* __restrict leaving, int n) {
+  for (int i = 0; i < n; ++i) columns[i] -= leaving[i];
 }
 
 // Eight 32-bit lanes, unsigned so that the running sums wrap rather than
@@ -138,10 +155,20 @@ void SlideAcross(const TermPlanes& planes, const int32_t* columns, int stride, i
 
 }  // namespace
 
-void DifferenceWindow::ComputeTerms(int y, const uint8_t* const* rows) {
+std::array<uint16_t*, kDifferenceTerms> DifferenceWindow::RingRow(int y) const {
+  return {Terms(y, 0), Terms(y, 1), Terms(y, 2), Terms(y, 3)};
+}
+
+void DifferenceWindow::Enter(int y, int leaving, const uint8_t* const* rows) {
+  // Images narrower than three pixels have no terms at all.
+  const bool left = HasTerms(leaving);
   if (width_ < 3) return;
-  TermsOfRow({Terms(y, 0), Terms(y, 1), Terms(y, 2), Terms(y, 3)}, rows[y - 1], rows[y],
-             rows[y + 1], width_);
+  if (left) {
+    EnterAndLeave(RingRow(y), Columns(0), stride_, RingRow(leaving), rows[y - 1], rows[y],
+                  rows[y + 1], width_);
+  } else {
+    EnterOnly(RingRow(y), Columns(0), stride_, rows[y - 1], rows[y], rows[y + 1], width_);
+  }
 }
 
 void DifferenceWindow::MoveTo(int y, const uint8_t* const* rows) {
@@ -149,21 +176,16 @@ void DifferenceWindow::MoveTo(int y, const uint8_t* const* rows) {
   const int leaving = y - half_ - 1;
   if (y == 0) {
     for (int t = 0; t < kDifferenceTerms; ++t) std::fill_n(Columns(t), width_, 0);
-    for (int r = 0; r < half_; ++r) {
-      if (!HasTerms(r)) continue;
-      ComputeTerms(r, rows);
-      for (int t = 0; t < kDifferenceTerms; ++t)
-        UpdateColumns(Columns(t), Terms(r, t), nullptr, width_);
-    }
+    for (int r = 0; r < half_; ++r)
+      if (HasTerms(r)) Enter(r, -1, rows);
   }
   // When both rows have terms, the rows written since the leaving one entered
-  // are fewer than the ring holds, so its terms are still there.
-  const bool has_left = HasTerms(leaving);
-  const bool has_entered = HasTerms(entering);
-  if (has_entered) ComputeTerms(entering, rows);
-  for (int t = 0; t < kDifferenceTerms; ++t) {
-    UpdateColumns(Columns(t), has_entered ? Terms(entering, t) : nullptr,
-                  has_left ? Terms(leaving, t) : nullptr, width_);
+  // are fewer than the ring holds, so its terms are still there (and in
+  // another ring row than the entering one).
+  if (HasTerms(entering)) {
+    Enter(entering, leaving, rows);
+  } else if (HasTerms(leaving)) {
+    for (int t = 0; t < kDifferenceTerms; ++t) LeaveColumns(Columns(t), Terms(leaving, t), width_);
   }
 }
 

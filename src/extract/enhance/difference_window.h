@@ -68,7 +68,11 @@ class DifferenceWindow {
   uint16_t* Terms(int y, int t) const {
     return terms_.get() + (size_t(y % ring_rows_) * kDifferenceTerms + size_t(t)) * size_t(width_);
   }
-  void ComputeTerms(int y, const uint8_t* const* rows);
+  // The term planes of row y in the ring.
+  std::array<uint16_t*, kDifferenceTerms> RingRow(int y) const;
+  // Works out the terms of row y into the ring and adds them to the column
+  // sums, taking off those of row `leaving` if it has terms.
+  void Enter(int y, int leaving, const uint8_t* const* rows);
   // The sums of term t of column x, for -reach - 1 <= x < W + reach.
   int32_t* Columns(int t) const {
     return padded_.get() + size_t(t) * size_t(stride_) + size_t(reach_ + 1);
