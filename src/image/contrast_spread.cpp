@@ -2,6 +2,7 @@
 
 #include "image/middle_pair_of_eight.h"
 #include "image/neighbourhood_filters.h"
+#include "image/vector_clones.h"
 
 namespace zentrova {
 namespace {
@@ -17,6 +18,7 @@ struct Range {
 // Widens range by the neighbour medians of columns first .. last - 1 of row y
 // (1 <= y < H - 1, 1 <= first, last < W): the same values as NeighbourMedian,
 // in one loop over the row without a call per pixel.
+ZENTROVA_VECTOR_CLONES
 void AddRowMedians(Range& range, const RowImage& image, int y, int first, int last) {
   const uint8_t* above = image.Row(y - 1);
   const uint8_t* row = image.Row(y);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "image/neighbourhood_filters.h"
+#include "image/vector_clones.h"
 
 namespace zentrova {
 namespace {
@@ -22,6 +23,7 @@ void WriteInnerMeans(uint8_t* __restrict out, const uint16_t* __restrict sums, i
 }
 
 // One output row from the column sums of its rows (rows = 1, 2 or 3 of them).
+ZENTROVA_VECTOR_CLONES
 void WriteRowMeans(uint8_t* out, const uint16_t* sums, int width, int rows) {
   switch (rows) {
     case 3:
@@ -44,6 +46,12 @@ void WriteRowMeans(uint8_t* out, const uint16_t* sums, int width, int rows) {
   out[width - 1] = uint8_t((sums[width - 2] + sums[width - 1]) / (2 * rows));
 }
 
+ZENTROVA_VECTOR_CLONES
+void AddThreeRows(uint16_t* __restrict column, const uint8_t* __restrict up,
+                  const uint8_t* __restrict current, const uint8_t* __restrict down, int width) {
+  for (int x = 0; x < width; ++x) column[x] = uint16_t(up[x] + current[x] + down[x]);
+}
+
 }  // namespace
 
 // Copies of the original current row and the row above it are kept; the row
@@ -64,9 +72,8 @@ void Mean3x3(RowImage& image) {
   for (int y = 0; y < height; ++y) {
     const uint8_t* up = y > 0 ? above : zeros;
     const uint8_t* down = y + 1 < height ? image.Row(y + 1) : zeros;
-    uint16_t* __restrict column = sums.get();
-    for (int x = 0; x < width; ++x) column[x] = uint16_t(up[x] + current[x] + down[x]);
-    WriteRowMeans(image.Row(y), column, width, 1 + (y > 0) + (y + 1 < height));
+    AddThreeRows(sums.get(), up, current, down, width);
+    WriteRowMeans(image.Row(y), sums.get(), width, 1 + (y > 0) + (y + 1 < height));
     std::swap(above, current);
     if (y + 1 < height) std::copy_n(image.Row(y + 1), width, current);
   }
