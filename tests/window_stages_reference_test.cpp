@@ -17,6 +17,7 @@
 #include "extract/enhance/binarize_by_density.h"
 #include "extract/enhance/binarize_local_mean.h"
 #include "extract/enhance/ridge_density_map.h"
+#include "extract/frontend/mark_saturated_border.h"
 #include "extract/frontend/near_listed_point.h"
 #include "extract/frontend/normalize_contrast.h"
 #include "extract/frontend/segment_by_coherence.h"
@@ -270,6 +271,77 @@ TEST(WindowMeanReference, SegmentByCoherence) {
       }
     }
   });
+}
+
+// The saturated-border rule scanned one line at a time, as plainly as it is
+// stated: count, of one side of a line, after at most `reach` steps.
+int BorderCount(const std::function<int(int)>& pixel, int length, int reach, int margin) {
+  int count = 0;
+  for (int k = 0; k < std::min(reach, length - 1); ++k) {
+    const int p = pixel(k);
+    if (p != 0 && p != 255) continue;
+    if (p != pixel(k + 1)) return std::min(count + margin, length);
+    ++count;
+  }
+  return std::min(count, length);
+}
+
+TEST(WindowMeanReference, MarkSaturatedBorder) {
+  uint32_t seed = 11;
+  for (const Size& size : kSizes) {
+    for (int picture = 0; picture < 5; ++picture) {
+      // Edge runs of every length, of 0 and 255 and of mixed values.
+      std::mt19937 random(seed++);
+      RowImage gray = zentrova_test::Filled(128, size.width, size.height);
+      for (int y = 0; y < size.height; ++y) {
+        for (int x = 0; x < size.width; ++x) {
+          const int inward = std::min({x, y, size.width - 1 - x, size.height - 1 - y});
+          const uint8_t values[] = {0, 255, 128};
+          uint8_t& p = gray.At(x, y);
+          switch (picture) {
+            case 0:
+              p = values[random() % 3];
+              break;
+            case 1:
+              p = inward < int(random() % 45) ? 0 : 255;
+              break;
+            case 2:
+              p = inward < int(random() % 45) ? 255 : values[random() % 3];
+              break;
+            case 3:
+              p = 0;
+              break;
+            default:
+              p = (x + y) % 2 ? 255 : 0;
+              break;
+          }
+        }
+      }
+      for (int reach : {32, 5}) {
+        RowImage marks = zentrova_test::Filled(0, size.width, size.height);
+        MarkSaturatedBorder(gray, marks, reach);
+        RowImage expected = zentrova_test::Filled(0, size.width, size.height);
+        const int w = size.width, h = size.height;
+        for (int y = 0; y < h; ++y) {
+          const int left = BorderCount([&](int k) { return gray.At(k, y); }, w, reach, 10);
+          const int right = BorderCount([&](int k) { return gray.At(w - 1 - k, y); }, w, reach, 10);
+          for (int x = 0; x < left; ++x) expected.At(x, y) = kBackgroundBit;
+          for (int x = w - right; x < w; ++x) expected.At(x, y) = kBackgroundBit;
+        }
+        for (int x = 0; x < w; ++x) {
+          const int top = BorderCount([&](int k) { return gray.At(x, k); }, h, reach, 5);
+          const int bottom = BorderCount([&](int k) { return gray.At(x, h - 1 - k); }, h, reach, 5);
+          for (int y = 0; y < top; ++y) expected.At(x, y) = kBackgroundBit;
+          for (int y = h - bottom; y < h; ++y) expected.At(x, y) = kBackgroundBit;
+        }
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x)
+            ASSERT_EQ(marks.At(x, y), expected.At(x, y))
+                << w << "x" << h << " picture " << picture << " reach " << reach << " at " << x
+                << "," << y;
+      }
+    }
+  }
 }
 
 }  // namespace
