@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "extract/minutiae/compact_minutiae.h"
 #include "extract/minutiae/detect_minutiae.h"
 #include "extract/minutiae/drop_facing_bifurcations.h"
 #include "extract/minutiae/minutia_anisotropy.h"
+#include "image/integer_math.h"
 #include "skeleton_drawing.h"
 #include "test_support.h"
 
@@ -139,6 +141,72 @@ TEST(FilterMinutiae, MarksMinutiaeNearTheBorder) {
   MinutiaList list = ListOf({Minutia(3, 100, -20)});
   Filter(list);
   EXPECT_EQ(list.entries[0].direction, kDroppedMinutia);
+}
+
+// The crowd and close-pair rules taken literally over every pair, with the
+// root of each squared distance; on an all-foreground image far from any
+// singular point the other rules only mark the border.
+void ReferenceFilter(MinutiaList& list, int width, int height) {
+  const int count = list.count;
+  auto squared = [&](int a, int b) {
+    const int64_t dx = list.entries[a].x - list.entries[b].x;
+    const int64_t dy = list.entries[a].y - list.entries[b].y;
+    return dx * dx + dy * dy;
+  };
+  for (int i = 0; i < count; ++i) {
+    int neighbours = 0;
+    for (int j = 0; j < count; ++j) neighbours += j != i && IntSqrt(squared(i, j)) < 15;
+    if (neighbours > 5) list.entries[i].direction = kCrowdedMinutia;
+  }
+  auto along = [](int64_t dx, int64_t dy, int64_t m, int angle, int ratio) {
+    const int64_t u = FixedTrig(angle, kCosine), v = FixedTrig(angle, kSine);
+    const int64_t w = dx * u - dy * v;
+    return ratio * m * (u * u + v * v) < 10 * w * w;
+  };
+  for (int b = 0; b < count; ++b)
+    for (int j = 0; j < count && list.entries[b].direction >= 0; ++j) {
+      MinutiaEntry& first = list.entries[b];
+      MinutiaEntry& second = list.entries[j];
+      if (j == b || second.direction < 0) continue;
+      const int64_t m = squared(b, j);
+      if (m > 64) continue;
+      const int o = DegreeDifference(first.direction, second.direction);
+      const int t = o > 90 ? o - 90 : 90 - o;
+      const int64_t dx = first.x - second.x, dy = first.y - second.y;
+      const bool close = (m < 25 && t < 28) || (t >= 60 && (along(dx, dy, m, first.direction, 6) ||
+                                                            along(dx, dy, m, second.direction, 8)));
+      if (!close) continue;
+      first.direction = kClosePairMinutia;
+      second.direction = kClosePairMinutia;
+    }
+  for (int i = 0; i < count; ++i) {
+    MinutiaEntry& m = list.entries[i];
+    if (m.y < 8 || m.y > height - 8 || m.x < 8 || m.x > width - 8) m.direction = kDroppedMinutia;
+  }
+}
+
+// Full lists of entries in clusters, with a few at the extremes of the
+// coordinate range, against the literal rules.
+TEST(FilterMinutiae, MatchesLiteralRulesOnRandomLists) {
+  std::mt19937 random(17);
+  for (int spread : {6, 12, 30, 120}) {
+    MinutiaList list;
+    list.count = kMaxListedMinutiae;
+    for (int i = 0; i < list.count; ++i) {
+      const int centre_x = 40 + int(random() % 200), centre_y = 40 + int(random() % 240);
+      list.entries[i] =
+          Minutia(centre_x + int(random() % spread) - spread / 2,
+                  centre_y + int(random() % spread) - spread / 2, int(random() % 400) - 40);
+      if (i % 50 == 7) list.entries[i].x = i % 100 == 7 ? 32767 : -32768;
+      if (i % 50 == 9) list.entries[i].y = -32768;
+    }
+    MinutiaList expected = list;
+    Filter(list);
+    ReferenceFilter(expected, kImageWidth, kImageHeight);
+    for (int i = 0; i < list.count; ++i)
+      ASSERT_EQ(list.entries[i].direction, expected.entries[i].direction)
+          << "spread " << spread << " entry " << i;
+  }
 }
 
 TEST(CompactMinutiae, KeepsDirectedEntriesInOrder) {

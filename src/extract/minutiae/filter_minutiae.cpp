@@ -1,6 +1,8 @@
 #include "extract/minutiae/filter_minutiae.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 
 #include "extract/frontend/near_listed_point.h"
 #include "extract/minutiae/detect_minutiae.h"
@@ -12,11 +14,10 @@ namespace zentrova {
 namespace {
 
 constexpr int kCrowdRadius = 15;
-// IntSqrt(n) < 15 exactly when n < 225 (IntSqrt is floor(sqrt(n)) up to its
-// cap, and 512 beyond it), so the crowd test needs no square root.
-constexpr int64_t kCrowdRadiusSquared = int64_t{kCrowdRadius} * kCrowdRadius;
 constexpr int kCrowdLimit = 5;
 constexpr int kPairReachSquared = 64;
+// Offsets beyond 8 on either axis already put a pair out of reach.
+constexpr int kPairClamp = 9;
 constexpr int kPerpendicularReachSquared = 25;
 constexpr int kPerpendicularTolerance = 28;
 constexpr int kParallelOffset = 60;
@@ -29,14 +30,40 @@ int64_t SquaredDistance(const MinutiaEntry& a, const MinutiaEntry& b) {
   return dx * dx + dy * dy;
 }
 
-void MarkCrowded(MinutiaList& list, int count) {
+// The listed positions side by side, for branch-free distance loops.
+struct Positions {
+  std::array<int32_t, kMaxListedMinutiae> x{}, y{};
+};
+
+Positions ListedPositions(const MinutiaList& list, int count) {
+  Positions p;
+  for (int j = 0; j < count; ++j) {
+    p.x[j] = list.entries[j].x;
+    p.y[j] = list.entries[j].y;
+  }
+  return p;
+}
+
+// near[j] = 1 when entry j lies at a squared distance below `limit` from
+// (x, y), else 0. Offsets are clamped to `clamp` first (clamp x clamp >=
+// limit), which keeps the squares small and decides the same.
+void MarkNear(const Positions& p, int count, int x, int y, int clamp, int limit, uint8_t* near) {
+  for (int j = 0; j < count; ++j) {
+    const int32_t dx = std::min(std::abs(p.x[j] - x), clamp);
+    const int32_t dy = std::min(std::abs(p.y[j] - y), clamp);
+    near[j] = dx * dx + dy * dy < limit;
+  }
+}
+
+// IntSqrt(n) < 15 exactly when n < 225 (IntSqrt is floor(sqrt(n)) up to its
+// cap, and 512 beyond it), so the crowd test needs no square root. Each
+// entry counts itself too.
+void MarkCrowded(MinutiaList& list, int count, const Positions& p) {
+  std::array<uint8_t, kMaxListedMinutiae> near;
   for (int i = 0; i < count; ++i) {
-    int neighbours = 0;
-    for (int j = 0; j < count; ++j) {
-      if (j != i && SquaredDistance(list.entries[i], list.entries[j]) < kCrowdRadiusSquared) {
-        ++neighbours;
-      }
-    }
+    MarkNear(p, count, p.x[i], p.y[i], kCrowdRadius, kCrowdRadius * kCrowdRadius, near.data());
+    int neighbours = -1;
+    for (int j = 0; j < count; ++j) neighbours += near[j];
     if (neighbours > kCrowdLimit) list.entries[i].direction = kCrowdedMinutia;
   }
 }
@@ -64,10 +91,16 @@ bool IsClosePair(const MinutiaEntry& b, const MinutiaEntry& j) {
   return AlongDirection(dx, dy, m, b.direction, 6) || AlongDirection(dx, dy, m, j.direction, 8);
 }
 
-void MarkClosePairs(MinutiaList& list, int count) {
+// Only entries within the pair reach can form a close pair with b; they are
+// found first, then taken in list order as before.
+void MarkClosePairs(MinutiaList& list, int count, const Positions& p) {
+  std::array<uint8_t, kMaxListedMinutiae> near;
   for (int b = 0; b < count; ++b) {
     MinutiaEntry& first = list.entries[b];
+    if (first.direction < 0) continue;
+    MarkNear(p, count, p.x[b], p.y[b], kPairClamp, kPairReachSquared + 1, near.data());
     for (int j = 0; j < count && first.direction >= 0; ++j) {
+      if (!near[j]) continue;
       MinutiaEntry& second = list.entries[j];
       if (j == b || second.direction < 0 || !IsClosePair(first, second)) continue;
       first.direction = kClosePairMinutia;
@@ -114,8 +147,9 @@ void MarkNearBorder(MinutiaList& list, int count, int width, int height) {
 void FilterMinutiae(MinutiaList& list, const RowImage& orientation,
                     const SingularList& singular_points) {
   const int count = ListedCount(list);
-  MarkCrowded(list, count);
-  MarkClosePairs(list, count);
+  const Positions positions = ListedPositions(list, count);
+  MarkCrowded(list, count, positions);
+  MarkClosePairs(list, count, positions);
   MarkNearBackground(list, count, orientation, singular_points);
   MarkNearBorder(list, count, orientation.width(), orientation.height());
 }
