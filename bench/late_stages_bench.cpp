@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../tools/pgm_io.h"
+#include "extract/enhance/central_ridge_density.h"
 #include "extract/enhance/fill_white_islands.h"
 #include "extract/enhance/find_singular_points.h"
 #include "extract/enhance/majority_filter_3x3.h"
@@ -79,6 +80,11 @@ const LateStage kStages[] = {
        MinutiaList list;
        DetectMinutiae(list, orientation, skeleton);
        benchmark::DoNotOptimize(list);
+     }},
+    {"CentralRidgeDensity", "ridge-map",
+     [](RowImage& ridge_map, const RowImage& orientation) {
+       // Without typed points the centre is the foreground's centroid.
+       benchmark::DoNotOptimize(CentralRidgeDensity(SingularList{}, orientation, 64, ridge_map));
      }},
 };
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "extract/enhance/central_ridge_density.h"
 #include "test_support.h"
 
@@ -91,6 +94,70 @@ TEST(CentralRidgeDensity, ShareOfEdgePixels) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CentralRidgeDensity(Points({}), c.orientation, 64, c.ridges), c.expected) << c.name;
+  }
+}
+
+// The density written out pixel by pixel.
+int ReferenceDensity(const SingularList& list, const RowImage& orientation, int half_size,
+                     const RowImage& ridges) {
+  int64_t sum_x = 0, sum_y = 0, count = 0;
+  for (int i = 0; i < list.count; ++i)
+    if (list.points[i].type != -1) {
+      sum_x += list.points[i].x;
+      sum_y += list.points[i].y;
+      ++count;
+    }
+  auto foreground = [&](int x, int y) { return (orientation.At(x, y) & kBackgroundBit) == 0; };
+  if (count == 0)
+    for (int y = 0; y < orientation.height(); ++y)
+      for (int x = 0; x < orientation.width(); ++x)
+        if (foreground(x, y)) {
+          sum_x += x;
+          sum_y += y;
+          ++count;
+        }
+  if (count == 0) return 0;
+  const int cx = int(sum_x / count), cy = int(sum_y / count);
+  int64_t inside = 0, edges = 0;
+  for (int y = std::max(1, cy - half_size + 1);
+       y <= std::min(cy + half_size - 2, ridges.height() - 3); ++y)
+    for (int x = std::max(1, cx - half_size + 1);
+         x <= std::min(cx + half_size - 2, ridges.width() - 3); ++x) {
+      if (!foreground(x, y)) continue;
+      ++inside;
+      int sum = 0;
+      for (int v = y - 1; v <= y + 1; ++v)
+        for (int u = x - 1; u <= x + 1; ++u) sum += ridges.At(u, v);
+      edges += sum >= 9 && sum <= 2286;
+    }
+  return inside == 0 ? 0 : int(edges * 255 / inside);
+}
+
+// Random ridge maps (black and white, near-white grays, all values) with
+// random background, odd sizes, with and without typed points.
+TEST(CentralRidgeDensity, MatchesPixelByPixelReference) {
+  std::mt19937 random(21);
+  for (const auto& [width, height] : {std::pair{280, 320}, std::pair{67, 45}, std::pair{3, 3}}) {
+    for (int kind = 0; kind < 3; ++kind) {
+      RowImage ridges = Filled(0, width, height);
+      RowImage orientation = Filled(0, width, height);
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+          const uint32_t roll = random();
+          ridges.At(x, y) = kind == 0   ? (roll % 2 ? 255 : 0)
+                            : kind == 1 ? uint8_t(250 + roll % 6)
+                                        : uint8_t(roll);
+          orientation.At(x, y) = roll % 5 == 0 ? kBackgroundBit : 3;
+        }
+      for (const SingularList& list :
+           {Points({}), Points({{int16_t(width / 3), int16_t(height / 2), 0, 1}})}) {
+        for (int half_size : {64, 20}) {
+          EXPECT_EQ(CentralRidgeDensity(list, orientation, half_size, ridges),
+                    ReferenceDensity(list, orientation, half_size, ridges))
+              << width << "x" << height << " kind " << kind << " points " << list.count;
+        }
+      }
+    }
   }
 }
 

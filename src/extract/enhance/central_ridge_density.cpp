@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "image/vector_clones.h"
+
 namespace zentrova {
 namespace {
 
@@ -18,8 +20,30 @@ struct Centre {
   int y;
 };
 
-bool IsForeground(const RowImage& orientation, int x, int y) {
-  return (orientation.At(x, y) & kBackgroundBit) == 0;
+// Foreground pixels of one row and the sum of their columns, branch-free.
+struct RowForeground {
+  int64_t count = 0;
+  int64_t column_sum = 0;
+};
+
+// Columns are summed in int32 within chunks of 32768 (a chunk's offsets sum
+// to below 2^30), then carried into int64.
+ZENTROVA_VECTOR_CLONES RowForeground CountForeground(const uint8_t* marks, int width) {
+  constexpr int kChunk = 32768;
+  RowForeground total;
+  for (int start = 0; start < width; start += kChunk) {
+    const int end = std::min(width, start + kChunk);
+    int32_t count = 0;
+    int32_t offset_sum = 0;
+    for (int x = start; x < end; ++x) {
+      const int32_t foreground = (marks[x] & kBackgroundBit) == 0;
+      count += foreground;
+      offset_sum += foreground * (x - start);
+    }
+    total.count += count;
+    total.column_sum += offset_sum + int64_t{start} * count;
+  }
+  return total;
 }
 
 // Mean position of the typed singular points, or of the foreground pixels
@@ -35,25 +59,35 @@ std::optional<Centre> FindCentre(const SingularList& list, const RowImage& orien
   }
   if (count == 0) {
     for (int y = 0; y < orientation.height(); ++y) {
-      for (int x = 0; x < orientation.width(); ++x) {
-        if (!IsForeground(orientation, x, y)) continue;
-        sum_x += x;
-        sum_y += y;
-        ++count;
-      }
+      const RowForeground row = CountForeground(orientation.Row(y), orientation.width());
+      sum_x += row.column_sum;
+      sum_y += row.count * y;
+      count += row.count;
     }
   }
   if (count == 0) return std::nullopt;
   return Centre{int(sum_x / count), int(sum_y / count)};
 }
 
-int BlockSum(const RowImage& image, int x, int y) {
-  int sum = 0;
-  for (int dy = -1; dy <= 1; ++dy) {
-    const uint8_t* row = image.Row(y + dy);
-    sum += row[x - 1] + row[x] + row[x + 1];
+// Foreground pixels of columns left .. right of row y, and how many of them
+// have a 3 x 3 block sum strictly between all black and all white.
+struct RowEdges {
+  int64_t foreground = 0;
+  int64_t edges = 0;
+};
+
+ZENTROVA_VECTOR_CLONES RowEdges CountEdges(const uint8_t* marks, const uint8_t* above,
+                                           const uint8_t* row, const uint8_t* below, int left,
+                                           int right) {
+  int32_t foreground = 0, edges = 0;
+  for (int x = left; x <= right; ++x) {
+    const int32_t sum = above[x - 1] + above[x] + above[x + 1] + row[x - 1] + row[x] + row[x + 1] +
+                        below[x - 1] + below[x] + below[x + 1];
+    const int32_t is_foreground = (marks[x] & kBackgroundBit) == 0;
+    foreground += is_foreground;
+    edges += is_foreground & (sum >= kMinEdgeSum) & (sum <= kMaxEdgeSum);
   }
-  return sum;
+  return {foreground, edges};
 }
 
 }  // namespace
@@ -68,12 +102,13 @@ int CentralRidgeDensity(const SingularList& singular_list, const RowImage& orien
   const int64_t top = std::max<int64_t>(1, centre->y - s + 1);
   const int64_t bottom = std::min<int64_t>(centre->y + s - 2, ridge_map.height() - 3);
   int64_t foreground = 0, edges = 0;
-  for (int64_t y = top; y <= bottom; ++y) {
-    for (int64_t x = left; x <= right; ++x) {
-      if (!IsForeground(orientation, int(x), int(y))) continue;
-      ++foreground;
-      const int sum = BlockSum(ridge_map, int(x), int(y));
-      if (sum >= kMinEdgeSum && sum <= kMaxEdgeSum) ++edges;
+  if (left <= right) {
+    for (int64_t y = top; y <= bottom; ++y) {
+      const RowEdges row =
+          CountEdges(orientation.Row(int(y)), ridge_map.Row(int(y - 1)), ridge_map.Row(int(y)),
+                     ridge_map.Row(int(y + 1)), int(left), int(right));
+      foreground += row.foreground;
+      edges += row.edges;
     }
   }
   if (foreground == 0) return 0;
