@@ -92,5 +92,33 @@ TEST(RowImage, AllocationCopyLoadStore) {
   EXPECT_FALSE(NewRowImage(0, 3));
 }
 
+// Images made together are separate images of one size; each keeps the
+// shared allocation alive (the sanitizer build would see a freed block).
+TEST(RowImage, ImagesMadeTogetherAreSeparateAndOutliveEachOther) {
+  RowImage a, b, c;
+  RowImage* const images[] = {&a, &b, &c};
+  ASSERT_TRUE(NewRowImages(images, 7, 4));
+  FillRowImage(a, 1);
+  FillRowImage(b, 2);
+  FillRowImage(c, 3);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 7; ++x) {
+      EXPECT_EQ(a.At(x, y), 1);
+      EXPECT_EQ(b.At(x, y), 2);
+      EXPECT_EQ(c.At(x, y), 3);
+    }
+  EXPECT_EQ(b.Row(3) + 7, b.data() + 28);
+  a = RowImage();
+  RowImage moved = std::move(c);
+  FillRowImage(b, 5);
+  EXPECT_EQ(moved.At(6, 3), 3);
+  EXPECT_EQ(b.At(6, 3), 5);
+
+  RowImage d = std::move(*NewRowImage(2, 2));
+  RowImage* const bad[] = {&d};
+  EXPECT_FALSE(NewRowImages(bad, 0, 3));
+  EXPECT_TRUE(d.empty());
+}
+
 }  // namespace
 }  // namespace zentrova

@@ -47,9 +47,10 @@ namespace {
 constexpr int kLowContrastSpread = 66;
 constexpr int kHighContrastSpread = 169;
 
-// The driver's five working images, each with a fixed role through the run.
+// The driver's five working images, each with a fixed role through the run,
+// in one allocation.
 struct WorkingImages {
-  RowImage original;     // copy of the input, restored into the caller's buffer on success
+  RowImage anisotropy;   // per-pixel anisotropy, first a copy of the input
   RowImage gray;         // working gray image, later the black-and-white ridge map
   RowImage scratch;      // normalized, coherence, binary, density images, then the skeleton
   RowImage flat;         // flat-region image
@@ -58,21 +59,10 @@ struct WorkingImages {
 
 std::optional<WorkingImages> AllocateWorkingImages() {
   WorkingImages w;
-  auto original = NewRowImage(kImageWidth, kImageHeight);
-  if (!original) return std::nullopt;
-  auto gray = NewRowImage(kImageWidth, kImageHeight);
-  if (!gray) return std::nullopt;
-  auto scratch = NewRowImage(kImageWidth, kImageHeight);
-  if (!scratch) return std::nullopt;
-  auto flat = NewZeroRowImage(kImageWidth, kImageHeight);
-  if (!flat) return std::nullopt;
-  auto orientation = NewZeroRowImage(kImageWidth, kImageHeight);
-  if (!orientation) return std::nullopt;
-  w.original = std::move(*original);
-  w.gray = std::move(*gray);
-  w.scratch = std::move(*scratch);
-  w.flat = std::move(*flat);
-  w.orientation = std::move(*orientation);
+  RowImage* const images[] = {&w.anisotropy, &w.gray, &w.scratch, &w.flat, &w.orientation};
+  if (!NewRowImages(images, kImageWidth, kImageHeight)) return std::nullopt;
+  FillRowImage(w.flat, 0);
+  FillRowImage(w.orientation, 0);
   return w;
 }
 
@@ -99,9 +89,8 @@ void WriteMinutiae(uint8_t* feature, const MinutiaList& list) {
 // Front end: contrast check, border marking, normalization and quality gate,
 // block and pixel orientation fields, the singular list and segmentation.
 // Returns 1 to go on, 0 when the quality gate rejects the capture, -201 when
-// the block maps cannot be had. The caller's buffer receives the anisotropy.
-int RunFrontEnd(WorkingImages& w, uint8_t* anisotropy, SingularList& singular_list,
-                const StageObserver& observer) {
+// the block maps cannot be had.
+int RunFrontEnd(WorkingImages& w, SingularList& singular_list, const StageObserver& observer) {
   const int spread = ContrastSpread(w.gray);
   const bool smoothed = spread < kLowContrastSpread || spread > kHighContrastSpread;
   if (smoothed) Mean3x3(w.gray);
@@ -127,7 +116,7 @@ int RunFrontEnd(WorkingImages& w, uint8_t* anisotropy, SingularList& singular_li
     observer.Publish("block-direction", *block_direction);
     FindSingularBlocks(singular_blocks, *block_direction);
   }
-  PixelOrientation(w.scratch, w.orientation, 12, anisotropy);
+  PixelOrientation(w.scratch, w.orientation, 12, w.anisotropy.data());
   observer.Publish("orientation", w.orientation);
   observer.Publish("coherence", w.scratch);
   BuildSingularList(singular_list, singular_blocks, w.orientation);
@@ -171,31 +160,34 @@ void EnhanceRidges(WorkingImages& w, const SingularList& singular_list,
 }
 
 // Minutiae of the skeleton: bridging, detection with directions, pruning.
-// The caller's buffer still holds the anisotropy values.
-void FindMinutiae(WorkingImages& w, const uint8_t* anisotropy, const SingularList& singular_list,
-                  MinutiaList& minutiae, const StageObserver& observer) {
+void FindMinutiae(WorkingImages& w, const SingularList& singular_list, MinutiaList& minutiae,
+                  const StageObserver& observer) {
   BridgeRidgeBreaks(w.orientation, w.scratch);
   observer.Publish("bridged-skeleton", w.scratch);
   DetectMinutiae(minutiae, w.orientation, w.scratch);
   DropFacingBifurcations(minutiae, w.scratch);
   FilterMinutiae(minutiae, w.orientation, singular_list);
   CompactMinutiae(minutiae);
-  MinutiaAnisotropy(minutiae, anisotropy, kImageWidth, kImageHeight);
+  MinutiaAnisotropy(minutiae, w.anisotropy.data(), kImageWidth, kImageHeight);
 }
 
 }  // namespace
 
+// The caller's image is left as it came on success and on the early
+// rejections; a capture without minutiae hands back the ridge map instead.
+// The anisotropy image starts as a copy of the input, so that it holds
+// exactly what the input buffer would if the anisotropy were written there.
 int ExtractFeatures(uint8_t* image, uint8_t* feature, const StageObserver& observer) {
   std::memset(feature, 0, kTemplateSize);
   std::optional<WorkingImages> images = AllocateWorkingImages();
   if (!images) return ZENTROVA_NO_MEMORY;
   WorkingImages& w = *images;
-  LoadRowImage(w.original, image);
+  LoadRowImage(w.anisotropy, image);
   LoadRowImage(w.gray, image);
   observer.Publish("input", w.gray);
 
   SingularList singular_list;
-  const int front_end = RunFrontEnd(w, image, singular_list, observer);
+  const int front_end = RunFrontEnd(w, singular_list, observer);
   if (front_end != ZENTROVA_OK) return front_end;
   EnhanceRidges(w, singular_list, observer);
 
@@ -210,16 +202,17 @@ int ExtractFeatures(uint8_t* image, uint8_t* feature, const StageObserver& obser
   observer.Publish("skeleton", w.scratch);
 
   MinutiaList minutiae;
-  FindMinutiae(w, image, singular_list, minutiae, observer);
-  StoreRowImage(image, w.gray);
-  if (minutiae.count <= 0) return ZENTROVA_REJECTED;
+  FindMinutiae(w, singular_list, minutiae, observer);
+  if (minutiae.count <= 0) {
+    StoreRowImage(image, w.gray);
+    return ZENTROVA_REJECTED;
+  }
   WriteMinutiae(feature, minutiae);
 
   WriteInt16(feature, kPatternClassOffset, ClassifyPattern(feature, w.scratch, w.orientation));
   WriteInt16(feature, kRidgeSpacingOffset, RidgeSpacing(w.gray, w.orientation, singular_output));
   SortMinutiaeByCentre(feature);
 
-  StoreRowImage(image, w.original);
   Encoder(feature, kTemplateSize);
   return ZENTROVA_OK;
 }

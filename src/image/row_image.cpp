@@ -1,21 +1,60 @@
 #include "image/row_image.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
 namespace zentrova {
 
+namespace {
+
+// A block of `size` bytes, or nothing when memory runs out.
+std::shared_ptr<uint8_t[]> NewPixelBlock(size_t size) {
+  uint8_t* block = new (std::nothrow) uint8_t[size];
+  if (block == nullptr) return nullptr;
+  try {
+    return std::shared_ptr<uint8_t[]>(block);  // releases the block if it throws
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+bool RowImage::Place(std::shared_ptr<uint8_t[]> pixels, int width, int height) {
+  rows_.reset(new (std::nothrow) uint8_t*[static_cast<size_t>(height)]);
+  if (!rows_) return false;
+  for (int y = 0; y < height; ++y) rows_[y] = pixels.get() + size_t(y) * width;
+  pixels_ = std::move(pixels);
+  width_ = width;
+  height_ = height;
+  return true;
+}
+
 std::optional<RowImage> NewRowImage(int width, int height) {
   if (width <= 0 || height <= 0) return std::nullopt;
   RowImage image;
-  const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height);
-  image.pixels_.reset(new (std::nothrow) uint8_t[size]);
-  image.rows_.reset(new (std::nothrow) uint8_t*[static_cast<size_t>(height)]);
-  if (!image.pixels_ || !image.rows_) return std::nullopt;
-  for (int y = 0; y < height; ++y) image.rows_[y] = image.pixels_.get() + size_t(y) * width;
-  image.width_ = width;
-  image.height_ = height;
+  std::shared_ptr<uint8_t[]> pixels =
+      NewPixelBlock(static_cast<size_t>(width) * static_cast<size_t>(height));
+  if (!pixels || !image.Place(std::move(pixels), width, height)) return std::nullopt;
   return image;
+}
+
+bool NewRowImages(std::span<RowImage* const> images, int width, int height) {
+  const size_t size =
+      static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0));
+  const bool fits = size > 0 && !images.empty() && size <= SIZE_MAX / images.size();
+  std::shared_ptr<uint8_t[]> block = fits ? NewPixelBlock(size * images.size()) : nullptr;
+  bool placed = block != nullptr;
+  for (size_t i = 0; i < images.size() && placed; ++i) {
+    // Each image points into its own part of the block and shares its owner.
+    placed =
+        images[i]->Place(std::shared_ptr<uint8_t[]>(block, block.get() + size * i), width, height);
+  }
+  if (!placed)
+    for (RowImage* image : images) *image = RowImage();
+  return placed;
 }
 
 std::optional<RowImage> NewZeroRowImage(int width, int height) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 
 namespace zentrova {
 
@@ -53,15 +54,26 @@ class RowImage {
 
  private:
   friend std::optional<RowImage> NewRowImage(int, int);
+  friend bool NewRowImages(std::span<RowImage* const>, int, int);
+  // Lays out rows over the pixels; false when the row pointers cannot be had.
+  bool Place(std::shared_ptr<uint8_t[]> pixels, int width, int height);
+
   int width_ = 0;
   int height_ = 0;
-  std::unique_ptr<uint8_t[]> pixels_;
+  // The image's own pixels; images made together share one allocation, which
+  // lives as long as any of them.
+  std::shared_ptr<uint8_t[]> pixels_;
   std::unique_ptr<uint8_t*[]> rows_;
 };
 
 // A new W x H image with uninitialised pixels, or nothing when memory runs
 // out (then nothing stays allocated). W and H must be positive.
 std::optional<RowImage> NewRowImage(int width, int height);
+// Makes every image W x H with uninitialised pixels, all in one allocation
+// (several images per call then cost one allocation, and memory the call
+// gives back is reused by the next instead of being handed back to the
+// system); false, with every image left empty, when memory runs out.
+bool NewRowImages(std::span<RowImage* const> images, int width, int height);
 // As NewRowImage, every pixel 0.
 std::optional<RowImage> NewZeroRowImage(int width, int height);
 // Releases the image's memory; the image becomes empty. No effect on an
