@@ -35,9 +35,10 @@ void NarrowDiagonalEnergies(int32_t* __restrict values, int n) {
   for (int i = 0; i < n; ++i) values[i] = int32_t(uint32_t(values[i]) * 71u / 100u);
 }
 
-// a / b truncated for 0 <= a < 2^bits x b, b < 2^(31 - bits + 1): one
-// restoring step per quotient bit, compare and subtract, without branches.
-// A divisor of 0 gives all ones.
+// a / b truncated for 0 <= a < 2^bits x b with b x 2^(bits - 1) < 2^31:
+// one restoring step per quotient bit, compare and subtract, without
+// branches; exact because the quotient has no further bit. A divisor of 0
+// gives all ones.
 template <int kBits>
 inline int32_t BoundedQuotient(int32_t a, int32_t b) {
   int32_t q = 0;
@@ -88,9 +89,12 @@ inline void EstimateLoop(const int32_t* __restrict p0, const int32_t* __restrict
     const int32_t a3 = by_one ? x3 : x2;
     const int32_t a4 = by_one ? x0 : x3;
     const int32_t largest = std::max(std::max(e0, e1), std::max(e2, e3));
-    // den <= 0. With the interval of the smallest pair sum, a1 <= a3 and
-    // a2 <= a4, which gives |numerator| <= |den|: the quotient has at most
-    // four bits. Equal energies (den 0) have a numerator of 0.
+    // den <= 0. The interval has the smallest pair sum, so a1 <= a3 and
+    // a2 <= a4; with n = 3 a3 + a2 - 3 a4 - a1,
+    //   -den - n = 4 (largest - a3) + 2 (a4 - a2) >= 0,
+    //   -den + n = 4 (largest - a4) + 2 (a3 - a1) >= 0,
+    // so |15 n| <= 15 |den|: the quotient has at most four bits. Equal
+    // energies (den 0) have n = 0.
     const int32_t den = e0 + e1 + e2 + e3 - 4 * largest;
     const int32_t numerator = (3 * a3 + a2 - 3 * a4 - a1) * 15;
     const int32_t magnitude = BoundedQuotient<4>(std::abs(numerator), -den);
@@ -98,8 +102,8 @@ inline void EstimateLoop(const int32_t* __restrict p0, const int32_t* __restrict
     const int32_t code = 30 * low + 15 + q;
     // By masks, like the interval.
     const int32_t wrapped = code & -int32_t(code != 120);
-    const int32_t none = -int32_t(den == 0);
-    codes[i] = (127 & none) | (wrapped & ~none);
+    const int32_t undirected = -int32_t(den == 0);
+    codes[i] = (127 & undirected) | (wrapped & ~undirected);
     if constexpr (kCoherence) {
       const bool second = a2 < a1;
       const int32_t lo = second ? a2 : a1;

@@ -52,10 +52,10 @@ class EnergyRow {
   int32_t* second_ = nullptr;
 };
 
-// Energies below this bound keep every intermediate value of the row forms
-// (up to 255 x 2^7 x 1.5 x the bound) within 32 bits. Windows of 25 x 25
-// pixels of byte differences stay far below it; rows with larger energies
-// take the per-pixel forms.
+// Sums (and so energies) below this bound keep every intermediate value of
+// the row forms (up to 255 x 2^7 x 1.5 x the bound) within 32 bits. Windows
+// of 25 x 25 pixels of byte differences stay far below it; rows whose sums
+// may reach it take the per-pixel forms.
 inline constexpr int32_t kNarrowRowEnergy = int32_t{1} << 22;
 
 }  // namespace zentrova

@@ -161,9 +161,8 @@ std::array<uint16_t*, kDifferenceTerms> DifferenceWindow::RingRow(int y) const {
 
 void DifferenceWindow::Enter(int y, int leaving, const uint8_t* const* rows) {
   // Images narrower than three pixels have no terms at all.
-  const bool left = HasTerms(leaving);
   if (width_ < 3) return;
-  if (left) {
+  if (HasTerms(leaving)) {
     EnterAndLeave(RingRow(y), Columns(0), stride_, RingRow(leaving), rows[y - 1], rows[y],
                   rows[y + 1], width_);
   } else {
