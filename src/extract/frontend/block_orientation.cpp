@@ -7,33 +7,37 @@
 
 #include "extract/enhance/difference_orientation.h"
 #include "extract/extract_types.h"
+#include "image/vector_clones.h"
 
 namespace zentrova {
 namespace {
 
 // Adds |g - before[x + shift]| + |g - after[x - shift]| for g = row[x],
-// x = 1 .. last, to column[x]: one difference term along a row.
-void AddTerm(int32_t* __restrict column, const uint8_t* __restrict row,
-             const uint8_t* __restrict before, const uint8_t* __restrict after, int shift,
-             int last) {
+// x = 1 .. last, to column[x]: one difference term along a row. A column of
+// a block row sums at most 16 x 510, so 16 bits hold it.
+inline void AddTerm(uint16_t* __restrict column, const uint8_t* __restrict row,
+                    const uint8_t* __restrict before, const uint8_t* __restrict after, int shift,
+                    int last) {
   for (int x = 1; x <= last; ++x) {
     const int g = row[x];
-    column[x] += std::abs(g - before[x + shift]) + std::abs(g - after[x - shift]);
+    column[x] =
+        uint16_t(column[x] + std::abs(g - before[x + shift]) + std::abs(g - after[x - shift]));
   }
 }
 
 // Per-block sums of the four difference terms over the block's pixels; the
 // image's border rows and columns have no terms. The terms of a block row
 // are first summed per pixel column, then per block.
-bool SumBlocks(const RowImage& gray, int columns, int rows, DifferenceSums* blocks) {
+ZENTROVA_VECTOR_CLONES bool SumBlocks(const RowImage& gray, int columns, int rows,
+                                      DifferenceSums* blocks) {
   const int last_x = std::min(columns * kBlockSize, gray.width() - 1) - 1;
   const int last_y = std::min(rows * kBlockSize, gray.height() - 1) - 1;
   const size_t span = size_t(columns) * kBlockSize;
-  std::unique_ptr<int32_t[]> sums(new (std::nothrow) int32_t[span * kDifferenceTerms]);
+  std::unique_ptr<uint16_t[]> sums(new (std::nothrow) uint16_t[span * kDifferenceTerms]);
   if (!sums) return false;
   for (int by = 0; by < rows; ++by) {
     std::fill_n(sums.get(), span * kDifferenceTerms, 0);
-    int32_t* term[kDifferenceTerms];
+    uint16_t* term[kDifferenceTerms];
     for (int t = 0; t < kDifferenceTerms; ++t) term[t] = sums.get() + span * t;
     for (int y = std::max(by * kBlockSize, 1); y <= std::min(by * kBlockSize + 15, last_y); ++y) {
       const uint8_t* above = gray.Row(y - 1);
