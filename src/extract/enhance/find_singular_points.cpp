@@ -1,10 +1,12 @@
 #include "extract/enhance/find_singular_points.h"
 
+#include <bit>
 #include <cstdlib>
 #include <optional>
 
 #include "extract/enhance/flood_centroid.h"
 #include "extract/frontend/singular_point_direction.h"
+#include "image/byte_lanes.h"
 #include "image/integer_math.h"
 #include "template/feature_template.h"
 
@@ -26,15 +28,28 @@ bool IsBackground(const RowImage& orientation, int x, int y) {
   return (orientation.At(x, y) & kBackgroundBit) != 0;
 }
 
+// The first column from x on whose pixel is not 0 (width when none), sixteen
+// pixels at a time: most of the image is no flat region.
+int NextFlatPixel(const uint8_t* row, int x, int width) {
+  for (; x + kByteLanes <= width; x += kByteLanes) {
+    const uint32_t set = ~LaneBits(ZeroLanes(LoadByteLanes(row + x))) & 0xFFFF;
+    if (set != 0) return x + std::countr_zero(set);
+  }
+  while (x < width && row[x] == 0) ++x;
+  return x;
+}
+
 // Each new candidate comes from the centroid of a flat region, in scan order
 // of the regions' first pixels. Flat pixels on the background are cleared
 // without a fill. Once the list is full, a further region that would give a
 // candidate ends the scan of its row.
+// A fill or a clearing changes the image, so each search reads it afresh.
 void CollectCandidates(const RowImage& orientation, RowImage& flat,
                        SingularCandidates& candidates) {
+  const int width = flat.width();
   for (int y = 0; y < flat.height(); ++y) {
-    for (int x = 0; x < flat.width(); ++x) {
-      if (flat.At(x, y) == 0) continue;
+    const uint8_t* row = flat.Row(y);
+    for (int x = NextFlatPixel(row, 0, width); x < width; x = NextFlatPixel(row, x + 1, width)) {
       if (IsBackground(orientation, x, y)) {
         flat.At(x, y) = 0;
         continue;
