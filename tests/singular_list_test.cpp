@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
+#include <optional>
+#include <random>
 #include <vector>
 
 #include "extract/extract_types.h"
 #include "extract/frontend/build_singular_list.h"
 #include "extract/frontend/singular_point_direction.h"
+#include "image/integer_math.h"
 #include "test_support.h"
 
 namespace zentrova {
@@ -53,6 +58,79 @@ TEST(SingularPointDirection, TheAgreeingRayDecides) {
   field = Checkerboard();
   for (int x = 60; x < 100; ++x) field.At(x, 100) = kBackgroundBit | 0;
   EXPECT_EQ(SingularPointDirection(100, 100, field), 0);
+}
+
+// The direction search written out: every pixel of the square around the
+// point tested for the ring, every ray stepped with its accumulator.
+int ReferenceSingularDirection(int x, int y, const RowImage& orientation) {
+  int best[20];
+  int count = 0, best_score = INT_MAX;
+  for (int i = y - 40; i <= y + 40; ++i)
+    for (int j = x - 40; j <= x + 40; ++j) {
+      if (std::abs((x - j) * (x - j) + (y - i) * (y - i) - 1600) >= 40) continue;
+      const int g = PointDirection(i, j, y, x);
+      const int code = 120 - (2 * g / 3) % 120;
+      const bool horizontal = std::abs(x - j) > std::abs(y - i);
+      const int length = horizontal ? std::abs(x - j) : std::abs(y - i);
+      const int step = (horizontal ? x - j : y - i) > 0 ? 1 : -1;
+      const int increment = (horizontal ? y - i : x - j) * 100 / length;
+      int along = horizontal ? j : i, across = horizontal ? i : j, fraction = 0;
+      int sum = 0, n = 0;
+      for (int k = 0; k < length; ++k) {
+        const int px = horizontal ? along : across, py = horizontal ? across : along;
+        if (orientation.Contains(px, py)) {
+          const uint8_t byte = orientation.At(px, py);
+          if (horizontal || (byte & kBackgroundBit) == 0) {
+            sum += CodeDifference(code, byte & kCodeMask);
+            ++n;
+          }
+        }
+        along += step;
+        fraction += increment;
+        if (fraction >= 50) {
+          ++across;
+          fraction -= 100;
+        } else if (fraction <= -50) {
+          --across;
+          fraction += 100;
+        }
+      }
+      if (n == 0 || n * 3 < length) return kNoSingularDirection;
+      const int score = sum / n;
+      if (score < best_score) {
+        best_score = score;
+        count = 0;
+      }
+      if (score == best_score && count < 20) best[count++] = g;
+    }
+  if (count == 0) return kNoSingularDirection;
+  return CombineDirections(std::span<const int>(best, count));
+}
+
+// Smooth and random fields, with background and codes up to 127, at points
+// inside, near and beyond the edges.
+TEST(SingularPointDirection, MatchesTheSearchWrittenOut) {
+  std::mt19937 random(23);
+  for (int kind = 0; kind < 3; ++kind) {
+    RowImage field = Filled(0, 130, 110);
+    for (int y = 0; y < 110; ++y)
+      for (int x = 0; x < 130; ++x) {
+        const uint32_t roll = random();
+        const int code = kind == 0   ? (x / 9 + y / 13) % 120
+                         : kind == 1 ? int(roll % 120)
+                                     : int(roll % 128);
+        field.At(x, y) = uint8_t(code | (roll % 7 == 0 ? kBackgroundBit : 0));
+      }
+    int directed = 0;
+    for (int y = -5; y < 115; y += 7)
+      for (int x = -5; x < 135; x += 6) {
+        const int expected = ReferenceSingularDirection(x, y, field);
+        ASSERT_EQ(SingularPointDirection(x, y, field), expected)
+            << "kind " << kind << " at " << x << "," << y;
+        directed += expected >= 0 ? 1 : 0;
+      }
+    EXPECT_GT(directed, 50) << "kind " << kind;
+  }
 }
 
 TEST(SingularPointDirection, RaysMostlyOutsideTheImageGiveNoDirection) {
