@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "extract/enhance/find_singular_points.h"
 #include "extract/enhance/flood_centroid.h"
+#include "extract/frontend/singular_point_direction.h"
 #include "template/feature_template.h"
 #include "test_support.h"
 
@@ -230,6 +233,76 @@ TEST(FindSingularPoints, DropsCandidatesWithBackgroundWithin10Pixels) {
     scene.flat.At(140, 160) = 1;
     scene.orientation.At(140 - distance, 160) = kBackgroundBit;
     EXPECT_EQ(scene.Points(), (distance == 10 ? P{} : P{{140, 160}})) << distance;
+  }
+}
+
+// The whole search with the scan of the flat-region image written out pixel
+// by pixel.
+void ReferenceFindSingularPoints(const RowImage& orientation, RowImage& flat,
+                                 SingularOutputArea& output) {
+  auto background = [&](int x, int y) { return (orientation.At(x, y) & kBackgroundBit) != 0; };
+  SingularCandidates candidates;
+  for (int y = 0; y < flat.height(); ++y)
+    for (int x = 0; x < flat.width(); ++x) {
+      if (flat.At(x, y) == 0) continue;
+      if (background(x, y)) {
+        flat.At(x, y) = 0;
+        continue;
+      }
+      PixelPoint centroid{x, y};
+      if (!FloodCentroid(flat, centroid)) continue;
+      if (candidates.count == kMaxSingularCandidates) break;
+      candidates.entries[candidates.count++] = {centroid.x, centroid.y, -1};
+    }
+  MergeCandidates(candidates);
+  candidates.RemoveIf([&](SingularCandidate& c) {
+    for (int y = c.y - 10; y <= c.y + 10; ++y)
+      for (int x = c.x - 10; x <= c.x + 10; ++x)
+        if (orientation.Contains(x, y) && background(x, y)) return true;
+    return false;
+  });
+  candidates.RemoveIf([&](SingularCandidate& c) {
+    c.direction = SingularPointDirection(c.x, c.y, orientation);
+    return c.direction == kNoSingularDirection;
+  });
+  candidates.RemoveIf([&](SingularCandidate& c) {
+    const FlowVerdict verdict = CheckRidgeFlow(orientation, c);
+    if (verdict == FlowVerdict::kKeepWithoutDirection) c.direction = -1;
+    return verdict == FlowVerdict::kRemove;
+  });
+  WriteSingularGroups(candidates, output);
+}
+
+// Random flat specks and blobs, some reaching onto background, on smooth
+// fields with background bands; image widths on and off whole lane groups.
+TEST(FindSingularPoints, MatchesPixelByPixelScanOnRandomImages) {
+  std::mt19937 random(29);
+  for (const auto& [width, height] : {std::pair{280, 320}, std::pair{101, 90}}) {
+    for (int trial = 0; trial < 6; ++trial) {
+      RowImage orientation = Filled(0, width, height);
+      RowImage flat = Filled(0, width, height);
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+          const bool band = (x / 23 + y / 31 + trial) % 5 == 0;
+          orientation.At(x, y) = uint8_t((x / 7 + y / 5) % 120 | (band ? kBackgroundBit : 0));
+          if (random() % 100 < uint32_t(2 + trial)) flat.At(x, y) = 1;
+        }
+      for (int blob = 0; blob < 12; ++blob) {
+        const int bx = int(random() % width), by = int(random() % height);
+        const int size = 2 + int(random() % 12);
+        for (int y = by; y < std::min(height, by + size); ++y)
+          for (int x = bx; x < std::min(width, bx + size); ++x) flat.At(x, y) = 1;
+      }
+      RowImage expected_flat = Filled(0, width, height);
+      std::copy_n(flat.data(), width * height, expected_flat.data());
+      SingularOutputArea output, expected;
+      FindSingularPoints(orientation, flat, output);
+      ReferenceFindSingularPoints(orientation, expected_flat, expected);
+      EXPECT_EQ(output.bytes, expected.bytes) << width << " trial " << trial;
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+          ASSERT_EQ(flat.At(x, y), expected_flat.At(x, y)) << trial << " at " << x << "," << y;
+    }
   }
 }
 

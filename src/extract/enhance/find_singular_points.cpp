@@ -28,32 +28,42 @@ bool IsBackground(const RowImage& orientation, int x, int y) {
   return (orientation.At(x, y) & kBackgroundBit) != 0;
 }
 
-// The first column from x on whose pixel is not 0 (width when none), sixteen
-// pixels at a time: most of the image is no flat region.
-int NextFlatPixel(const uint8_t* row, int x, int width) {
+// The first column from x on whose pixel is flat (not 0) on the foreground
+// (width when none); the flat pixels on the background before it are
+// cleared. Sixteen pixels at a time: most of the image is no flat region.
+// Pixels past the one found are left alone, as its fill may take them in.
+int NextFlatPixel(uint8_t* row, const uint8_t* marks, int x, int width) {
   for (; x + kByteLanes <= width; x += kByteLanes) {
-    const uint32_t set = ~LaneBits(ZeroLanes(LoadByteLanes(row + x))) & 0xFFFF;
-    if (set != 0) return x + std::countr_zero(set);
+    const ByteLanes flat = ~ZeroLanes(LoadByteLanes(row + x));
+    const ByteLanes background = ~ZeroLanes(LoadByteLanes(marks + x) & kBackgroundBit);
+    const uint32_t found = LaneBits(flat & ~background);
+    const int end = found != 0 ? std::countr_zero(found) : kByteLanes;
+    const ByteLanes before_end = BitLanes((uint32_t{1} << end) - 1);
+    if (LaneBits(flat & background & before_end) != 0)
+      StoreByteLanes(row + x, LoadByteLanes(row + x) & ~(background & before_end));
+    if (found != 0) return x + end;
   }
-  while (x < width && row[x] == 0) ++x;
-  return x;
+  for (; x < width; ++x) {
+    if (row[x] == 0) continue;
+    if ((marks[x] & kBackgroundBit) == 0) return x;
+    row[x] = 0;
+  }
+  return width;
 }
 
 // Each new candidate comes from the centroid of a flat region, in scan order
 // of the regions' first pixels. Flat pixels on the background are cleared
 // without a fill. Once the list is full, a further region that would give a
 // candidate ends the scan of its row.
-// A fill or a clearing changes the image, so each search reads it afresh.
+// A fill changes the image, so each search reads it afresh.
 void CollectCandidates(const RowImage& orientation, RowImage& flat,
                        SingularCandidates& candidates) {
   const int width = flat.width();
   for (int y = 0; y < flat.height(); ++y) {
-    const uint8_t* row = flat.Row(y);
-    for (int x = NextFlatPixel(row, 0, width); x < width; x = NextFlatPixel(row, x + 1, width)) {
-      if (IsBackground(orientation, x, y)) {
-        flat.At(x, y) = 0;
-        continue;
-      }
+    uint8_t* row = flat.Row(y);
+    const uint8_t* marks = orientation.Row(y);
+    for (int x = NextFlatPixel(row, marks, 0, width); x < width;
+         x = NextFlatPixel(row, marks, x + 1, width)) {
       PixelPoint centroid{x, y};
       if (!FloodCentroid(flat, centroid)) continue;
       if (candidates.count == kMaxSingularCandidates) break;
