@@ -27,14 +27,16 @@ constexpr uint8_t kWhite = 255;
 constexpr int kLanes = 64;
 
 // The ridge map as bits: bit i of word j of a row is column 64 j + i, set
-// when the pixel is black. Bits past the last column are clear.
+// when the pixel is black. Bits past the last column are clear, and each row
+// has a clear word before and after it, so that neighbours across word
+// boundaries need no tests.
 class BitRows {
  public:
   static std::optional<BitRows> New(const RowImage& image) {
     BitRows rows;
     rows.words_ = (image.width() + kLanes - 1) / kLanes;
     try {
-      rows.bits_.assign(size_t(rows.words_) * size_t(image.height()), 0);
+      rows.bits_.assign(size_t(rows.words_ + 2) * size_t(image.height()), 0);
     } catch (const std::bad_alloc&) {
       return std::nullopt;
     }
@@ -54,7 +56,8 @@ class BitRows {
     return rows;
   }
   int words() const { return words_; }
-  uint64_t* Row(int y) { return &bits_[size_t(y) * words_]; }
+  // Words -1 and words() of the row are the clear ones around it.
+  uint64_t* Row(int y) { return &bits_[size_t(y) * (words_ + 2) + 1]; }
 
  private:
   int words_ = 0;
@@ -62,17 +65,18 @@ class BitRows {
 };
 
 // Bit x of the result is bit x + 1 (East) or x - 1 (West) of the row.
-uint64_t East(const uint64_t* row, int j, int words) {
-  return (row[j] >> 1) | (j + 1 < words ? row[j + 1] << 63 : 0);
+uint64_t East(const uint64_t* row, int j) {
+  return (row[j] >> 1) | (row[j + 1] << 63);
 }
 uint64_t West(const uint64_t* row, int j) {
-  return (row[j] << 1) | (j > 0 ? row[j - 1] >> 63 : 0);
+  return (row[j] << 1) | (row[j - 1] >> 63);
 }
 
-// The row's sub-pass state: copies of the rows above and at as they were at
-// the start of the sub-pass (the row below is still untouched in the image).
-struct RowCopies {
-  std::vector<uint64_t> above, at;
+// The deletions of one row waiting to be applied: a row's deletions are
+// applied once the next row has been examined, so every row is examined
+// against its neighbours as they were at the start of the sub-pass.
+struct PendingRows {
+  std::vector<uint64_t> previous, current;
 };
 
 // One sub-pass over the rows not flagged as settled; returns whether any
@@ -81,34 +85,40 @@ struct RowCopies {
 // the one below: rows above and below trade places, and so do East and West.
 template <int Turn>
 bool ThinSubPass(BitRows& bits, int height, const std::vector<uint64_t>& interior,
-                 RowCopies& copies, std::vector<uint8_t>& settled) {
+                 PendingRows& pending, std::vector<uint8_t>& settled) {
   const int words = bits.words();
   bool deleted = false;
-  std::copy_n(bits.Row(0), words, copies.at.begin());
+  bool previous_pending = false;
   for (int y = 1; y < height - 1; ++y) {
-    std::swap(copies.above, copies.at);
-    uint64_t* row = bits.Row(y);
-    std::copy_n(row, words, copies.at.begin());
-    if (settled[y]) continue;
-    const uint64_t* up = Turn > 0 ? copies.above.data() : bits.Row(y + 1);
-    const uint64_t* at = copies.at.data();
-    const uint64_t* down = Turn > 0 ? bits.Row(y + 1) : copies.above.data();
-    uint64_t row_deleted = 0;
-    for (int j = 0; j < words; ++j) {
-      const auto ahead = [&](const uint64_t* r) {
-        return Turn > 0 ? East(r, j, words) : West(r, j);
-      };
-      const auto behind = [&](const uint64_t* r) {
-        return Turn > 0 ? West(r, j) : East(r, j, words);
-      };
-      const std::array<uint64_t, 8> neighbours = {up[j],   ahead(up),    ahead(at),  ahead(down),
-                                                  down[j], behind(down), behind(at), behind(up)};
-      const uint64_t deletions = at[j] & interior[j] & DeletableLanes(neighbours);
-      row[j] &= ~deletions;
-      row_deleted |= deletions;
+    bool current_pending = false;
+    if (!settled[y]) {
+      const uint64_t* up = Turn > 0 ? bits.Row(y - 1) : bits.Row(y + 1);
+      const uint64_t* at = bits.Row(y);
+      const uint64_t* down = Turn > 0 ? bits.Row(y + 1) : bits.Row(y - 1);
+      uint64_t row_deleted = 0;
+      for (int j = 0; j < words; ++j) {
+        const auto ahead = [&](const uint64_t* r) { return Turn > 0 ? East(r, j) : West(r, j); };
+        const auto behind = [&](const uint64_t* r) { return Turn > 0 ? West(r, j) : East(r, j); };
+        const std::array<uint64_t, 8> neighbours = {up[j],   ahead(up),    ahead(at),  ahead(down),
+                                                    down[j], behind(down), behind(at), behind(up)};
+        const uint64_t deletions = at[j] & interior[j] & DeletableLanes(neighbours);
+        pending.current[j] = deletions;
+        row_deleted |= deletions;
+      }
+      settled[y] = row_deleted == 0;
+      deleted = deleted || row_deleted != 0;
+      current_pending = row_deleted != 0;
     }
-    settled[y] = row_deleted == 0;
-    deleted = deleted || row_deleted != 0;
+    if (previous_pending) {
+      uint64_t* row = bits.Row(y - 1);
+      for (int j = 0; j < words; ++j) row[j] &= ~pending.previous[j];
+    }
+    std::swap(pending.previous, pending.current);
+    previous_pending = current_pending;
+  }
+  if (previous_pending) {
+    uint64_t* row = bits.Row(height - 2);
+    for (int j = 0; j < words; ++j) row[j] &= ~pending.previous[j];
   }
   return deleted;
 }
@@ -152,12 +162,12 @@ void ThinRidges(RowImage& ridge_map, int max_iterations) {
   } catch (const std::bad_alloc&) {
     return;
   }
-  RowCopies copies;
+  PendingRows pending;
   std::vector<uint64_t> interior;
   std::vector<uint8_t> settled_forward, settled_turned;
   try {
-    copies.above.resize(bits->words());
-    copies.at.resize(bits->words());
+    pending.previous.resize(bits->words());
+    pending.current.resize(bits->words());
     interior.assign(bits->words(), 0);
     settled_forward.assign(h, 0);
     settled_turned.assign(h, 0);
@@ -167,8 +177,8 @@ void ThinRidges(RowImage& ridge_map, int max_iterations) {
   // Columns 1 .. w - 2 are examined.
   for (int x = 1; x < w - 1; ++x) interior[x / kLanes] |= uint64_t{1} << (x % kLanes);
   for (int iteration = 0; iteration < max_iterations; ++iteration) {
-    const bool forward = ThinSubPass<1>(*bits, h, interior, copies, settled_forward);
-    const bool turned = ThinSubPass<-1>(*bits, h, interior, copies, settled_turned);
+    const bool forward = ThinSubPass<1>(*bits, h, interior, pending, settled_forward);
+    const bool turned = ThinSubPass<-1>(*bits, h, interior, pending, settled_turned);
     if (!forward && !turned) break;
   }
   StoreDeletions(ridge_map, *before, *bits);
