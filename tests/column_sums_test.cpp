@@ -58,6 +58,21 @@ TEST(MeanReciprocal, ExactForEveryWindowSum) {
       }
     }
   }
+  // The edge share of the density map divides by every count from 1 up to
+  // the largest window's under that window's shift, while it stays at most
+  // 31 (windows up to 2901 pixels).
+  ASSERT_EQ(MeanReciprocal::Shift(2901), 31);
+  ASSERT_GT(MeanReciprocal::Shift(2902), 31);
+  for (int64_t n = 1; n <= 2901; ++n) {
+    for (int shift = MeanReciprocal::Shift(n); shift <= 31; ++shift) {
+      const uint64_t multiplier = MeanReciprocal::Multiplier(n, shift);
+      ASSERT_EQ(multiplier, (uint64_t{1} << shift) / uint64_t(n) + 1) << n << " shift " << shift;
+      for (uint64_t q = 0; q < 256; ++q) {
+        const uint64_t last = q * uint64_t(n) + uint64_t(n) - 1;
+        ASSERT_EQ((last * multiplier) >> shift, q) << n << " shift " << shift;
+      }
+    }
+  }
   EXPECT_EQ(MeanReciprocal::Shift(256), MeanReciprocal::kNarrowShift);
   EXPECT_GT(MeanReciprocal::Shift(257), MeanReciprocal::kNarrowShift);
   EXPECT_EQ(MeanReciprocal::Shift(MeanReciprocal::kWideLimit), 0);

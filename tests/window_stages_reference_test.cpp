@@ -201,6 +201,8 @@ TEST(WindowMeanReference, RidgeDensityMap) {
              !Background(orientation, x, y);
     };
     const WindowTotals fg(width, height, counted);
+    // Half 16 divides by a table of reciprocals; windows of more than 2901
+    // pixels take restoring steps.
     const WindowTotals edges(width, height, [&](int x, int y) {
       if (!counted(x, y)) return 0;
       int block = 0;
@@ -208,17 +210,20 @@ TEST(WindowMeanReference, RidgeDensityMap) {
         for (int dx = -1; dx <= 1; ++dx) block += image.At(x + dx, y + dy);
       return block >= 9 && block <= 2286 ? 1 : 0;
     });
-    RowImage binary = Copy(image);
-    RidgeDensityMap(binary, orientation, 16);
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        const int64_t n = fg.Sum(x, y, 16);
-        const int64_t expected = Background(orientation, x, y) ? image.At(x, y)
-                                 : n == 0
-                                     ? 0
-                                     : DensityDirectionFactor(orientation.At(x, y) & kCodeMask) *
-                                           ((edges.Sum(x, y, 16) * 255 / n) & 255) / 100;
-        ASSERT_EQ(binary.At(x, y), expected) << label << " at " << x << "," << y;
+    for (int half : {16, 40}) {
+      RowImage binary = Copy(image);
+      RidgeDensityMap(binary, orientation, half);
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+          const int64_t n = fg.Sum(x, y, half);
+          const int64_t expected = Background(orientation, x, y) ? image.At(x, y)
+                                   : n == 0
+                                       ? 0
+                                       : DensityDirectionFactor(orientation.At(x, y) & kCodeMask) *
+                                             ((edges.Sum(x, y, half) * 255 / n) & 255) / 100;
+          ASSERT_EQ(binary.At(x, y), expected)
+              << label << " half " << half << " at " << x << "," << y;
+        }
       }
     }
   });

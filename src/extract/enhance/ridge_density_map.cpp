@@ -61,17 +61,42 @@ void MarkRow(const uint8_t* __restrict above, const uint8_t* __restrict row,
 }
 
 // Density of one row from the window counts of counted and ridge-edge pixels;
-// background pixels keep their value. The share of edge pixels lies in 0..255
-// (there are never more edge pixels than counted ones).
+// background pixels keep their value. The share of edge pixels, 255 x edges /
+// counted, lies in 0..255 (there are never more edge pixels than counted
+// ones): taken by the counted pixels' MeanReciprocal multiplier from
+// `multipliers` (indexed by count, 0 for none) when there is such a table,
+// else by restoring steps.
 ZENTROVA_VECTOR_CLONES
 void WriteRow(uint8_t* __restrict out, const uint8_t* __restrict codes,
-              const int32_t* __restrict counted, const int32_t* __restrict edges, int width) {
+              const int32_t* __restrict counted, const int32_t* __restrict edges, int width,
+              const uint32_t* __restrict multipliers, int shift) {
+  if (multipliers) {
+    for (int x = 0; x < width; ++x) {
+      const uint32_t scaled = uint32_t(edges[x]) * 255;
+      const uint32_t share = uint32_t((uint64_t{scaled} * multipliers[counted[x]]) >> shift);
+      const int32_t factor = kFactors.factor[codes[x] & kCodeMask];
+      const uint8_t density = counted[x] == 0 ? 0 : uint8_t(factor * int32_t(share) / 100);
+      out[x] = (codes[x] & kBackgroundBit) ? out[x] : density;
+    }
+    return;
+  }
   for (int x = 0; x < width; ++x) {
     const uint32_t share = QuotientBelow256(uint32_t(edges[x]) * 255, uint32_t(counted[x]));
     const int32_t factor = kFactors.factor[codes[x] & kCodeMask];
     const uint8_t density = counted[x] == 0 ? 0 : uint8_t(factor * int32_t(share) / 100);
     out[x] = (codes[x] & kBackgroundBit) ? out[x] : density;
   }
+}
+
+// Multipliers of every count up to the largest window's, when they fit 32
+// bits (windows of up to 2901 pixels); else none.
+std::unique_ptr<uint32_t[]> ShareMultipliers(int64_t largest, int shift) {
+  if (shift <= 0 || shift > 31) return nullptr;
+  std::unique_ptr<uint32_t[]> table(new (std::nothrow) uint32_t[size_t(largest) + 1]);
+  if (!table) return nullptr;
+  table[0] = 0;
+  for (int64_t n = 1; n <= largest; ++n) table[n] = MeanReciprocal::Multiplier(n, shift);
+  return table;
 }
 
 // Rows of marks, worked out once as each row enters the windows and kept in a
@@ -144,6 +169,10 @@ void RidgeDensityMap(RowImage& binary, const RowImage& orientation, int half_win
   std::optional<ColumnSums> edges = ColumnSums::New(width, height, reach);
   std::unique_ptr<int32_t[]> sums(new (std::nothrow) int32_t[2 * size_t(width)]);
   if (!marks || !counted || !edges || !sums) return;
+  const int64_t side = 2 * int64_t{reach} + 1;
+  const int64_t largest = std::min<int64_t>(side, width) * std::min<int64_t>(side, height);
+  const int shift = MeanReciprocal::Shift(largest);
+  const std::unique_ptr<uint32_t[]> multipliers = ShareMultipliers(largest, shift);
   int32_t* counted_sums = sums.get();
   int32_t* edge_sums = sums.get() + width;
   for (int y = 0; y < height; ++y) {
@@ -151,7 +180,8 @@ void RidgeDensityMap(RowImage& binary, const RowImage& orientation, int half_win
     edges->MoveTo(y, [&](int i) { return marks->Edges(i); });
     counted->Sums(counted_sums);
     edges->Sums(edge_sums);
-    WriteRow(binary.Row(y), orientation.Row(y), counted_sums, edge_sums, width);
+    WriteRow(binary.Row(y), orientation.Row(y), counted_sums, edge_sums, width, multipliers.get(),
+             shift);
   }
 }
 
