@@ -5,6 +5,8 @@
 #include <new>
 #include <vector>
 
+#include "image/vector_clones.h"
+
 namespace zentrova {
 namespace {
 
@@ -26,11 +28,13 @@ void WhitenBorder(RowImage& image) {
 
 }  // namespace
 
-void MajorityFilter3x3(RowImage& ridge_map) {
+// Column sums of three pixels (at most 765) and block sums (at most 2295) fit
+// 16-bit lanes, twice as many to a vector as 32-bit ones.
+ZENTROVA_VECTOR_CLONES void MajorityFilter3x3(RowImage& ridge_map) {
   const int w = ridge_map.width();
   const int h = ridge_map.height();
   std::vector<uint8_t> above, at, below;
-  std::vector<int32_t> column_sum;
+  std::vector<uint16_t> column_sum;
   try {
     above.resize(w);
     at.resize(w);
@@ -47,10 +51,10 @@ void MajorityFilter3x3(RowImage& ridge_map) {
   }
   for (int y = 1; y < h - 1; ++y) {
     std::memcpy(below.data(), ridge_map.Row(y + 1), w);
-    for (int x = 0; x < w; ++x) column_sum[x] = above[x] + at[x] + below[x];
+    for (int x = 0; x < w; ++x) column_sum[x] = uint16_t(above[x] + at[x] + below[x]);
     uint8_t* out = ridge_map.Row(y);
     for (int x = 1; x < w - 1; ++x) {
-      const int sum = column_sum[x - 1] + column_sum[x] + column_sum[x + 1];
+      const uint16_t sum = uint16_t(column_sum[x - 1] + column_sum[x] + column_sum[x + 1]);
       out[x] = sum >= kWhiteSum ? kWhite : kBlack;
     }
     above.swap(at);
