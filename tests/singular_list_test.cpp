@@ -133,6 +133,30 @@ TEST(SingularPointDirection, MatchesTheSearchWrittenOut) {
   }
 }
 
+// Runs of every length from 1 to 40 at every start, off and on the border,
+// on fields of codes 0..127 with background: the same as pixel by pixel.
+TEST(OrientationDisagreement, RowsMatchPixelByPixel) {
+  std::mt19937 random(31);
+  for (int kind = 0; kind < 2; ++kind) {
+    RowImage field = Filled(0, 45, 8);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 45; ++x) {
+        const uint32_t roll = random();
+        const int code = kind == 0 ? int(roll % 128) : (roll % 4 == 0 ? 127 : int(roll % 120));
+        field.At(x, y) = uint8_t(code | (roll % 3 == 0 ? kBackgroundBit : 0));
+      }
+    int values[40];
+    for (int y = -1; y <= 8; ++y)
+      for (int first = -3; first <= 45; ++first)
+        for (int count = 1; count <= 40; ++count) {
+          RowDisagreements(field, y, first, count, values);
+          for (int i = 0; i < count; ++i)
+            ASSERT_EQ(values[i], OrientationDisagreement(first + i, y, field))
+                << kind << ": " << first + i << "," << y << " in a run of " << count;
+        }
+  }
+}
+
 TEST(SingularPointDirection, RaysMostlyOutsideTheImageGiveNoDirection) {
   const RowImage field = Filled(30, 200, 200);
   EXPECT_EQ(SingularPointDirection(5, 5, field), kNoSingularDirection);

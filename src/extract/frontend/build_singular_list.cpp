@@ -1,7 +1,12 @@
 #include "extract/frontend/build_singular_list.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+
 #include "extract/frontend/near_listed_point.h"
 #include "extract/frontend/singular_point_direction.h"
+#include "image/vector_clones.h"
 
 namespace zentrova {
 namespace {
@@ -15,10 +20,47 @@ struct Pixel {
   int x = 0, y = 0, disagreement = -1;
 };
 
-// Keeps the first pixel of the largest disagreement.
-void Consider(Pixel& best, int x, int y, const RowImage& orientation) {
-  const int d = OrientationDisagreement(x, y, orientation);
-  if (d > best.disagreement) best = {x, y, d};
+// Keeps the first pixel of the largest disagreement among `count` pixels of
+// row y from column first on.
+void ConsiderRow(Pixel& best, int first, int y, int count, const RowImage& orientation) {
+  std::array<int, 2 * kRefineReach + 1> values;
+  for (int start = 0; start < count; start += int(values.size())) {
+    const int n = std::min(count - start, int(values.size()));
+    RowDisagreements(orientation, y, first + start, n, values.data());
+    for (int i = 0; i < n; ++i)
+      if (values[i] > best.disagreement) best = {first + start + i, y, values[i]};
+  }
+}
+
+// Sixteen pixels of row y from column x, each of them off the two outermost
+// rows and columns, side by side in 16-bit lanes (sums stay within
+// 25 x 126). Differences of codes above 119 come out as CodeDifference gives
+// them, negative ones included.
+ZENTROVA_VECTOR_CLONES void SixteenDisagreements(const RowImage& orientation, int y, int x,
+                                                 int* values) {
+  using Bytes = uint8_t __attribute__((vector_size(16)));
+  using Words = int16_t __attribute__((vector_size(32)));
+  const Words code_mask = Words{} + kCodeMask;
+  const Words no_direction = Words{} + kNoDirection;
+  Bytes bytes;
+  std::memcpy(&bytes, orientation.Row(y) + x, sizeof bytes);
+  const Words b = __builtin_convertvector(bytes, Words) & code_mask;
+  Words sum{};
+  for (int v = y - 2; v <= y + 2; ++v) {
+    for (int u = x - 2; u <= x + 2; ++u) {
+      std::memcpy(&bytes, orientation.Row(v) + u, sizeof bytes);
+      const Words c = __builtin_convertvector(bytes, Words) & code_mask;
+      const Words difference = b - c;
+      const Words sign = difference >> 15;
+      const Words d = (difference ^ sign) - sign;
+      const Words other = Words{} + 120 - d;
+      const Words smaller = d < other;
+      const Words code_difference = (d & smaller) | (other & ~smaller);
+      sum += code_difference & (c != no_direction);
+    }
+  }
+  const Words result = sum & (b != no_direction);
+  for (int i = 0; i < 16; ++i) values[i] = result[i];
 }
 
 void Join(SingularList& group, SingularBlock& block) {
@@ -55,13 +97,11 @@ Pixel LocatePoint(const SingularList& group, const RowImage& orientation) {
   for (int m = 0; m < group.count; ++m) {
     const int x0 = group.points[m].x * kBlockSize;
     const int y0 = group.points[m].y * kBlockSize;
-    for (int y = y0; y < y0 + kBlockSize; ++y)
-      for (int x = x0; x < x0 + kBlockSize; ++x) Consider(best, x, y, orientation);
+    for (int y = y0; y < y0 + kBlockSize; ++y) ConsiderRow(best, x0, y, kBlockSize, orientation);
   }
   const Pixel centre = best;
   for (int dy = -kRefineReach; dy <= kRefineReach; ++dy)
-    for (int dx = -kRefineReach; dx <= kRefineReach; ++dx)
-      Consider(best, centre.x + dx, centre.y + dy, orientation);
+    ConsiderRow(best, centre.x - kRefineReach, centre.y + dy, 2 * kRefineReach + 1, orientation);
   return best;
 }
 
@@ -80,6 +120,20 @@ int OrientationDisagreement(int x, int y, const RowImage& orientation) {
     }
   }
   return sum;
+}
+
+void RowDisagreements(const RowImage& orientation, int y, int first, int count, int* values) {
+  const bool row_inside = y >= 2 && y <= orientation.height() - 3;
+  for (int i = 0; i < count;) {
+    const int x = first + i;
+    if (row_inside && i + 16 <= count && x >= 2 && x + 15 <= orientation.width() - 3) {
+      SixteenDisagreements(orientation, y, x, values + i);
+      i += 16;
+    } else {
+      values[i] = OrientationDisagreement(x, y, orientation);
+      ++i;
+    }
+  }
 }
 
 void BuildSingularList(SingularList& points, SingularBlockList& blocks,

@@ -13,6 +13,11 @@ namespace zentrova {
 // direction.
 int OrientationDisagreement(int x, int y, const RowImage& orientation);
 
+// OrientationDisagreement of the `count` pixels of row y from column first
+// on, into values[0 ..]; sixteen pixels side by side wherever they all lie
+// off the two outermost rows and columns.
+void RowDisagreements(const RowImage& orientation, int y, int first, int count, int* values);
+
 // Appends one point per group of same-typed singular blocks to `points`.
 // Every block's type is set to 0 as it joins a group.
 void BuildSingularList(SingularList& points, SingularBlockList& blocks,
