@@ -6,6 +6,7 @@
 #include "extract/minutiae/bifurcation_direction.h"
 #include "extract/minutiae/ridge_trace.h"
 #include "image/integer_math.h"
+#include "image/vector_clones.h"
 
 namespace zentrova {
 namespace {
@@ -25,7 +26,8 @@ int EndingDirection(RowImage& skeleton, int x, int y) {
 
 // Each window row is summed branch-free in int (at most 21 x 120 per row);
 // codes above 119 make a term negative, as they did before.
-int OrientationDeviation(const RowImage& orientation, int x, int y, int radius) {
+ZENTROVA_VECTOR_CLONES int OrientationDeviation(const RowImage& orientation, int x, int y,
+                                                int radius) {
   const int a = orientation.At(x, y) & kCodeMask;
   if (a == kNoDirection) return 0;
   int64_t sum = 0;
