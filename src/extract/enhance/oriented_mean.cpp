@@ -50,13 +50,15 @@ constexpr std::array<RingKernel, kDirectionCodes> kRingKernels = MakeRingKernels
 
 // A row is computed in groups of kGroup neighbouring pixels. For each code
 // present in a group, all its pixels are computed with that code's kernel as
-// one vector, and the pixels holding the code take their values from it.
+// one vector, and the pixels holding the code take their sums from it; the
+// sums of the group are then divided once.
 constexpr int kGroup = 8;
 // The helpers taking and returning these vectors are always inlined into the
 // row function, so the calling convention of vector arguments (which differs
 // between the baseline and the AVX2 build of that function) never applies.
 #pragma GCC diagnostic ignored "-Wpsabi"
 using Lanes = uint32_t __attribute__((vector_size(kGroup * sizeof(uint32_t))));
+using SignedLanes = int32_t __attribute__((vector_size(sizeof(Lanes))));
 using LaneBytes = uint8_t __attribute__((vector_size(sizeof(Lanes))));
 
 [[gnu::always_inline]] inline Lanes Load(const uint32_t* cells) {
@@ -65,15 +67,33 @@ using LaneBytes = uint8_t __attribute__((vector_size(sizeof(Lanes))));
   return lanes;
 }
 
-// The weighted sums of the group's pixels under a kernel: at most
-// kKernelWeightSum x 255 < 2^25 per lane.
-[[gnu::always_inline]] inline Lanes KernelSums(const RingKernel& k, const uint32_t* cells) {
-  Lanes sum = k.centre * Load(cells);
+// Lanes of `a` where `mask` is all ones, of `b` elsewhere.
+[[gnu::always_inline]] inline Lanes Select(Lanes mask, Lanes a, Lanes b) {
+  return (a & mask) | (b & ~mask);
+}
+
+// The sums of a group: weighted cell values, on the scale of the kernel
+// weights, and the weight total of each pixel (only where kernels are cut at
+// the border).
+struct GroupSums {
+  Lanes sum;
+  Lanes total;
+};
+
+// The weighted sums of the group's pixels under a kernel, at most
+// kKernelWeightSum x 255 < 2^25 per lane; with the weight totals, the same
+// kernel applied to the mask.
+template <bool Clipped>
+[[gnu::always_inline]] inline GroupSums KernelSums(const RingKernel& k, const uint32_t* cells,
+                                                   const uint32_t* inside) {
+  GroupSums sums{k.centre * Load(cells), k.centre * Load(inside)};
   for (int i = 0; i < k.taps; ++i) {
     const int32_t offset = k.offset[size_t(i)];
-    sum += k.weight[size_t(i)] * (Load(cells + offset) + Load(cells - offset));
+    const uint32_t weight = k.weight[size_t(i)];
+    sums.sum += weight * (Load(cells + offset) + Load(cells - offset));
+    if constexpr (Clipped) sums.total += weight * (Load(inside + offset) + Load(inside - offset));
   }
-  return sum;
+  return sums;
 }
 
 [[gnu::always_inline]] inline Lanes NeighbourhoodSums(const uint32_t* cells) {
@@ -85,14 +105,15 @@ using LaneBytes = uint8_t __attribute__((vector_size(sizeof(Lanes))));
 }
 
 // What the means of one row of a pass read and write: the row's pixel 0 in
-// the row copies and in the mask (both at kRingPitch), the codes, the output
-// row, and the kernels. The weights are read from `kernels` at run time,
-// which makes each a broadcast load rather than an immediate built in a
-// register; the offsets are compiled in.
+// the row copies and in the mask (both at kRingPitch), its codes (also
+// widened to 32 bits), the output row, and the kernels. The weights are read
+// from `kernels` at run time, which makes each a broadcast load rather than
+// an immediate built in a register; the offsets are compiled in.
 struct PassRow {
   const uint32_t* centre;
   const uint32_t* inside;
   const uint8_t* codes;
+  const uint32_t* wide_codes;
   uint8_t* out;
   const RingKernel* kernels;
 };
@@ -103,14 +124,18 @@ template <int Code, size_t... Tap>
 [[gnu::always_inline]] inline Lanes FixedKernelSums(const RingKernel& k, const uint32_t* cells,
                                                     std::index_sequence<Tap...>) {
   constexpr RingKernel fixed = kRingKernels[size_t(Code)];
-  Lanes sum = k.centre * Load(cells);
-  ((sum += k.weight[Tap] * (Load(cells + fixed.offset[Tap]) + Load(cells - fixed.offset[Tap]))),
+  // Two partial sums (even and odd taps) halve the chain of dependent adds.
+  Lanes sum[2] = {k.centre * Load(cells), Lanes{}};
+  ((sum[Tap % 2] +=
+    k.weight[Tap] * (Load(cells + fixed.offset[Tap]) + Load(cells - fixed.offset[Tap]))),
    ...);
-  return sum;
+  return sum[0] + sum[1];
 }
 
-// Dispatches on the code with one jump: kernel codes to their fixed kernel,
-// any other code to the 3 x 3 sums.
+// The sums of pixels that reach no cell past the image, on the scale of
+// kKernelWeightSum, dispatched on the code with one jump: kernel codes to
+// their fixed kernel; any other code to the 3 x 3 mean, scaled up by
+// kKernelWeightSum so that the common division gives it back.
 template <size_t... Code>
 [[gnu::always_inline]] inline Lanes InteriorSums(const RingKernel* kernels, int code,
                                                  const uint32_t* cells,
@@ -122,8 +147,31 @@ template <size_t... Code>
              kernels[Code], cells, std::make_index_sequence<size_t(kKernelTapCount[Code])>{}),
          true)) ||
        ...);
-  if (!kernel) sum = NeighbourhoodSums(cells);
+  if (!kernel) sum = NeighbourhoodSums(cells) / 9u * uint32_t(kKernelWeightSum);
   return sum;
+}
+
+// The sums of pixels whose kernel may be cut at the border, with their
+// weight totals.
+[[gnu::always_inline]] inline GroupSums ClippedSums(const RingKernel* kernels, int code,
+                                                    const uint32_t* cells, const uint32_t* inside) {
+  if (HasKernel(code)) return KernelSums<true>(kernels[code], cells, inside);
+  return {NeighbourhoodSums(cells), NeighbourhoodSums(inside)};
+}
+
+// sum / total per lane, truncated, for quotients below 256 (sum < 256 x
+// total, total < 2^23): eight restoring steps, exact.
+[[gnu::always_inline]] inline Lanes SmallQuotients(Lanes sum, Lanes total) {
+  SignedLanes rest = SignedLanes(sum);
+  const SignedLanes divisor = SignedLanes(total);
+  SignedLanes quotient{};
+  for (int bit = 7; bit >= 0; --bit) {
+    const SignedLanes step = divisor << bit;
+    const SignedLanes fits = rest >= step;  // all ones where the step fits
+    rest -= step & fits;
+    quotient |= fits & (1 << bit);
+  }
+  return Lanes(quotient);
 }
 
 // Means of at most 255 packed a byte per pixel, pixel 0 in the lowest byte on
@@ -142,30 +190,6 @@ template <size_t... Code>
   return packed;
 }
 
-// The means of pixels x .. x + kGroup - 1 with one code (a kernel code, or
-// any other code for the 3 x 3 mean), packed a byte per pixel. Unless
-// Clipped, every cell the kernel reaches lies in the image; otherwise the
-// weight total of each pixel is the kernel applied to the mask.
-template <bool Clipped>
-[[gnu::always_inline]] inline uint64_t GroupMeans(const PassRow& row, int x, int code) {
-  const bool kernel = HasKernel(code);
-  const uint32_t* const cells = row.centre + x;
-  if constexpr (Clipped) {
-    const uint32_t* const inside = row.inside + x;
-    const RingKernel& k = row.kernels[kernel ? code : 0];
-    const Lanes sum = kernel ? KernelSums(k, cells) : NeighbourhoodSums(cells);
-    // The centre cell lies in the image, so no total is 0.
-    const Lanes total = kernel ? KernelSums(k, inside) : NeighbourhoodSums(inside);
-    Lanes means;
-    for (int lane = 0; lane < kGroup; ++lane) means[lane] = sum[lane] / total[lane];
-    return Packed(means);
-  } else {
-    const Lanes sum =
-        InteriorSums(row.kernels, code, cells, std::make_index_sequence<kDirectionCodes>{});
-    return Packed(kernel ? sum / uint32_t(kKernelWeightSum) : sum / 9u);
-  }
-}
-
 // Bytes of a group as one word: 0x80 in every byte of `v` that is 0, 0 in
 // every other byte.
 constexpr uint64_t kLowBits = 0x7F7F7F7F7F7F7F7FULL;
@@ -178,23 +202,41 @@ constexpr uint64_t EveryByte(uint8_t value) {
 }
 
 // Pixels x .. x + kGroup - 1 of the row: each distinct code of the group is
-// computed once for the whole group; pixels marked kKeepPixel stay as they
-// are in the output.
+// computed once for the whole group, then the group's sums are divided once;
+// pixels marked kKeepPixel stay as they are in the output.
 template <bool Clipped>
 [[gnu::always_inline]] inline void WriteGroup(const PassRow& row, int x) {
   uint64_t group_codes;
-  uint64_t result;
   std::memcpy(&group_codes, row.codes + x, sizeof(group_codes));
-  std::memcpy(&result, row.out + x, sizeof(result));
-  // 0x80 in the bytes of the pixels still to compute.
-  uint64_t pending = ZeroBytes(group_codes ^ EveryByte(kKeepPixel)) ^ kHighBits;
+  const Lanes lane_codes = Load(row.wide_codes + x);
+  const uint32_t* const cells = row.centre + x;
+  const uint32_t* const inside = row.inside + x;
+  // 0x80 in the bytes of the pixels to leave as they are.
+  const uint64_t keep = ZeroBytes(group_codes ^ EveryByte(kKeepPixel));
+  uint64_t pending = keep ^ kHighBits;  // 0x80 in the bytes still to compute
+  if (pending == 0) return;
+  // Lanes of pixels to keep divide 0 by 1.
+  GroupSums group{Lanes{}, Lanes{} + 1};
   while (pending != 0) {
     const uint8_t code = uint8_t(group_codes >> (std::countr_zero(pending) & ~7));
-    const uint64_t same = ZeroBytes(group_codes ^ EveryByte(code));
-    const uint64_t select = (same >> 7) * 0xFF;
-    result = (result & ~select) | (GroupMeans<Clipped>(row, x, code) & select);
-    pending &= ~same;
+    pending &= ~ZeroBytes(group_codes ^ EveryByte(code));
+    const Lanes same = Lanes(lane_codes == code);
+    if constexpr (Clipped) {
+      const GroupSums sums = ClippedSums(row.kernels, code, cells, inside);
+      group.sum = Select(same, sums.sum, group.sum);
+      group.total = Select(same, sums.total, group.total);
+    } else {
+      const Lanes sum =
+          InteriorSums(row.kernels, code, cells, std::make_index_sequence<kDirectionCodes>{});
+      group.sum = Select(same, sum, group.sum);
+    }
   }
+  const uint64_t means = Packed(Clipped ? SmallQuotients(group.sum, group.total)
+                                        : group.sum / uint32_t(kKernelWeightSum));
+  uint64_t result;
+  std::memcpy(&result, row.out + x, sizeof(result));
+  const uint64_t kept = (keep >> 7) * 0xFF;
+  result = (result & kept) | (means & ~kept);
   std::memcpy(row.out + x, &result, sizeof(result));
 }
 
@@ -211,9 +253,13 @@ template <bool Clipped>
 }
 
 // One row of a pass: columns begin .. end - 1 reach no cell past the image
-// (begin == end on rows near the top and bottom). Needs width >= kGroup.
+// (begin == end on rows near the top and bottom). Needs kGroup <= width <=
+// kRingPitch.
 ZENTROVA_VECTOR_CLONES
-void WriteRow(const PassRow& row, int begin, int end, int width) {
+void WriteRow(PassRow row, int begin, int end, int width) {
+  uint32_t wide_codes[kRingPitch];
+  for (int x = 0; x < width; ++x) wide_codes[x] = row.codes[x];
+  row.wide_codes = wide_codes;
   if (end - begin < kGroup) {
     WriteGroups<true>(row, 0, width);
     return;
@@ -371,7 +417,7 @@ void OrientedMeanPass::Write(int y) {
   const bool interior_row = y >= kMaxKernelReach && y < height - kMaxKernelReach;
   const int begin = interior_row ? kMaxKernelReach : 0;
   const int end = interior_row ? std::max(begin, width - kMaxKernelReach) : 0;
-  WriteRow({centre, inside, codes, out, kRingKernels.data()}, begin, end, width);
+  WriteRow({centre, inside, codes, nullptr, out, kRingKernels.data()}, begin, end, width);
 }
 
 uint8_t OrientedMean(const RowImage& source, int x, int y, int code) {
