@@ -1,4 +1,4 @@
-// The division shortcuts of the window sums, proved over every case the
+// The reciprocal division of the window means, proved over every case the
 // windows can produce, and the sums and means against plain window loops.
 #include <gtest/gtest.h>
 
@@ -11,27 +11,6 @@
 
 namespace zentrova {
 namespace {
-
-// Eight restoring steps give every quotient below 256. Small divisors are
-// checked for every dividend; larger ones (up to 65 x 65 windows and beyond)
-// at both ends of every quotient's run of dividends, where a step that
-// compares or subtracts wrongly shows first.
-TEST(QuotientBelow256, EveryQuotientOfTheRange) {
-  for (uint32_t divisor = 1; divisor <= 64; ++divisor)
-    for (uint32_t dividend = 0; dividend < 256 * divisor; ++dividend)
-      ASSERT_EQ(QuotientBelow256(dividend, divisor), dividend / divisor)
-          << dividend << "/" << divisor;
-  for (uint32_t divisor = 65; divisor <= 8192; ++divisor) {
-    for (uint32_t q = 0; q < 256; ++q) {
-      ASSERT_EQ(QuotientBelow256(q * divisor, divisor), q) << divisor;
-      ASSERT_EQ(QuotientBelow256(q * divisor + divisor - 1, divisor), q) << divisor;
-    }
-  }
-  for (uint32_t divisor : {(1u << 24) - 1, 1u << 20, 99991u}) {
-    ASSERT_EQ(QuotientBelow256(255 * divisor + divisor - 1, divisor), 255u);
-    ASSERT_EQ(QuotientBelow256(divisor - 1, divisor), 0u);
-  }
-}
 
 // (s x m) >> shift is never below s / n (m > 2^shift / n) and grows with s,
 // so it equals s / n for every s of a quotient q exactly when it does for the

@@ -11,22 +11,6 @@
 
 namespace zentrova {
 
-// dividend / divisor, truncated, for 0 <= dividend < 256 x divisor and
-// 1 <= divisor < 2^24: the eight bits of the quotient found by restoring
-// steps (subtract divisor x 2^i where it fits). No branch and no division, so
-// a loop of these runs on whole vectors; exact because the quotient has no
-// ninth bit. A zero divisor gives 255.
-inline uint32_t QuotientBelow256(uint32_t dividend, uint32_t divisor) {
-  uint32_t quotient = 0;
-  for (int bit = 7; bit >= 0; --bit) {
-    const uint32_t step = divisor << bit;
-    const uint32_t fits = dividend >= step ? 1 : 0;
-    dividend -= step & (0 - fits);
-    quotient |= fits << bit;
-  }
-  return quotient;
-}
-
 // Truncated quotients s / n of window sums 0 <= s <= 255 n by pixel counts
 // n, as (s x m) >> shift with a 32-bit multiplier m = 2^shift / n + 1. With
 // shift the least for which 255 N^2 < 2^shift (N the largest count of the

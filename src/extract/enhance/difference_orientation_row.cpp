@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "image/bounded_quotient.h"
 #include "image/vector_clones.h"
 
 namespace zentrova {
@@ -33,24 +34,6 @@ namespace {
 ZENTROVA_VECTOR_CLONES
 void NarrowDiagonalEnergies(int32_t* __restrict values, int n) {
   for (int i = 0; i < n; ++i) values[i] = int32_t(uint32_t(values[i]) * 71u / 100u);
-}
-
-// a / b truncated for 0 <= a < 2^bits x b with b x 2^(bits - 1) < 2^31:
-// one restoring step per quotient bit, compare and subtract, without
-// branches; exact because the quotient has no further bit. A divisor of 0
-// gives all ones.
-template <int kBits>
-inline int32_t BoundedQuotient(int32_t a, int32_t b) {
-  int32_t q = 0;
-#pragma GCC unroll 8
-  for (int k = kBits - 1; k >= 0; --k) {
-    const int32_t step = b << k;
-    // All ones where the step fits: subtract it and append a 1 bit.
-    const int32_t fits = -int32_t(a >= step);
-    a -= step & fits;
-    q = 2 * q - fits;
-  }
-  return q;
 }
 
 // The estimator of DifferenceOrientation for energies below B; with

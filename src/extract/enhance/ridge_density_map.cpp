@@ -7,6 +7,7 @@
 #include "extract/enhance/difference_window.h"
 #include "extract/enhance/direction_kernels.h"
 #include "extract/extract_types.h"
+#include "image/bounded_quotient.h"
 #include "image/column_sums.h"
 #include "image/vector_clones.h"
 
@@ -81,7 +82,7 @@ void WriteRow(uint8_t* __restrict out, const uint8_t* __restrict codes,
     return;
   }
   for (int x = 0; x < width; ++x) {
-    const uint32_t share = QuotientBelow256(uint32_t(edges[x]) * 255, uint32_t(counted[x]));
+    const uint32_t share = BoundedQuotient<8>(uint32_t(edges[x]) * 255, uint32_t(counted[x]));
     const int32_t factor = kFactors.factor[codes[x] & kCodeMask];
     const uint8_t density = counted[x] == 0 ? 0 : uint8_t(factor * int32_t(share) / 100);
     out[x] = (codes[x] & kBackgroundBit) ? out[x] : density;

@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 
+#include "image/bounded_quotient.h"
 #include "image/column_sums.h"
 #include "image/vector_clones.h"
 
@@ -24,19 +25,6 @@ void DeviationRow(const uint8_t* __restrict mean, const uint8_t* __restrict sour
     out[x] = uint8_t(mean[x] > source[x] ? mean[x] - source[x] : source[x] - mean[x]);
 }
 
-// QuotientBelow256 for dividends below 2^16 and divisors below 2^8, where
-// every step fits 16 bits, so vectors hold twice as many lanes.
-inline uint16_t NarrowQuotient(uint16_t dividend, uint16_t divisor) {
-  uint16_t quotient = 0;
-  for (int bit = 7; bit >= 0; --bit) {
-    const uint16_t step = uint16_t(divisor << bit);
-    const uint16_t fits = dividend >= step ? 0xffff : 0;
-    dividend = uint16_t(dividend - (step & fits));
-    quotient = uint16_t(quotient | (fits & (1 << bit)));
-  }
-  return quotient;
-}
-
 // Rewrites one row of local means into its output row, from the source and
 // the mean deviations; returns the number of flat pixels. Clamping the source to lo .. hi first
 // makes the stretch give 0 at or below lo and 255 at or above hi, so every
@@ -52,7 +40,9 @@ int StretchRow(uint8_t* row, const uint8_t* __restrict source, const int32_t* __
     const int16_t hi = std::min<int16_t>(int16_t(v + g), 255);
     const int16_t spread = int16_t(hi - lo);
     const int16_t offset = std::clamp<int16_t>(int16_t(source[x] - lo), 0, spread);
-    const uint16_t stretched = NarrowQuotient(uint16_t(offset * 255), uint16_t(spread));
+    // Dividends below 2^16 and divisors below 2^8: every step fits 16 bits,
+    // so vectors hold twice as many lanes.
+    const uint16_t stretched = BoundedQuotient<8>(uint16_t(offset * 255), uint16_t(spread));
     const bool is_flat = spread <= kFlatSpread;
     flat += is_flat;
     row[x] = is_flat ? source[x] : uint8_t(stretched);

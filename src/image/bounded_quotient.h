@@ -1,0 +1,38 @@
+// Quotients known to have only a few bits, found by restoring steps: from the
+// highest bit down, subtract divisor x 2^bit wherever it fits. No branch and
+// no division, so a loop of these, or a vector of them, runs on whole vector
+// registers.
+#pragma once
+
+#include <type_traits>
+
+namespace zentrova {
+
+// All ones where `where` holds, else 0: for an integer type from a bool, for
+// a vector type from a vector comparison, which already gives all-ones lanes.
+template <class T, class Mask>
+[[gnu::always_inline]] inline T AllOnesWhere(Mask where) {
+  if constexpr (std::is_integral_v<T>) {
+    return where ? T(~T(0)) : T(0);
+  } else {
+    return T(where);
+  }
+}
+
+// dividend / divisor, truncated, for 0 <= dividend < 2^kBits x divisor with
+// divisor x 2^(kBits - 1) representable in T: exact, because the quotient has
+// no further bit. A zero divisor gives 2^kBits - 1. T is an integer type or a
+// vector of integers (GCC/Clang vector extensions), lane by lane.
+template <int kBits, class T>
+[[gnu::always_inline]] inline T BoundedQuotient(T dividend, T divisor) {
+  T quotient{};
+  for (int bit = kBits - 1; bit >= 0; --bit) {
+    const T step = T(divisor << bit);
+    const T fits = AllOnesWhere<T>(dividend >= step);
+    dividend = T(dividend - (step & fits));
+    quotient = T(quotient | (fits & (1 << bit)));
+  }
+  return quotient;
+}
+
+}  // namespace zentrova
