@@ -8,6 +8,12 @@
 
 namespace zentrova {
 
+// Vectors pass by value into these helpers, which are always inlined, so the
+// calling convention of vector arguments (which differs between the baseline
+// and an AVX2 build) never applies.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 // All ones where `where` holds, else 0: for an integer type from a bool, for
 // a vector type from a vector comparison, which already gives all-ones lanes.
 template <class T, class Mask>
@@ -34,5 +40,7 @@ template <int kBits, class T>
   }
   return quotient;
 }
+
+#pragma GCC diagnostic pop
 
 }  // namespace zentrova

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "extract/enhance/direction_kernels.h"
+#include "image/bounded_quotient.h"
 #include "image/vector_clones.h"
 
 namespace zentrova {
@@ -159,19 +160,10 @@ template <size_t... Code>
   return {NeighbourhoodSums(cells), NeighbourhoodSums(inside)};
 }
 
-// sum / total per lane, truncated, for quotients below 256 (sum < 256 x
-// total, total < 2^23): eight restoring steps, exact.
+// sum / total per lane, truncated: every mean is below 256 (sum < 256 x
+// total, total < 2^23), so eight restoring steps give it exactly.
 [[gnu::always_inline]] inline Lanes SmallQuotients(Lanes sum, Lanes total) {
-  SignedLanes rest = SignedLanes(sum);
-  const SignedLanes divisor = SignedLanes(total);
-  SignedLanes quotient{};
-  for (int bit = 7; bit >= 0; --bit) {
-    const SignedLanes step = divisor << bit;
-    const SignedLanes fits = rest >= step;  // all ones where the step fits
-    rest -= step & fits;
-    quotient |= fits & (1 << bit);
-  }
-  return Lanes(quotient);
+  return Lanes(BoundedQuotient<8>(SignedLanes(sum), SignedLanes(total)));
 }
 
 // Means of at most 255 packed a byte per pixel, pixel 0 in the lowest byte on
