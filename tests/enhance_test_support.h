@@ -64,4 +64,13 @@ inline int ClippedMean(const zentrova::RowImage& image, int x, int y, int r) {
   return sum / count;
 }
 
+// A singular-point list holding one point at (x, y).
+inline zentrova::SingularList OnePoint(int x, int y) {
+  zentrova::SingularList list;
+  list.count = 1;
+  list.points[0].x = int16_t(x);
+  list.points[0].y = int16_t(y);
+  return list;
+}
+
 }  // namespace zentrova_test

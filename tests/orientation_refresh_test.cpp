@@ -15,6 +15,7 @@ namespace {
 using zentrova_test::Copy;
 using zentrova_test::Filled;
 using zentrova_test::IsBackground;
+using zentrova_test::OnePoint;
 using zentrova_test::RandomImage;
 using zentrova_test::RandomOrientation;
 
@@ -88,14 +89,6 @@ TEST(SmoothingLevel, GradesCoherence) {
     for (int f = r.first; f <= r.last; ++f)
       EXPECT_EQ(SmoothingLevel(f, 30, 20, 0, 4), r.level) << f;
   EXPECT_EQ(SmoothingLevel(255, 20, 20, 0, 4), 0);  // no step between the bounds: no grading
-}
-
-SingularList OnePoint(int x, int y) {
-  SingularList list;
-  list.count = 1;
-  list.points[0].x = int16_t(x);
-  list.points[0].y = int16_t(y);
-  return list;
 }
 
 // With the driver's grading, with one that reaches the largest level, and with

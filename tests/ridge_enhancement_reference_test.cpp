@@ -28,6 +28,7 @@ namespace {
 
 using zentrova_test::Copy;
 using zentrova_test::IsBackground;
+using zentrova_test::OnePoint;
 
 // Sums of a per-pixel value over clipped rectangles.
 class AreaSums {
@@ -112,14 +113,6 @@ struct Images {
 
 Images CopyImages(const Images& i) {
   return {Copy(i.gray), Copy(i.scratch), Copy(i.flat), Copy(i.orientation)};
-}
-
-SingularList OnePoint(int x, int y) {
-  SingularList list;
-  list.count = 1;
-  list.points[0].x = int16_t(x);
-  list.points[0].y = int16_t(y);
-  return list;
 }
 
 void ReferenceSmoothAlongOrientation(Images& i) {
