@@ -1,5 +1,6 @@
 // The pass of oriented means computes whole groups of pixels at once, one
-// vector per distinct code of a group, in row copies at a fixed pitch. Every
+// vector per window of neighbouring codes or per distinct code of a group,
+// in row copies at a fixed pitch. Every
 // value it writes must equal the straightforward clipped mean of the image as
 // it was when the pass began.
 #include <cstdint>
@@ -49,16 +50,36 @@ void RandomCodes(std::mt19937& random, uint8_t* codes, int width) {
   }
 }
 
-// Runs `pass` over `image` (rows in `rows`, in order) with random codes and
-// checks every pixel against the clipped mean of the image before the pass.
+// Codes of one row that change by a few steps at a time, as the codes of a
+// ridge flow do, from a random start and wrapping from 119 to 0 (or back),
+// with now and then a pixel to keep or without direction, and jumps that
+// leave a group no single window of codes.
+void SmoothCodes(std::mt19937& random, uint8_t* codes, int width) {
+  std::uniform_int_distribution<int> start(0, kDirectionCodes - 1);
+  std::uniform_int_distribution<int> step(-2, 2);
+  std::uniform_int_distribution<int> event(0, 39);
+  int code = start(random);
+  for (int x = 0; x < width; ++x) {
+    const int e = event(random);
+    if (e == 0) code = start(random);
+    code = (code + step(random) + kDirectionCodes) % kDirectionCodes;
+    codes[x] = e == 1 ? kKeepPixel : e == 2 ? uint8_t(kNoDirection) : uint8_t(code);
+  }
+}
+
+using CodeRow = void (*)(std::mt19937&, uint8_t*, int);
+
+// Runs `pass` over `image` (rows in `rows`, in order) with codes from
+// `make_codes` and checks every pixel against the clipped mean of the image
+// before the pass.
 void CheckPass(OrientedMeanPass& pass, RowImage& image, const std::vector<int>& rows,
-               std::mt19937& random) {
+               std::mt19937& random, CodeRow make_codes = RandomCodes) {
   const int width = image.width();
   const RowImage before = Copy(image);
   std::vector<std::vector<uint8_t>> codes(size_t(image.height()));
   for (int y : rows) {
     codes[size_t(y)].resize(size_t(width));
-    RandomCodes(random, codes[size_t(y)].data(), width);
+    make_codes(random, codes[size_t(y)].data(), width);
     std::copy_n(codes[size_t(y)].data(), width, pass.codes());
     pass.Write(y);
   }
@@ -99,6 +120,56 @@ TEST(OrientedMeanPass, EveryPixelIsTheClippedMeanOfTheImageBeforeThePass) {
       for (int y = 0; y < height; ++y)
         if (random() % 3 != 0) some_rows.push_back(y);
       CheckPass(*pass, image, some_rows, random);
+    }
+  }
+}
+
+TEST(OrientedMeanPass, CodesThatChangeSlowlyAcrossTheRow) {
+  uint32_t seed = 100;
+  for (auto [width, height] : {std::pair{280, 320}, std::pair{37, 19}}) {
+    for (Fill fill : {Fill::kRandom, Fill::kFull, Fill::kAlternating}) {
+      RowImage image = TestImage(width, height, fill, ++seed);
+      std::optional<OrientedMeanPass> pass = OrientedMeanPass::New(image);
+      ASSERT_TRUE(pass);
+      std::mt19937 random(seed);
+      std::vector<int> every_row(static_cast<size_t>(height));
+      for (int y = 0; y < height; ++y) every_row[size_t(y)] = y;
+      CheckPass(*pass, image, every_row, random, SmoothCodes);
+    }
+  }
+}
+
+// Groups of eight pixels whose codes span exactly eight codes (one window
+// holds them), nine (two windows), and the same across the wrap from 119 to
+// 0, each group laid over every kernel code.
+TEST(OrientedMeanPass, GroupsAtTheEdgesOfAWindowOfCodes) {
+  const int spans[][8] = {{0, 7, 3, 3, 3, 3, 3, 3}, {0, 8, 3, 3, 3, 3, 3, 3},
+                          {7, 1, 0, 2, 6, 5, 4, 3}, {0, 1, 2, 3, 4, 5, 6, 8},
+                          {0, 0, 0, 0, 0, 0, 0, 7}, {8, 0, 0, 0, 0, 0, 0, 0}};
+  const int width = 8 * 34 + 2 * kMaxKernelReach;
+  for (const auto& span : spans) {
+    RowImage image = TestImage(width, 2 * kMaxKernelReach + 1, Fill::kRandom, 7);
+    const RowImage before = Copy(image);
+    std::optional<OrientedMeanPass> pass = OrientedMeanPass::New(image);
+    ASSERT_TRUE(pass);
+    std::vector<uint8_t> codes(size_t(width), kKeepPixel);
+    for (int base = 0; base < kDirectionCodes; base += 4) {
+      // Groups start at column kMaxKernelReach; one group per base code.
+      const int x0 = kMaxKernelReach + 8 * (base / 4);
+      for (int i = 0; i < 8; ++i)
+        codes[size_t(x0 + i)] = uint8_t((base + span[i] + kDirectionCodes - 4) % kDirectionCodes);
+    }
+    for (int y = 0; y < image.height(); ++y) {
+      std::copy(codes.begin(), codes.end(), pass->codes());
+      pass->Write(y);
+    }
+    const int y = kMaxKernelReach;
+    for (int x = 0; x < width; ++x) {
+      const int expected = codes[size_t(x)] == kKeepPixel
+                               ? before.At(x, y)
+                               : OrientedMeanClipped(before.rows(), width, image.height(), x, y,
+                                                     codes[size_t(x)]);
+      ASSERT_EQ(image.At(x, y), expected) << "column " << x << " code " << int(codes[size_t(x)]);
     }
   }
 }

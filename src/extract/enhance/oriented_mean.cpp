@@ -49,10 +49,74 @@ constexpr std::array<RingKernel, kDirectionCodes> MakeRingKernels() {
 
 constexpr std::array<RingKernel, kDirectionCodes> kRingKernels = MakeRingKernels();
 
-// A row is computed in groups of kGroup neighbouring pixels. For each code
-// present in a group, all its pixels are computed with that code's kernel as
-// one vector, and the pixels holding the code take their sums from it; the
-// sums of the group are then divided once.
+// Neighbouring codes have nearly the same cells with different weights: the
+// kernels of any kWindowCodes consecutive codes (modulo 120) together use at
+// most kMaxWindowTaps stored cells. A group of pixels whose codes all lie in
+// one such window is computed in one sweep over those cells, each pixel
+// taking its own code's weight of every cell (0 where its kernel has none).
+constexpr int kWindowCodes = 8;
+constexpr int kMaxWindowTaps = 18;
+
+// The kernels of codes first .. first + kWindowCodes - 1 over the union of
+// their cells: per cell its offset at kRingPitch and the weight of each code
+// (in the order of the codes); cells past `taps` weigh 0.
+struct WindowKernel {
+  std::array<uint32_t, kWindowCodes> centre{};
+  int taps = 0;
+  std::array<int32_t, kMaxWindowTaps> offset{};
+  std::array<std::array<uint32_t, kWindowCodes>, kMaxWindowTaps> weight{};
+};
+
+constexpr int WindowCode(int first, int j) {
+  return (first + j) % kDirectionCodes;
+}
+
+// The place of `offset` among the first `taps` of `offsets`, appended when
+// it is not there yet.
+template <size_t N>
+constexpr int CellSlot(std::array<int32_t, N>& offsets, int& taps, int32_t offset) {
+  int slot = 0;
+  while (slot < taps && offsets[size_t(slot)] != offset) ++slot;
+  if (slot == taps) offsets[size_t(taps++)] = offset;
+  return slot;
+}
+
+constexpr bool EveryWindowFits() {
+  for (int first = 0; first < kDirectionCodes; ++first) {
+    std::array<int32_t, kWindowCodes * kMaxKernelTaps> offsets{};
+    int taps = 0;
+    for (int j = 0; j < kWindowCodes; ++j) {
+      const RingKernel& k = kRingKernels[size_t(WindowCode(first, j))];
+      for (int i = 0; i < k.taps; ++i) CellSlot(offsets, taps, k.offset[size_t(i)]);
+    }
+    if (taps > kMaxWindowTaps) return false;
+  }
+  return true;
+}
+static_assert(EveryWindowFits());
+
+constexpr std::array<WindowKernel, kDirectionCodes> MakeWindowKernels() {
+  std::array<WindowKernel, kDirectionCodes> windows{};
+  for (int first = 0; first < kDirectionCodes; ++first) {
+    WindowKernel& w = windows[size_t(first)];
+    for (int j = 0; j < kWindowCodes; ++j) {
+      const RingKernel& k = kRingKernels[size_t(WindowCode(first, j))];
+      w.centre[size_t(j)] = k.centre;
+      for (int i = 0; i < k.taps; ++i)
+        w.weight[size_t(CellSlot(w.offset, w.taps, k.offset[size_t(i)]))][size_t(j)] =
+            k.weight[size_t(i)];
+    }
+  }
+  return windows;
+}
+
+constexpr std::array<WindowKernel, kDirectionCodes> kWindowKernels = MakeWindowKernels();
+
+// A row is computed in groups of kGroup neighbouring pixels, as one vector
+// per group: with the kernels of the one window of codes that holds every
+// code of the group, or else one window or code at a time, each pixel taking
+// its sums from the one that holds its code. The sums of the group are then
+// divided once.
 constexpr int kGroup = 8;
 // The helpers taking and returning these vectors are always inlined into the
 // row function, so the calling convention of vector arguments (which differs
@@ -73,9 +137,9 @@ using LaneBytes = uint8_t __attribute__((vector_size(sizeof(Lanes))));
   return (a & mask) | (b & ~mask);
 }
 
-// The sums of a group: weighted cell values, on the scale of the kernel
-// weights, and the weight total of each pixel (only where kernels are cut at
-// the border).
+// The sums of a group whose kernels may be cut at the border: weighted cell
+// values, on the scale of the kernel weights, and the weight total of each
+// pixel.
 struct GroupSums {
   Lanes sum;
   Lanes total;
@@ -84,7 +148,6 @@ struct GroupSums {
 // The weighted sums of the group's pixels under a kernel, at most
 // kKernelWeightSum x 255 < 2^25 per lane; with the weight totals, the same
 // kernel applied to the mask.
-template <bool Clipped>
 [[gnu::always_inline]] inline GroupSums KernelSums(const RingKernel& k, const uint32_t* cells,
                                                    const uint32_t* inside) {
   GroupSums sums{k.centre * Load(cells), k.centre * Load(inside)};
@@ -92,7 +155,7 @@ template <bool Clipped>
     const int32_t offset = k.offset[size_t(i)];
     const uint32_t weight = k.weight[size_t(i)];
     sums.sum += weight * (Load(cells + offset) + Load(cells - offset));
-    if constexpr (Clipped) sums.total += weight * (Load(inside + offset) + Load(inside - offset));
+    sums.total += weight * (Load(inside + offset) + Load(inside - offset));
   }
   return sums;
 }
@@ -107,9 +170,7 @@ template <bool Clipped>
 
 // What the means of one row of a pass read and write: the row's pixel 0 in
 // the row copies and in the mask (both at kRingPitch), its codes (also
-// widened to 32 bits), the output row, and the kernels. The weights are read
-// from `kernels` at run time, which makes each a broadcast load rather than
-// an immediate built in a register; the offsets are compiled in.
+// widened to 32 bits), the output row, and the kernels of single codes.
 struct PassRow {
   const uint32_t* centre;
   const uint32_t* inside;
@@ -119,36 +180,73 @@ struct PassRow {
   const RingKernel* kernels;
 };
 
-// KernelSums with the offsets of one code known at compile time: every tap
-// is two loads at fixed distances, an add and a multiply.
-template <int Code, size_t... Tap>
-[[gnu::always_inline]] inline Lanes FixedKernelSums(const RingKernel& k, const uint32_t* cells,
-                                                    std::index_sequence<Tap...>) {
-  constexpr RingKernel fixed = kRingKernels[size_t(Code)];
-  // Two partial sums (even and odd taps) halve the chain of dependent adds.
-  Lanes sum[2] = {k.centre * Load(cells), Lanes{}};
-  ((sum[Tap % 2] +=
-    k.weight[Tap] * (Load(cells + fixed.offset[Tap]) + Load(cells - fixed.offset[Tap]))),
-   ...);
+// Lane i of `table` for every lane i of `index` (taken modulo the lanes).
+[[gnu::always_inline]] inline Lanes Permute(const std::array<uint32_t, kGroup>& table,
+                                            Lanes index) {
+  Lanes lanes;
+  std::memcpy(&lanes, table.data(), sizeof(lanes));
+#if defined(__clang__)
+  Lanes permuted;
+  for (int i = 0; i < kGroup; ++i) permuted[i] = lanes[index[i] % kGroup];
+  return permuted;
+#else
+  return __builtin_shuffle(lanes, index);
+#endif
+}
+
+// The sums of the group's pixels under the kernels of the window, each lane
+// under the kernel of code first + index (index taken modulo the window), on
+// the scale of kKernelWeightSum. Cells past the window's taps weigh 0, so
+// every window takes the same number of steps.
+[[gnu::always_inline]] inline Lanes WindowSums(const WindowKernel& k, Lanes index,
+                                               const uint32_t* cells) {
+  // Two partial sums (even and odd cells) halve the chain of dependent adds.
+  Lanes sum[2] = {Permute(k.centre, index) * Load(cells), Lanes{}};
+#pragma GCC unroll 18
+  for (int i = 0; i < kMaxWindowTaps; ++i) {
+    const int32_t offset = k.offset[size_t(i)];
+    sum[i % 2] +=
+        Permute(k.weight[size_t(i)], index) * (Load(cells + offset) + Load(cells - offset));
+  }
   return sum[0] + sum[1];
 }
 
-// The sums of pixels that reach no cell past the image, on the scale of
-// kKernelWeightSum, dispatched on the code with one jump: kernel codes to
-// their fixed kernel; any other code to the 3 x 3 mean, scaled up by
-// kKernelWeightSum so that the common division gives it back.
-template <size_t... Code>
-[[gnu::always_inline]] inline Lanes InteriorSums(const RingKernel* kernels, int code,
-                                                 const uint32_t* cells,
-                                                 std::index_sequence<Code...>) {
-  Lanes sum;
-  const bool kernel =
-      ((code == int(Code) &&
-        (sum = FixedKernelSums<int(Code)>(
-             kernels[Code], cells, std::make_index_sequence<size_t(kKernelTapCount[Code])>{}),
-         true)) ||
-       ...);
-  if (!kernel) sum = NeighbourhoodSums(cells) / 9u * uint32_t(kKernelWeightSum);
+// The smallest lane.
+[[gnu::always_inline]] inline uint32_t SmallestLane(Lanes v) {
+  v = Select(Lanes(v < __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3)), v,
+             __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3));
+  v = Select(Lanes(v < __builtin_shufflevector(v, v, 2, 3, 0, 1, 6, 7, 4, 5)), v,
+             __builtin_shufflevector(v, v, 2, 3, 0, 1, 6, 7, 4, 5));
+  v = Select(Lanes(v < __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6)), v,
+             __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6));
+  return v[0];
+}
+
+[[gnu::always_inline]] inline bool AnyLane(Lanes v) {
+  uint64_t words[sizeof(Lanes) / sizeof(uint64_t)];
+  std::memcpy(words, &v, sizeof(words));
+  return (words[0] | words[1] | words[2] | words[3]) != 0;
+}
+
+// The sums of a group that reaches no cell past the image and whose codes
+// no single window holds, on the scale of kKernelWeightSum: pixels with a
+// kernel code by windows of codes, from the smallest code not yet done; any
+// other code by the 3 x 3 mean, scaled up so that the common division gives
+// it back. Lanes of pixels to keep are left 0.
+[[gnu::always_inline]] inline Lanes MixedSums(Lanes lane_codes, const uint32_t* cells) {
+  const Lanes keep = Lanes(lane_codes == kKeepPixel);
+  Lanes pending = Lanes(lane_codes < uint32_t(kDirectionCodes));
+  const Lanes undirected = ~(pending | keep);
+  Lanes sum{};
+  if (AnyLane(undirected))
+    sum = NeighbourhoodSums(cells) / 9u * uint32_t(kKernelWeightSum) & undirected;
+  while (AnyLane(pending)) {
+    const uint32_t first = SmallestLane(Select(pending, lane_codes, Lanes{} + kKeepPixel));
+    const Lanes index = lane_codes - first;
+    const Lanes covered = pending & Lanes(index < uint32_t(kWindowCodes));
+    sum = Select(covered, WindowSums(kWindowKernels[first], index, cells), sum);
+    pending &= ~covered;
+  }
   return sum;
 }
 
@@ -156,7 +254,7 @@ template <size_t... Code>
 // weight totals.
 [[gnu::always_inline]] inline GroupSums ClippedSums(const RingKernel* kernels, int code,
                                                     const uint32_t* cells, const uint32_t* inside) {
-  if (HasKernel(code)) return KernelSums<true>(kernels[code], cells, inside);
+  if (HasKernel(code)) return KernelSums(kernels[code], cells, inside);
   return {NeighbourhoodSums(cells), NeighbourhoodSums(inside)};
 }
 
@@ -193,19 +291,25 @@ constexpr uint64_t EveryByte(uint8_t value) {
   return value * 0x0101010101010101ULL;
 }
 
-// Pixels x .. x + kGroup - 1 of the row: each distinct code of the group is
-// computed once for the whole group, then the group's sums are divided once;
-// pixels marked kKeepPixel stay as they are in the output.
-template <bool Clipped>
-[[gnu::always_inline]] inline void WriteGroup(const PassRow& row, int x) {
+// Stores the group's means (at most 255 each, packed a byte per pixel) over
+// its pixels except those marked kKeepPixel.
+[[gnu::always_inline]] inline void StoreMeans(uint8_t* out, uint64_t group_codes, uint64_t means) {
+  const uint64_t kept = (ZeroBytes(group_codes ^ EveryByte(kKeepPixel)) >> 7) * 0xFF;
+  uint64_t result;
+  std::memcpy(&result, out, sizeof(result));
+  result = (result & kept) | (means & ~kept);
+  std::memcpy(out, &result, sizeof(result));
+}
+
+// Pixels x .. x + kGroup - 1 of a row whose kernels may be cut at the
+// border: each distinct code of the group is computed once for the whole
+// group, with the weight totals, then the group's sums are divided once.
+[[gnu::always_inline]] inline void WriteClippedGroup(const PassRow& row, int x) {
   uint64_t group_codes;
   std::memcpy(&group_codes, row.codes + x, sizeof(group_codes));
   const Lanes lane_codes = Load(row.wide_codes + x);
-  const uint32_t* const cells = row.centre + x;
-  const uint32_t* const inside = row.inside + x;
-  // 0x80 in the bytes of the pixels to leave as they are.
-  const uint64_t keep = ZeroBytes(group_codes ^ EveryByte(kKeepPixel));
-  uint64_t pending = keep ^ kHighBits;  // 0x80 in the bytes still to compute
+  // 0x80 in the bytes of the pixels still to compute.
+  uint64_t pending = ZeroBytes(group_codes ^ EveryByte(kKeepPixel)) ^ kHighBits;
   if (pending == 0) return;
   // Lanes of pixels to keep divide 0 by 1.
   GroupSums group{Lanes{}, Lanes{} + 1};
@@ -213,35 +317,86 @@ template <bool Clipped>
     const uint8_t code = uint8_t(group_codes >> (std::countr_zero(pending) & ~7));
     pending &= ~ZeroBytes(group_codes ^ EveryByte(code));
     const Lanes same = Lanes(lane_codes == code);
-    if constexpr (Clipped) {
-      const GroupSums sums = ClippedSums(row.kernels, code, cells, inside);
-      group.sum = Select(same, sums.sum, group.sum);
-      group.total = Select(same, sums.total, group.total);
-    } else {
-      const Lanes sum =
-          InteriorSums(row.kernels, code, cells, std::make_index_sequence<kDirectionCodes>{});
-      group.sum = Select(same, sum, group.sum);
-    }
+    const GroupSums sums = ClippedSums(row.kernels, code, row.centre + x, row.inside + x);
+    group.sum = Select(same, sums.sum, group.sum);
+    group.total = Select(same, sums.total, group.total);
   }
-  const uint64_t means = Packed(Clipped ? SmallQuotients(group.sum, group.total)
-                                        : group.sum / uint32_t(kKernelWeightSum));
-  uint64_t result;
-  std::memcpy(&result, row.out + x, sizeof(result));
-  const uint64_t kept = (keep >> 7) * 0xFF;
-  result = (result & kept) | (means & ~kept);
-  std::memcpy(row.out + x, &result, sizeof(result));
+  StoreMeans(row.out + x, group_codes, Packed(SmallQuotients(group.sum, group.total)));
 }
 
-// The means of pixels from .. to - 1 of the row (to - from >= kGroup), in
-// groups; the last group overlaps the one before it when the span is not a
+// Calls write(x) for the groups covering pixels from .. to - 1 (to - from >=
+// kGroup); the last group overlaps the one before it when the span is not a
 // multiple of the group, which recomputes a few pixels to the same values.
-template <bool Clipped>
-[[gnu::always_inline]] inline void WriteGroups(const PassRow& row, int from, int to) {
+template <typename Write>
+[[gnu::always_inline]] inline void ForEachGroup(int from, int to, Write write) {
   for (int x = from;; x += kGroup) {
     const int group = std::min(x, to - kGroup);
-    WriteGroup<Clipped>(row, group);
+    write(group);
     if (group + kGroup >= to) break;
   }
+}
+
+[[gnu::always_inline]] inline void WriteClippedGroups(const PassRow& row, int from, int to) {
+  ForEachGroup(from, to, [&](int x) { WriteClippedGroup(row, x); });
+}
+
+// What the pixels of an interior group need: kSkipGroup when every pixel is
+// to be kept; the first code of the one window that holds the code of every
+// other pixel; or kMixedGroup when there is no such window.
+constexpr int kSkipGroup = -2;
+constexpr int kMixedGroup = -1;
+
+// The position of each lane's code in the window of kWindowCodes codes from
+// `first`, counted modulo 120 (kWindowCodes or more for codes outside it).
+[[gnu::always_inline]] inline Lanes WindowIndex(Lanes lane_codes, int first) {
+  const Lanes index = lane_codes + uint32_t(kDirectionCodes - first);
+  return index - (uint32_t(kDirectionCodes) & Lanes(index >= uint32_t(kDirectionCodes)));
+}
+
+// The window that starts at the smallest code of the group; for groups
+// whose codes wrap around from 119 to 0, the smallest once the codes are
+// turned by half a turn.
+[[gnu::always_inline]] inline int GroupWindow(const PassRow& row, int x) {
+  uint64_t group_codes;
+  std::memcpy(&group_codes, row.codes + x, sizeof(group_codes));
+  if (group_codes == EveryByte(kKeepPixel)) return kSkipGroup;
+  const Lanes lane_codes = Load(row.wide_codes + x);
+  const Lanes keep = Lanes(lane_codes == kKeepPixel);
+  const Lanes kernel = Lanes(lane_codes < uint32_t(kDirectionCodes));
+  if (AnyLane(~(keep | kernel))) return kMixedGroup;
+  const auto fits = [&](int first) {
+    return !AnyLane(kernel & Lanes(WindowIndex(lane_codes, first) >= uint32_t(kWindowCodes)));
+  };
+  const Lanes none = Lanes{} + kKeepPixel;
+  const int smallest = int(SmallestLane(Select(kernel, lane_codes, none)));
+  if (fits(smallest)) return smallest;
+  constexpr int kHalfTurn = kDirectionCodes / 2;
+  const Lanes turned = WindowIndex(lane_codes, kHalfTurn);
+  const int first = (int(SmallestLane(Select(kernel, turned, none))) + kHalfTurn) % kDirectionCodes;
+  return fits(first) ? first : kMixedGroup;
+}
+
+// The interior groups of a row, in two sweeps: first the window of every
+// group, then the sums. Working out the window is a long chain of dependent
+// steps; done ahead for the whole row, it overlaps the sums of other groups
+// instead of holding up the group's own.
+[[gnu::always_inline]] inline void WriteInteriorGroups(const PassRow& row, int begin, int end) {
+  int windows[kRingPitch / kGroup + 1];
+  int group = 0;
+  ForEachGroup(begin, end, [&](int x) { windows[group++] = GroupWindow(row, x); });
+  group = 0;
+  ForEachGroup(begin, end, [&](int x) {
+    const int window = windows[group++];
+    if (window == kSkipGroup) return;
+    const Lanes lane_codes = Load(row.wide_codes + x);
+    const uint32_t* const cells = row.centre + x;
+    const Lanes sums = window == kMixedGroup ? MixedSums(lane_codes, cells)
+                                             : WindowSums(kWindowKernels[size_t(window)],
+                                                          WindowIndex(lane_codes, window), cells);
+    uint64_t group_codes;
+    std::memcpy(&group_codes, row.codes + x, sizeof(group_codes));
+    StoreMeans(row.out + x, group_codes, Packed(sums / uint32_t(kKernelWeightSum)));
+  });
 }
 
 // One row of a pass: columns begin .. end - 1 reach no cell past the image
@@ -253,12 +408,12 @@ void WriteRow(PassRow row, int begin, int end, int width) {
   for (int x = 0; x < width; ++x) wide_codes[x] = row.codes[x];
   row.wide_codes = wide_codes;
   if (end - begin < kGroup) {
-    WriteGroups<true>(row, 0, width);
+    WriteClippedGroups(row, 0, width);
     return;
   }
-  WriteGroups<true>(row, 0, kGroup);
-  WriteGroups<false>(row, begin, end);
-  WriteGroups<true>(row, width - kGroup, width);
+  WriteClippedGroups(row, 0, kGroup);
+  WriteInteriorGroups(row, begin, end);
+  WriteClippedGroups(row, width - kGroup, width);
 }
 
 // Mask rows: kMaxKernelReach rows of 0, InsideRows(height) rows that are 1
