@@ -301,29 +301,6 @@ constexpr uint64_t EveryByte(uint8_t value) {
   std::memcpy(out, &result, sizeof(result));
 }
 
-// Pixels x .. x + kGroup - 1 of a row whose kernels may be cut at the
-// border: each distinct code of the group is computed once for the whole
-// group, with the weight totals, then the group's sums are divided once.
-[[gnu::always_inline]] inline void WriteClippedGroup(const PassRow& row, int x) {
-  uint64_t group_codes;
-  std::memcpy(&group_codes, row.codes + x, sizeof(group_codes));
-  const Lanes lane_codes = Load(row.wide_codes + x);
-  // 0x80 in the bytes of the pixels still to compute.
-  uint64_t pending = ZeroBytes(group_codes ^ EveryByte(kKeepPixel)) ^ kHighBits;
-  if (pending == 0) return;
-  // Lanes of pixels to keep divide 0 by 1.
-  GroupSums group{Lanes{}, Lanes{} + 1};
-  while (pending != 0) {
-    const uint8_t code = uint8_t(group_codes >> (std::countr_zero(pending) & ~7));
-    pending &= ~ZeroBytes(group_codes ^ EveryByte(code));
-    const Lanes same = Lanes(lane_codes == code);
-    const GroupSums sums = ClippedSums(row.kernels, code, row.centre + x, row.inside + x);
-    group.sum = Select(same, sums.sum, group.sum);
-    group.total = Select(same, sums.total, group.total);
-  }
-  StoreMeans(row.out + x, group_codes, Packed(SmallQuotients(group.sum, group.total)));
-}
-
 // Calls write(x) for the groups covering pixels from .. to - 1 (to - from >=
 // kGroup); the last group overlaps the one before it when the span is not a
 // multiple of the group, which recomputes a few pixels to the same values.
@@ -334,10 +311,6 @@ template <typename Write>
     write(group);
     if (group + kGroup >= to) break;
   }
-}
-
-[[gnu::always_inline]] inline void WriteClippedGroups(const PassRow& row, int from, int to) {
-  ForEachGroup(from, to, [&](int x) { WriteClippedGroup(row, x); });
 }
 
 // What the pixels of an interior group need: kSkipGroup when every pixel is
@@ -374,6 +347,66 @@ constexpr int kMixedGroup = -1;
   const Lanes turned = WindowIndex(lane_codes, kHalfTurn);
   const int first = (int(SmallestLane(Select(kernel, turned, none))) + kHalfTurn) % kDirectionCodes;
   return fits(first) ? first : kMixedGroup;
+}
+
+// WindowSums for a group whose kernels may be cut at the border, with the
+// weight totals: the same kernels applied to the mask.
+[[gnu::always_inline]] inline GroupSums ClippedWindowSums(const WindowKernel& k, Lanes index,
+                                                          const uint32_t* cells,
+                                                          const uint32_t* inside) {
+  const Lanes centre = Permute(k.centre, index);
+  GroupSums sums{centre * Load(cells), centre * Load(inside)};
+  for (int i = 0; i < k.taps; ++i) {
+    const int32_t offset = k.offset[size_t(i)];
+    const Lanes weight = Permute(k.weight[size_t(i)], index);
+    sums.sum += weight * (Load(cells + offset) + Load(cells - offset));
+    sums.total += weight * (Load(inside + offset) + Load(inside - offset));
+  }
+  return sums;
+}
+
+// Pixels x .. x + kGroup - 1 of a row whose kernels may be cut at the
+// border, with the weight totals: by the one window of codes that holds the
+// group's codes, or else each distinct code of the group once for the whole
+// group; the group's sums are then divided once.
+[[gnu::always_inline]] inline void WriteClippedGroup(const PassRow& row, int x) {
+  uint64_t group_codes;
+  std::memcpy(&group_codes, row.codes + x, sizeof(group_codes));
+  const Lanes lane_codes = Load(row.wide_codes + x);
+  // 0x80 in the bytes of the pixels still to compute.
+  uint64_t pending = ZeroBytes(group_codes ^ EveryByte(kKeepPixel)) ^ kHighBits;
+  if (pending == 0) return;
+  const int window = GroupWindow(row, x);
+  if (window != kMixedGroup) {
+    // Every lane's total holds at least its centre weight, and no sum exceeds
+    // 255 x its total, so even the lanes of pixels to keep divide safely.
+    const GroupSums sums =
+        ClippedWindowSums(kWindowKernels[size_t(window)], WindowIndex(lane_codes, window),
+                          row.centre + x, row.inside + x);
+    StoreMeans(row.out + x, group_codes, Packed(SmallQuotients(sums.sum, sums.total)));
+    return;
+  }
+  // Lanes of pixels to keep divide 0 by 1.
+  GroupSums group{Lanes{}, Lanes{} + 1};
+  while (pending != 0) {
+    const uint8_t code = uint8_t(group_codes >> (std::countr_zero(pending) & ~7));
+    pending &= ~ZeroBytes(group_codes ^ EveryByte(code));
+    const Lanes same = Lanes(lane_codes == code);
+    const GroupSums sums = ClippedSums(row.kernels, code, row.centre + x, row.inside + x);
+    group.sum = Select(same, sums.sum, group.sum);
+    group.total = Select(same, sums.total, group.total);
+  }
+  StoreMeans(row.out + x, group_codes, Packed(SmallQuotients(group.sum, group.total)));
+}
+
+// A plain loop rather than ForEachGroup: the compiler would not inline a
+// lambda this large, and it would then miss the vector build of WriteRow.
+[[gnu::always_inline]] inline void WriteClippedGroups(const PassRow& row, int from, int to) {
+  for (int x = from;; x += kGroup) {
+    const int group = std::min(x, to - kGroup);
+    WriteClippedGroup(row, group);
+    if (group + kGroup >= to) break;
+  }
 }
 
 // The interior groups of a row, in two sweeps: first the window of every
