@@ -410,17 +410,25 @@ constexpr int kMixedGroup = -1;
 }
 
 // The interior groups of a row, in two sweeps: first the window of every
-// group, then the sums. Working out the window is a long chain of dependent
-// steps; done ahead for the whole row, it overlaps the sums of other groups
-// instead of holding up the group's own.
+// group with a pixel to compute, then the sums of those groups. Working out
+// the window is a long chain of dependent steps; done ahead for the whole
+// row, it overlaps the sums of other groups instead of holding up the
+// group's own. Passes that smooth only some pixels skip most groups.
 [[gnu::always_inline]] inline void WriteInteriorGroups(const PassRow& row, int begin, int end) {
-  int windows[kRingPitch / kGroup + 1];
-  int group = 0;
-  ForEachGroup(begin, end, [&](int x) { windows[group++] = GroupWindow(row, x); });
-  group = 0;
+  struct Pending {
+    int x;
+    int window;
+  };
+  Pending pending[kRingPitch / kGroup + 1];
+  int count = 0;
   ForEachGroup(begin, end, [&](int x) {
-    const int window = windows[group++];
-    if (window == kSkipGroup) return;
+    const int window = GroupWindow(row, x);
+    pending[count] = {x, window};
+    count += window != kSkipGroup;
+  });
+  for (int i = 0; i < count; ++i) {
+    const int x = pending[i].x;
+    const int window = pending[i].window;
     const Lanes lane_codes = Load(row.wide_codes + x);
     const uint32_t* const cells = row.centre + x;
     const Lanes sums = window == kMixedGroup ? MixedSums(lane_codes, cells)
@@ -429,7 +437,7 @@ constexpr int kMixedGroup = -1;
     uint64_t group_codes;
     std::memcpy(&group_codes, row.codes + x, sizeof(group_codes));
     StoreMeans(row.out + x, group_codes, Packed(sums / uint32_t(kKernelWeightSum)));
-  });
+  }
 }
 
 // One row of a pass: columns begin .. end - 1 reach no cell past the image
