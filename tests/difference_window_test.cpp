@@ -24,14 +24,17 @@ DifferenceSums BruteForceSums(const RowImage& image, int cx, int cy, int half) {
 
 // The sliding sums equal the sums over the clipped window at every pixel,
 // also while the pass overwrites the rows it has finished (the ring keeps
-// their old values), for windows taller or wider than the image, and for
-// images too small for any pixel to have terms.
+// their old values), for windows taller or wider than the image, for images
+// too small for any pixel to have terms, for rows just under and over the
+// sixteen pixels the term loops take at once, and for windows tall enough
+// that a column sum needs more than 16 bits.
 TEST(DifferenceWindow, SlidingSumsMatchClippedWindowsDuringAnInPlacePass) {
   std::mt19937 rng(3);
   struct Case {
     int width, height, half;
   } cases[] = {{41, 37, 1}, {41, 37, 3}, {41, 37, 12}, {41, 37, 40}, {41, 37, 60},
-               {3, 4, 1},   {2, 9, 2},   {9, 2, 3},    {1, 5, 2},    {33, 6, 0}};
+               {3, 4, 1},   {2, 9, 2},   {9, 2, 3},    {1, 5, 2},    {33, 6, 0},
+               {17, 9, 2},  {18, 9, 2},  {19, 9, 4},   {50, 9, 5},   {45, 140, 70}};
   for (const auto [width, height, half] : cases) {
     RowImage image = zentrova_test::Filled(0, width, height);
     for (int y = 0; y < image.height(); ++y)
@@ -54,6 +57,31 @@ TEST(DifferenceWindow, SlidingSumsMatchClippedWindowsDuringAnInPlacePass) {
         for (int32_t sum : at) ASSERT_LE(sum, window->LargestSum());
       }
       for (int x = 0; x < image.width(); ++x) image.At(x, y) = uint8_t(rng());
+    }
+  }
+}
+
+// Stripes of 0 and 255 give the largest terms (2 x 255) everywhere: windows
+// of 127 rows fill a 16-bit column sum to 64770, one row more takes the 32-bit
+// sums. Row by row (no pixel is overwritten) against the clipped windows.
+TEST(DifferenceWindow, LargestTermsFillTheColumnSums) {
+  for (const int half : {63, 64}) {
+    RowImage image = zentrova_test::Filled(0, 37, 2 * half + 5);
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) image.At(x, y) = (x + y) % 2 ? 255 : 0;
+    auto window = DifferenceWindow::New(image.width(), image.height(), half);
+    ASSERT_TRUE(window);
+    std::vector<int32_t> sums(size_t(image.width()) * kDifferenceTerms);
+    const int w = image.width();
+    const TermPlanes planes = {sums.data(), sums.data() + w, sums.data() + 2 * w,
+                               sums.data() + 3 * w};
+    for (int y = 0; y < image.height(); ++y) {
+      window->MoveTo(y, image.rows());
+      window->RowSums(planes);
+      for (int x = 0; x < w; ++x) {
+        const DifferenceSums at = {planes[0][x], planes[1][x], planes[2][x], planes[3][x]};
+        ASSERT_EQ(at, BruteForceSums(image, x, y, half)) << half << " " << x << "," << y;
+      }
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "image/vector_clones.h"
 
@@ -38,10 +39,18 @@ std::optional<DifferenceWindow> DifferenceWindow::New(int width, int height, int
   // A row leaves the window 2h + 1 rows after it entered.
   window.ring_rows_ = std::clamp(2 * window.half_ + 2, 1, std::max(height, 1));
   const size_t row_size = static_cast<size_t>(width) * kDifferenceTerms;
-  window.padded_.reset(new (std::nothrow) int32_t[size_t(window.stride_) * kDifferenceTerms]());
+  const size_t columns = size_t(window.stride_) * kDifferenceTerms;
+  // A column of the window holds at most 2h + 1 rows with terms.
+  const int64_t column_rows =
+      std::min<int64_t>(2 * int64_t{window.half_} + 1, std::max(height - 2, 0));
+  if (2 * 255 * column_rows <= UINT16_MAX) {
+    window.narrow_.reset(new (std::nothrow) uint16_t[columns]());
+  } else {
+    window.wide_.reset(new (std::nothrow) uint32_t[columns]());
+  }
   // Border columns have no terms and stay zero in every ring row.
   window.terms_.reset(new (std::nothrow) uint16_t[row_size * size_t(window.ring_rows_)]());
-  if (!window.padded_ || !window.terms_) return std::nullopt;
+  if ((!window.narrow_ && !window.wide_) || !window.terms_) return std::nullopt;
   return window;
 }
 
@@ -49,62 +58,163 @@ namespace {
 
 using TermRows = std::array<uint16_t*, kDifferenceTerms>;
 
-// For i = 0 .. n-1: the term |g - b| + |g - a| of g = centre[i] and its
-// neighbours b = before[i], a = after[i] into terms[i], and added to
-// columns[i], with leaving[i] taken off when a row leaves the window.
-template <bool kLeaving>
-inline void EnterTerm(uint16_t* __restrict terms, int32_t* __restrict columns,
-                      const uint16_t* __restrict leaving, const uint8_t* __restrict centre,
-                      const uint8_t* __restrict before, const uint8_t* __restrict after, int n) {
+// |g - b| + |g - a|, at most 2 x 255.
+[[gnu::always_inline]] inline uint16_t TermOf(uint8_t g, uint8_t b, uint8_t a) {
+  return uint16_t(std::abs(g - b) + std::abs(g - a));
+}
+
+// For i = 0 .. n-1: the term of g = centre[i] and its neighbours b =
+// before[i], a = after[i] into terms[i], and added to columns[i], with
+// leaving[i] taken off when a row leaves the window. Column sums wrap in
+// their unsigned width on the way; the sums themselves fit.
+template <class Column, bool kLeaving>
+[[gnu::always_inline]] inline void EnterTermByPixel(uint16_t* __restrict terms,
+                                                    Column* __restrict columns,
+                                                    const uint16_t* __restrict leaving,
+                                                    const uint8_t* __restrict centre,
+                                                    const uint8_t* __restrict before,
+                                                    const uint8_t* __restrict after, int n) {
   for (int i = 0; i < n; ++i) {
-    const uint8_t g = centre[i];
-    const uint8_t b = before[i];
-    const uint8_t a = after[i];
-    const uint16_t term = uint16_t(uint8_t(std::max(g, b) - std::min(g, b)) +
-                                   uint8_t(std::max(g, a) - std::min(g, a)));
+    const uint16_t term = TermOf(centre[i], before[i], after[i]);
     terms[i] = term;
-    columns[i] += kLeaving ? int32_t(term) - int32_t(leaving[i]) : int32_t(term);
+    columns[i] = Column(columns[i] + term - (kLeaving ? leaving[i] : 0));
+  }
+}
+
+// Sixteen pixels in 16-bit lanes: bytes widened, terms, column sums.
+constexpr int kWords = 16;
+using Words = int16_t __attribute__((vector_size(2 * kWords)));
+// Column sums wrap in 16 bits on the way: unsigned lanes.
+using UnsignedWords = uint16_t __attribute__((vector_size(2 * kWords)));
+using WordBytes = uint8_t __attribute__((vector_size(kWords)));
+
+using WordPairs = uint8_t __attribute__((vector_size(2 * kWords)));
+[[gnu::always_inline]] inline void LoadWords(Words& v, const uint8_t* p) {
+  WordBytes bytes;
+  std::memcpy(&bytes, p, sizeof bytes);
+  // Each byte next to a zero: the lanes of a little-endian 16-bit vector (a
+  // single widening load, where a conversion takes several steps).
+  const WordPairs spread =
+      __builtin_shufflevector(bytes, WordBytes{}, 0, 16, 1, 16, 2, 16, 3, 16, 4, 16, 5, 16, 6, 16,
+                              7, 16, 8, 16, 9, 16, 10, 16, 11, 16, 12, 16, 13, 16, 14, 16, 15, 16);
+  std::memcpy(&v, &spread, sizeof v);
+}
+template <class Vector>
+[[gnu::always_inline]] inline void LoadWords(Vector& v, const uint16_t* p) {
+  std::memcpy(&v, p, sizeof v);
+}
+template <class Vector>
+[[gnu::always_inline]] inline void StoreWords(uint16_t* p, const Vector& v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+// As EnterTermByPixel, for 16-bit column sums: rows of 16 pixels or more go
+// sixteen at a time, the last group moved back to end at the row's end and
+// adding only its pixels not added yet, so that no pixel takes a scalar
+// tail.
+template <bool kLeaving>
+[[gnu::always_inline]] inline void EnterTerm(uint16_t* __restrict terms,
+                                             uint16_t* __restrict columns,
+                                             const uint16_t* __restrict leaving,
+                                             const uint8_t* __restrict centre,
+                                             const uint8_t* __restrict before,
+                                             const uint8_t* __restrict after, int n) {
+  if (n < kWords) {
+    EnterTermByPixel<uint16_t, kLeaving>(terms, columns, leaving, centre, before, after, n);
+    return;
+  }
+  const Words lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  for (int done = 0; done < n; done += kWords) {
+    const int start = std::min(done, n - kWords);
+    Words g, b, a;
+    LoadWords(g, centre + start);
+    LoadWords(b, before + start);
+    LoadWords(a, after + start);
+    // Bytes differ by at most 255: the distances of signed 16-bit lanes.
+    const Words gb = g - b, ga = g - a;
+    const Words term = (gb < 0 ? -gb : gb) + (ga < 0 ? -ga : ga);
+    StoreWords(terms + start, term);
+    UnsignedWords change = UnsignedWords(term);
+    if constexpr (kLeaving) {
+      UnsignedWords off;
+      LoadWords(off, leaving + start);
+      change -= off;
+    }
+    UnsignedWords sums;
+    LoadWords(sums, columns + start);
+    // Lanes below done - start were added by the group before.
+    sums += change & UnsignedWords(lane >= Words{} + int16_t(done - start));
+    StoreWords(columns + start, sums);
   }
 }
 
 // The four terms of pixels 1 .. W-2 of `row` (each at most 2 x 255) into
 // `terms` and onto the column sums (plane t at columns + t x stride), with
 // the terms of the row leaving the window, if any, taken off.
-template <bool kLeaving>
-inline void EnterRow(const TermRows& terms, int32_t* columns, int stride, const TermRows& leaving,
-                     const uint8_t* above, const uint8_t* row, const uint8_t* below, int width) {
+template <class Column, bool kLeaving>
+[[gnu::always_inline]] inline void EnterRow(const TermRows& terms, Column* columns, int stride,
+                                            const TermRows& leaving, const uint8_t* above,
+                                            const uint8_t* row, const uint8_t* below, int width) {
   const int n = width - 2;
   // Pixel x sits at index x - 1; its neighbours along each term are the
   // pixels x - 1 and x + 1 of the same or the adjacent rows.
   const uint8_t* const before[kDifferenceTerms] = {row, above, above + 1, above + 2};
   const uint8_t* const after[kDifferenceTerms] = {row + 2, below + 2, below + 1, below};
   for (int t = 0; t < kDifferenceTerms; ++t) {
-    EnterTerm<kLeaving>(terms[t] + 1, columns + t * stride + 1, leaving[t] + (kLeaving ? 1 : 0),
-                        row + 1, before[t], after[t], n);
+    uint16_t* const into = terms[t] + 1;
+    Column* const sums = columns + t * stride + 1;
+    const uint16_t* const off = leaving[t] + (kLeaving ? 1 : 0);
+    if constexpr (std::is_same_v<Column, uint16_t>) {
+      EnterTerm<kLeaving>(into, sums, off, row + 1, before[t], after[t], n);
+    } else {
+      EnterTermByPixel<Column, kLeaving>(into, sums, off, row + 1, before[t], after[t], n);
+    }
   }
 }
 
-ZENTROVA_VECTOR_CLONES
-void EnterAndLeave(const TermRows& terms, int32_t* columns, int stride, const TermRows& leaving,
-                   const uint8_t* above, const uint8_t* row, const uint8_t* below, int width) {
-  EnterRow<true>(terms, columns, stride, leaving, above, row, below, width);
-}
+// The entry points below come in both column widths; each is compiled for
+// AVX2 too.
+#define ZENTROVA_ENTER_ROW(Column)                                                                \
+  ZENTROVA_VECTOR_CLONES                                                                          \
+  void EnterAndLeave(const TermRows& terms, Column* columns, int stride, const TermRows& leaving, \
+                     const uint8_t* above, const uint8_t* row, const uint8_t* below, int width) { \
+    EnterRow<Column, true>(terms, columns, stride, leaving, above, row, below, width);            \
+  }                                                                                               \
+  ZENTROVA_VECTOR_CLONES                                                                          \
+  void EnterOnly(const TermRows& terms, Column* columns, int stride, const uint8_t* above,        \
+                 const uint8_t* row, const uint8_t* below, int width) {                           \
+    EnterRow<Column, false>(terms, columns, stride, TermRows{}, above, row, below, width);        \
+  }
+ZENTROVA_ENTER_ROW(uint16_t)
+ZENTROVA_ENTER_ROW(uint32_t)
+#undef ZENTROVA_ENTER_ROW
 
-ZENTROVA_VECTOR_CLONES
-void EnterOnly(const TermRows& terms, int32_t* columns, int stride, const uint8_t* above,
-               const uint8_t* row, const uint8_t* below, int width) {
-  EnterRow<false>(terms, columns, stride, TermRows{}, above, row, below, width);
-}
-
-// columns -= leaving over n values.
-ZENTROVA_VECTOR_CLONES
-void LeaveColumns(int32_t* __restrict columns, const uint16_t* __restrict leaving, int n) {
-  for (int i = 0; i < n; ++i) columns[i] -= leaving[i];
+// columns -= leaving over n values (only the last rows of an image, whose
+// windows lose rows without gaining any).
+template <class Column>
+void LeaveColumns(Column* __restrict columns, const uint16_t* __restrict leaving, int n) {
+  for (int i = 0; i < n; ++i) columns[i] = Column(columns[i] - leaving[i]);
 }
 
 // Eight 32-bit lanes, unsigned so that the running sums wrap rather than
 // overflow on the way (the window sums themselves fit).
 using Lanes = uint32_t __attribute__((vector_size(32)));
+using Narrow8 = uint16_t __attribute__((vector_size(16)));
+using Narrow16 = uint16_t __attribute__((vector_size(32)));
+
+// Eight column sums from p into 32-bit lanes (written through a reference:
+// vector values never cross a call between the baseline and the AVX2 build).
+[[gnu::always_inline]] inline void LoadLanes(Lanes& v, const uint32_t* p) {
+  std::memcpy(&v, p, sizeof v);
+}
+[[gnu::always_inline]] inline void LoadLanes(Lanes& v, const uint16_t* p) {
+  Narrow8 narrow;
+  std::memcpy(&narrow, p, sizeof narrow);
+  // Each sum next to a zero: the lanes of a little-endian 32-bit vector.
+  const Narrow16 spread =
+      __builtin_shufflevector(narrow, Narrow8{}, 0, 8, 1, 8, 2, 8, 3, 8, 4, 8, 5, 8, 6, 8, 7, 8);
+  std::memcpy(&v, &spread, sizeof v);
+}
 
 // out[t][x] = plane t of columns at x - reach .. x + reach, for x = 0 ..
 // n-1, plane t starting at columns + t x stride. Each sum is the previous
@@ -112,8 +222,9 @@ using Lanes = uint32_t __attribute__((vector_size(32)));
 // along the row eight at a time, so that only the carry from one group of
 // eight to the next is a chain; the four planes side by side so that their
 // chains overlap.
-ZENTROVA_VECTOR_CLONES
-void SlideAcross(const TermPlanes& planes, const int32_t* columns, int stride, int reach, int n) {
+template <class Column>
+[[gnu::always_inline]] inline void SlideAcrossOf(const TermPlanes& planes, const Column* columns,
+                                                 int stride, int reach, int n) {
   const Lanes zero = {};
   const TermPlanes out = planes;
   std::array<Lanes, kDifferenceTerms> carry;
@@ -129,8 +240,8 @@ void SlideAcross(const TermPlanes& planes, const int32_t* columns, int stride, i
 #pragma GCC unroll 4
     for (int t = 0; t < kDifferenceTerms; ++t) {
       Lanes in, off;
-      std::memcpy(&in, columns + t * stride + x + reach, sizeof in);
-      std::memcpy(&off, columns + t * stride + x - reach - 1, sizeof off);
+      LoadLanes(in, columns + t * stride + x + reach);
+      LoadLanes(off, columns + t * stride + x - reach - 1);
       // The running sum of the eight steps. The shifts stay within each
       // half of four lanes (a cheap shift on every vector unit); the sum of
       // the lower half then goes to the upper.
@@ -144,7 +255,7 @@ void SlideAcross(const TermPlanes& planes, const int32_t* columns, int stride, i
     }
   }
   for (int t = 0; t < kDifferenceTerms; ++t) {
-    const int32_t* plane = columns + t * stride;
+    const Column* plane = columns + t * stride;
     uint32_t sum = carry[t][0];
     for (int i = x; i < n; ++i) {
       sum += uint32_t(plane[i + reach]) - uint32_t(plane[i - reach - 1]);
@@ -153,38 +264,69 @@ void SlideAcross(const TermPlanes& planes, const int32_t* columns, int stride, i
   }
 }
 
+ZENTROVA_VECTOR_CLONES
+void SlideAcross(const TermPlanes& planes, const uint16_t* columns, int stride, int reach, int n) {
+  SlideAcrossOf(planes, columns, stride, reach, n);
+}
+
+ZENTROVA_VECTOR_CLONES
+void SlideAcross(const TermPlanes& planes, const uint32_t* columns, int stride, int reach, int n) {
+  SlideAcrossOf(planes, columns, stride, reach, n);
+}
+
 }  // namespace
 
 std::array<uint16_t*, kDifferenceTerms> DifferenceWindow::RingRow(int y) const {
   return {Terms(y, 0), Terms(y, 1), Terms(y, 2), Terms(y, 3)};
 }
 
+template <>
+uint16_t* DifferenceWindow::Columns<uint16_t>(int t) const {
+  return narrow_.get() + size_t(t) * size_t(stride_) + size_t(reach_ + 1);
+}
+
+template <>
+uint32_t* DifferenceWindow::Columns<uint32_t>(int t) const {
+  return wide_.get() + size_t(t) * size_t(stride_) + size_t(reach_ + 1);
+}
+
+template <class Column>
 void DifferenceWindow::Enter(int y, int leaving, const uint8_t* const* rows) {
   // Images narrower than three pixels have no terms at all.
   if (width_ < 3) return;
   if (HasTerms(leaving)) {
-    EnterAndLeave(RingRow(y), Columns(0), stride_, RingRow(leaving), rows[y - 1], rows[y],
+    EnterAndLeave(RingRow(y), Columns<Column>(0), stride_, RingRow(leaving), rows[y - 1], rows[y],
                   rows[y + 1], width_);
   } else {
-    EnterOnly(RingRow(y), Columns(0), stride_, rows[y - 1], rows[y], rows[y + 1], width_);
+    EnterOnly(RingRow(y), Columns<Column>(0), stride_, rows[y - 1], rows[y], rows[y + 1], width_);
   }
 }
 
-void DifferenceWindow::MoveTo(int y, const uint8_t* const* rows) {
+template <class Column>
+void DifferenceWindow::Move(int y, const uint8_t* const* rows) {
   const int entering = y + half_;
   const int leaving = y - half_ - 1;
   if (y == 0) {
-    for (int t = 0; t < kDifferenceTerms; ++t) std::fill_n(Columns(t), width_, 0);
+    for (int t = 0; t < kDifferenceTerms; ++t) std::fill_n(Columns<Column>(t), width_, 0);
     for (int r = 0; r < half_; ++r)
-      if (HasTerms(r)) Enter(r, -1, rows);
+      if (HasTerms(r)) Enter<Column>(r, -1, rows);
   }
   // When both rows have terms, the rows written since the leaving one entered
   // are fewer than the ring holds, so its terms are still there (and in
   // another ring row than the entering one).
   if (HasTerms(entering)) {
-    Enter(entering, leaving, rows);
+    Enter<Column>(entering, leaving, rows);
   } else if (HasTerms(leaving)) {
-    for (int t = 0; t < kDifferenceTerms; ++t) LeaveColumns(Columns(t), Terms(leaving, t), width_);
+    for (int t = 0; t < kDifferenceTerms; ++t)
+      LeaveColumns(Columns<Column>(t), Terms(leaving, t), width_);
+  }
+}
+
+void DifferenceWindow::MoveTo(int y, const uint8_t* const* rows) {
+  if (narrow_) {
+    Move<uint16_t>(y, rows);
+  } else {
+    Move<uint32_t>(y, rows);
   }
 }
 
@@ -196,7 +338,11 @@ int64_t DifferenceWindow::LargestSum() const {
 }
 
 void DifferenceWindow::RowSums(const TermPlanes& sums) const {
-  SlideAcross(sums, Columns(0), stride_, reach_, width_);
+  if (narrow_) {
+    SlideAcross(sums, Columns<uint16_t>(0), stride_, reach_, width_);
+  } else {
+    SlideAcross(sums, Columns<uint32_t>(0), stride_, reach_, width_);
+  }
 }
 
 }  // namespace zentrova

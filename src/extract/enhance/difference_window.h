@@ -44,7 +44,8 @@ class RowRing {
 // border have no terms of their own. Each row's terms are worked out once,
 // when the row enters the window, and kept in a ring until it leaves. Terms
 // and column sums are kept one plane per term, so that every step runs over
-// a whole row of one quantity.
+// a whole row of one quantity. Column sums take 16 bits wherever a column of
+// the window cannot sum past 65535 (the usual windows), else 32.
 class DifferenceWindow {
  public:
   static std::optional<DifferenceWindow> New(int width, int height, int half);
@@ -70,13 +71,16 @@ class DifferenceWindow {
   }
   // The term planes of row y in the ring.
   std::array<uint16_t*, kDifferenceTerms> RingRow(int y) const;
+  // The sums of term t of column x, for -reach - 1 <= x < W + reach, in
+  // the column width of the window (uint16_t or uint32_t).
+  template <class Column>
+  Column* Columns(int t) const;
+  template <class Column>
+  void Move(int y, const uint8_t* const* rows);
   // Works out the terms of row y into the ring and adds them to the column
   // sums, taking off those of row `leaving` if it has terms.
+  template <class Column>
   void Enter(int y, int leaving, const uint8_t* const* rows);
-  // The sums of term t of column x, for -reach - 1 <= x < W + reach.
-  int32_t* Columns(int t) const {
-    return padded_.get() + size_t(t) * size_t(stride_) + size_t(reach_ + 1);
-  }
 
   int width_ = 0;
   int height_ = 0;
@@ -85,8 +89,9 @@ class DifferenceWindow {
   int stride_ = 0;  // W + 2 reach + 1: one plane of padded column sums
   int ring_rows_ = 1;
   // The column sums of every term, with reach + 1 columns of zeros before
-  // them and reach columns after.
-  std::unique_ptr<int32_t[]> padded_;
+  // them and reach columns after; one of the two is allocated.
+  std::unique_ptr<uint16_t[]> narrow_;
+  std::unique_ptr<uint32_t[]> wide_;
   std::unique_ptr<uint16_t[]> terms_;  // ring of the terms of the rows in the window
 };
 
