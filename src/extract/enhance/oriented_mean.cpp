@@ -313,10 +313,9 @@ template <typename Write>
   }
 }
 
-// What the pixels of an interior group need: kSkipGroup when every pixel is
-// to be kept; the first code of the one window that holds the code of every
-// other pixel; or kMixedGroup when there is no such window.
-constexpr int kSkipGroup = -2;
+// What the pixels of a group with a pixel to compute need: the first code
+// of the one window that holds the code of every such pixel, or kMixedGroup
+// when there is no such window.
 constexpr int kMixedGroup = -1;
 
 // The position of each lane's code in the window of kWindowCodes codes from
@@ -330,9 +329,6 @@ constexpr int kMixedGroup = -1;
 // whose codes wrap around from 119 to 0, the smallest once the codes are
 // turned by half a turn.
 [[gnu::always_inline]] inline int GroupWindow(const PassRow& row, int x) {
-  uint64_t group_codes;
-  std::memcpy(&group_codes, row.codes + x, sizeof(group_codes));
-  if (group_codes == EveryByte(kKeepPixel)) return kSkipGroup;
   const Lanes lane_codes = Load(row.wide_codes + x);
   const Lanes keep = Lanes(lane_codes == kKeepPixel);
   const Lanes kernel = Lanes(lane_codes < uint32_t(kDirectionCodes));
@@ -409,11 +405,11 @@ constexpr int kMixedGroup = -1;
   }
 }
 
-// The interior groups of a row, in two sweeps: first the window of every
-// group with a pixel to compute, then the sums of those groups. Working out
-// the window is a long chain of dependent steps; done ahead for the whole
-// row, it overlaps the sums of other groups instead of holding up the
-// group's own. Passes that smooth only some pixels skip most groups.
+// The interior groups of a row, in three sweeps: the groups with a pixel to
+// compute, their windows, then their sums. Working out a window is a long
+// chain of dependent steps; done ahead for the whole row, it overlaps the
+// sums of other groups instead of holding up the group's own. Passes that
+// smooth only some pixels skip most groups.
 [[gnu::always_inline]] inline void WriteInteriorGroups(const PassRow& row, int begin, int end) {
   struct Pending {
     int x;
@@ -421,11 +417,15 @@ constexpr int kMixedGroup = -1;
   };
   Pending pending[kRingPitch / kGroup + 1];
   int count = 0;
+  // Without a branch: whether a group has a pixel to compute follows no
+  // pattern in passes that smooth only some pixels.
   ForEachGroup(begin, end, [&](int x) {
-    const int window = GroupWindow(row, x);
-    pending[count] = {x, window};
-    count += window != kSkipGroup;
+    uint64_t group_codes;
+    std::memcpy(&group_codes, row.codes + x, sizeof(group_codes));
+    pending[count].x = x;
+    count += group_codes != EveryByte(kKeepPixel);
   });
+  for (int i = 0; i < count; ++i) pending[i].window = GroupWindow(row, pending[i].x);
   for (int i = 0; i < count; ++i) {
     const int x = pending[i].x;
     const int window = pending[i].window;
