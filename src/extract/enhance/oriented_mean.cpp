@@ -509,6 +509,13 @@ uint8_t ClippedMean(const Pixel* const* rows, int width, int height, int x, int 
   return uint8_t(sum / total);
 }
 
+// Widens n pixels into both copies of a row, in one sweep.
+ZENTROVA_VECTOR_CLONES
+void WidenTwice(const uint8_t* __restrict pixels, int n, uint32_t* __restrict first,
+                uint32_t* __restrict second) {
+  for (int x = 0; x < n; ++x) first[x] = second[x] = pixels[x];
+}
+
 }  // namespace
 
 uint8_t OrientedMeanInterior(const uint8_t* const* rows, int x, int y, int code) {
@@ -575,11 +582,11 @@ void OrientedMeanPass::FetchThrough(int last) {
     uint32_t* const first = Slot(fetched_ % kRingSlots) + kMaxKernelReach;
     uint32_t* const second = first + size_t(kRingSlots) * size_t(pitch_);
     if (row >= 0 && row < height) {
-      std::copy_n(image_->Row(row), width, first);
+      WidenTwice(image_->Row(row), width, first, second);
     } else {
       std::fill_n(first, width, uint32_t{0});
+      std::fill_n(second, width, uint32_t{0});
     }
-    std::copy_n(first, width, second);
     rows_[size_t(fetched_)] = first;
   }
 }
