@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -178,16 +179,20 @@ TEST(WindowMeanReference, BinarizeByDensity) {
     std::mt19937 random(5);
     for (int y = 0; y < image.height(); ++y)
       for (int x = 0; x < image.width(); ++x) density.At(x, y) = uint8_t(100 + random() % 45);
-    RowImage gray = Copy(image);
-    BinarizeByDensity(gray, density, orientation, 130, 115, 3, 5, 7);
-    for (int y = 0; y < image.height(); ++y) {
-      for (int x = 0; x < image.width(); ++x) {
-        const int d = density.At(x, y);
-        const int radius = d >= 130 ? 3 : d >= 115 ? 5 : 7;
-        const int expected = Background(orientation, x, y)                ? image.At(x, y)
-                             : image.At(x, y) < totals.Mean(x, y, radius) ? 0
-                                                                          : 255;
-        ASSERT_EQ(gray.At(x, y), expected) << label << " at " << x << "," << y;
+    // Windows of up to 15 x 15 pixels take 16-bit sums; 17 x 17 do not.
+    for (const std::array<int, 3>& radii : {std::array{3, 5, 7}, std::array{3, 5, 8}}) {
+      RowImage gray = Copy(image);
+      BinarizeByDensity(gray, density, orientation, 130, 115, radii[0], radii[1], radii[2]);
+      for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+          const int d = density.At(x, y);
+          const int radius = d >= 130 ? radii[0] : d >= 115 ? radii[1] : radii[2];
+          const int expected = Background(orientation, x, y)                ? image.At(x, y)
+                               : image.At(x, y) < totals.Mean(x, y, radius) ? 0
+                                                                            : 255;
+          ASSERT_EQ(gray.At(x, y), expected)
+              << label << " radius " << radius << " at " << x << "," << y;
+        }
       }
     }
   });

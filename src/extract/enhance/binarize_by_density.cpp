@@ -8,6 +8,7 @@
 #include "extract/enhance/difference_window.h"
 #include "extract/extract_types.h"
 #include "image/column_sums.h"
+#include "image/narrow_window_sums.h"
 #include "image/vector_clones.h"
 
 namespace zentrova {
@@ -45,6 +46,53 @@ void WriteRow(uint8_t* __restrict out, const uint8_t* __restrict old_values,
   }
 }
 
+// The same row from 16-bit window sums and counts, for windows of at most
+// 255 pixels: (pixel + 1) x count is then at most 256 x 255 and every
+// comparison fits 16-bit lanes. upper and lower are clamped to 0 .. 256,
+// which leaves every comparison with a byte the same.
+ZENTROVA_VECTOR_CLONES
+void WriteNarrowRow(uint8_t* __restrict out, const uint8_t* __restrict old_values,
+                    const uint8_t* __restrict steer, const uint8_t* __restrict codes,
+                    const NarrowWindowSums& windows, int width, uint16_t upper, uint16_t lower) {
+  const uint16_t* __restrict small_sums = windows.Sums(0);
+  const uint16_t* __restrict middle_sums = windows.Sums(1);
+  const uint16_t* __restrict large_sums = windows.Sums(2);
+  const uint16_t* __restrict small_counts = windows.Counts(0);
+  const uint16_t* __restrict middle_counts = windows.Counts(1);
+  const uint16_t* __restrict large_counts = windows.Counts(2);
+  for (int x = 0; x < width; ++x) {
+    // Every candidate is loaded, so that the choice is a select on vectors.
+    const uint16_t sums[3] = {small_sums[x], middle_sums[x], large_sums[x]};
+    const uint16_t counts[3] = {small_counts[x], middle_counts[x], large_counts[x]};
+    const uint16_t d = steer[x];
+    const uint16_t sum = d >= upper ? sums[0] : d >= lower ? sums[1] : sums[2];
+    const uint16_t count = d >= upper ? counts[0] : d >= lower ? counts[1] : counts[2];
+    const uint16_t limit = uint16_t((old_values[x] + 1) * count);
+    const uint8_t binary = limit <= sum ? 0 : 255;
+    out[x] = (codes[x] & kBackgroundBit) ? old_values[x] : binary;
+  }
+}
+
+// Windows of at most 255 pixels: all three sums from one 16-bit sweep. The
+// rows enter the sums before they are overwritten; the row being written is
+// copied first, so every output reads the image as it was.
+void BinarizeWithNarrowSums(RowImage& gray, const RowImage& density, const RowImage& orientation,
+                            int upper, int lower, const std::array<int, 3>& radii) {
+  const int width = gray.width();
+  const int height = gray.height();
+  std::optional<NarrowWindowSums> sums = NarrowWindowSums::New(width, height, radii, 3, 255);
+  std::unique_ptr<uint8_t[]> old_row(new (std::nothrow) uint8_t[size_t(width)]);
+  if (!sums || !old_row) return;
+  const uint16_t upper16 = uint16_t(std::clamp(upper, 0, 256));
+  const uint16_t lower16 = uint16_t(std::clamp(lower, 0, 256));
+  for (int y = 0; y < height; ++y) {
+    sums->MoveTo(y, [&](int i) { return gray.Row(i); });
+    std::copy_n(gray.Row(y), width, old_row.get());
+    WriteNarrowRow(gray.Row(y), old_row.get(), density.Row(y), orientation.Row(y), *sums, width,
+                   upper16, lower16);
+  }
+}
+
 }  // namespace
 
 void BinarizeByDensity(RowImage& gray, const RowImage& density, const RowImage& orientation,
@@ -53,6 +101,12 @@ void BinarizeByDensity(RowImage& gray, const RowImage& density, const RowImage& 
   const int width = gray.width();
   const int height = gray.height();
   const std::array<int, 3> radii = {small_radius, middle_radius, large_radius};
+  if (std::all_of(radii.begin(), radii.end(), [&](int r) {
+        return NarrowWindowSums::LargestWindow(width, height, r) <= 255;
+      })) {
+    BinarizeWithNarrowSums(gray, density, orientation, upper, lower, radii);
+    return;
+  }
   // The windows of row y reach from row y - r - 1 (leaving) to y + r
   // (entering); the ring keeps that span of the widest window.
   const int reach =
