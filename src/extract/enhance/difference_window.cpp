@@ -199,6 +199,10 @@ void LeaveColumns(Column* __restrict columns, const uint16_t* __restrict leaving
 // Eight 32-bit lanes, unsigned so that the running sums wrap rather than
 // overflow on the way (the window sums themselves fit).
 using Lanes = uint32_t __attribute__((vector_size(32)));
+using Pairs = uint64_t __attribute__((vector_size(32)));
+// Lanes 2, 3 of each half of four, and the upper half.
+constexpr Lanes kUpperPairs = {0, 0, ~0u, ~0u, 0, 0, ~0u, ~0u};
+constexpr Lanes kUpperHalf = {0, 0, 0, 0, ~0u, ~0u, ~0u, ~0u};
 using Narrow8 = uint16_t __attribute__((vector_size(16)));
 using Narrow16 = uint16_t __attribute__((vector_size(32)));
 
@@ -242,16 +246,21 @@ template <class Column>
       Lanes in, off;
       LoadLanes(in, columns + t * stride + x + reach);
       LoadLanes(off, columns + t * stride + x - reach - 1);
-      // The running sum of the eight steps. The shifts stay within each
-      // half of four lanes (a cheap shift on every vector unit); the sum of
-      // the lower half then goes to the upper.
+      // The running sum of the eight steps, with as few lane moves as the
+      // vector units allow (they have fewer ports for moves than for
+      // adds): pairs by a shift of 64-bit lanes, fours by copying each
+      // pair's sum within its half, and the two halves by one swap, which
+      // also gives the sum of all eight for the carry.
       Lanes steps = in - off;
-      steps += __builtin_shufflevector(steps, zero, 8, 0, 1, 2, 8, 4, 5, 6);
-      steps += __builtin_shufflevector(steps, zero, 8, 8, 0, 1, 8, 8, 4, 5);
-      steps += __builtin_shufflevector(steps, zero, 8, 8, 8, 8, 3, 3, 3, 3);
+      steps += Lanes(Pairs(steps) << 32);
+      steps += __builtin_shufflevector(steps, steps, 1, 1, 1, 1, 5, 5, 5, 5) & kUpperPairs;
+      const Lanes quarter = __builtin_shufflevector(steps, steps, 3, 3, 3, 3, 7, 7, 7, 7);
+      const Lanes swapped =
+          Lanes(__builtin_shufflevector(Pairs(quarter), Pairs(quarter), 2, 3, 0, 1));
+      steps += swapped & kUpperHalf;
       const Lanes sums = steps + carry[t];
       std::memcpy(out[t] + x, &sums, sizeof sums);
-      carry[t] += __builtin_shufflevector(steps, steps, 7, 7, 7, 7, 7, 7, 7, 7);
+      carry[t] += quarter + swapped;
     }
   }
   for (int t = 0; t < kDifferenceTerms; ++t) {
