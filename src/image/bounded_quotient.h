@@ -34,7 +34,10 @@ template <int kBits, class T>
   T quotient{};
   for (int bit = kBits - 1; bit >= 0; --bit) {
     const T step = T(divisor << bit);
-    const T fits = AllOnesWhere<T>(dividend >= step);
+    // Asked as "does not fit", a single compare on vector units, whose
+    // and-not then takes the step where it fits.
+    const T short_of = AllOnesWhere<T>(step > dividend);
+    const T fits = T(~short_of);
     dividend = T(dividend - (step & fits));
     quotient = T(quotient | (fits & (1 << bit)));
   }

@@ -1,6 +1,8 @@
 #include "extract/enhance/difference_orientation_row.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <new>
 
 #include "image/bounded_quotient.h"
@@ -36,77 +38,129 @@ void NarrowDiagonalEnergies(int32_t* __restrict values, int n) {
   for (int i = 0; i < n; ++i) values[i] = int32_t(uint32_t(values[i]) * 71u / 100u);
 }
 
-// The estimator of DifferenceOrientation for energies below B; with
-// kCoherence also DirectionCoherence (255 where the largest energy is at most
-// weak).
+// Eight pixels side by side in 32-bit lanes. Comparisons give all-ones
+// lanes, so the selections of the estimator are masks and blends. Vectors
+// pass by value only into helpers that are always inlined into a row
+// function, so the calling convention of vector arguments (which differs
+// between the baseline and the AVX2 build of that function) never applies.
+#pragma GCC diagnostic ignored "-Wpsabi"
+constexpr int kLanes = 8;
+using Lanes = int32_t __attribute__((vector_size(kLanes * sizeof(int32_t))));
+using UnsignedLanes = uint32_t __attribute__((vector_size(sizeof(Lanes))));
+
+// Eight lanes from values (written through a reference, so that vector
+// values never cross a call).
+[[gnu::always_inline]] inline void LoadLanes(Lanes& v, const int32_t* values) {
+  std::memcpy(&v, values, sizeof v);
+}
+[[gnu::always_inline]] inline void StoreLanes(int32_t* values, const Lanes& v) {
+  std::memcpy(values, &v, sizeof v);
+}
+
+// The estimator of DifferenceOrientation for energies below B, eight pixels
+// at a time; with kCoherence also DirectionCoherence (255 where the largest
+// energy is at most weak).
 template <bool kCoherence>
-inline void EstimateLoop(const int32_t* __restrict p0, const int32_t* __restrict p1,
-                         const int32_t* __restrict p2, const int32_t* __restrict p3, int n,
-                         int32_t* __restrict codes, int32_t* __restrict coherence, int32_t weak) {
-  for (int i = 0; i < n; ++i) {
-    const int32_t e0 = p0[i], e1 = p1[i], e2 = p2[i], e3 = p3[i];
-    // Intervals from their lower sampled code / 30 in the order 1, 2, 3, 0
-    // (centres 45, 75, 105, 15); a later one wins only with a strictly
-    // smaller pair sum.
-    int32_t low = 1;
-    int32_t best = e1 + e2;
-    // The interval by masks rather than selections: a chain of selections
-    // between four constants is more than the compiler's if-conversion takes.
-    const auto consider = [&](int32_t next, int32_t pair) {
-      const int32_t smaller = -int32_t(pair < best);
-      low ^= (low ^ next) & smaller;
-      best = std::min(best, pair);
-    };
-    consider(2, e2 + e3);
-    consider(3, e3 + e0);
-    consider(0, e0 + e1);
-    // The energies from sampled code 30 x low onwards.
-    const bool by_two = (low & 2) != 0;
-    const int32_t x0 = by_two ? e2 : e0;
-    const int32_t x1 = by_two ? e3 : e1;
-    const int32_t x2 = by_two ? e0 : e2;
-    const int32_t x3 = by_two ? e1 : e3;
-    const bool by_one = (low & 1) != 0;
-    const int32_t a1 = by_one ? x1 : x0;
-    const int32_t a2 = by_one ? x2 : x1;
-    const int32_t a3 = by_one ? x3 : x2;
-    const int32_t a4 = by_one ? x0 : x3;
-    const int32_t largest = std::max(std::max(e0, e1), std::max(e2, e3));
-    // den <= 0. The interval has the smallest pair sum, so a1 <= a3 and
-    // a2 <= a4; with n = 3 a3 + a2 - 3 a4 - a1,
-    //   -den - n = 4 (largest - a3) + 2 (a4 - a2) >= 0,
-    //   -den + n = 4 (largest - a4) + 2 (a3 - a1) >= 0,
-    // so |15 n| <= 15 |den|: the quotient has at most four bits. Equal
-    // energies (den 0) have n = 0.
-    const int32_t den = e0 + e1 + e2 + e3 - 4 * largest;
-    const int32_t numerator = (3 * a3 + a2 - 3 * a4 - a1) * 15;
-    const int32_t magnitude = BoundedQuotient<4>(std::abs(numerator), -den);
-    const int32_t q = numerator > 0 ? -magnitude : magnitude;
-    const int32_t code = 30 * low + 15 + q;
-    // By masks, like the interval.
-    const int32_t wrapped = code & -int32_t(code != 120);
-    const int32_t undirected = -int32_t(den == 0);
-    codes[i] = (127 & undirected) | (wrapped & ~undirected);
-    if constexpr (kCoherence) {
-      const bool second = a2 < a1;
-      const int32_t lo = second ? a2 : a1;
-      const int32_t hi = second ? a4 : a3;
-      // hi >= lo, so M >= 0; lo' <= hi' makes the quotient 0..255.
-      const int32_t m = int32_t(uint32_t((15 - magnitude) * (hi - lo)) / 30u);
-      const int32_t lo_corrected = m > lo ? 0 : lo - m;
-      const int32_t hi_corrected = hi + m;
-      const int32_t f = BoundedQuotient<8>(255 * lo_corrected, hi_corrected);
-      const bool none = (den == 0) | (hi_corrected == 0) | (largest <= weak);
-      coherence[i] = none ? 255 : f;
-    }
+[[gnu::always_inline]] inline void EstimateLanes(const Lanes& e0, const Lanes& e1, const Lanes& e2,
+                                                 const Lanes& e3, int32_t weak, Lanes& codes,
+                                                 Lanes& coherence) {
+  // Intervals from their lower sampled code / 30 in the order 1, 2, 3, 0
+  // (centres 45, 75, 105, 15); a later one wins only with a strictly smaller
+  // pair sum.
+  const Lanes first_pair = e0 + e1, third_pair = e2 + e3;
+  Lanes low = Lanes{} + 1;
+  Lanes best = e1 + e2;
+  const auto consider = [&](int32_t next, const Lanes& pair) {
+    const Lanes smaller = pair < best;
+    low = smaller ? Lanes{} + next : low;
+    best = smaller ? pair : best;
+  };
+  consider(2, third_pair);
+  consider(3, e3 + e0);
+  consider(0, first_pair);
+  // The energies from sampled code 30 x low onwards.
+  const Lanes by_two = (low & 2) != 0;
+  const Lanes x0 = by_two ? e2 : e0;
+  const Lanes x1 = by_two ? e3 : e1;
+  const Lanes x2 = by_two ? e0 : e2;
+  const Lanes x3 = by_two ? e1 : e3;
+  const Lanes by_one = (low & 1) != 0;
+  const Lanes a1 = by_one ? x1 : x0;
+  const Lanes a2 = by_one ? x2 : x1;
+  const Lanes a3 = by_one ? x3 : x2;
+  const Lanes a4 = by_one ? x0 : x3;
+  const Lanes larger_first = e0 > e1 ? e0 : e1;
+  const Lanes larger_third = e2 > e3 ? e2 : e3;
+  const Lanes largest = larger_first > larger_third ? larger_first : larger_third;
+  // den <= 0. The interval has the smallest pair sum, so a1 <= a3 and
+  // a2 <= a4; with n = 3 a3 + a2 - 3 a4 - a1,
+  //   -den - n = 4 (largest - a3) + 2 (a4 - a2) >= 0,
+  //   -den + n = 4 (largest - a4) + 2 (a3 - a1) >= 0,
+  // so |15 n| <= 15 |den|: the quotient has at most four bits. Equal
+  // energies (den 0) have n = 0.
+  const Lanes den = first_pair + third_pair - (largest << 2);
+  const Lanes numerator = (3 * (a3 - a4) + (a2 - a1)) * 15;
+  const Lanes positive = numerator > 0;
+  const Lanes magnitude = BoundedQuotient<4>(positive ? numerator : -numerator, -den);
+  const Lanes code = 30 * low + 15 + (positive ? -magnitude : magnitude);
+  const Lanes undirected = den == 0;
+  codes = undirected ? Lanes{} + 127 : code & ~(code == 120);
+  if constexpr (kCoherence) {
+    const Lanes second = a2 < a1;
+    const Lanes lo = second ? a2 : a1;
+    const Lanes hi = second ? a4 : a3;
+    // hi >= lo, so M >= 0; lo' <= hi' makes the quotient 0..255.
+    const Lanes m = Lanes(UnsignedLanes((15 - magnitude) * (hi - lo)) / 30u);
+    const Lanes lo_minus_m = lo - m;
+    const Lanes lo_corrected = lo_minus_m & ~(lo_minus_m < 0);
+    const Lanes hi_corrected = hi + m;
+    const Lanes f = BoundedQuotient<8>((lo_corrected << 8) - lo_corrected, hi_corrected);
+    const Lanes none = undirected | (hi_corrected == 0) | (largest <= weak);
+    coherence = none ? Lanes{} + 255 : f;
   }
+}
+
+// Eight pixels from the energies at p[0..3] into codes and coherence.
+template <bool kCoherence>
+[[gnu::always_inline]] inline void EstimateBlock(const std::array<const int32_t*, 4>& p,
+                                                 int32_t* codes, int32_t* coherence, int32_t weak) {
+  Lanes e0, e1, e2, e3, code, f;
+  LoadLanes(e0, p[0]);
+  LoadLanes(e1, p[1]);
+  LoadLanes(e2, p[2]);
+  LoadLanes(e3, p[3]);
+  EstimateLanes<kCoherence>(e0, e1, e2, e3, weak, code, f);
+  StoreLanes(codes, code);
+  if constexpr (kCoherence) StoreLanes(coherence, f);
+}
+
+// The estimate of n pixels: whole groups of eight, then the rest padded
+// with zeros.
+template <bool kCoherence>
+[[gnu::always_inline]] inline void EstimateRow(const int32_t* p0, const int32_t* p1,
+                                               const int32_t* p2, const int32_t* p3, int n,
+                                               int32_t* codes, int32_t* coherence, int32_t weak) {
+  int x = 0;
+  for (; x + kLanes <= n; x += kLanes) {
+    EstimateBlock<kCoherence>({p0 + x, p1 + x, p2 + x, p3 + x}, codes + x,
+                              kCoherence ? coherence + x : nullptr, weak);
+  }
+  if (x == n) return;
+  const size_t rest = sizeof(int32_t) * size_t(n - x);
+  int32_t in[kDifferenceTerms][kLanes] = {};
+  int32_t out[2][kLanes];
+  const int32_t* const planes[kDifferenceTerms] = {p0, p1, p2, p3};
+  for (int t = 0; t < kDifferenceTerms; ++t) std::memcpy(in[t], planes[t] + x, rest);
+  EstimateBlock<kCoherence>({in[0], in[1], in[2], in[3]}, out[0], out[1], weak);
+  std::memcpy(codes + x, out[0], rest);
+  if constexpr (kCoherence) std::memcpy(coherence + x, out[1], rest);
 }
 
 ZENTROVA_VECTOR_CLONES
 void NarrowCodes(const int32_t* __restrict p0, const int32_t* __restrict p1,
                  const int32_t* __restrict p2, const int32_t* __restrict p3, int n,
                  int32_t* __restrict codes) {
-  EstimateLoop<false>(p0, p1, p2, p3, n, codes, nullptr, 0);
+  EstimateRow<false>(p0, p1, p2, p3, n, codes, nullptr, 0);
 }
 
 ZENTROVA_VECTOR_CLONES
@@ -114,7 +168,7 @@ void NarrowCodesAndCoherence(const int32_t* __restrict p0, const int32_t* __rest
                              const int32_t* __restrict p2, const int32_t* __restrict p3, int n,
                              int32_t* __restrict codes, int32_t* __restrict coherence,
                              int32_t weak) {
-  EstimateLoop<true>(p0, p1, p2, p3, n, codes, coherence, weak);
+  EstimateRow<true>(p0, p1, p2, p3, n, codes, coherence, weak);
 }
 
 // Byte results are worked out in 32-bit lanes and packed afterwards: a loop
