@@ -140,12 +140,14 @@ TEST(OrientedMeanPass, CodesThatChangeSlowlyAcrossTheRow) {
 }
 
 // Groups of eight pixels whose codes span exactly eight codes (one window
-// holds them), nine (two windows), and the same across the wrap from 119 to
-// 0, each group laid over every kernel code.
+// holds them), nine (two windows), four and five (the first half of a
+// window or all of it), and the same across the wrap from 119 to 0, each
+// group laid over every kernel code.
 TEST(OrientedMeanPass, GroupsAtTheEdgesOfAWindowOfCodes) {
   const int spans[][8] = {{0, 7, 3, 3, 3, 3, 3, 3}, {0, 8, 3, 3, 3, 3, 3, 3},
                           {7, 1, 0, 2, 6, 5, 4, 3}, {0, 1, 2, 3, 4, 5, 6, 8},
-                          {0, 0, 0, 0, 0, 0, 0, 7}, {8, 0, 0, 0, 0, 0, 0, 0}};
+                          {0, 0, 0, 0, 0, 0, 0, 7}, {8, 0, 0, 0, 0, 0, 0, 0},
+                          {3, 0, 1, 2, 3, 3, 3, 3}, {0, 4, 0, 0, 0, 0, 0, 0}};
   const int width = 8 * 34 + 2 * kMaxKernelReach;
   for (const auto& span : spans) {
     RowImage image = TestImage(width, 2 * kMaxKernelReach + 1, Fill::kRandom, 7);

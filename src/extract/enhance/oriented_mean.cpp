@@ -56,6 +56,9 @@ constexpr std::array<RingKernel, kDirectionCodes> kRingKernels = MakeRingKernels
 // taking its own code's weight of every cell (0 where its kernel has none).
 constexpr int kWindowCodes = 8;
 constexpr int kMaxWindowTaps = 18;
+// Most groups hold codes that lie within the first half of a window; they
+// need only the cells of those codes.
+constexpr int kNarrowCodes = kWindowCodes / 2;
 
 // The kernels of codes first .. first + kWindowCodes - 1 over the union of
 // their cells: per cell its offset at kRingPitch and the weight of each code
@@ -63,6 +66,8 @@ constexpr int kMaxWindowTaps = 18;
 struct WindowKernel {
   std::array<uint32_t, kWindowCodes> centre{};
   int taps = 0;
+  // The cells of the first kNarrowCodes codes come first: this many.
+  int narrow_taps = 0;
   std::array<int32_t, kMaxWindowTaps> offset{};
   std::array<std::array<uint32_t, kWindowCodes>, kMaxWindowTaps> weight{};
 };
@@ -105,6 +110,7 @@ constexpr std::array<WindowKernel, kDirectionCodes> MakeWindowKernels() {
       for (int i = 0; i < k.taps; ++i)
         w.weight[size_t(CellSlot(w.offset, w.taps, k.offset[size_t(i)]))][size_t(j)] =
             k.weight[size_t(i)];
+      if (j == kNarrowCodes - 1) w.narrow_taps = w.taps;
     }
   }
   return windows;
@@ -196,17 +202,21 @@ struct PassRow {
 
 // The sums of the group's pixels under the kernels of the window, each lane
 // under the kernel of code first + index (index taken modulo the window), on
-// the scale of kKernelWeightSum. Cells past the window's taps weigh 0, so
-// every window takes the same number of steps.
-[[gnu::always_inline]] inline Lanes WindowSums(const WindowKernel& k, Lanes index,
+// the scale of kKernelWeightSum, over the window's first `taps` cells (all of
+// them, or the narrow ones when every index is below kNarrowCodes). The
+// cells are taken two at a time; a cell past the count weighs 0 for every
+// lane it can matter to.
+[[gnu::always_inline]] inline Lanes WindowSums(const WindowKernel& k, int taps, Lanes index,
                                                const uint32_t* cells) {
   // Two partial sums (even and odd cells) halve the chain of dependent adds.
   Lanes sum[2] = {Permute(k.centre, index) * Load(cells), Lanes{}};
-#pragma GCC unroll 18
-  for (int i = 0; i < kMaxWindowTaps; ++i) {
-    const int32_t offset = k.offset[size_t(i)];
-    sum[i % 2] +=
-        Permute(k.weight[size_t(i)], index) * (Load(cells + offset) + Load(cells - offset));
+  static_assert(kMaxWindowTaps % 2 == 0);
+  for (int i = 0; i < taps; i += 2) {
+    for (int j = 0; j < 2; ++j) {
+      const int32_t offset = k.offset[size_t(i + j)];
+      sum[j] +=
+          Permute(k.weight[size_t(i + j)], index) * (Load(cells + offset) + Load(cells - offset));
+    }
   }
   return sum[0] + sum[1];
 }
@@ -244,7 +254,8 @@ struct PassRow {
     const uint32_t first = SmallestLane(Select(pending, lane_codes, Lanes{} + kKeepPixel));
     const Lanes index = lane_codes - first;
     const Lanes covered = pending & Lanes(index < uint32_t(kWindowCodes));
-    sum = Select(covered, WindowSums(kWindowKernels[first], index, cells), sum);
+    const WindowKernel& k = kWindowKernels[first];
+    sum = Select(covered, WindowSums(k, k.taps, index, cells), sum);
     pending &= ~covered;
   }
   return sum;
@@ -314,9 +325,24 @@ template <typename Write>
 }
 
 // What the pixels of a group with a pixel to compute need: the first code
-// of the one window that holds the code of every such pixel, or kMixedGroup
-// when there is no such window.
+// of the one window that holds the code of every such pixel, with
+// kNarrowWindow added when they all lie in its first kNarrowCodes codes; or
+// kMixedGroup when there is no such window.
 constexpr int kMixedGroup = -1;
+constexpr int kNarrowWindow = 128;
+
+// The window's first code and the number of its cells the group needs.
+struct GroupCells {
+  const WindowKernel& kernel;
+  int first;
+  int taps;
+};
+
+[[gnu::always_inline]] inline GroupCells CellsOf(int window) {
+  const int first = window & (kNarrowWindow - 1);
+  const WindowKernel& k = kWindowKernels[size_t(first)];
+  return {k, first, window & kNarrowWindow ? k.narrow_taps : k.taps};
+}
 
 // The position of each lane's code in the window of kWindowCodes codes from
 // `first`, counted modulo 120 (kWindowCodes or more for codes outside it).
@@ -333,26 +359,29 @@ constexpr int kMixedGroup = -1;
   const Lanes keep = Lanes(lane_codes == kKeepPixel);
   const Lanes kernel = Lanes(lane_codes < uint32_t(kDirectionCodes));
   if (AnyLane(~(keep | kernel))) return kMixedGroup;
-  const auto fits = [&](int first) {
-    return !AnyLane(kernel & Lanes(WindowIndex(lane_codes, first) >= uint32_t(kWindowCodes)));
+  const auto outside = [&](int first, int codes) {
+    return AnyLane(kernel & Lanes(WindowIndex(lane_codes, first) >= uint32_t(codes)));
+  };
+  const auto window = [&](int first) {
+    return outside(first, kNarrowCodes) ? first : first + kNarrowWindow;
   };
   const Lanes none = Lanes{} + kKeepPixel;
   const int smallest = int(SmallestLane(Select(kernel, lane_codes, none)));
-  if (fits(smallest)) return smallest;
+  if (!outside(smallest, kWindowCodes)) return window(smallest);
   constexpr int kHalfTurn = kDirectionCodes / 2;
   const Lanes turned = WindowIndex(lane_codes, kHalfTurn);
   const int first = (int(SmallestLane(Select(kernel, turned, none))) + kHalfTurn) % kDirectionCodes;
-  return fits(first) ? first : kMixedGroup;
+  return outside(first, kWindowCodes) ? kMixedGroup : window(first);
 }
 
 // WindowSums for a group whose kernels may be cut at the border, with the
 // weight totals: the same kernels applied to the mask.
-[[gnu::always_inline]] inline GroupSums ClippedWindowSums(const WindowKernel& k, Lanes index,
-                                                          const uint32_t* cells,
+[[gnu::always_inline]] inline GroupSums ClippedWindowSums(const WindowKernel& k, int taps,
+                                                          Lanes index, const uint32_t* cells,
                                                           const uint32_t* inside) {
   const Lanes centre = Permute(k.centre, index);
   GroupSums sums{centre * Load(cells), centre * Load(inside)};
-  for (int i = 0; i < k.taps; ++i) {
+  for (int i = 0; i < taps; ++i) {
     const int32_t offset = k.offset[size_t(i)];
     const Lanes weight = Permute(k.weight[size_t(i)], index);
     sums.sum += weight * (Load(cells + offset) + Load(cells - offset));
@@ -376,8 +405,9 @@ constexpr int kMixedGroup = -1;
   if (window != kMixedGroup) {
     // Every lane's total holds at least its centre weight, and no sum exceeds
     // 255 x its total, so even the lanes of pixels to keep divide safely.
+    const GroupCells cells = CellsOf(window);
     const GroupSums sums =
-        ClippedWindowSums(kWindowKernels[size_t(window)], WindowIndex(lane_codes, window),
+        ClippedWindowSums(cells.kernel, cells.taps, WindowIndex(lane_codes, cells.first),
                           row.centre + x, row.inside + x);
     StoreMeans(row.out + x, group_codes, Packed(SmallQuotients(sums.sum, sums.total)));
     return;
@@ -431,9 +461,13 @@ constexpr int kMixedGroup = -1;
     const int window = pending[i].window;
     const Lanes lane_codes = Load(row.wide_codes + x);
     const uint32_t* const cells = row.centre + x;
-    const Lanes sums = window == kMixedGroup ? MixedSums(lane_codes, cells)
-                                             : WindowSums(kWindowKernels[size_t(window)],
-                                                          WindowIndex(lane_codes, window), cells);
+    Lanes sums;
+    if (window == kMixedGroup) {
+      sums = MixedSums(lane_codes, cells);
+    } else {
+      const GroupCells used = CellsOf(window);
+      sums = WindowSums(used.kernel, used.taps, WindowIndex(lane_codes, used.first), cells);
+    }
     uint64_t group_codes;
     std::memcpy(&group_codes, row.codes + x, sizeof(group_codes));
     StoreMeans(row.out + x, group_codes, Packed(sums / uint32_t(kKernelWeightSum)));
