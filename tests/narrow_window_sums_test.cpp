@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "image/column_sums.h"
 #include "image/narrow_window_sums.h"
 
 namespace zentrova {
@@ -59,6 +60,11 @@ TEST(NarrowWindowSums, MatchPlainWindowLoops) {
                 << c.width << "x" << c.height << " r" << r << " at " << x << "," << y;
             ASSERT_EQ(sums->Counts(k)[x], count)
                 << c.width << "x" << c.height << " r" << r << " at " << x << "," << y;
+            if (const uint32_t* multipliers = sums->MeanMultipliers(k)) {
+              ASSERT_EQ((uint32_t(sum) * multipliers[x]) >> MeanReciprocal::kNarrowShift,
+                        uint32_t(sum / count))
+                  << c.width << "x" << c.height << " r" << r << " at " << x << "," << y;
+            }
           }
         }
       }
@@ -82,6 +88,11 @@ TEST(NarrowWindowSums, RefusesWindowsWhoseSumsReach16Bits) {
   EXPECT_FALSE(NarrowWindowSums::New(1, 258, {129, 0, 0}, 1, 255));
   EXPECT_TRUE(NarrowWindowSums::New(280, 320, {16, 127, 0}, 2, 1));
   EXPECT_FALSE(NarrowWindowSums::New(280, 320, {16, 128, 0}, 2, 1));
+  // Means come with windows of at most 256 pixels.
+  EXPECT_TRUE(NarrowWindowSums::New(280, 320, {3, 7, 0}, 2, 255)->MeanMultipliers(1));
+  EXPECT_TRUE(NarrowWindowSums::New(16, 16, {16, 0, 0}, 1, 1)->MeanMultipliers(0));
+  EXPECT_FALSE(NarrowWindowSums::New(17, 16, {16, 0, 0}, 1, 1)->MeanMultipliers(0));
+  EXPECT_FALSE(NarrowWindowSums::New(1, 257, {128, 0, 0}, 1, 255)->MeanMultipliers(0));
   EXPECT_FALSE(NarrowWindowSums::New(10, 10, {1, 1, 1}, 0, 255));
   EXPECT_FALSE(NarrowWindowSums::New(10, 10, {1, 1, 1}, 4, 255));
 }

@@ -159,13 +159,18 @@ TEST(WindowMeanReference, BoxMeanOfWindowsBeyond32BitSums) {
 TEST(WindowMeanReference, BinarizeLocalMean) {
   ForEachCase([](const RowImage& image, const RowImage& orientation, const std::string& label) {
     const WindowTotals totals = TotalsOf(image);
-    RowImage target = zentrova_test::Filled(77, image.width(), image.height());
-    BinarizeLocalMean(target, image, orientation, 3, 7);
-    for (int y = 0; y < image.height(); ++y) {
-      for (int x = 0; x < image.width(); ++x) {
-        const int64_t threshold = (totals.Mean(x, y, 3) + totals.Mean(x, y, 7)) / 2;
-        const int expected = Background(orientation, x, y) || image.At(x, y) >= threshold ? 255 : 0;
-        ASSERT_EQ(target.At(x, y), expected) << label << " at " << x << "," << y;
+    // Windows of up to 15 x 15 pixels take 16-bit sums; 17 x 17 do not.
+    for (const std::array<int, 2>& radii : {std::array{3, 7}, std::array{8, 2}}) {
+      RowImage target = zentrova_test::Filled(77, image.width(), image.height());
+      BinarizeLocalMean(target, image, orientation, radii[0], radii[1]);
+      for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+          const int64_t threshold = (totals.Mean(x, y, radii[0]) + totals.Mean(x, y, radii[1])) / 2;
+          const int expected =
+              Background(orientation, x, y) || image.At(x, y) >= threshold ? 255 : 0;
+          ASSERT_EQ(target.At(x, y), expected)
+              << label << " radii " << radii[0] << "," << radii[1] << " at " << x << "," << y;
+        }
       }
     }
   });

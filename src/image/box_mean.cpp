@@ -7,6 +7,7 @@
 
 #include "extract/enhance/difference_window.h"
 #include "image/column_sums.h"
+#include "image/narrow_window_sums.h"
 #include "image/neighbourhood_filters.h"
 #include "image/vector_clones.h"
 
@@ -107,6 +108,31 @@ void StoreMeans(uint8_t* __restrict out, const int32_t* __restrict means, int wi
   for (int x = 0; x < width; ++x) out[x] = uint8_t(means[x]);
 }
 
+// One row of means from 16-bit window sums and their count multipliers.
+ZENTROVA_VECTOR_CLONES
+void StoreNarrowMeans(uint8_t* __restrict out, const uint16_t* __restrict sums,
+                      const uint32_t* __restrict multipliers, int width) {
+  for (int x = 0; x < width; ++x)
+    out[x] = uint8_t((uint32_t{sums[x]} * multipliers[x]) >> MeanReciprocal::kNarrowShift);
+}
+
+// Windows of at most 256 pixels, in 16-bit sums of row sums: each row is
+// summed across as it enters, before the pass overwrites it, so no copies
+// of the image are needed. False when the window is too large.
+bool BoxMeanOfNarrowWindows(RowImage& image, int radius) {
+  const int width = image.width();
+  const int height = image.height();
+  if (NarrowWindowSums::LargestWindow(width, height, radius) > MeanReciprocal::kNarrowLimit)
+    return false;
+  std::optional<NarrowWindowSums> sums = NarrowWindowSums::New(width, height, {radius}, 1, 255);
+  if (!sums || !sums->MeanMultipliers(0)) return true;
+  for (int y = 0; y < height; ++y) {
+    sums->MoveTo(y, [&](int i) { return image.Row(i); });
+    StoreNarrowMeans(image.Row(y), sums->Sums(0), sums->MeanMultipliers(0), width);
+  }
+  return true;
+}
+
 }  // namespace
 
 // The entering row of each window is still unchanged in the image; the ring
@@ -119,6 +145,7 @@ void BoxMean(RowImage& image, int radius_argument) {
   // A window reaching past both edges clips to the whole row or column, so a
   // radius beyond the image's size acts as that size.
   const int radius = std::min(radius_argument, std::max(width, height));
+  if (BoxMeanOfNarrowWindows(image, radius)) return;
   std::optional<ColumnSums> sums = ColumnSums::New(width, height, radius);
   if (!sums) {
     BoxMeanOfLargeWindows(image, radius);

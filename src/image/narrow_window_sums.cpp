@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "image/column_sums.h"
 #include "image/vector_clones.h"
 
 namespace zentrova {
@@ -87,9 +88,12 @@ std::optional<NarrowWindowSums> NarrowWindowSums::New(int width, int height,
   s.height_ = height;
   s.windows_ = windows;
   const int64_t value = std::max(largest_value, 1);
+  bool means = true;
   for (int k = 0; k < windows; ++k) {
     const int radius = std::clamp(radii[k], 0, std::max(width, height));
-    if (LargestWindow(width, height, radius) * value > 0xFFFF) return std::nullopt;
+    const int64_t largest = LargestWindow(width, height, radius);
+    if (largest * value > 0xFFFF) return std::nullopt;
+    means = means && largest <= MeanReciprocal::kNarrowLimit;
     s.radii_[k] = radius;
     s.reaches_[k] = std::min(radius, std::max(width - 1, 0));
     s.pad_ = std::max(s.pad_, s.reaches_[k]);
@@ -105,7 +109,9 @@ std::optional<NarrowWindowSums> NarrowWindowSums::New(int width, int height,
   s.sums_ = Zeroed<uint16_t>(row * size_t(windows));
   s.counts_ = Zeroed<uint16_t>(row * size_t(windows));
   s.window_columns_ = Zeroed<uint16_t>(row * size_t(windows));
-  if (!s.widened_ || !s.totals_ || !s.ring_ || !s.sums_ || !s.counts_ || !s.window_columns_)
+  if (means) s.multipliers_ = Zeroed<uint32_t>(row * size_t(windows));
+  if (!s.widened_ || !s.totals_ || !s.ring_ || !s.sums_ || !s.counts_ || !s.window_columns_ ||
+      (means && !s.multipliers_))
     return std::nullopt;
   for (int k = 0; k < windows; ++k) {
     const int reach = s.reaches_[k];
@@ -143,10 +149,27 @@ void NarrowWindowSums::Slide(int k, int y) {
   for (; bottom_[k] < bottom; ++bottom_[k]) AddRow(sums, RowSums(k, bottom_[k] + 1), width_);
   for (; top_[k] < top; ++top_[k]) SubtractRow(sums, RowSums(k, top_[k]), width_);
   const int now = bottom_[k] - top_[k] + 1;
-  if (now == rows) return;
+  if (now != rows) UpdateCounts(k, now);
+}
+
+// Called only when the band's height changes (near the top and bottom). The
+// counts of a row change only near its ends, so few multipliers are divided
+// out.
+void NarrowWindowSums::UpdateCounts(int k, int rows) {
   const uint16_t* columns = window_columns_.get() + size_t(k) * width_;
   uint16_t* counts = counts_.get() + size_t(k) * width_;
-  for (int x = 0; x < width_; ++x) counts[x] = uint16_t(now * columns[x]);
+  for (int x = 0; x < width_; ++x) counts[x] = uint16_t(rows * columns[x]);
+  if (!multipliers_) return;
+  uint32_t* multipliers = multipliers_.get() + size_t(k) * width_;
+  int previous = -1;
+  uint32_t multiplier = 0;
+  for (int x = 0; x < width_; ++x) {
+    if (counts[x] != previous) {
+      previous = counts[x];
+      multiplier = MeanReciprocal::Multiplier(previous, MeanReciprocal::kNarrowShift);
+    }
+    multipliers[x] = multiplier;
+  }
 }
 
 }  // namespace zentrova

@@ -39,10 +39,18 @@ class NarrowWindowSums {
   // Window sums and pixel counts of window k for every column of row y.
   const uint16_t* Sums(int k) const { return sums_.get() + size_t(k) * width_; }
   const uint16_t* Counts(int k) const { return counts_.get() + size_t(k) * width_; }
+  // When every window holds at most MeanReciprocal::kNarrowLimit pixels: the
+  // MeanReciprocal multipliers of window k's counts, so that each truncated
+  // mean is (sum x multiplier) >> MeanReciprocal::kNarrowShift in 32 bits.
+  // Else null.
+  const uint32_t* MeanMultipliers(int k) const {
+    return multipliers_ ? multipliers_.get() + size_t(k) * width_ : nullptr;
+  }
 
  private:
   void Enter(const uint8_t* values);
   void Slide(int k, int y);
+  void UpdateCounts(int k, int rows);
   uint16_t* RowSums(int k, int i) {
     return ring_.get() + (size_t(i % ring_rows_) * windows_ + size_t(k)) * width_;
   }
@@ -71,6 +79,7 @@ class NarrowWindowSums {
   std::unique_ptr<uint16_t[]> sums_;
   std::unique_ptr<uint16_t[]> counts_;
   std::unique_ptr<uint16_t[]> window_columns_;
+  std::unique_ptr<uint32_t[]> multipliers_;
 };
 
 }  // namespace zentrova

@@ -5,6 +5,7 @@
 
 #include "extract/extract_types.h"
 #include "image/column_sums.h"
+#include "image/narrow_window_sums.h"
 #include "image/vector_clones.h"
 
 namespace zentrova {
@@ -24,12 +25,47 @@ void WriteRow(uint8_t* __restrict out, const uint8_t* __restrict in,
   }
 }
 
+// The same row from 16-bit window sums and the multipliers of their counts.
+ZENTROVA_VECTOR_CLONES
+void WriteNarrowRow(uint8_t* __restrict out, const uint8_t* __restrict in,
+                    const uint8_t* __restrict codes, const NarrowWindowSums& sums, int width) {
+  const uint16_t* __restrict small_sums = sums.Sums(0);
+  const uint16_t* __restrict large_sums = sums.Sums(1);
+  const uint32_t* __restrict small_multipliers = sums.MeanMultipliers(0);
+  const uint32_t* __restrict large_multipliers = sums.MeanMultipliers(1);
+  for (int x = 0; x < width; ++x) {
+    const uint32_t small_mean =
+        (uint32_t{small_sums[x]} * small_multipliers[x]) >> MeanReciprocal::kNarrowShift;
+    const uint32_t large_mean =
+        (uint32_t{large_sums[x]} * large_multipliers[x]) >> MeanReciprocal::kNarrowShift;
+    const uint32_t threshold = (small_mean + large_mean) >> 1;
+    const uint8_t white = uint8_t((codes[x] >> 7) | (in[x] >= threshold ? 1 : 0));
+    out[x] = uint8_t(0 - white);
+  }
+}
+
+// Windows of at most 256 pixels: both means from one 16-bit sweep.
+bool BinarizeWithNarrowSums(RowImage& target, const RowImage& source, const RowImage& orientation,
+                            int small_radius, int large_radius) {
+  const int width = source.width();
+  const int height = source.height();
+  std::optional<NarrowWindowSums> sums =
+      NarrowWindowSums::New(width, height, {small_radius, large_radius, 0}, 2, 255);
+  if (!sums || !sums->MeanMultipliers(0)) return false;
+  for (int y = 0; y < height; ++y) {
+    sums->MoveTo(y, [&](int i) { return source.Row(i); });
+    WriteNarrowRow(target.Row(y), source.Row(y), orientation.Row(y), *sums, width);
+  }
+  return true;
+}
+
 }  // namespace
 
 void BinarizeLocalMean(RowImage& target, const RowImage& source, const RowImage& orientation,
                        int small_radius, int large_radius) {
   const int width = source.width();
   const int height = source.height();
+  if (BinarizeWithNarrowSums(target, source, orientation, small_radius, large_radius)) return;
   std::optional<ColumnSums> small = ColumnSums::New(width, height, small_radius);
   std::optional<ColumnSums> large = ColumnSums::New(width, height, large_radius);
   std::unique_ptr<int32_t[]> small_means(new (std::nothrow) int32_t[size_t(width)]);
