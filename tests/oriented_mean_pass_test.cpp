@@ -96,6 +96,12 @@ void CheckPass(OrientedMeanPass& pass, RowImage& image, const std::vector<int>& 
   }
 }
 
+std::vector<int> EveryRow(int height) {
+  std::vector<int> rows(static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y) rows[size_t(y)] = y;
+  return rows;
+}
+
 TEST(OrientedMeanPass, EveryPixelIsTheClippedMeanOfTheImageBeforeThePass) {
   // Widths around the group size and the border columns, the pipeline's
   // size, and the widest image the row copies' fixed pitch holds and one
@@ -110,9 +116,7 @@ TEST(OrientedMeanPass, EveryPixelIsTheClippedMeanOfTheImageBeforeThePass) {
       std::optional<OrientedMeanPass> pass = OrientedMeanPass::New(image);
       ASSERT_TRUE(pass);
       std::mt19937 random(seed);
-      std::vector<int> every_row(static_cast<size_t>(height));
-      for (int y = 0; y < height; ++y) every_row[size_t(y)] = y;
-      CheckPass(*pass, image, every_row, random);
+      CheckPass(*pass, image, EveryRow(height), random);
       // A second pass over the result, writing only some rows, as the
       // smoothing by levels does.
       pass->Restart();
@@ -132,9 +136,7 @@ TEST(OrientedMeanPass, CodesThatChangeSlowlyAcrossTheRow) {
       std::optional<OrientedMeanPass> pass = OrientedMeanPass::New(image);
       ASSERT_TRUE(pass);
       std::mt19937 random(seed);
-      std::vector<int> every_row(static_cast<size_t>(height));
-      for (int y = 0; y < height; ++y) every_row[size_t(y)] = y;
-      CheckPass(*pass, image, every_row, random, SmoothCodes);
+      CheckPass(*pass, image, EveryRow(height), random, SmoothCodes);
     }
   }
 }
