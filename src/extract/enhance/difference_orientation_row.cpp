@@ -44,6 +44,9 @@ void NarrowDiagonalEnergies(int32_t* __restrict values, int n) {
 // function, so the calling convention of vector arguments (which differs
 // between the baseline and the AVX2 build of that function) never applies.
 #pragma GCC diagnostic ignored "-Wpsabi"
+// For the lambdas handed to ForEachGroup, which must be inlined like the
+// helpers.
+#define ZENTROVA_INLINE __attribute__((always_inline))
 constexpr int kLanes = 8;
 using Lanes = int32_t __attribute__((vector_size(kLanes * sizeof(int32_t))));
 using UnsignedLanes = uint32_t __attribute__((vector_size(sizeof(Lanes))));
@@ -70,7 +73,7 @@ template <bool kCoherence>
   const Lanes first_pair = e0 + e1, third_pair = e2 + e3;
   Lanes low = Lanes{} + 1;
   Lanes best = e1 + e2;
-  const auto consider = [&](int32_t next, const Lanes& pair) {
+  const auto consider = [&](int32_t next, const Lanes& pair) ZENTROVA_INLINE {
     const Lanes smaller = pair < best;
     low = smaller ? Lanes{} + next : low;
     best = smaller ? pair : best;
@@ -120,47 +123,53 @@ template <bool kCoherence>
   }
 }
 
-// Eight pixels from the energies at p[0..3] into codes and coherence.
-template <bool kCoherence>
-[[gnu::always_inline]] inline void EstimateBlock(const std::array<const int32_t*, 4>& p,
-                                                 int32_t* codes, int32_t* coherence, int32_t weak) {
-  Lanes e0, e1, e2, e3, code, f;
-  LoadLanes(e0, p[0]);
-  LoadLanes(e1, p[1]);
-  LoadLanes(e2, p[2]);
-  LoadLanes(e3, p[3]);
-  EstimateLanes<kCoherence>(e0, e1, e2, e3, weak, code, f);
-  StoreLanes(codes, code);
-  if constexpr (kCoherence) StoreLanes(coherence, f);
-}
-
-// The estimate of n pixels: whole groups of eight, then the rest padded
-// with zeros.
-template <bool kCoherence>
-[[gnu::always_inline]] inline void EstimateRow(const int32_t* p0, const int32_t* p1,
-                                               const int32_t* p2, const int32_t* p3, int n,
-                                               int32_t* codes, int32_t* coherence, int32_t weak) {
+// Runs group(e, results) over n pixels eight at a time, e the four energy
+// planes, results the kOutputs result planes: whole groups of eight, then
+// the rest padded with zeros (the group's results there are dropped).
+template <int kOutputs, class Group>
+[[gnu::always_inline]] inline void ForEachGroup(const int32_t* p0, const int32_t* p1,
+                                                const int32_t* p2, const int32_t* p3, int n,
+                                                const std::array<int32_t*, kOutputs>& out,
+                                                const Group& group) {
+  const auto run = [&](const int32_t* q0, const int32_t* q1, const int32_t* q2, const int32_t* q3,
+                       int32_t* const(&to)[kOutputs]) ZENTROVA_INLINE {
+    Lanes e[kDifferenceTerms], results[kOutputs];
+    LoadLanes(e[0], q0);
+    LoadLanes(e[1], q1);
+    LoadLanes(e[2], q2);
+    LoadLanes(e[3], q3);
+    group(e, results);
+#pragma GCC unroll 2
+    for (int o = 0; o < kOutputs; ++o) StoreLanes(to[o], results[o]);
+  };
   int x = 0;
   for (; x + kLanes <= n; x += kLanes) {
-    EstimateBlock<kCoherence>({p0 + x, p1 + x, p2 + x, p3 + x}, codes + x,
-                              kCoherence ? coherence + x : nullptr, weak);
+    int32_t* to[kOutputs];
+#pragma GCC unroll 2
+    for (int o = 0; o < kOutputs; ++o) to[o] = out[o] + x;
+    run(p0 + x, p1 + x, p2 + x, p3 + x, to);
   }
   if (x == n) return;
   const size_t rest = sizeof(int32_t) * size_t(n - x);
   int32_t in[kDifferenceTerms][kLanes] = {};
-  int32_t out[2][kLanes];
+  int32_t results[kOutputs][kLanes];
   const int32_t* const planes[kDifferenceTerms] = {p0, p1, p2, p3};
   for (int t = 0; t < kDifferenceTerms; ++t) std::memcpy(in[t], planes[t] + x, rest);
-  EstimateBlock<kCoherence>({in[0], in[1], in[2], in[3]}, out[0], out[1], weak);
-  std::memcpy(codes + x, out[0], rest);
-  if constexpr (kCoherence) std::memcpy(coherence + x, out[1], rest);
+  int32_t* to[kOutputs];
+  for (int o = 0; o < kOutputs; ++o) to[o] = results[o];
+  run(in[0], in[1], in[2], in[3], to);
+  for (int o = 0; o < kOutputs; ++o) std::memcpy(out[o] + x, results[o], rest);
 }
 
 ZENTROVA_VECTOR_CLONES
 void NarrowCodes(const int32_t* __restrict p0, const int32_t* __restrict p1,
                  const int32_t* __restrict p2, const int32_t* __restrict p3, int n,
                  int32_t* __restrict codes) {
-  EstimateRow<false>(p0, p1, p2, p3, n, codes, nullptr, 0);
+  ForEachGroup<1>(p0, p1, p2, p3, n, {codes},
+                  [](const Lanes(&e)[kDifferenceTerms], Lanes(&r)[1]) ZENTROVA_INLINE {
+                    Lanes unused;
+                    EstimateLanes<false>(e[0], e[1], e[2], e[3], 0, r[0], unused);
+                  });
 }
 
 ZENTROVA_VECTOR_CLONES
@@ -168,7 +177,10 @@ void NarrowCodesAndCoherence(const int32_t* __restrict p0, const int32_t* __rest
                              const int32_t* __restrict p2, const int32_t* __restrict p3, int n,
                              int32_t* __restrict codes, int32_t* __restrict coherence,
                              int32_t weak) {
-  EstimateRow<true>(p0, p1, p2, p3, n, codes, coherence, weak);
+  ForEachGroup<2>(p0, p1, p2, p3, n, {codes, coherence},
+                  [weak](const Lanes(&e)[kDifferenceTerms], Lanes(&r)[2]) ZENTROVA_INLINE {
+                    EstimateLanes<true>(e[0], e[1], e[2], e[3], weak, r[0], r[1]);
+                  });
 }
 
 // Byte results are worked out in 32-bit lanes and packed afterwards: a loop
@@ -181,39 +193,45 @@ void PackBytes(uint8_t* __restrict out, const int32_t* __restrict values, int n)
 
 // The mean of the four energies (below B) and the sum of their distances
 // from it, as SpreadOfEnergies.
-struct NarrowSpread {
-  int32_t mean;
-  int32_t deviation;
-};
-inline NarrowSpread SpreadAt(const int32_t* __restrict p0, const int32_t* __restrict p1,
-                             const int32_t* __restrict p2, const int32_t* __restrict p3, int i) {
+[[gnu::always_inline]] inline void SpreadOf(const Lanes (&e)[kDifferenceTerms], Lanes& mean,
+                                            Lanes& deviation) {
   // Energies are not negative: the truncating divisions by 4 are shifts.
-  const int32_t mean = int32_t(uint32_t(p0[i] + p1[i] + p2[i] + p3[i]) >> 2);
-  return {mean, std::abs(mean - p0[i]) + std::abs(mean - p1[i]) + std::abs(mean - p2[i]) +
-                    std::abs(mean - p3[i])};
+  mean = (e[0] + e[1] + e[2] + e[3]) >> 2;
+  deviation = Lanes{};
+  for (int t = 0; t < kDifferenceTerms; ++t) {
+    const Lanes d = mean - e[t];
+    deviation += d < 0 ? -d : d;
+  }
 }
 
 ZENTROVA_VECTOR_CLONES
 void NarrowAnisotropy(const int32_t* __restrict p0, const int32_t* __restrict p1,
                       const int32_t* __restrict p2, const int32_t* __restrict p3, int n,
                       int32_t* __restrict anisotropy) {
-  for (int i = 0; i < n; ++i) {
-    const NarrowSpread spread = SpreadAt(p0, p1, p2, p3, i);
-    const int32_t t = int32_t(uint32_t(spread.deviation) >> 2) * 160;
-    // min(63, t / m) = min(t, 63 m) / m, a quotient of six bits.
-    const int32_t capped = BoundedQuotient<6>(std::min(t, 63 * spread.mean), spread.mean);
-    anisotropy[i] = spread.mean == 0 ? (t == 0 ? 0 : 63) : capped;
-  }
+  ForEachGroup<1>(p0, p1, p2, p3, n, {anisotropy},
+                  [](const Lanes(&e)[kDifferenceTerms], Lanes(&r)[1]) ZENTROVA_INLINE {
+                    Lanes mean, deviation;
+                    SpreadOf(e, mean, deviation);
+                    const Lanes t = (deviation >> 2) * 160;
+                    // min(63, t / m) = min(t, 63 m) / m, a quotient of six bits.
+                    const Lanes most = 63 * mean;
+                    const Lanes capped = BoundedQuotient<6>(t < most ? t : most, mean);
+                    const Lanes none = mean == 0;
+                    r[0] = none ? (t == 0 ? Lanes{} : Lanes{} + 63) : capped;
+                  });
 }
 
 ZENTROVA_VECTOR_CLONES
 void NarrowFlatness(const int32_t* __restrict p0, const int32_t* __restrict p1,
                     const int32_t* __restrict p2, const int32_t* __restrict p3, int n,
                     int32_t* __restrict flat) {
-  for (int i = 0; i < n; ++i) {
-    const NarrowSpread spread = SpreadAt(p0, p1, p2, p3, i);
-    flat[i] = 25 * int32_t(uint32_t(spread.deviation) >> 2) < 3 * spread.mean;
-  }
+  ForEachGroup<1>(p0, p1, p2, p3, n, {flat},
+                  [](const Lanes(&e)[kDifferenceTerms], Lanes(&r)[1]) ZENTROVA_INLINE {
+                    Lanes mean, deviation;
+                    SpreadOf(e, mean, deviation);
+                    // All ones where flat; MarkBytes takes any non-zero value.
+                    r[0] = 25 * (deviation >> 2) < 3 * mean;
+                  });
 }
 
 // Sets out[i] to 1 where flags[i] is not 0.

@@ -81,7 +81,11 @@ template <class Column, bool kLeaving>
   }
 }
 
-// Sixteen pixels in 16-bit lanes: bytes widened, terms, column sums.
+// Sixteen pixels in 16-bit lanes: bytes widened, terms, column sums. Vectors
+// pass by value only into helpers that are always inlined into a row
+// function, so the calling convention of vector arguments (which differs
+// between the baseline and the AVX2 build of that function) never applies.
+#pragma GCC diagnostic ignored "-Wpsabi"
 constexpr int kWords = 16;
 using Words = int16_t __attribute__((vector_size(2 * kWords)));
 // Column sums wrap in 16 bits on the way: unsigned lanes.
@@ -108,43 +112,51 @@ template <class Vector>
   std::memcpy(p, &v, sizeof v);
 }
 
-// As EnterTermByPixel, for 16-bit column sums: rows of 16 pixels or more go
-// sixteen at a time, the last group moved back to end at the row's end and
-// adding only its pixels not added yet, so that no pixel takes a scalar
-// tail.
+// Sixteen pixels from index i of the four terms of a row (pixels i + 1 ..
+// i + 16 of the image row): the terms into the ring row, onto the column
+// sums, with the leaving row's taken off. Lanes below `from` are left out
+// of the column sums (pixels a group before added already); their terms are
+// written again, unchanged.
+// |g - v| lane by lane: bytes differ by at most 255, the distances of
+// signed 16-bit lanes.
+[[gnu::always_inline]] inline Words Distance(const Words& g, const Words& v) {
+  const Words d = g - v;
+  return d < 0 ? -d : d;
+}
+
 template <bool kLeaving>
-[[gnu::always_inline]] inline void EnterTerm(uint16_t* __restrict terms,
-                                             uint16_t* __restrict columns,
-                                             const uint16_t* __restrict leaving,
-                                             const uint8_t* __restrict centre,
-                                             const uint8_t* __restrict before,
-                                             const uint8_t* __restrict after, int n) {
-  if (n < kWords) {
-    EnterTermByPixel<uint16_t, kLeaving>(terms, columns, leaving, centre, before, after, n);
-    return;
-  }
+[[gnu::always_inline]] inline void EnterGroup(const TermRows& terms, uint16_t* columns, int stride,
+                                              const TermRows& leaving, const uint8_t* above,
+                                              const uint8_t* row, const uint8_t* below, int i,
+                                              int from) {
+  Words g, left, right, up_left, up, up_right, down_left, down, down_right;
+  LoadWords(g, row + i + 1);
+  LoadWords(left, row + i);
+  LoadWords(right, row + i + 2);
+  LoadWords(up_left, above + i);
+  LoadWords(up, above + i + 1);
+  LoadWords(up_right, above + i + 2);
+  LoadWords(down_left, below + i);
+  LoadWords(down, below + i + 1);
+  LoadWords(down_right, below + i + 2);
+  const Words term[kDifferenceTerms] = {
+      Distance(g, left) + Distance(g, right), Distance(g, up_left) + Distance(g, down_right),
+      Distance(g, up) + Distance(g, down), Distance(g, up_right) + Distance(g, down_left)};
   const Words lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-  for (int done = 0; done < n; done += kWords) {
-    const int start = std::min(done, n - kWords);
-    Words g, b, a;
-    LoadWords(g, centre + start);
-    LoadWords(b, before + start);
-    LoadWords(a, after + start);
-    // Bytes differ by at most 255: the distances of signed 16-bit lanes.
-    const Words gb = g - b, ga = g - a;
-    const Words term = (gb < 0 ? -gb : gb) + (ga < 0 ? -ga : ga);
-    StoreWords(terms + start, term);
-    UnsignedWords change = UnsignedWords(term);
+  const UnsignedWords fresh = UnsignedWords(lane >= Words{} + int16_t(from));
+  for (int t = 0; t < kDifferenceTerms; ++t) {
+    StoreWords(terms[t] + i + 1, term[t]);
+    UnsignedWords change = UnsignedWords(term[t]);
     if constexpr (kLeaving) {
       UnsignedWords off;
-      LoadWords(off, leaving + start);
+      LoadWords(off, leaving[t] + i + 1);
       change -= off;
     }
+    uint16_t* const sums_at = columns + t * stride + i + 1;
     UnsignedWords sums;
-    LoadWords(sums, columns + start);
-    // Lanes below done - start were added by the group before.
-    sums += change & UnsignedWords(lane >= Words{} + int16_t(done - start));
-    StoreWords(columns + start, sums);
+    LoadWords(sums, sums_at);
+    sums += from == 0 ? change : change & fresh;
+    StoreWords(sums_at, sums);
   }
 }
 
@@ -152,24 +164,44 @@ template <bool kLeaving>
 // `terms` and onto the column sums (plane t at columns + t x stride), with
 // the terms of the row leaving the window, if any, taken off.
 template <class Column, bool kLeaving>
-[[gnu::always_inline]] inline void EnterRow(const TermRows& terms, Column* columns, int stride,
-                                            const TermRows& leaving, const uint8_t* above,
-                                            const uint8_t* row, const uint8_t* below, int width) {
+[[gnu::always_inline]] inline void EnterRowByPixel(const TermRows& terms, Column* columns,
+                                                   int stride, const TermRows& leaving,
+                                                   const uint8_t* above, const uint8_t* row,
+                                                   const uint8_t* below, int width) {
   const int n = width - 2;
   // Pixel x sits at index x - 1; its neighbours along each term are the
   // pixels x - 1 and x + 1 of the same or the adjacent rows.
   const uint8_t* const before[kDifferenceTerms] = {row, above, above + 1, above + 2};
   const uint8_t* const after[kDifferenceTerms] = {row + 2, below + 2, below + 1, below};
   for (int t = 0; t < kDifferenceTerms; ++t) {
-    uint16_t* const into = terms[t] + 1;
-    Column* const sums = columns + t * stride + 1;
-    const uint16_t* const off = leaving[t] + (kLeaving ? 1 : 0);
-    if constexpr (std::is_same_v<Column, uint16_t>) {
-      EnterTerm<kLeaving>(into, sums, off, row + 1, before[t], after[t], n);
-    } else {
-      EnterTermByPixel<Column, kLeaving>(into, sums, off, row + 1, before[t], after[t], n);
+    EnterTermByPixel<Column, kLeaving>(terms[t] + 1, columns + t * stride + 1,
+                                       leaving[t] + (kLeaving ? 1 : 0), row + 1, before[t],
+                                       after[t], n);
+  }
+}
+
+// As EnterRowByPixel; 16-bit column sums take rows of 16 pixels or more
+// sixteen at a time, all four terms together, the last group moved back to
+// end at the row's end and adding only its pixels not added yet, so that no
+// pixel takes a scalar tail.
+template <class Column, bool kLeaving>
+[[gnu::always_inline]] inline void EnterRow(const TermRows& terms, Column* columns, int stride,
+                                            const TermRows& leaving, const uint8_t* above,
+                                            const uint8_t* row, const uint8_t* below, int width) {
+  const int n = width - 2;
+  if constexpr (std::is_same_v<Column, uint16_t>) {
+    if (n >= kWords) {
+      int i = 0;
+      for (; i + kWords <= n; i += kWords)
+        EnterGroup<kLeaving>(terms, columns, stride, leaving, above, row, below, i, 0);
+      if (i < n) {
+        const int last = n - kWords;
+        EnterGroup<kLeaving>(terms, columns, stride, leaving, above, row, below, last, i - last);
+      }
+      return;
     }
   }
+  EnterRowByPixel<Column, kLeaving>(terms, columns, stride, leaving, above, row, below, width);
 }
 
 // The entry points below come in both column widths; each is compiled for
