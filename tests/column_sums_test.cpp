@@ -37,9 +37,9 @@ TEST(MeanReciprocal, ExactForEveryWindowSum) {
       }
     }
   }
-  // The edge share of the density map divides by every count from 1 up to
-  // the largest window's under that window's shift, while it stays at most
-  // 31 (windows up to 2901 pixels).
+  // Every count from 1 up to the largest window's divides exactly under that
+  // window's shift, too, while the shift stays at most 31 (windows up to 2901
+  // pixels).
   ASSERT_EQ(MeanReciprocal::Shift(2901), 31);
   ASSERT_GT(MeanReciprocal::Shift(2902), 31);
   for (int64_t n = 1; n <= 2901; ++n) {

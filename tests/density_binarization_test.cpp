@@ -63,6 +63,17 @@ TEST(BinarizeLocalMean, EqualToThresholdIsWhiteAndCornerWindowsAreClipped) {
 }
 
 // The density rule summed afresh for every pixel.
+// Every share a window of up to the limit can give, against the division.
+TEST(EdgeShareMultiplier, ExactForEveryCount) {
+  for (int64_t counted = 1; counted <= kEdgeShareLimit; ++counted) {
+    const uint64_t multiplier = EdgeShareMultiplier(counted);
+    ASSERT_LT(uint64_t(counted) * multiplier, uint64_t{1} << 32) << counted;
+    for (int64_t edges = 0; edges <= counted; ++edges)
+      ASSERT_EQ((uint64_t(edges) * multiplier) >> kEdgeShareShift, uint64_t(255 * edges / counted))
+          << edges << " of " << counted;
+  }
+}
+
 int ReferenceDensity(const RowImage& binary, const RowImage& orientation, int x, int y, int r) {
   int counted = 0;
   int edges = 0;

@@ -211,7 +211,7 @@ TEST(WindowMeanReference, RidgeDensityMap) {
              !Background(orientation, x, y);
     };
     const WindowTotals fg(width, height, counted);
-    // Half 16 divides by a table of reciprocals; windows of more than 2901
+    // Half 16 divides by a table of reciprocals; windows of more than 4096
     // pixels take restoring steps.
     const WindowTotals edges(width, height, [&](int x, int y) {
       if (!counted(x, y)) return 0;

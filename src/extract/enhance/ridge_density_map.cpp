@@ -33,16 +33,30 @@ constexpr uint8_t kDensityDirectionFactor[kDirectionCodes] = {
 constexpr int kEdgeBlockLow = 9;
 constexpr int kEdgeBlockHigh = 2286;
 
-// The direction factors padded to every 7-bit code (codes past the table
-// take 100), as 32-bit entries that vector units can gather.
-struct FactorTable {
-  int32_t factor[kCodeMask + 1];
-  constexpr FactorTable() : factor() {
-    for (int code = 0; code <= kCodeMask; ++code)
-      factor[code] = code < kDirectionCodes ? kDensityDirectionFactor[code] : 100;
+// The direction factor of a 7-bit code without a table, so that vector
+// lanes need no gather: codes past the table take 100; the table repeats
+// every 60 codes and is symmetric about code 30, and over the folded code
+// t = 0..30 it falls by one per code from 93 at t = 11 to 80 at t = 24, with
+// steps before and after that run. The assertion below checks every code.
+template <typename T>
+constexpr T FoldedDirectionFactor(T code) {
+  const T half = T(code >= 60 ? code - 60 : code);
+  const T t = T(half <= 30 ? half : 60 - half);
+  const T steep = T(104 - std::clamp<T>(t, 11, 24));
+  const T early = T(t <= 10 ? 7 - (t >= 3) - (std::clamp<T>(t, 5, 9) - 5) : 0);
+  const T late = T((t >= 25) + (t >= 28));
+  return T(code >= kDirectionCodes ? 100 : steep + early - late);
+}
+
+constexpr bool FoldedFactorsMatchTable() {
+  for (int code = 0; code <= kCodeMask; ++code) {
+    const int listed = code < kDirectionCodes ? kDensityDirectionFactor[code] : 100;
+    if (FoldedDirectionFactor<uint16_t>(uint16_t(code)) != listed) return false;
+    if (FoldedDirectionFactor<int32_t>(code) != listed) return false;
   }
-};
-constexpr FactorTable kFactors;
+  return true;
+}
+static_assert(FoldedFactorsMatchTable());
 
 // Marks of one row: which pixels are counted (foreground, away from the image
 // edge) and which of those are ridge edges, from the binary rows above, at and
@@ -62,41 +76,40 @@ void MarkRow(const uint8_t* __restrict above, const uint8_t* __restrict row,
 }
 
 // Density of one row from the window counts of counted and ridge-edge pixels;
-// background pixels keep their value. The share of edge pixels, 255 x edges /
-// counted, lies in 0..255 (there are never more edge pixels than counted
-// ones): taken by the counted pixels' MeanReciprocal multiplier from
-// `multipliers` (indexed by count, 0 for none) when there is such a table,
-// else by restoring steps.
+// background pixels keep their value. The share lies in 0..255 (there are
+// never more edge pixels than counted ones); with `multipliers` (indexed by
+// count, 0 for none) it is taken by EdgeShareMultiplier, else by restoring
+// steps. The direction factor comes from FoldedDirectionFactor.
 ZENTROVA_VECTOR_CLONES
 void WriteRow(uint8_t* __restrict out, const uint8_t* __restrict codes,
               const int32_t* __restrict counted, const int32_t* __restrict edges, int width,
-              const uint32_t* __restrict multipliers, int shift) {
+              const uint32_t* __restrict multipliers) {
   if (multipliers) {
     for (int x = 0; x < width; ++x) {
-      const uint32_t scaled = uint32_t(edges[x]) * 255;
-      const uint32_t share = uint32_t((uint64_t{scaled} * multipliers[counted[x]]) >> shift);
-      const int32_t factor = kFactors.factor[codes[x] & kCodeMask];
-      const uint8_t density = counted[x] == 0 ? 0 : uint8_t(factor * int32_t(share) / 100);
+      const uint16_t share =
+          uint16_t((uint32_t(edges[x]) * multipliers[counted[x]]) >> kEdgeShareShift);
+      const uint16_t factor = FoldedDirectionFactor<uint16_t>(uint16_t(codes[x] & kCodeMask));
+      const uint8_t density = uint8_t(uint16_t(factor * share) / 100);
       out[x] = (codes[x] & kBackgroundBit) ? out[x] : density;
     }
     return;
   }
   for (int x = 0; x < width; ++x) {
     const uint32_t share = BoundedQuotient<8>(uint32_t(edges[x]) * 255, uint32_t(counted[x]));
-    const int32_t factor = kFactors.factor[codes[x] & kCodeMask];
+    const int32_t factor = FoldedDirectionFactor<int32_t>(codes[x] & kCodeMask);
     const uint8_t density = counted[x] == 0 ? 0 : uint8_t(factor * int32_t(share) / 100);
     out[x] = (codes[x] & kBackgroundBit) ? out[x] : density;
   }
 }
 
-// Multipliers of every count up to the largest window's, when they fit 32
-// bits (windows of up to 2901 pixels); else none.
-std::unique_ptr<uint32_t[]> ShareMultipliers(int64_t largest, int shift) {
-  if (shift <= 0 || shift > 31) return nullptr;
+// Share multipliers of every count up to the largest window's, when the
+// window holds at most kEdgeShareLimit pixels; else none.
+std::unique_ptr<uint32_t[]> ShareMultipliers(int64_t largest) {
+  if (largest > kEdgeShareLimit) return nullptr;
   std::unique_ptr<uint32_t[]> table(new (std::nothrow) uint32_t[size_t(largest) + 1]);
   if (!table) return nullptr;
   table[0] = 0;
-  for (int64_t n = 1; n <= largest; ++n) table[n] = MeanReciprocal::Multiplier(n, shift);
+  for (int64_t n = 1; n <= largest; ++n) table[n] = EdgeShareMultiplier(n);
   return table;
 }
 
@@ -156,6 +169,15 @@ class MarkRing {
 
 }  // namespace
 
+// The excess of (edges x multiplier) / 2^24 over 255 x edges / counted is
+// below edges / 2^24, less than 1 / counted while edges x counted < 2^24, so
+// it never carries the quotient past the next whole number; edges =
+// counted = 2^12 gives 255 exactly.
+uint32_t EdgeShareMultiplier(int64_t counted) {
+  const uint64_t scaled = uint64_t{255} << kEdgeShareShift;
+  return uint32_t((scaled + uint64_t(counted) - 1) / uint64_t(counted));
+}
+
 int DensityDirectionFactor(int code) {
   return code >= 0 && code < kDirectionCodes ? kDensityDirectionFactor[code] : 100;
 }
@@ -172,8 +194,7 @@ void RidgeDensityMap(RowImage& binary, const RowImage& orientation, int half_win
   if (!marks || !counted || !edges || !sums) return;
   const int64_t side = 2 * int64_t{reach} + 1;
   const int64_t largest = std::min<int64_t>(side, width) * std::min<int64_t>(side, height);
-  const int shift = MeanReciprocal::Shift(largest);
-  const std::unique_ptr<uint32_t[]> multipliers = ShareMultipliers(largest, shift);
+  const std::unique_ptr<uint32_t[]> multipliers = ShareMultipliers(largest);
   int32_t* counted_sums = sums.get();
   int32_t* edge_sums = sums.get() + width;
   for (int y = 0; y < height; ++y) {
@@ -181,8 +202,7 @@ void RidgeDensityMap(RowImage& binary, const RowImage& orientation, int half_win
     edges->MoveTo(y, [&](int i) { return marks->Edges(i); });
     counted->Sums(counted_sums);
     edges->Sums(edge_sums);
-    WriteRow(binary.Row(y), orientation.Row(y), counted_sums, edge_sums, width, multipliers.get(),
-             shift);
+    WriteRow(binary.Row(y), orientation.Row(y), counted_sums, edge_sums, width, multipliers.get());
   }
 }
 

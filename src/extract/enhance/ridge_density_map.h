@@ -12,6 +12,14 @@ namespace zentrova {
 // code outside 0..119) uses 100.
 int DensityDirectionFactor(int code);
 
+// The share of edge pixels 255 x edges / counted of a window of at most
+// kEdgeShareLimit pixels is (edges x EdgeShareMultiplier(counted)) >>
+// kEdgeShareShift, exactly, for every 0 <= edges <= counted, with the product
+// inside 32 bits. The multiplier is ceil(255 x 2^24 / counted).
+inline constexpr int kEdgeShareShift = 24;
+inline constexpr int64_t kEdgeShareLimit = 4096;
+uint32_t EdgeShareMultiplier(int64_t counted);
+
 // Rewrites a binary image (0/255) in place into a ridge density image: every
 // foreground pixel (orientation bit 7 clear) receives the share of
 // ridge-edge pixels among the foreground pixels of its clipped window of
