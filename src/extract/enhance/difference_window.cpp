@@ -144,6 +144,7 @@ template <bool kLeaving>
       Distance(g, up) + Distance(g, down), Distance(g, up_right) + Distance(g, down_left)};
   const Words lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
   const UnsignedWords fresh = UnsignedWords(lane >= Words{} + int16_t(from));
+#pragma GCC unroll 4
   for (int t = 0; t < kDifferenceTerms; ++t) {
     StoreWords(terms[t] + i + 1, term[t]);
     UnsignedWords change = UnsignedWords(term[t]);
@@ -191,12 +192,14 @@ template <class Column, bool kLeaving>
   const int n = width - 2;
   if constexpr (std::is_same_v<Column, uint16_t>) {
     if (n >= kWords) {
+      // Local copies of the row pointers, which the stores cannot change.
+      const TermRows into = terms, off = leaving;
       int i = 0;
       for (; i + kWords <= n; i += kWords)
-        EnterGroup<kLeaving>(terms, columns, stride, leaving, above, row, below, i, 0);
+        EnterGroup<kLeaving>(into, columns, stride, off, above, row, below, i, 0);
       if (i < n) {
         const int last = n - kWords;
-        EnterGroup<kLeaving>(terms, columns, stride, leaving, above, row, below, last, i - last);
+        EnterGroup<kLeaving>(into, columns, stride, off, above, row, below, last, i - last);
       }
       return;
     }
