@@ -276,13 +276,18 @@ TEST(WindowMeanReference, SegmentByCoherence) {
     points.points[1] = {int16_t(image.width() - 5), int16_t(7), 0, 2};
     const WindowTotals clear(image.width(), image.height(),
                              [&](int x, int y) { return image.At(x, y) < 196 ? 1 : 0; });
-    RowImage marks = Copy(orientation);
-    SegmentByCoherence(image, marks, points, 16, 196);
-    for (int y = 0; y < image.height(); ++y) {
-      for (int x = 0; x < image.width(); ++x) {
-        const bool keep = clear.Sum(x, y, 16) > 33 * 33 / 2 || NearListedPoint(16, y, x, points);
-        const int expected = keep ? orientation.At(x, y) : orientation.At(x, y) | kBackgroundBit;
-        ASSERT_EQ(marks.At(x, y), expected) << label << " at " << x << "," << y;
+    // Windows of up to 2^16 - 1 pixels count in 16 bits; 261 x 261 do not.
+    for (int half : {16, 130}) {
+      RowImage marks = Copy(orientation);
+      SegmentByCoherence(image, marks, points, half, 196);
+      const int majority = (2 * half + 1) * (2 * half + 1) / 2;
+      for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+          const bool keep = clear.Sum(x, y, half) > majority || NearListedPoint(16, y, x, points);
+          const int expected = keep ? orientation.At(x, y) : orientation.At(x, y) | kBackgroundBit;
+          ASSERT_EQ(marks.At(x, y), expected)
+              << label << " half " << half << " at " << x << "," << y;
+        }
       }
     }
   });

@@ -8,6 +8,7 @@
 
 #include "extract/frontend/near_listed_point.h"
 #include "image/column_sums.h"
+#include "image/narrow_window_sums.h"
 #include "image/vector_clones.h"
 
 namespace zentrova {
@@ -31,11 +32,24 @@ void MarkClear(const uint8_t* __restrict coherence, int width, int limit,
 
 // Marks as background the pixels of a row whose window holds no more than
 // `majority` clear pixels.
+template <typename Count>
+inline void MarkUnclearPixels(uint8_t* __restrict marks, const Count* __restrict clear, int width,
+                              Count majority) {
+  for (int x = 0; x < width; ++x)
+    marks[x] = uint8_t(marks[x] | (clear[x] > majority ? 0 : kBackgroundBit));
+}
+
 ZENTROVA_VECTOR_CLONES
 void MarkUnclear(uint8_t* __restrict marks, const int32_t* __restrict clear, int width,
                  int32_t majority) {
-  for (int x = 0; x < width; ++x)
-    marks[x] = uint8_t(marks[x] | (clear[x] > majority ? 0 : kBackgroundBit));
+  MarkUnclearPixels(marks, clear, width, majority);
+}
+
+// The same from 16-bit counts, vector lanes of 16 bits.
+ZENTROVA_VECTOR_CLONES
+void MarkUnclear(uint8_t* __restrict marks, const uint16_t* __restrict clear, int width,
+                 uint16_t majority) {
+  MarkUnclearPixels(marks, clear, width, majority);
 }
 
 // Whether a listed point lies fewer than `reach` rows from row y; only then
@@ -47,6 +61,26 @@ bool PointWithinRows(const SingularList& points, int y, int reach) {
   return false;
 }
 
+// Slides the window of clear counts down the image and marks every row;
+// counts_of(y) slides the window sums to row y and returns their counts.
+template <typename Count, typename CountsOf>
+void MarkRows(const RowImage& coherence, RowImage& orientation, const SingularList& points,
+              Count majority, CountsOf&& counts_of) {
+  const int width = coherence.width();
+  for (int y = 0; y < coherence.height(); ++y) {
+    const Count* counts = counts_of(y);
+    uint8_t* marks = orientation.Row(y);
+    if (!PointWithinRows(points, y, kSingularReach)) {
+      MarkUnclear(marks, counts, width, majority);
+      continue;
+    }
+    for (int x = 0; x < width; ++x) {
+      if (counts[x] > majority || NearListedPoint(kSingularReach, y, x, points)) continue;
+      marks[x] |= kBackgroundBit;
+    }
+  }
+}
+
 }  // namespace
 
 void SegmentByCoherence(const RowImage& coherence, RowImage& orientation,
@@ -54,14 +88,9 @@ void SegmentByCoherence(const RowImage& coherence, RowImage& orientation,
   const int width = coherence.width();
   const int height = coherence.height();
   const int half = std::clamp(half_argument, 0, std::max(width, height));
-  std::optional<ColumnSums> sums = ColumnSums::New(width, height, half);
   // Two rows of clear marks: the leaving and the entering row of a step.
   std::unique_ptr<uint8_t[]> flags(new (std::nothrow) uint8_t[2 * size_t(width)]);
-  std::unique_ptr<int32_t[]> clear(new (std::nothrow) int32_t[size_t(width)]);
-  if (!sums || !flags || !clear) return;
-  const int64_t side = 2 * int64_t{half_argument} + 1;
-  const int32_t majority =
-      int32_t(std::min<int64_t>(side * side / 2, std::numeric_limits<int32_t>::max()));
+  if (!flags) return;
   int slot = 0;
   const auto clear_row = [&](int i) {
     uint8_t* row = flags.get() + size_t(slot) * width;
@@ -69,19 +98,26 @@ void SegmentByCoherence(const RowImage& coherence, RowImage& orientation,
     MarkClear(coherence.Row(i), width, limit, row);
     return row;
   };
-  for (int y = 0; y < height; ++y) {
+  const int64_t side = 2 * int64_t{half_argument} + 1;
+  const int32_t majority =
+      int32_t(std::min<int64_t>(side * side / 2, std::numeric_limits<int32_t>::max()));
+  // Windows of up to 2^16 - 1 pixels count in 16 bits, where a majority of
+  // 2^16 - 1 or more is never exceeded.
+  if (std::optional<NarrowWindowSums> narrow = NarrowWindowSums::New(width, height, {half}, 1, 1)) {
+    MarkRows(coherence, orientation, points, uint16_t(std::min(majority, 0xFFFF)), [&](int y) {
+      narrow->MoveTo(y, clear_row);
+      return narrow->Sums(0);
+    });
+    return;
+  }
+  std::optional<ColumnSums> sums = ColumnSums::New(width, height, half);
+  std::unique_ptr<int32_t[]> clear(new (std::nothrow) int32_t[size_t(width)]);
+  if (!sums || !clear) return;
+  MarkRows(coherence, orientation, points, majority, [&](int y) {
     sums->MoveTo(y, clear_row);
     sums->Sums(clear.get());
-    uint8_t* marks = orientation.Row(y);
-    if (!PointWithinRows(points, y, kSingularReach)) {
-      MarkUnclear(marks, clear.get(), width, majority);
-      continue;
-    }
-    for (int x = 0; x < width; ++x) {
-      if (clear[x] > majority || NearListedPoint(kSingularReach, y, x, points)) continue;
-      marks[x] |= kBackgroundBit;
-    }
-  }
+    return static_cast<const int32_t*>(clear.get());
+  });
 }
 
 }  // namespace zentrova
