@@ -31,17 +31,20 @@ template <class T, class Mask>
 // vector of integers (GCC/Clang vector extensions), lane by lane.
 template <int kBits, class T>
 [[gnu::always_inline]] inline T BoundedQuotient(T dividend, T divisor) {
-  T quotient{};
+  // The bits of the quotient that are 0, gathered from the highest down:
+  // twice those so far, plus one where this bit's step does not fit
+  // (short_of is all ones there, that is -1). No constant per bit, which
+  // vector code would have to keep in registers.
+  T misses{};
   for (int bit = kBits - 1; bit >= 0; --bit) {
     const T step = T(divisor << bit);
     // Asked as "does not fit", a single compare on vector units, whose
     // and-not then takes the step where it fits.
     const T short_of = AllOnesWhere<T>(step > dividend);
-    const T fits = T(~short_of);
-    dividend = T(dividend - (step & fits));
-    quotient = T(quotient | (fits & (1 << bit)));
+    dividend = T(dividend - (step & T(~short_of)));
+    misses = T(misses + misses - short_of);
   }
-  return quotient;
+  return T(misses ^ ((1 << kBits) - 1));
 }
 
 #pragma GCC diagnostic pop

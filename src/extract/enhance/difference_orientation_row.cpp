@@ -82,16 +82,17 @@ template <bool kCoherence>
   consider(3, e3 + e0);
   consider(0, first_pair);
   // The energies from sampled code 30 x low onwards.
-  const Lanes by_two = (low & 2) != 0;
-  const Lanes x0 = by_two ? e2 : e0;
-  const Lanes x1 = by_two ? e3 : e1;
-  const Lanes x2 = by_two ? e0 : e2;
-  const Lanes x3 = by_two ? e1 : e3;
-  const Lanes by_one = (low & 1) != 0;
-  const Lanes a1 = by_one ? x1 : x0;
-  const Lanes a2 = by_one ? x2 : x1;
-  const Lanes a3 = by_one ? x3 : x2;
-  const Lanes a4 = by_one ? x0 : x3;
+  // (Asked as "bit clear", a single compare.)
+  const Lanes by_two_not = (low & 2) == 0;
+  const Lanes x0 = by_two_not ? e0 : e2;
+  const Lanes x1 = by_two_not ? e1 : e3;
+  const Lanes x2 = by_two_not ? e2 : e0;
+  const Lanes x3 = by_two_not ? e3 : e1;
+  const Lanes by_one_not = (low & 1) == 0;
+  const Lanes a1 = by_one_not ? x0 : x1;
+  const Lanes a2 = by_one_not ? x1 : x2;
+  const Lanes a3 = by_one_not ? x2 : x3;
+  const Lanes a4 = by_one_not ? x3 : x0;
   const Lanes larger_first = e0 > e1 ? e0 : e1;
   const Lanes larger_third = e2 > e3 ? e2 : e3;
   const Lanes largest = larger_first > larger_third ? larger_first : larger_third;
