@@ -243,9 +243,13 @@ void MarkBytes(uint8_t* __restrict out, const int32_t* __restrict flags, int n) 
 
 }  // namespace
 
+void EnergyRow::TakeEnergies(int64_t largest_sum) {
+  narrow_ = largest_sum < kNarrowRowEnergy;
+}
+
 void EnergyRow::ToEnergies(int64_t largest_sum) {
   const int n = width_;
-  narrow_ = largest_sum < kNarrowRowEnergy;
+  TakeEnergies(largest_sum);
   for (int t : {1, 3}) {
     int32_t* plane = planes_[t];
     if (narrow_) {

@@ -25,6 +25,9 @@ class EnergyRow {
   // the row may exceed largest_sum; below kNarrowRowEnergy the row takes the
   // vector forms.
   void ToEnergies(int64_t largest_sum);
+  // For planes that hold the energies already (DifferenceWindow::RowEnergies):
+  // notes whether the row takes the vector forms, as ToEnergies does.
+  void TakeEnergies(int64_t largest_sum);
   // The energies of pixel x (after ToEnergies).
   DifferenceSums At(int x) const;
 

@@ -261,7 +261,9 @@ using Narrow16 = uint16_t __attribute__((vector_size(32)));
 // along the row eight at a time, so that only the carry from one group of
 // eight to the next is a chain; the four planes side by side so that their
 // chains overlap.
-template <class Column>
+// With kEnergies the diagonal planes 1 and 3 take 71 x sum / 100 (exact in
+// 32 bits for sums up to UINT32_MAX / 71) as they are stored.
+template <bool kEnergies, class Column>
 [[gnu::always_inline]] inline void SlideAcrossOf(const TermPlanes& planes, const Column* columns,
                                                  int stride, int reach, int n) {
   const Lanes zero = {};
@@ -293,7 +295,8 @@ template <class Column>
       const Lanes swapped =
           Lanes(__builtin_shufflevector(Pairs(quarter), Pairs(quarter), 2, 3, 0, 1));
       steps += swapped & kUpperHalf;
-      const Lanes sums = steps + carry[t];
+      Lanes sums = steps + carry[t];
+      if (kEnergies && t % 2 == 1) sums = sums * 71u / 100u;
       std::memcpy(out[t] + x, &sums, sizeof sums);
       carry[t] += quarter + swapped;
     }
@@ -303,20 +306,22 @@ template <class Column>
     uint32_t sum = carry[t][0];
     for (int i = x; i < n; ++i) {
       sum += uint32_t(plane[i + reach]) - uint32_t(plane[i - reach - 1]);
-      out[t][i] = int32_t(sum);
+      out[t][i] = int32_t(kEnergies && t % 2 == 1 ? sum * 71u / 100u : sum);
     }
   }
 }
 
-ZENTROVA_VECTOR_CLONES
-void SlideAcross(const TermPlanes& planes, const uint16_t* columns, int stride, int reach, int n) {
-  SlideAcrossOf(planes, columns, stride, reach, n);
-}
-
-ZENTROVA_VECTOR_CLONES
-void SlideAcross(const TermPlanes& planes, const uint32_t* columns, int stride, int reach, int n) {
-  SlideAcrossOf(planes, columns, stride, reach, n);
-}
+// The entry points: sums or energies, from either column width.
+#define ZENTROVA_SLIDE_ACROSS(Name, kEnergies, Column)                                       \
+  ZENTROVA_VECTOR_CLONES                                                                     \
+  void Name(const TermPlanes& planes, const Column* columns, int stride, int reach, int n) { \
+    SlideAcrossOf<kEnergies>(planes, columns, stride, reach, n);                             \
+  }
+ZENTROVA_SLIDE_ACROSS(SlideAcross, false, uint16_t)
+ZENTROVA_SLIDE_ACROSS(SlideAcross, false, uint32_t)
+ZENTROVA_SLIDE_ACROSS(SlideEnergiesAcross, true, uint16_t)
+ZENTROVA_SLIDE_ACROSS(SlideEnergiesAcross, true, uint32_t)
+#undef ZENTROVA_SLIDE_ACROSS
 
 }  // namespace
 
@@ -386,6 +391,18 @@ void DifferenceWindow::RowSums(const TermPlanes& sums) const {
     SlideAcross(sums, Columns<uint16_t>(0), stride_, reach_, width_);
   } else {
     SlideAcross(sums, Columns<uint32_t>(0), stride_, reach_, width_);
+  }
+}
+
+void DifferenceWindow::RowEnergies(const TermPlanes& energies) const {
+  if (LargestSum() > UINT32_MAX / 71) {
+    RowSums(energies);
+    for (int t : {1, 3})
+      for (int x = 0; x < width_; ++x) energies[t][x] = DiagonalEnergy(energies[t][x]);
+  } else if (narrow_) {
+    SlideEnergiesAcross(energies, Columns<uint16_t>(0), stride_, reach_, width_);
+  } else {
+    SlideEnergiesAcross(energies, Columns<uint32_t>(0), stride_, reach_, width_);
   }
 }
 

@@ -58,6 +58,9 @@ class DifferenceWindow {
   // Writes sums[t][x], x = 0 .. W-1, the window sum of term t of the window
   // centred on (x, y) of the current row.
   void RowSums(const TermPlanes& sums) const;
+  // As RowSums, with the energies of the sums (WindowEnergies) in their
+  // place: the diagonal sums scaled as they are written.
+  void RowEnergies(const TermPlanes& energies) const;
 
   // No window sum exceeds this: 2 x 255 for every pixel with terms that a
   // window can hold.

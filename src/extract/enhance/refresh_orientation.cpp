@@ -103,8 +103,8 @@ void RefreshOrientation(const RowImage& gray, RowImage& density, RowImage& orien
   const LevelSteps steps = StepsOf(level_of);
   for (int y = 0; y < height; ++y) {
     window->MoveTo(y, gray.rows());
-    window->RowSums(energies->planes());
-    energies->ToEnergies(window->LargestSum());
+    window->RowEnergies(energies->planes());
+    energies->TakeEnergies(window->LargestSum());
     energies->MarkFlat(flat.Row(y));
     energies->CodesAndCoherence(fresh_codes, coherence, -1);
     uint8_t* codes = orientation.Row(y);

@@ -28,8 +28,8 @@ void ResmoothBinary(RowImage& image, const RowImage& orientation, int half, int 
     for (int y = 0; y < height; ++y) {
       source->FetchThrough(y + ahead);
       window->MoveTo(y, source->rows());
-      window->RowSums(energies->planes());
-      energies->ToEnergies(window->LargestSum());
+      window->RowEnergies(energies->planes());
+      energies->TakeEnergies(window->LargestSum());
       uint8_t* row_codes = means->codes();
       energies->Codes(row_codes);
       const uint8_t* codes = orientation.Row(y);

@@ -29,8 +29,8 @@ void PixelOrientation(RowImage& gray, RowImage& orientation, int half, uint8_t* 
   for (int y = 0; y < height; ++y) {
     ring->FetchThrough(y + half + 1);
     window->MoveTo(y, ring->rows());
-    window->RowSums(energies->planes());
-    energies->ToEnergies(window->LargestSum());
+    window->RowEnergies(energies->planes());
+    energies->TakeEnergies(window->LargestSum());
     energies->Anisotropy(anisotropy + static_cast<size_t>(y) * width);
     // The sums read the ring's copies, so the row can take the coherence.
     energies->CodesAndCoherence(fresh.get(), gray.Row(y), kWeakEnergy);
