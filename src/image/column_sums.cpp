@@ -146,18 +146,8 @@ void ColumnSums::UpdateCounts() {
 // The counts of a row change only near its ends, and the same counts recur
 // from row to row, so few multipliers are divided out.
 void ColumnSums::UpdateMultipliers() {
-  const int32_t* __restrict counts = counts_.get();
-  uint32_t* __restrict multipliers = multipliers_.get();
-  int32_t previous = -1;
-  uint32_t multiplier = 0;
-  const int width = width_;
-  for (int x = 0; x < width; ++x) {
-    if (counts[x] != previous) {
-      previous = counts[x];
-      multiplier = Multiplier(previous);
-    }
-    multipliers[x] = multiplier;
-  }
+  FillMultipliers(counts_.get(), width_, reach_, multipliers_.get(),
+                  [&](int32_t count) { return Multiplier(count); });
   multipliers_current_ = true;
 }
 

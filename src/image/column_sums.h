@@ -36,6 +36,32 @@ struct MeanReciprocal {
   }
 };
 
+// out[x] = multiplier_of(counts[x]) for a row of window counts that differ
+// only within `reach` columns of the row's ends (the columns between share
+// the full window's count), asking multiplier_of once per run of equal
+// counts.
+template <typename Count, typename MultiplierOf>
+void FillMultipliers(const Count* counts, int width, int reach, uint32_t* out,
+                     MultiplierOf&& multiplier_of) {
+  const int middle_begin = std::clamp(reach, 0, width);
+  const int middle_end = std::max(middle_begin, width - reach);
+  int64_t previous = -1;
+  uint32_t multiplier = 0;
+  const auto at = [&](int x) {
+    if (counts[x] != previous) {
+      previous = counts[x];
+      multiplier = multiplier_of(counts[x]);
+    }
+    out[x] = multiplier;
+  };
+  for (int x = 0; x < middle_begin; ++x) at(x);
+  if (middle_begin < middle_end) {
+    at(middle_begin);
+    std::fill(out + middle_begin + 1, out + middle_end, multiplier);
+  }
+  for (int x = middle_end; x < width; ++x) at(x);
+}
+
 class ColumnSums {
  public:
   // Sums for an image of width x height with window radius r >= 0, or nothing

@@ -152,24 +152,21 @@ void NarrowWindowSums::Slide(int k, int y) {
   if (now != rows) UpdateCounts(k, now);
 }
 
-// Called only when the band's height changes (near the top and bottom). The
-// counts of a row change only near its ends, so few multipliers are divided
-// out.
+// Called only when the band's height changes (near the top and bottom).
 void NarrowWindowSums::UpdateCounts(int k, int rows) {
-  const uint16_t* columns = window_columns_.get() + size_t(k) * width_;
-  uint16_t* counts = counts_.get() + size_t(k) * width_;
-  for (int x = 0; x < width_; ++x) counts[x] = uint16_t(rows * columns[x]);
-  if (!multipliers_) return;
-  uint32_t* multipliers = multipliers_.get() + size_t(k) * width_;
-  int previous = -1;
-  uint32_t multiplier = 0;
-  for (int x = 0; x < width_; ++x) {
-    if (counts[x] != previous) {
-      previous = counts[x];
-      multiplier = MeanReciprocal::Multiplier(previous, MeanReciprocal::kNarrowShift);
-    }
-    multipliers[x] = multiplier;
-  }
+  const uint16_t* __restrict columns = window_columns_.get() + size_t(k) * width_;
+  uint16_t* __restrict counts = counts_.get() + size_t(k) * width_;
+  const int width = width_;  // a local: the stores cannot change it
+  for (int x = 0; x < width; ++x) counts[x] = uint16_t(rows * columns[x]);
+  multipliers_stale_[k] = true;
+}
+
+void NarrowWindowSums::UpdateMultipliers(int k) {
+  FillMultipliers(counts_.get() + size_t(k) * width_, width_, reaches_[k],
+                  multipliers_.get() + size_t(k) * width_, [](uint16_t count) {
+                    return MeanReciprocal::Multiplier(count, MeanReciprocal::kNarrowShift);
+                  });
+  multipliers_stale_[k] = false;
 }
 
 }  // namespace zentrova

@@ -43,14 +43,18 @@ class NarrowWindowSums {
   // MeanReciprocal multipliers of window k's counts, so that each truncated
   // mean is (sum x multiplier) >> MeanReciprocal::kNarrowShift in 32 bits.
   // Else null.
-  const uint32_t* MeanMultipliers(int k) const {
-    return multipliers_ ? multipliers_.get() + size_t(k) * width_ : nullptr;
+  // They are worked out when first asked for after the counts change.
+  const uint32_t* MeanMultipliers(int k) {
+    if (!multipliers_) return nullptr;
+    if (multipliers_stale_[k]) UpdateMultipliers(k);
+    return multipliers_.get() + size_t(k) * width_;
   }
 
  private:
   void Enter(const uint8_t* values);
   void Slide(int k, int y);
   void UpdateCounts(int k, int rows);
+  void UpdateMultipliers(int k);
   uint16_t* RowSums(int k, int i) {
     return ring_.get() + (size_t(i % ring_rows_) * windows_ + size_t(k)) * width_;
   }
@@ -80,6 +84,7 @@ class NarrowWindowSums {
   std::unique_ptr<uint16_t[]> counts_;
   std::unique_ptr<uint16_t[]> window_columns_;
   std::unique_ptr<uint32_t[]> multipliers_;
+  std::array<bool, kMaxWindows> multipliers_stale_{};
 };
 
 }  // namespace zentrova

@@ -28,7 +28,7 @@ void WriteRow(uint8_t* __restrict out, const uint8_t* __restrict in,
 // The same row from 16-bit window sums and the multipliers of their counts.
 ZENTROVA_VECTOR_CLONES
 void WriteNarrowRow(uint8_t* __restrict out, const uint8_t* __restrict in,
-                    const uint8_t* __restrict codes, const NarrowWindowSums& sums, int width) {
+                    const uint8_t* __restrict codes, NarrowWindowSums& sums, int width) {
   const uint16_t* __restrict small_sums = sums.Sums(0);
   const uint16_t* __restrict large_sums = sums.Sums(1);
   const uint32_t* __restrict small_multipliers = sums.MeanMultipliers(0);
