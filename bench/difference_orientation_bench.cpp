@@ -22,8 +22,7 @@ constexpr int kHalf = 12;
 
 std::optional<RowImage> LoadPrint(benchmark::State& state) {
   const auto image = zentrova_io::ReadPgm(
-      (std::filesystem::path(ZENTROVA_DATA_DIR) / "FVC2002_DB1_B_280x320" / "101_1.pgm")
-          .string());
+      (std::filesystem::path(ZENTROVA_DATA_DIR) / "FVC2002_DB1_B_280x320" / "101_1.pgm").string());
   if (!image) {
     state.SkipWithError("real fingerprint images not found");
     return std::nullopt;
@@ -33,7 +32,8 @@ std::optional<RowImage> LoadPrint(benchmark::State& state) {
   return gray;
 }
 
-// One pass of the window down the print: the sums of every row.
+// One pass of the window down the print: the sums (0) or the energies (1,
+// as the stages take them) of every row.
 void BM_DifferenceWindow(benchmark::State& state) {
   std::optional<RowImage> gray = LoadPrint(state);
   if (!gray) return;
@@ -41,15 +41,20 @@ void BM_DifferenceWindow(benchmark::State& state) {
   std::vector<int32_t> sums(size_t(kImageWidth) * kDifferenceTerms);
   const TermPlanes planes = {sums.data(), sums.data() + kImageWidth, sums.data() + 2 * kImageWidth,
                              sums.data() + 3 * kImageWidth};
+  const bool energies = state.range(0) != 0;
   for (auto _ : state) {
     for (int y = 0; y < kImageHeight; ++y) {
       window->MoveTo(y, gray->rows());
-      window->RowSums(planes);
+      if (energies) {
+        window->RowEnergies(planes);
+      } else {
+        window->RowSums(planes);
+      }
       benchmark::DoNotOptimize(sums.data());
     }
   }
 }
-BENCHMARK(BM_DifferenceWindow)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DifferenceWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 enum RowForm { kCodes, kCodesAndCoherence, kAnisotropy, kMarkFlat };
 
@@ -65,7 +70,8 @@ void BM_EnergyRow(benchmark::State& state) {
     window->MoveTo(y, gray->rows());
     window->RowSums(row->planes());
     for (int t = 0; t < kDifferenceTerms; ++t)
-      std::copy_n(row->planes()[t], plane, all.begin() + (size_t(y) * kDifferenceTerms + t) * plane);
+      std::copy_n(row->planes()[t], plane,
+                  all.begin() + (size_t(y) * kDifferenceTerms + t) * plane);
   }
   const int64_t largest = window->LargestSum();
   std::vector<uint8_t> first(plane), second(plane);
@@ -77,10 +83,18 @@ void BM_EnergyRow(benchmark::State& state) {
                     row->planes()[t]);
       row->ToEnergies(largest);
       switch (form) {
-        case kCodes: row->Codes(first.data()); break;
-        case kCodesAndCoherence: row->CodesAndCoherence(first.data(), second.data(), 31250); break;
-        case kAnisotropy: row->Anisotropy(first.data()); break;
-        case kMarkFlat: row->MarkFlat(first.data()); break;
+        case kCodes:
+          row->Codes(first.data());
+          break;
+        case kCodesAndCoherence:
+          row->CodesAndCoherence(first.data(), second.data(), 31250);
+          break;
+        case kAnisotropy:
+          row->Anisotropy(first.data());
+          break;
+        case kMarkFlat:
+          row->MarkFlat(first.data());
+          break;
       }
       benchmark::DoNotOptimize(first.data());
       benchmark::DoNotOptimize(second.data());
