@@ -67,6 +67,15 @@ Normalized Normalize(RowImage mean, const RowImage& source) {
 
 // A local range of exactly 8 gray levels is flat and keeps the source; 9
 // (here through clipping at 255) is stretched.
+// Every offset and spread a stretch can meet, against the division.
+TEST(StretchQuotient, ExactForEveryOffsetAndSpread) {
+  EXPECT_EQ(StretchQuotient(0, 0), 255);
+  for (int spread = 1; spread <= 255; ++spread)
+    for (int offset = 0; offset <= spread; ++offset)
+      ASSERT_EQ(StretchQuotient(uint16_t(offset), uint16_t(spread)), offset * 255 / spread)
+          << offset << " / " << spread;
+}
+
 TEST(NormalizeContrast, SpreadBoundary) {
   struct Case {
     uint8_t mean, source;  // uniform images; mean deviation |mean - source|

@@ -5,7 +5,6 @@
 #include <new>
 #include <optional>
 
-#include "image/bounded_quotient.h"
 #include "image/column_sums.h"
 #include "image/vector_clones.h"
 
@@ -40,9 +39,7 @@ int StretchRow(uint8_t* row, const uint8_t* __restrict source, const int32_t* __
     const int16_t hi = std::min<int16_t>(int16_t(v + g), 255);
     const int16_t spread = int16_t(hi - lo);
     const int16_t offset = std::clamp<int16_t>(int16_t(source[x] - lo), 0, spread);
-    // Dividends below 2^16 and divisors below 2^8: every step fits 16 bits,
-    // so vectors hold twice as many lanes.
-    const uint16_t stretched = BoundedQuotient<8>(uint16_t(offset * 255), uint16_t(spread));
+    const uint16_t stretched = StretchQuotient(uint16_t(offset), uint16_t(spread));
     const bool is_flat = spread <= kFlatSpread;
     flat += is_flat;
     row[x] = is_flat ? source[x] : uint8_t(stretched);
