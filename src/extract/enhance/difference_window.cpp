@@ -1,6 +1,7 @@
 #include "extract/enhance/difference_window.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -96,11 +97,19 @@ using WordPairs = uint8_t __attribute__((vector_size(2 * kWords)));
 [[gnu::always_inline]] inline void LoadWords(Words& v, const uint8_t* p) {
   WordBytes bytes;
   std::memcpy(&bytes, p, sizeof bytes);
-  // Each byte next to a zero: the lanes of a little-endian 16-bit vector (a
-  // single widening load, where a conversion takes several steps).
-  const WordPairs spread =
-      __builtin_shufflevector(bytes, WordBytes{}, 0, 16, 1, 16, 2, 16, 3, 16, 4, 16, 5, 16, 6, 16,
-                              7, 16, 8, 16, 9, 16, 10, 16, 11, 16, 12, 16, 13, 16, 14, 16, 15, 16);
+  // Each byte beside a zero, on the low side of its 16-bit lane wherever the
+  // machine keeps it (a single widening step, where a conversion takes
+  // several).
+  WordPairs spread;
+  if constexpr (std::endian::native == std::endian::little) {
+    spread = __builtin_shufflevector(bytes, WordBytes{}, 0, 16, 1, 16, 2, 16, 3, 16, 4, 16, 5, 16,
+                                     6, 16, 7, 16, 8, 16, 9, 16, 10, 16, 11, 16, 12, 16, 13, 16, 14,
+                                     16, 15, 16);
+  } else {
+    spread = __builtin_shufflevector(bytes, WordBytes{}, 16, 0, 16, 1, 16, 2, 16, 3, 16, 4, 16, 5,
+                                     16, 6, 16, 7, 16, 8, 16, 9, 16, 10, 16, 11, 16, 12, 16, 13, 16,
+                                     14, 16, 15);
+  }
   std::memcpy(&v, &spread, sizeof v);
 }
 template <class Vector>
@@ -112,11 +121,6 @@ template <class Vector>
   std::memcpy(p, &v, sizeof v);
 }
 
-// Sixteen pixels from index i of the four terms of a row (pixels i + 1 ..
-// i + 16 of the image row): the terms into the ring row, onto the column
-// sums, with the leaving row's taken off. Lanes below `from` are left out
-// of the column sums (pixels a group before added already); their terms are
-// written again, unchanged.
 // |g - v| lane by lane: bytes differ by at most 255, the distances of
 // signed 16-bit lanes.
 [[gnu::always_inline]] inline Words Distance(const Words& g, const Words& v) {
@@ -124,6 +128,11 @@ template <class Vector>
   return d < 0 ? -d : d;
 }
 
+// Sixteen pixels from index i of the four terms of a row (pixels i + 1 ..
+// i + 16 of the image row): the terms into the ring row, onto the column
+// sums, with the leaving row's taken off. Lanes below `from` are left out
+// of the column sums (pixels a group before added already); their terms are
+// written again, unchanged.
 template <bool kLeaving>
 [[gnu::always_inline]] inline void EnterGroup(const TermRows& terms, uint16_t* columns, int stride,
                                               const TermRows& leaving, const uint8_t* above,
@@ -249,9 +258,16 @@ using Narrow16 = uint16_t __attribute__((vector_size(32)));
 [[gnu::always_inline]] inline void LoadLanes(Lanes& v, const uint16_t* p) {
   Narrow8 narrow;
   std::memcpy(&narrow, p, sizeof narrow);
-  // Each sum next to a zero: the lanes of a little-endian 32-bit vector.
-  const Narrow16 spread =
-      __builtin_shufflevector(narrow, Narrow8{}, 0, 8, 1, 8, 2, 8, 3, 8, 4, 8, 5, 8, 6, 8, 7, 8);
+  // Each sum beside a zero, on the low side of its 32-bit lane wherever the
+  // machine keeps it.
+  Narrow16 spread;
+  if constexpr (std::endian::native == std::endian::little) {
+    spread =
+        __builtin_shufflevector(narrow, Narrow8{}, 0, 8, 1, 8, 2, 8, 3, 8, 4, 8, 5, 8, 6, 8, 7, 8);
+  } else {
+    spread =
+        __builtin_shufflevector(narrow, Narrow8{}, 8, 0, 8, 1, 8, 2, 8, 3, 8, 4, 8, 5, 8, 6, 8, 7);
+  }
   std::memcpy(&v, &spread, sizeof v);
 }
 
@@ -289,7 +305,11 @@ template <bool kEnergies, class Column>
       // pair's sum within its half, and the two halves by one swap, which
       // also gives the sum of all eight for the carry.
       Lanes steps = in - off;
-      steps += Lanes(Pairs(steps) << 32);
+      // (Each lane pair of a 64-bit lane moves up by one lane: toward the
+      // high half of the 64 bits on a little-endian machine, the low half on
+      // a big-endian one.)
+      steps += Lanes(std::endian::native == std::endian::little ? Pairs(steps) << 32
+                                                                : Pairs(steps) >> 32);
       steps += __builtin_shufflevector(steps, steps, 1, 1, 1, 1, 5, 5, 5, 5) & kUpperPairs;
       const Lanes quarter = __builtin_shufflevector(steps, steps, 3, 3, 3, 3, 7, 7, 7, 7);
       const Lanes swapped =
