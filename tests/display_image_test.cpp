@@ -169,13 +169,26 @@ uint32_t Gray(uint8_t v) {
   return v * 0x010101u;
 }
 
+// The export, drawing with the framebuffer service. On Windows the export
+// draws into an HWND (tests/win32/); there the framebuffer service is
+// reached through the seam.
+int32_t DisplayInFramebuffer(ZentrovaWindow* window, int32_t left, int32_t top, int32_t right,
+                             int32_t bottom, const uint8_t* pixels, int32_t width, int32_t height) {
+#if defined(_WIN32)
+  zentrova::FramebufferDrawing drawing;
+  return zentrova::DisplayImage(drawing, window, left, top, right, bottom, pixels, width, height);
+#else
+  return DisplayImage(window, left, top, right, bottom, pixels, width, height);
+#endif
+}
+
 TEST(DisplayImage, ShrinksAFullImageToHalfInsideItsRectangle) {
   const int w = 280, h = 320;
   std::vector<uint8_t> image(size_t(w) * h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) image[size_t(y) * w + x] = uint8_t(x * 3 + y * 5);
   Framebuffer screen(200, 200);
-  ASSERT_EQ(DisplayImage(&screen.window, 30, 20, 170, 180, image.data(), w, h), 1);
+  ASSERT_EQ(DisplayInFramebuffer(&screen.window, 30, 20, 170, 180, image.data(), w, h), 1);
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 200; ++x) {
       const bool inside = x >= 30 && x < 170 && y >= 20 && y < 180;
@@ -188,7 +201,7 @@ TEST(DisplayImage, ShrinksAFullImageToHalfInsideItsRectangle) {
 TEST(DisplayImage, ShowsBlackWhiteAndMiddleGray) {
   const uint8_t image[] = {0, 255, 128};
   Framebuffer screen(3, 1);
-  ASSERT_EQ(DisplayImage(&screen.window, 0, 0, 3, 1, image, 3, 1), 1);
+  ASSERT_EQ(DisplayInFramebuffer(&screen.window, 0, 0, 3, 1, image, 3, 1), 1);
   EXPECT_EQ(screen.pixels, (std::vector<uint32_t>{0x000000u, 0xFFFFFFu, 0x808080u}));
 }
 
@@ -196,7 +209,7 @@ TEST(DisplayImage, ShowsBlackWhiteAndMiddleGray) {
 TEST(DisplayImage, ClipsTheRectangleToTheWindow) {
   const uint8_t image[] = {10, 20, 30, 40};  // 2 x 2, enlarged to 4 x 4 at (-1, -1)
   Framebuffer screen(2, 2);
-  ASSERT_EQ(DisplayImage(&screen.window, -1, -1, 3, 3, image, 2, 2), 1);
+  ASSERT_EQ(DisplayInFramebuffer(&screen.window, -1, -1, 3, 3, image, 2, 2), 1);
   EXPECT_EQ(screen.pixels, (std::vector<uint32_t>{Gray(10), Gray(20), Gray(30), Gray(40)}));
 
   // Coordinates far outside the window: the visible part of a rectangle
@@ -204,25 +217,26 @@ TEST(DisplayImage, ClipsTheRectangleToTheWindow) {
   const int32_t kMin = std::numeric_limits<int32_t>::min();
   const int32_t kMax = std::numeric_limits<int32_t>::max();
   Framebuffer far(2, 2);
-  EXPECT_EQ(DisplayImage(&far.window, kMin / 2, kMin / 2, kMax / 2, kMax / 2, image, 2, 2), 1);
+  EXPECT_EQ(DisplayInFramebuffer(&far.window, kMin / 2, kMin / 2, kMax / 2, kMax / 2, image, 2, 2),
+            1);
   EXPECT_EQ(far.pixels, std::vector<uint32_t>(4, Gray(40)));
   // A width that does not fit 32 bits wraps around to a negative one.
-  EXPECT_EQ(DisplayImage(&far.window, kMin, kMin, kMax, kMax, image, 2, 2), 1);
+  EXPECT_EQ(DisplayInFramebuffer(&far.window, kMin, kMin, kMax, kMax, image, 2, 2), 1);
 }
 
 TEST(DisplayImage, EmptyRectangleLeavesTheWindowAlone) {
   const uint8_t image[] = {0};
   Framebuffer screen(2, 2);
-  EXPECT_EQ(DisplayImage(&screen.window, 1, 0, 1, 2, image, 1, 1), ZENTROVA_INVALID);
-  EXPECT_EQ(DisplayImage(&screen.window, 0, 1, 2, 1, image, 1, 1), ZENTROVA_INVALID);
+  EXPECT_EQ(DisplayInFramebuffer(&screen.window, 1, 0, 1, 2, image, 1, 1), ZENTROVA_INVALID);
+  EXPECT_EQ(DisplayInFramebuffer(&screen.window, 0, 1, 2, 1, image, 1, 1), ZENTROVA_INVALID);
   EXPECT_EQ(screen.pixels, std::vector<uint32_t>(4, kUntouched));
 }
 
 TEST(DisplayImage, DrawsNothingWithoutAUsableWindow) {
   const uint8_t image[] = {0};
   ZentrovaWindow no_pixels{2, 2, nullptr};
-  EXPECT_EQ(DisplayImage(nullptr, 0, 0, 1, 1, image, 1, 1), 1);
-  EXPECT_EQ(DisplayImage(&no_pixels, 0, 0, 1, 1, image, 1, 1), 1);
+  EXPECT_EQ(DisplayInFramebuffer(nullptr, 0, 0, 1, 1, image, 1, 1), 1);
+  EXPECT_EQ(DisplayInFramebuffer(&no_pixels, 0, 0, 1, 1, image, 1, 1), 1);
 }
 
 }  // namespace

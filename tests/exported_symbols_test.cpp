@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+// Zentrova.dll's export table is checked in win32/dll_image_test.cpp.
+#if !defined(_WIN32)
 namespace {
 
 // The names of the global section of the linker's export list.
@@ -53,3 +55,4 @@ TEST(SharedLibrary, ExportsOnlyListedNames) {
 }
 
 }  // namespace
+#endif

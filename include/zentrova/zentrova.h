@@ -17,8 +17,11 @@ extern "C" {
 #endif
 
 #if defined(_WIN32)
-#if defined(ZENTROVA_BUILDING_LIBRARY)
-#define ZENTROVA_API __declspec(dllexport)
+/* Zentrova.dll exports the undecorated names of its .def file and nothing
+ * else; applications link its import library. Define ZENTROVA_STATIC when
+ * linking the library's objects directly. */
+#if defined(ZENTROVA_BUILDING_LIBRARY) || defined(ZENTROVA_STATIC)
+#define ZENTROVA_API
 #else
 #define ZENTROVA_API __declspec(dllimport)
 #endif
