@@ -76,8 +76,13 @@ ZENTROVA_API int32_t ZENTROVA_CDECL Encoder(uint8_t* buffer, int32_t length);
  * map); -2 when the scanner cannot be opened or the capture fails (image and
  * feature untouched); -201 when working memory runs out. image also serves
  * as scratch space during the call.
- * This build has no scanner device library: no scanner can be opened and
- * GetFinger always returns -2 without touching its buffers. */
+ * The scanner, per platform:
+ *   Windows: the scanner vendor's device library IZZIX.dll, loaded by name
+ *     when GetFinger first needs it and kept loaded; without it, or without
+ *     one of its operations, GetFinger returns -2 as for a scanner that
+ *     cannot be opened. Applications that never capture run without it.
+ *   elsewhere: this build has no scanner device library: no scanner can be
+ *     opened and GetFinger always returns -2 without touching its buffers. */
 ZENTROVA_API int32_t ZENTROVA_CALL GetFinger(int32_t port, uint8_t* image, uint8_t* feature);
 
 /* Extracts a template from a gray image the application already holds
@@ -141,7 +146,7 @@ ZENTROVA_API int32_t ZENTROVA_CALL MatchFingerScore(const uint8_t* first, const 
 ZENTROVA_API int32_t ZENTROVA_CALL CollectFeature(const uint8_t* first, const uint8_t* second,
                                                   const uint8_t* third, uint8_t* merged);
 
-/* A window as this build draws into it: a framebuffer owned by the
+/* A window as the framebuffer drawing draws into it (not on Windows): owned by the
  * application. pixels holds width x height colours, row after row from the
  * top, each red | green << 8 | blue << 16. */
 typedef struct ZentrovaWindow {
@@ -151,12 +156,17 @@ typedef struct ZentrovaWindow {
 } ZentrovaWindow;
 
 /* Draws a gray image (width x height bytes, row after row from the top, no
- * padding) into the rectangle left..right-1 x top..bottom-1 of window (a
- * ZentrovaWindow*), stretching or shrinking it to fit (each window pixel
- * shows the image pixel under its upper-left corner); each byte v shows as
- * the gray v | v << 8 | v << 16. Parts outside the window are clipped. The
- * image is first drawn pixel by pixel into an off-screen bitmap, which is
- * then copied into the rectangle; a drawing step that fails leaves the
+ * padding) into the rectangle left..right-1 x top..bottom-1 of window,
+ * stretching or shrinking it to fit; each byte v shows as the gray
+ * v | v << 8 | v << 16. Parts outside the window are clipped.
+ * The window, per platform:
+ *   Windows: an HWND; the rectangle is in client coordinates, drawn through
+ *     the window's drawing context with the system's stretching. A null
+ *     window draws nothing (and not on the whole screen).
+ *   elsewhere: a ZentrovaWindow*; each window pixel shows the image pixel
+ *     under its upper-left corner.
+ * The image is first drawn pixel by pixel into an off-screen bitmap, which
+ * is then copied into the rectangle; a drawing step that fails leaves the
  * window undrawn or partly drawn. Returns 1 once drawn (also after a failed
  * drawing step, for example for a null window); -1 without drawing when the
  * rectangle is empty (left >= right or top >= bottom), pixels is null or
