@@ -40,6 +40,8 @@ file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/Zentrova.def CONTENT "${zentrova_impor
 set_target_properties(zentrova PROPERTIES
   OUTPUT_NAME Zentrova
   PREFIX ""
+  # The linker's own import library lands where dlltool's then replaces it.
+  ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib
   LINK_DEPENDS ${CMAKE_BINARY_DIR}/Zentrova-link.def)
 target_sources(zentrova PRIVATE ${CMAKE_BINARY_DIR}/Zentrova-link.def)
 # With the compiler's runtime linked in (see the toolchain file) the DLL

@@ -9,8 +9,12 @@
 #include <cctype>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "export_list.h"
+#include "test_support.h"
+#include "zentrova/zentrova.h"
 
 namespace {
 
@@ -83,6 +87,34 @@ TEST(DllImage, ExportsExactlyTheListedUndecoratedNames) {
   std::set<std::string> exported;
   for (DWORD i = 0; i < exports.NumberOfNames; ++i) exported.insert(dll.At<char>(names[i]));
   EXPECT_EQ(exported, expected);
+}
+
+// Each thread keeps per-thread matcher state inside the DLL: loading, using
+// and unloading it on threads that end after the unload, again and again,
+// must neither crash nor change a result.
+TEST(DllImage, UnloadsCleanlyAfterMatchingOnThreads) {
+  const auto print =
+      zentrova_io::ReadPgm(std::string(ZENTROVA_SOURCE_DIR) + "/samples/finger1_1.pgm");
+  ASSERT_TRUE(print);
+  using Extract = int32_t(__stdcall*)(uint8_t*, int32_t, int32_t, uint8_t*);
+  using Match = int32_t(__stdcall*)(const uint8_t*, const uint8_t*, int32_t);
+  for (int round = 0; round < 3; ++round) {
+    int32_t extracted = 0, matched = 0;
+    std::thread([&] {
+      const HMODULE dll = LoadLibraryW(L"Zentrova.dll");
+      if (dll == nullptr) return;
+      const auto extract = reinterpret_cast<Extract>(
+          reinterpret_cast<void*>(GetProcAddress(dll, "ExtractFeatures")));
+      const auto match =
+          reinterpret_cast<Match>(reinterpret_cast<void*>(GetProcAddress(dll, "MatchFinger")));
+      std::vector<uint8_t> image = print->pixels, feature(ZENTROVA_TEMPLATE_SIZE);
+      extracted = extract(image.data(), print->width, print->height, feature.data());
+      matched = match(feature.data(), feature.data(), 2);
+      FreeLibrary(dll);
+    }).join();
+    EXPECT_EQ(extracted, ZENTROVA_OK) << round;
+    EXPECT_EQ(matched, ZENTROVA_OK) << round;
+  }
 }
 
 }  // namespace
