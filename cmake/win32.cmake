@@ -59,3 +59,8 @@ add_custom_command(TARGET zentrova POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/Zentrova.def ${CMAKE_BINARY_DIR}/lib/Zentrova.def
   COMMENT "Import library libZentrova.dll.a")
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+
+# What an application needs: the DLL, its import library and .def, the headers.
+install(TARGETS zentrova RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)
+install(FILES ${CMAKE_BINARY_DIR}/lib/Zentrova.def DESTINATION lib)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/include/zentrova DESTINATION include)
