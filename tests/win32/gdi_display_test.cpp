@@ -89,6 +89,8 @@ TEST_F(Window, ShrinksAFullImageToHalf) {
 
 TEST_F(Window, EmptyRectangleDrawsNothing) {
   const uint8_t image[] = {0, 0, 0, 0};
+  // Windows counts the process's drawing objects; Wine reports 0 throughout,
+  // and there the seam's recording test shows that no drawing call is made.
   const DWORD objects = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
   EXPECT_EQ(DisplayImage(window_, 10, 10, 10, 12, image, 2, 2), ZENTROVA_INVALID);
   EXPECT_EQ(DisplayImage(window_, 10, 10, 12, 9, image, 2, 2), ZENTROVA_INVALID);
