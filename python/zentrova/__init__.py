@@ -30,6 +30,21 @@ NO_MATCH = -101
 NO_MEMORY = -201
 BAD_GALLERY = -301
 
+# Result codes of the template exchange (include/zentrova/interop.h).
+RECORD_BAD_MAGIC = -401
+RECORD_BAD_LENGTH = -402
+RECORD_TRUNCATED = -403
+RECORD_FINGER_VIEWS = -404
+RECORD_BAD_FIELD = -405
+RECORD_RESOLUTION = -406
+BUFFER_TOO_SMALL = -407
+UNKNOWN_FORMAT = -408
+
+FORMAT_ISO = 1
+FORMAT_ANSI = 2
+FORMAT_XYT = 3
+_EXPORT_MAX_SIZE = 1024
+
 _MESSAGES = {
     REJECTED: "image rejected: poor capture or no minutia found",
     INVALID: "invalid template or argument",
@@ -37,6 +52,14 @@ _MESSAGES = {
     NO_MATCH: "templates do not match",
     NO_MEMORY: "the library ran out of working memory",
     BAD_GALLERY: "probe or gallery template with key or category out of range",
+    RECORD_BAD_MAGIC: "not a finger minutiae record (format identifier or version)",
+    RECORD_BAD_LENGTH: "record length disagrees with the data",
+    RECORD_TRUNCATED: "record ends before its counts and lengths say",
+    RECORD_FINGER_VIEWS: "record does not hold exactly one finger view",
+    RECORD_BAD_FIELD: "record field out of range",
+    RECORD_RESOLUTION: "record resolution is not 197 pixels per centimetre",
+    BUFFER_TOO_SMALL: "output buffer too small",
+    UNKNOWN_FORMAT: "format not known or not importable",
 }
 
 
@@ -168,9 +191,50 @@ class Template:
                            kind_byte >> 6, plain[base + 4], kind_byte & 0x3F)
         return minutiae
 
+    def to_iso(self):
+        """The ISO/IEC 19794-2:2005 finger minutiae record (bytes)."""
+        return _export(self, FORMAT_ISO)
+
+    def to_ansi(self):
+        """The ANSI INCITS 378-2004 finger minutiae record (bytes)."""
+        return _export(self, FORMAT_ANSI)
+
+    def to_xyt(self):
+        """The NBIS "x y theta quality" text (str) that bozorth3 reads."""
+        return _export(self, FORMAT_XYT).decode("ascii")
+
+    @classmethod
+    def from_iso(cls, record):
+        """A template from an ISO/IEC 19794-2:2005 record."""
+        return _import(record, FORMAT_ISO)
+
+    @classmethod
+    def from_ansi(cls, record):
+        """A template from an ANSI INCITS 378-2004 record."""
+        return _import(record, FORMAT_ANSI)
+
     def __repr__(self):
         return (f"Template(pattern_class={self.pattern_class}, ridge_density={self.ridge_density}, "
                 f"singular_points={len(self.singular_points)}, minutiae={len(self.minutiae)})")
+
+
+def _export(template, format):
+    out = (ctypes.c_uint8 * _EXPORT_MAX_SIZE)()
+    length = ctypes.c_int32(0)
+    code = _native.library().ExportMinutiaRecord(
+        _buffer(_template_bytes(template)), format, out, _EXPORT_MAX_SIZE, ctypes.byref(length))
+    if code != OK:
+        raise ZentrovaError(code)
+    return bytes(out[: length.value])
+
+
+def _import(record, format):
+    data = bytes(record)
+    feature = (ctypes.c_uint8 * TEMPLATE_SIZE)()
+    code = _native.library().ImportMinutiaRecord(_buffer(data), len(data), format, feature)
+    if code != OK:
+        raise ZentrovaError(code)
+    return Template(bytes(feature))
 
 
 def _template_bytes(template):
