@@ -17,7 +17,7 @@ namespace zentrova {
 namespace {
 
 constexpr char kMagic[8] = {'F', 'M', 'R', '\0', ' ', '2', '0', '\0'};
-constexpr int kResolution = 197;        // pixels per centimetre: 500 dpi
+constexpr int kResolution = 197;           // pixels per centimetre: 500 dpi
 constexpr int kAnsiProductOwner = 0x0103;  // CBEFF owner "vendor unknown"
 constexpr int kCoreDeltaArea = 0x0002;
 // Vendor-defined area (first byte non-zero) with the template fields that the
@@ -208,9 +208,9 @@ int ReadTemplateFields(RecordReader& area, std::array<Candidate, kMaxRecordMinut
   return ZENTROVA_OK;
 }
 
-int ReadExtendedData(RecordReader& in, MinutiaStandard standard, ImageSize image,
-                     CoreDelta& points, std::array<Candidate, kMaxRecordMinutiae>& candidates,
-                     int kept, int record_count, GlobalFields& fields) {
+int ReadExtendedData(RecordReader& in, MinutiaStandard standard, ImageSize image, CoreDelta& points,
+                     std::array<Candidate, kMaxRecordMinutiae>& candidates, int kept,
+                     int record_count, GlobalFields& fields) {
   int block_length = 0;
   RecordReader block(nullptr, 0);
   if (!in.Get16(block_length) || !in.Split(block_length, block)) return ZENTROVA_RECORD_TRUNCATED;
@@ -389,8 +389,7 @@ int WriteXytText(const uint8_t* plain, uint8_t* out) {
   return w.size();
 }
 
-int ReadMinutiaRecord(const uint8_t* record, int length, MinutiaStandard standard,
-                      uint8_t* plain) {
+int ReadMinutiaRecord(const uint8_t* record, int length, MinutiaStandard standard, uint8_t* plain) {
   if (length < static_cast<int>(sizeof kMagic) || std::memcmp(record, kMagic, sizeof kMagic) != 0)
     return ZENTROVA_RECORD_BAD_MAGIC;
   RecordReader in(record, length);
@@ -418,8 +417,7 @@ int ReadMinutiaRecord(const uint8_t* record, int length, MinutiaStandard standar
       !in.Get8(views) || !in.Get8(reserved))
     return ZENTROVA_RECORD_TRUNCATED;
   if (views != 1) return ZENTROVA_RECORD_FINGER_VIEWS;
-  if (x_resolution != kResolution || y_resolution != kResolution)
-    return ZENTROVA_RECORD_RESOLUTION;
+  if (x_resolution != kResolution || y_resolution != kResolution) return ZENTROVA_RECORD_RESOLUTION;
 
   int position = 0;
   int view = 0;

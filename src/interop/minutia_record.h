@@ -27,7 +27,6 @@ int WriteXytText(const uint8_t* plain, uint8_t* out);
 // Reads a record of `length` bytes into the unscrambled template `plain`
 // (480 bytes), which is written only on success. Returns 1 or one of the
 // ZENTROVA_RECORD_* codes of include/zentrova/interop.h.
-int ReadMinutiaRecord(const uint8_t* record, int length, MinutiaStandard standard,
-                      uint8_t* plain);
+int ReadMinutiaRecord(const uint8_t* record, int length, MinutiaStandard standard, uint8_t* plain);
 
 }  // namespace zentrova
