@@ -320,6 +320,32 @@ def sorted_index(probe, gallery):
     return np.array(order[:count], dtype=np.int32)
 
 
+Identification = collections.namedtuple("Identification", "index scores")
+Identification.__doc__ = """Outcome of a search: the gallery index of the entry found (None when
+none matches) and, when asked for, every entry's score as an int32 array."""
+
+
+def identify(probe, gallery, level=2, threads=0, with_scores=False):
+    """Searches a gallery (a sequence of templates, or their bytes joined) for
+    the probe at security level 0..4, on `threads` threads (0: every core).
+    The answer is the one of `sorted_index` followed by `match` on the entries
+    in that order until one matches. With `with_scores`, every entry is
+    compared and its score returned. Raises ZentrovaError for an invalid
+    probe (-1) or a key out of range (-301)."""
+    if not _native.has("IdentifyFinger"):
+        raise ZentrovaError(UNKNOWN_FORMAT, "this library has no IdentifyFinger")
+    data, count = _gallery_bytes(gallery)
+    found = ctypes.c_int32(-1)
+    scores = (ctypes.c_int32 * max(count, 1))() if with_scores else None
+    code = _native.library().IdentifyFinger(
+        _buffer(_template_bytes(probe)), _buffer(data), count, int(level), int(threads),
+        ctypes.byref(found), scores)
+    if code not in (OK, NO_MATCH):
+        raise ZentrovaError(code)
+    return Identification(found.value if code == OK else None,
+                          np.array(scores[:count], dtype=np.int32) if with_scores else None)
+
+
 def _des_block(data, what):
     return _buffer(data, 8, what)
 
@@ -359,5 +385,5 @@ def library_version():
 __all__ = [
     "TEMPLATE_SIZE", "IMAGE_WIDTH", "IMAGE_HEIGHT", "MINUTIA_DTYPE", "SINGULAR_POINT_DTYPE",
     "ZentrovaError", "ExtractionRejected", "Template", "Match", "extract", "match", "enrol",
-    "sorted_index", "scramble", "des_encode0", "des_encode1", "des_decode", "library_version",
+    "sorted_index", "identify", "Identification", "scramble", "des_encode0", "des_encode1", "des_decode", "library_version",
 ]
