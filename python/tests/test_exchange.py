@@ -39,3 +39,29 @@ def test_malformed_records_raise_their_code(record, code):
     with pytest.raises(zentrova.ZentrovaError) as caught:
         zentrova.Template.from_iso(record)
     assert caught.value.code == code
+
+
+def test_command_line_export_and_import(sample_templates, cli, tmp_path):
+    import subprocess
+    from conftest import SAMPLES
+
+    template = sample_templates["finger3_1"]
+    for fmt, load in (("iso", zentrova.Template.from_iso), ("ansi", zentrova.Template.from_ansi)):
+        record, back = tmp_path / f"r.{fmt}", tmp_path / f"{fmt}.bin"
+        subprocess.run([cli, "export", "--format", fmt, str(SAMPLES / "finger3_1.pgm"),
+                        str(record)], check=True, capture_output=True)
+        assert record.read_bytes() == getattr(template, f"to_{fmt}")()
+        subprocess.run([cli, "import", "--format", fmt, str(record), str(back)], check=True,
+                       capture_output=True)
+        assert zentrova.Template(back.read_bytes()) == load(record.read_bytes())
+    xyt = tmp_path / "t.xyt"
+    subprocess.run([cli, "export", "--format", "xyt", str(back), str(xyt)], check=True,
+                   capture_output=True)
+    assert xyt.read_text() == zentrova.Template(back.read_bytes()).to_xyt()
+
+    # An ANSI record read as ISO: refused with the reason, nothing written.
+    refused = subprocess.run([cli, "import", "--format", "iso", str(tmp_path / "r.ansi"),
+                              str(tmp_path / "no.bin")], capture_output=True, text=True)
+    assert refused.returncode == 2
+    assert "length" in refused.stderr
+    assert not (tmp_path / "no.bin").exists()

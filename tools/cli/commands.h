@@ -18,8 +18,10 @@ void RegisterCaptureCommand(CLI::App& app);
 void RegisterDemoCommand(CLI::App& app);
 void RegisterEnrolCommand(CLI::App& app);
 void RegisterEvaluateCommand(CLI::App& app);
+void RegisterExportCommand(CLI::App& app);
 void RegisterExtractCommand(CLI::App& app);
 void RegisterIdentifyCommand(CLI::App& app);
+void RegisterImportCommand(CLI::App& app);
 void RegisterMatchCommand(CLI::App& app);
 void RegisterShowCommand(CLI::App& app);
 
