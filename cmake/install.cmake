@@ -52,6 +52,8 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Zentrova developers <zentrova@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Fingerprint recognition library")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The package build keeps debug information for the build tree; packages go without.
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL runtime dev cli python)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
