@@ -19,9 +19,9 @@ static int read_pgm(const char* path, uint8_t* pixels) {
   FILE* file = fopen(path, "rb");
   int width = 0, height = 0, maxval = 0, ok = 0;
   if (file == NULL) return -1;
-  if (fscanf(file, "P5 %d %d %d", &width, &height, &maxval) == 3 &&
-      width == ZENTROVA_IMAGE_WIDTH && height == ZENTROVA_IMAGE_HEIGHT && maxval == 255 &&
-      fgetc(file) != EOF && fread(pixels, 1, kPixels, file) == (size_t)kPixels)
+  if (fscanf(file, "P5 %d %d %d", &width, &height, &maxval) == 3 && width == ZENTROVA_IMAGE_WIDTH &&
+      height == ZENTROVA_IMAGE_HEIGHT && maxval == 255 && fgetc(file) != EOF &&
+      fread(pixels, 1, kPixels, file) == (size_t)kPixels)
     ok = 1;
   fclose(file);
   return ok ? 0 : -1;
