@@ -225,6 +225,29 @@ TEST(MinutiaRecordImport, ForeignRecordsLeaveUnknownFieldsZero) {
   EXPECT_EQ(Minutiae(p),
             (std::vector<DecodedMinutia>{
                 {100, 100, 180, 0, 0, 0}, {120, 80, 0, 0, 0, 0}, {140, 160, 178, 1, 99, 0}}));
+
+  // ISO: a core without angle and a delta with angles flag their type in
+  // the top bits of x; another vendor's area is skipped. 255 units are 359
+  // degrees; the two minutiae lie equally far from their centroid (130, 120)
+  // and keep their record order.
+  const Bytes iso = {
+      'F',  'M',  'R',  0,    ' ',  '2',  '0',  0,    0x00, 0x00, 0x00, 0x42,  // length 66
+      0x00, 0x00, 0x01, 0x18, 0x01, 0x40, 0x00, 0xC5, 0x00, 0xC5, 0x01, 0x00,
+      0x07, 0x00, 0x3C, 0x02,                          // left index, quality 60, 2 minutiae
+      0x40, 0x78, 0x00, 0x50, 0x80, 0x64,              // ending (120, 80), 180 degrees
+      0x80, 0x8C, 0x00, 0xA0, 0xFF, 0x32,              // bifurcation (140, 160), quality 50
+      0x00, 0x18,                                      // extended data: 24 bytes
+      0x33, 0x01, 0x00, 0x03, 0xAA, 0xBB, 0xCC,        // another vendor's area, 3 bytes
+      0x00, 0x02, 0x00, 0x0D,                          // core and delta area, 13 bytes
+      0x01, 0x00, 0x82, 0x00, 0x8C,                    // one core (130, 140), type 00
+      0x01, 0x40, 0x28, 0x00, 0xF0, 0x10, 0x20, 0x30,  // one delta (40, 240), type 01
+  };
+  const Imported from_iso = Import(iso, ZENTROVA_FORMAT_ISO_19794_2);
+  ASSERT_EQ(from_iso.result, ZENTROVA_OK);
+  EXPECT_EQ(SingularPoints(from_iso.plain),
+            (std::vector<std::array<int, 3>>{{130, 140, -1}, {40, 240, -1}}));
+  EXPECT_EQ(Minutiae(from_iso.plain),
+            (std::vector<DecodedMinutia>{{120, 80, 0, 0, 0, 0}, {140, 160, 179, 1, 50, 0}}));
 }
 
 // An ISO record of ridge endings at angle 0, as (x, y, quality).
