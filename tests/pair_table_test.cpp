@@ -4,6 +4,7 @@
 
 #include "match/build_pair_table.h"
 #include "match/match_state.h"
+#include "match/pair_table_cache.h"
 #include "match/prepare_table_roles.h"
 #include "match/sort_pairs_by_angle.h"
 #include "match_fixtures.h"
@@ -95,6 +96,61 @@ TEST(BuildPairTable, FirstTableBoundFollowsTheSecondTablesLongestPair) {
     EXPECT_EQ(Build({{0, 0, 0}, {c.firstBound, 0, 0}}, table, c.firstBound, 1000), 0);
     EXPECT_EQ(Build({{0, 0, 0}, {c.firstBound - 1, 0, 0}}, table, c.firstBound, 1000),
               c.firstBound);
+  }
+}
+
+bool SameEntries(const PairTable& a, const PairTable& b) {
+  if (a.count != b.count) return false;
+  for (int k = 0; k < a.count; ++k) {
+    const MinutiaPair &p = a.entries[k], &q = b.entries[k];
+    if (p.first != q.first || p.second != q.second || p.firstAngle != q.firstAngle ||
+        p.secondAngle != q.secondAngle || p.lineDirection != q.lineDirection ||
+        p.length != q.length)
+      return false;
+  }
+  return true;
+}
+
+// The cached full table stands for a table built at any bound, with either
+// kind of entries, also where the capacity cuts the table (57 minutiae close
+// together list far more than 500 pairs) and where lengths are missing.
+TEST(FirstTableCache, GivesTheTableOfEveryBound) {
+  std::vector<FixtureMinutia> crowded;
+  for (int k = 0; k < 57; ++k)
+    crowded.push_back({20 + (k % 8) * 30, 20 + (k / 8) * 40, k * 37 % 360});
+  const std::vector<FixtureMinutia> sparse = {{40, 40, 10}, {200, 40, 20}, {40, 280, 30}};
+  for (const auto& minutiae : {crowded, sparse, zentrova_test::SyntheticMinutiae(5, 30),
+                               zentrova_test::SyntheticMinutiae(6, 57)}) {
+    const MatchTemplate t = Decoded(MakeRecord(minutiae));
+    FirstTableCache cache;
+    RefreshFirstTableCache(cache, t);
+    for (int bound = 0; bound <= 236; ++bound)
+      for (PairEntries entries : {PairEntries::kBoth, PairEntries::kFirstOfEach}) {
+        PairTable built, copied;
+        BuildPairTable(t, BinaryDirections(t), bound, kFirstTableCapacity, built, entries);
+        CopyFirstTable(cache, bound, entries, copied);
+        ASSERT_TRUE(SameEntries(built, copied)) << minutiae.size() << " minutiae, bound " << bound;
+      }
+  }
+}
+
+TEST(FirstTableCache, RebuildsExactlyWhenTheTemplateChanges) {
+  auto minutiae = zentrova_test::SyntheticMinutiae(5, 30);
+  FirstTableCache cache;
+  RefreshFirstTableCache(cache, Decoded(MakeRecord(minutiae)));
+  RefreshFirstTableCache(cache, Decoded(MakeRecord(minutiae)));
+  EXPECT_EQ(cache.rebuilds, 1);
+  for (int change = 0; change < 4; ++change) {
+    if (change == 0) minutiae[29].x += 1;
+    if (change == 1) minutiae[0].y -= 1;
+    if (change == 2) minutiae[7].direction = (minutiae[7].direction + 1) % 360;
+    if (change == 3) minutiae.pop_back();
+    const MatchTemplate t = Decoded(MakeRecord(minutiae));
+    RefreshFirstTableCache(cache, t);
+    EXPECT_EQ(cache.rebuilds, 2 + change);
+    PairTable built;
+    BuildPairTable(t, BinaryDirections(t), 235, kFirstTableCapacity, built);
+    EXPECT_TRUE(SameEntries(built, cache.table)) << change;
   }
 }
 

@@ -65,8 +65,11 @@ void LendDirectionsForSwap(MatchState& s) {
 // the roles stay, the result is known without the general preparation: the
 // first table keeps only each pair's first entry, and the second table is
 // the cached sorted one, reduced like the working copy when pre-alignment
-// thinned the second template (remap).
+// thinned the second template (remap). A first template that pre-alignment
+// left in place takes its table from the thread's cache.
 void BuildFirstTable(MatchState& s, const PairTableCache& cache, const MinutiaRemap* remap) {
+  const bool cached = !s.prealigned;
+  if (cached) RefreshFirstTableCache(ThreadFirstTableCache(), s.first);
   std::array<int32_t, kMaxMinutiae> directions{};
   for (int k = 0; k < s.first.minutiaCount; ++k) {
     MatchMinutia& m = s.first.minutiae[k];
@@ -74,13 +77,17 @@ void BuildFirstTable(MatchState& s, const PairTableCache& cache, const MinutiaRe
     directions[k] = m.direction;
   }
   const int bound = FirstTableLengthBound(s.longestPairBound);
-  if (RolesSwap(s) || !cache.sortKeepsAll) {
-    BuildPairTable(s.first, directions, bound, kFirstTableCapacity, s.firstTable);
+  const PairEntries entries =
+      RolesSwap(s) || !cache.sortKeepsAll ? PairEntries::kBoth : PairEntries::kFirstOfEach;
+  if (cached) {
+    CopyFirstTable(ThreadFirstTableCache(), bound, entries, s.firstTable);
+  } else {
+    BuildPairTable(s.first, directions, bound, kFirstTableCapacity, s.firstTable, entries);
+  }
+  if (entries == PairEntries::kBoth) {
     PrepareTableRoles(s.first, s.second, s.firstTable, s.secondTable, s.secondDirections, s.mode);
     return;
   }
-  BuildPairTable(s.first, directions, bound, kFirstTableCapacity, s.firstTable,
-                 PairEntries::kFirstOfEach);
   SortPairsByAngle(s.firstTable);
   CopyPairTable(cache.sorted, s.secondTable);
   if (remap != nullptr) CompactPairTable(s.secondTable, *remap, nullptr);

@@ -1,12 +1,15 @@
 #include "match/pair_table_cache.h"
 
+#include <algorithm>
+
 #include "match/build_pair_table.h"
 #include "match/sort_pairs_by_angle.h"
 
 namespace zentrova {
 namespace {
 
-bool KeyHolds(const PairTableCache& cache, const MatchTemplate& second) {
+template <class Cache>
+bool KeyHolds(const Cache& cache, const MatchTemplate& second) {
   if (cache.keyCount != second.minutiaCount) return false;
   for (int k = 0; k < second.minutiaCount; ++k) {
     const MatchMinutia& m = second.minutiae[k];
@@ -16,7 +19,51 @@ bool KeyHolds(const PairTableCache& cache, const MatchTemplate& second) {
   return true;
 }
 
+template <class Cache>
+void StoreKey(Cache& cache, const MatchTemplate& feature) {
+  cache.keyCount = feature.minutiaCount;
+  for (int k = 0; k < feature.minutiaCount; ++k) {
+    const MatchMinutia& m = feature.minutiae[k];
+    cache.keyX[k] = m.x;
+    cache.keyY[k] = m.y;
+    cache.keyDirection[k] = m.direction;
+  }
+}
+
 }  // namespace
+
+FirstTableCache& ThreadFirstTableCache() {
+  thread_local FirstTableCache cache;
+  return cache;
+}
+
+void RefreshFirstTableCache(FirstTableCache& cache, const MatchTemplate& first) {
+  if (!cache.stale && KeyHolds(cache, first)) return;
+  std::array<int32_t, kMaxMinutiae> directions{};
+  for (int k = 0; k < first.minutiaCount; ++k)
+    directions[k] = ToBinaryAngle(first.minutiae[k].direction);
+  BuildPairTable(first, directions, kSecondLengthBound, kFirstTableCapacity, cache.table);
+  StoreKey(cache, first);
+  cache.stale = false;
+  ++cache.rebuilds;
+}
+
+void CopyFirstTable(const FirstTableCache& cache, int lengthBound, PairEntries entries,
+                    PairTable& table) {
+  // Lengths never decrease along the table.
+  const auto& full = cache.table.entries;
+  const int below = static_cast<int>(
+      std::partition_point(full.begin(), full.begin() + cache.table.count,
+                           [&](const MinutiaPair& p) { return p.length < lengthBound; }) -
+      full.begin());
+  if (entries == PairEntries::kBoth) {
+    std::copy_n(full.begin(), below, table.entries.begin());
+    table.count = below;
+    return;
+  }
+  table.count = below / 2;
+  for (int k = 0; k < table.count; ++k) table.entries[k] = full[2 * k];
+}
 
 PairTableCache& ThreadPairTableCache() {
   thread_local PairTableCache cache;

@@ -1,11 +1,12 @@
-// The second template's pair table, kept between comparisons on one thread.
-// A one-probe-against-many search that passes the probe second builds the
-// probe's table once.
+// Pair tables kept between comparisons on one thread: the second template's,
+// and the first template's full table. A one-probe-against-many search builds
+// the probe's table once, whichever side the probe is passed on.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "match/build_pair_table.h"
 #include "match/match_state.h"
 
 namespace zentrova {
@@ -28,12 +29,37 @@ struct PairTableCache {
   int64_t rebuilds = 0;  // number of builds so far; lets tests see reuse
 };
 
-// The calling thread's cache (threads never share one).
+// The first template's table with both entries of every pair, built with
+// the longest length bound: a table of any shorter bound is the part of it
+// below the bound (pairs are listed by increasing length, and the capacity
+// cuts both after the same pair). Only for a template as decoded: one moved
+// by pre-alignment has other lengths and angles.
+struct FirstTableCache {
+  bool stale = true;
+  int keyCount = 0;
+  std::array<int16_t, kMaxMinutiae> keyX{};
+  std::array<int16_t, kMaxMinutiae> keyY{};
+  std::array<int16_t, kMaxMinutiae> keyDirection{};  // degrees
+  PairTable table;
+  int64_t rebuilds = 0;
+};
+
+// The calling thread's caches (threads never share one).
 PairTableCache& ThreadPairTableCache();
+FirstTableCache& ThreadFirstTableCache();
 
 // Rebuilds the cached table when the cache is stale or second differs from
 // the key in its minutia count or any minutia's x, y or direction (degrees).
 // Returns false when the table built is empty; the cache then stays stale.
 bool RefreshPairTableCache(PairTableCache& cache, const MatchTemplate& second);
+
+// Rebuilds the first template's full table unless the cache holds the one of
+// first's minutiae (directions in degrees).
+void RefreshFirstTableCache(FirstTableCache& cache, const MatchTemplate& first);
+
+// The first template's table for a length bound, from the full table: both
+// entries of each pair, or only each pair's first.
+void CopyFirstTable(const FirstTableCache& cache, int lengthBound, PairEntries entries,
+                    PairTable& table);
 
 }  // namespace zentrova

@@ -12,7 +12,7 @@ namespace zentrova_test {
 struct Export {
   std::string name;
   bool callee_cleans = true;  // stdcall; false for cdecl
-  std::string arguments;      // one letter per 32-bit argument: i number, p pointer
+  std::string arguments;      // one letter per 32-bit argument: i number, p pointer, n null pointer
   bool well_formed = true;
 };
 
@@ -26,7 +26,7 @@ inline std::vector<Export> ReadExportList(const std::string& path) {
     std::string convention;
     fields >> e.name >> convention;
     for (std::string argument; fields >> argument;) {
-      e.well_formed = e.well_formed && (argument == "i" || argument == "p");
+      e.well_formed = e.well_formed && (argument == "i" || argument == "p" || argument == "n");
       e.arguments += argument;
     }
     e.callee_cleans = convention == "stdcall";
