@@ -101,6 +101,15 @@ inline std::vector<uint8_t> HugePng(uint32_t side) {
   PutBig(b, 13);
   b.insert(b.end(), chunk.begin(), chunk.end());
   PutBig(b, uint32_t(crc32(0, chunk.data(), uInt(chunk.size()))));
+  // A little image data and the end, as a file that claims too much would have.
+  const std::vector<uint8_t> idat = {'I', 'D', 'A', 'T', 0x78, 0x01, 0x01, 0x00, 0x00, 0xff, 0xff};
+  PutBig(b, uint32_t(idat.size() - 4));
+  b.insert(b.end(), idat.begin(), idat.end());
+  PutBig(b, uint32_t(crc32(0, idat.data(), uInt(idat.size()))));
+  const std::vector<uint8_t> iend = {'I', 'E', 'N', 'D'};
+  PutBig(b, 0);
+  b.insert(b.end(), iend.begin(), iend.end());
+  PutBig(b, uint32_t(crc32(0, iend.data(), uInt(iend.size()))));
   return b;
 }
 

@@ -123,7 +123,9 @@ const char* ResultText(int code) {
 }
 
 Template TemplateFromFile(const std::string& path, const FrameOptions& options) {
-  if (IsTemplateFile(path)) return ReadTemplateFile(path);
+  // Anything that does not start like an image is taken for a template, so
+  // that a wrong size or content is reported as such.
+  if (!LooksLikeImage(path)) return ReadTemplateFile(path);
   Extraction e = ExtractFrame(LoadFrame(path, options).pixels, false);
   ThrowUnlessExtracted(path, e.result);
   return e.feature;
