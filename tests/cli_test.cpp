@@ -11,6 +11,7 @@
 #include "cli_runner.h"
 #include "image_decoding.h"
 #include "image_writers.h"
+#include "parallel_work.h"
 #include "test_support.h"
 #include "zentrova/zentrova.h"
 
@@ -208,29 +209,30 @@ TEST(CliFormats, OriginalsAndTheirCopiesGiveThePreparedImagesTemplates) {
         names.push_back(std::to_string(finger) + "_" + std::to_string(impression));
     fs::create_directories(dir.path() / set / "png");
     fs::create_directories(dir.path() / set / "bmp");
+    const std::string base = (dir.path() / set).string() + "/";
     for (const std::string& name : names) {
-      const std::string tiff = (DataDir() / set / (name + ".tif")).string();
-      const auto image = zentrova_tools::DecodeImageFile(tiff);
-      const std::string base = (dir.path() / set).string() + "/";
-      ASSERT_TRUE(WriteImage(ImageKind::kPng, base + "png/" + name + ".png", image.width,
-                             image.height, 1, image.pixels.data()));
-      ASSERT_TRUE(WriteImage(ImageKind::kBmp, base + "bmp/" + name + ".bmp", image.width,
-                             image.height, 1, image.pixels.data()));
-      tiffs.push_back(tiff);
+      tiffs.push_back((DataDir() / set / (name + ".tif")).string());
       pngs.push_back(base + "png/" + name + ".png");
       bmps.push_back(base + "bmp/" + name + ".bmp");
     }
-    // What the library gives on the prepared images (empty when it rejects one).
-    std::vector<std::vector<uint8_t>> templates;
-    for (const std::string& name : names) {
-      auto prepared = LoadPrint(set, name);
-      ASSERT_TRUE(prepared);
+    // The copies, and what the library gives on the prepared images (empty
+    // when it rejects one), on all cores.
+    std::vector<std::vector<uint8_t>> templates(names.size());
+    std::vector<char> copied(names.size(), 0);
+    zentrova_tools::ParallelFor(names.size(), [&](size_t i) {
+      const auto image = zentrova_tools::DecodeImageFile(tiffs[i]);
+      copied[i] = WriteImage(ImageKind::kPng, pngs[i], image.width, image.height, 1,
+                             image.pixels.data()) &&
+                  WriteImage(ImageKind::kBmp, bmps[i], image.width, image.height, 1,
+                             image.pixels.data());
+      auto prepared = LoadPrint(set, names[i]);
+      if (!prepared) return;
       std::vector<uint8_t> feature(ZENTROVA_TEMPLATE_SIZE);
-      const int result = ExtractFeatures(prepared->pixels.data(), ZENTROVA_IMAGE_WIDTH,
-                                         ZENTROVA_IMAGE_HEIGHT, feature.data());
-      if (result != ZENTROVA_OK) feature.clear();
-      templates.push_back(feature);
-    }
+      if (ExtractFeatures(prepared->pixels.data(), ZENTROVA_IMAGE_WIDTH, ZENTROVA_IMAGE_HEIGHT,
+                          feature.data()) == ZENTROVA_OK)
+        templates[i] = feature;
+    });
+    ASSERT_TRUE(std::all_of(copied.begin(), copied.end(), [](char c) { return c; }));
     for (auto* inputs : {&tiffs, &pngs, &bmps}) {
       const std::string format = fs::path(inputs->front()).extension().string().substr(1);
       const fs::path out = dir.path() / set / (format + "-templates");

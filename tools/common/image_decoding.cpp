@@ -417,12 +417,7 @@ GrayImage DecodeWithStb(const std::string& path, const char* format) {
 // Opens the file and reads its first bytes, with a clear message for the
 // usual mistakes.
 Format Probe(const std::string& path) {
-  std::error_code ec;
-  const fs::file_status status = fs::status(path, ec);
-  if (!fs::exists(status)) throw ToolError(path, "no such file");
-  if (fs::is_directory(status)) throw ToolError(path, "is a directory, not an image file");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ToolError(path, std::string("cannot be opened: ") + std::strerror(errno));
+  std::ifstream in = OpenInputFile(path, "an image file");
   unsigned char head[8] = {};
   in.read(reinterpret_cast<char*>(head), sizeof head);
   const size_t n = size_t(in.gcount());

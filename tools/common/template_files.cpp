@@ -17,12 +17,7 @@ namespace fs = std::filesystem;
 using zentrova::ReadInt16;
 
 Template ReadTemplateFile(const std::string& path) {
-  std::error_code ec;
-  const fs::file_status status = fs::status(path, ec);
-  if (!fs::exists(status)) throw ToolError(path, "no such file");
-  if (fs::is_directory(status)) throw ToolError(path, "is a directory, not a template file");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ToolError(path, "cannot be opened");
+  std::ifstream in = OpenInputFile(path, "a template file");
   Template t(ZENTROVA_TEMPLATE_SIZE + 1);
   in.read(reinterpret_cast<char*>(t.data()), std::streamsize(t.size()));
   const size_t got = size_t(in.gcount());
