@@ -233,7 +233,7 @@ void WriteDetPlot(const std::string& path, const std::vector<ScoreSet>& sets) {
   cairo_rotate(cr, -M_PI / 2);
   Text(cr, 0, 0, "false non-match rate (genuine rejected)", 14);
   cairo_restore(cr);
-  Text(cr, kLeft, 26, "DET: error trade-off over the comparison score", 16, true);
+  Text(cr, kLeft, 26, "DET over the level-2 score; dots: decisions at levels 0..4", 16, true);
 
   for (size_t s = 0; s < sets.size(); ++s) {
     const ScoreSet& set = sets[s];
@@ -283,9 +283,8 @@ void WriteDetPlot(const std::string& path, const std::vector<ScoreSet>& sets) {
   }
   cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
   const double note_y = kTop + 30 + 22 * double(sets.size());
-  Text(cr, kLeft + plot_w + 14, note_y, "dots: levels 0..4", 12);
-  Text(cr, kLeft + plot_w + 14, note_y + 16, "rates of 0 lie", 12);
-  Text(cr, kLeft + plot_w + 14, note_y + 32, "on the 0.1% edge", 12);
+  Text(cr, kLeft + plot_w + 14, note_y, "rates of 0 lie", 12);
+  Text(cr, kLeft + plot_w + 14, note_y + 16, "on the 0.1% edge", 12);
   SavePng(path, out.get());
 }
 
@@ -351,9 +350,8 @@ void WriteScoreHistograms(const std::string& path, const std::vector<ScoreSet>& 
            11);
     }
     Text(cr, kLeft, oy - 10,
-         set.name + ": genuine (green, " + std::to_string(set.genuine.size()) +
-             ") and impostor (red, " + std::to_string(set.impostor.size()) +
-             ") scores, share of each per bin",
+         set.name + ": level-2 scores, genuine (green, " + std::to_string(set.genuine.size()) +
+             ") and impostor (red, " + std::to_string(set.impostor.size()) + ")",
          13, true);
     Text(cr, kLeft + kPanelW / 2 - 20, oy + kPanelH + 32, "score", 12);
   }
