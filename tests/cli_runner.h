@@ -2,9 +2,9 @@
 // peak memory, and a scratch folder that removes itself.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,10 +16,10 @@
 namespace zentrova_test {
 
 struct CliRun {
-  int status = -1;      // exit status, or 128 + signal
-  std::string out;      // stdout
-  std::string err;      // stderr
-  long peak_kb = 0;     // maximum resident set size
+  int status = -1;   // exit status, or 128 + signal
+  std::string out;   // stdout
+  std::string err;   // stderr
+  long peak_kb = 0;  // maximum resident set size
 };
 
 inline std::string ReadAll(const std::filesystem::path& path) {

@@ -108,7 +108,9 @@ TEST(CliBadInput, EachEndsWithOneLineAStatusAndNoOutput) {
       {{"extract", sample, "-o", "nowhere/out.bin"}, 2, "nowhere/out.bin", "folder does not exist"},
       {{"extract", sample, "-o", "folder"}, 2, "folder", "is a directory"},
       {{"extract", sample, "--out-dir", "empty.png/sub"}, 2, "empty.png/sub", "cannot be created"},
-      {{"extract", sample, "--stages", "empty.png/sub", "-o", "out.bin"}, 2, "empty.png/sub",
+      {{"extract", sample, "--stages", "empty.png/sub", "-o", "out.bin"},
+       2,
+       "empty.png/sub",
        "cannot be created"},
       {{"extract", sample, "-o", "out.bin", "--dpi", "fast"}, 2, "--dpi", "not 'fast'"},
       {{"extract", sample, "-o", "out.bin", "--bogus"}, 2, "--bogus", "not expected"},
@@ -168,9 +170,10 @@ TEST(CliBatch, ABadFileIsReportedAndTheRestGoOn) {
 
 TEST(CliComparison, ExitStatusSaysWhetherTheyMatch) {
   ScratchDir dir("match");
-  const CliRun extracted = RunCli({"extract", kSamples + "finger1_1.pgm", kSamples + "finger1_2.pgm",
-                                   kSamples + "finger2_1.pgm", "--out-dir", "."},
-                                  dir.path());
+  const CliRun extracted =
+      RunCli({"extract", kSamples + "finger1_1.pgm", kSamples + "finger1_2.pgm",
+              kSamples + "finger2_1.pgm", "--out-dir", "."},
+             dir.path());
   ASSERT_EQ(extracted.status, 0) << extracted.err;
   struct Case {
     std::vector<std::string> arguments;
@@ -221,10 +224,9 @@ TEST(CliFormats, OriginalsAndTheirCopiesGiveThePreparedImagesTemplates) {
     std::vector<char> copied(names.size(), 0);
     zentrova_tools::ParallelFor(names.size(), [&](size_t i) {
       const auto image = zentrova_tools::DecodeImageFile(tiffs[i]);
-      copied[i] = WriteImage(ImageKind::kPng, pngs[i], image.width, image.height, 1,
-                             image.pixels.data()) &&
-                  WriteImage(ImageKind::kBmp, bmps[i], image.width, image.height, 1,
-                             image.pixels.data());
+      copied[i] =
+          WriteImage(ImageKind::kPng, pngs[i], image.width, image.height, 1, image.pixels.data()) &&
+          WriteImage(ImageKind::kBmp, bmps[i], image.width, image.height, 1, image.pixels.data());
       auto prepared = LoadPrint(set, names[i]);
       if (!prepared) return;
       std::vector<uint8_t> feature(ZENTROVA_TEMPLATE_SIZE);
@@ -236,7 +238,8 @@ TEST(CliFormats, OriginalsAndTheirCopiesGiveThePreparedImagesTemplates) {
     for (auto* inputs : {&tiffs, &pngs, &bmps}) {
       const std::string format = fs::path(inputs->front()).extension().string().substr(1);
       const fs::path out = dir.path() / set / (format + "-templates");
-      std::vector<std::string> arguments = {"extract", "--fit", "centre", "--out-dir", out.string()};
+      std::vector<std::string> arguments = {"extract", "--fit", "centre", "--out-dir",
+                                            out.string()};
       arguments.insert(arguments.end(), inputs->begin(), inputs->end());
       const CliRun run = RunCli(arguments, dir.path());
       EXPECT_LE(run.status, 1) << run.err;  // some prints are rejected, as on the prepared images
@@ -261,8 +264,8 @@ TEST(CliEvaluate, FingerWindowBeatsCentredWindowOnTheOriginals) {
   ZENTROVA_REQUIRE_DATA();
   ScratchDir dir("evaluate");
   auto totals = [&](const char* rule) {
-    const CliRun run =
-        RunCli({"evaluate", DataDir().string(), "--originals", "--fit", rule, "--json"}, dir.path());
+    const CliRun run = RunCli(
+        {"evaluate", DataDir().string(), "--originals", "--fit", rule, "--json"}, dir.path());
     EXPECT_EQ(run.status, 0) << run.err;
     int failed = 0, genuine = 0, impostor = 0;
     const nlohmann::json result = nlohmann::json::parse(run.out);

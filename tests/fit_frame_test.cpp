@@ -15,11 +15,11 @@ TEST(CentredWindow, CropsAndPadsEvenlyWithTheOddPixelRightAndBottom) {
   struct Case {
     int width, height, left, top;
   } cases[] = {
-      {388, 374, 54, 27},    // crop both ways
-      {300, 300, 10, -10},   // crop columns, pad rows
+      {388, 374, 54, 27},   // crop both ways
+      {300, 300, 10, -10},  // crop columns, pad rows
       {288, 384, 4, 32},
-      {281, 321, 0, 0},      // odd difference: the extra column and row go right and bottom
-      {279, 319, 0, 0},      // odd padding: the extra white column and row go right and bottom
+      {281, 321, 0, 0},  // odd difference: the extra column and row go right and bottom
+      {279, 319, 0, 0},  // odd padding: the extra white column and row go right and bottom
       {276, 316, -2, -2},
       {280, 320, 0, 0},
   };
@@ -96,10 +96,10 @@ TEST(ResampledSide, RoundsToNearestAndRefusesOutOfRange) {
   struct Case {
     int side, dpi, expected;
   } cases[] = {
-      {388, 500, 388}, {1000, 1000, 500}, {1001, 1000, 501},  // 500.5 rounds up
-      {999, 1000, 500},  {100, 250, 200},   {3, 10000, 1},      // never below one pixel
-      {300, 49, 0},      {300, 10001, 0},   {8192, 500, 8192},  {8192, 499, 0},  // result > 8192
-      {0, 500, 0},       {8193, 1000, 0},  // source out of range
+      {388, 500, 388},  {1000, 1000, 500}, {1001, 1000, 501},  // 500.5 rounds up
+      {999, 1000, 500}, {100, 250, 200},   {3, 10000, 1},      // never below one pixel
+      {300, 49, 0},     {300, 10001, 0},   {8192, 500, 8192}, {8192, 499, 0},  // result > 8192
+      {0, 500, 0},      {8193, 1000, 0},  // source out of range
   };
   for (const Case& c : cases)
     EXPECT_EQ(ResampledSide(c.side, c.dpi), c.expected) << c.side << " at " << c.dpi;
@@ -113,8 +113,8 @@ std::vector<uint8_t> Resample(const std::vector<uint8_t>& image, int width, int 
 }
 
 TEST(ResampleTo500Dpi, AveragesTheCoveredAreaExactly) {
-  const std::vector<uint8_t> image = {0, 100, 200, 50,  //
-                                      10, 20, 30, 40};
+  const std::vector<uint8_t> image = {0,  100, 200, 50,  //
+                                      10, 20,  30,  40};
   // 500 dpi: unchanged.
   EXPECT_EQ(Resample(image, 4, 2, 500, 500), image);
   // 1000 dpi: 2 x 2 means, (0 + 100 + 10 + 20) / 4 = 32.5 rounds to 33.

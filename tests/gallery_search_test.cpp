@@ -34,8 +34,8 @@ TEST(SearchGallery, FirstMatchIsTheSequentialSearchsAndBestScoresComeSorted) {
   std::vector<Template> gallery;
   for (int finger = 101; finger <= 110; ++finger)
     for (int impression = 1; impression <= 8; ++impression) {
-      auto image = LoadPrint("FVC2002_DB1_B", std::to_string(finger) + "_" +
-                                                  std::to_string(impression));
+      auto image =
+          LoadPrint("FVC2002_DB1_B", std::to_string(finger) + "_" + std::to_string(impression));
       ASSERT_TRUE(image);
       auto e = zentrova_tools::ExtractFrame(image->pixels, false);
       if (e.result == ZENTROVA_OK) gallery.push_back(e.feature);

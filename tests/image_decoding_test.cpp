@@ -14,8 +14,8 @@ namespace {
 using zentrova_tools::DecodeImageFile;
 
 // Pure red, green, blue, white, black and a mid gray, as RGB.
-const std::vector<uint8_t> kColours = {255, 0, 0, 0, 255, 0, 0, 0, 255,
-                                       255, 255, 255, 0, 0, 0, 90, 90, 90};
+const std::vector<uint8_t> kColours = {255, 0,   0,   0, 255, 0, 0,  0,  255,
+                                       255, 255, 255, 0, 0,   0, 90, 90, 90};
 // Their gray by the luma weights 77/256, 150/256, 29/256, rounded.
 const std::vector<uint8_t> kLuma = {77, 149, 29, 255, 0, 90};
 
@@ -32,8 +32,8 @@ TEST(DecodeImageFile, LosslessFormatsGiveGrayAndLumaOfColour) {
   for (const Case& c : cases) {
     for (int channels : {1, 3}) {
       const std::string path = dir / (std::to_string(channels) + c.name);
-      ASSERT_TRUE(WriteImage(c.kind, path, 3, 2, channels,
-                             channels == 1 ? gray.data() : kColours.data()));
+      ASSERT_TRUE(
+          WriteImage(c.kind, path, 3, 2, channels, channels == 1 ? gray.data() : kColours.data()));
       const auto image = DecodeImageFile(path);
       EXPECT_EQ(image.format, c.format);
       EXPECT_EQ(image.width, 3);
@@ -83,16 +83,16 @@ TEST(DecodeImageFile, JpegComesCloseAndResolutionTagsAreRead) {
   EXPECT_EQ(tiff.dpi_x, 1000);
   EXPECT_EQ(tiff.dpi_y, 1000);
   // --dpi auto halves a 1000 dpi image before the window is placed.
-  const auto frame =
-      zentrova_tools::LoadFrame(dir / "a.tif", {zentrova_tools::FitRule::kCentre, zentrova_tools::kDpiFromFile});
+  const auto frame = zentrova_tools::LoadFrame(
+      dir / "a.tif", {zentrova_tools::FitRule::kCentre, zentrova_tools::kDpiFromFile});
   EXPECT_EQ(frame.resampled_width, 20);
   EXPECT_EQ(frame.resampled_height, 10);
   EXPECT_EQ(frame.left, -130);
   EXPECT_EQ(frame.top, -155);
   // Without a tag, --dpi auto is refused rather than guessed.
   ASSERT_TRUE(WriteTiff(dir / "b.tif", 40, 20, 1, 8, gray.data()));
-  EXPECT_THROW(zentrova_tools::LoadFrame(dir / "b.tif", {zentrova_tools::FitRule::kCentre,
-                                                         zentrova_tools::kDpiFromFile}),
+  EXPECT_THROW(zentrova_tools::LoadFrame(
+                   dir / "b.tif", {zentrova_tools::FitRule::kCentre, zentrova_tools::kDpiFromFile}),
                zentrova_tools::ToolError);
 }
 

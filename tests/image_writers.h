@@ -17,8 +17,8 @@ namespace zentrova_test {
 enum class ImageKind { kPng, kBmp, kJpeg, kPgm };
 
 // An 8-bit image with `channels` interleaved samples per pixel.
-inline bool WriteImage(ImageKind kind, const std::string& path, int width, int height,
-                       int channels, const uint8_t* samples) {
+inline bool WriteImage(ImageKind kind, const std::string& path, int width, int height, int channels,
+                       const uint8_t* samples) {
   switch (kind) {
     case ImageKind::kPng:
       return stbi_write_png(path.c_str(), width, height, channels, samples, width * channels);
@@ -49,8 +49,8 @@ inline bool WriteTiff(const std::string& path, int width, int height, int channe
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
                uint16_t(photometric >= 0 ? photometric
-                                         : channels == 1 ? PHOTOMETRIC_MINISBLACK
-                                                         : PHOTOMETRIC_RGB));
+                        : channels == 1  ? PHOTOMETRIC_MINISBLACK
+                                         : PHOTOMETRIC_RGB));
   TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(16));
   if (dpi > 0) {
     TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
@@ -60,8 +60,9 @@ inline bool WriteTiff(const std::string& path, int width, int height, int channe
   const size_t row = size_t(width) * channels * (bits / 8);
   bool ok = true;
   for (int y = 0; y < height && ok; ++y)
-    ok = TIFFWriteScanline(tif, const_cast<uint8_t*>(static_cast<const uint8_t*>(samples) + row * y),
-                           uint32_t(y), 0) >= 0;
+    ok =
+        TIFFWriteScanline(tif, const_cast<uint8_t*>(static_cast<const uint8_t*>(samples) + row * y),
+                          uint32_t(y), 0) >= 0;
   TIFFClose(tif);
   return ok;
 }
@@ -115,10 +116,10 @@ inline std::vector<uint8_t> HugePng(uint32_t side) {
 
 inline std::vector<uint8_t> HugeBmp(uint32_t side) {
   std::vector<uint8_t> b = {'B', 'M'};
-  PutLittle(b, 0, 4);        // file size (unused by readers)
-  PutLittle(b, 0, 4);        // reserved
+  PutLittle(b, 0, 4);          // file size (unused by readers)
+  PutLittle(b, 0, 4);          // reserved
   PutLittle(b, 54 + 1024, 4);  // pixel data offset
-  PutLittle(b, 40, 4);       // info header size
+  PutLittle(b, 40, 4);         // info header size
   PutLittle(b, side, 4);
   PutLittle(b, side, 4);
   PutLittle(b, 1, 2);  // planes
@@ -132,8 +133,8 @@ inline std::vector<uint8_t> HugeTiff(uint32_t side) {
   std::vector<uint8_t> b = {'I', 'I', 42, 0};
   PutLittle(b, 8, 4);  // first directory
   const uint32_t entries[][3] = {
-      {256, 4, side}, {257, 4, side}, {258, 3, 8},  {259, 3, 1},
-      {262, 3, 1},    {273, 4, 200},  {278, 4, side},  {279, 4, side},
+      {256, 4, side}, {257, 4, side}, {258, 3, 8},    {259, 3, 1},
+      {262, 3, 1},    {273, 4, 200},  {278, 4, side}, {279, 4, side},
   };
   PutLittle(b, 8, 2);
   for (const auto& e : entries) {

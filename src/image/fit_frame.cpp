@@ -48,8 +48,7 @@ void ForEachBlockVariance(const uint8_t* pixels, int width, int by, int columns,
         squares[bx] += row[x] * row[x];
       }
   }
-  for (int bx = 0; bx < columns; ++bx)
-    visit(bx, kBlockPixels * squares[bx] - sums[bx] * sums[bx]);
+  for (int bx = 0; bx < columns; ++bx) visit(bx, kBlockPixels * squares[bx] - sums[bx] * sums[bx]);
 }
 
 }  // namespace

@@ -162,7 +162,8 @@ SetResult EvaluateSet(const ImageSet& set, const FrameOptions& options, bool all
       MatchFingerScore(a.feature.data(), b.feature.data(), kCurveLevel, &score);
       scores[k] = score;
       for (int level = 0; level < 5; ++level)
-        ok[k][size_t(level)] = MatchFinger(a.feature.data(), b.feature.data(), level) == ZENTROVA_OK;
+        ok[k][size_t(level)] =
+            MatchFinger(a.feature.data(), b.feature.data(), level) == ZENTROVA_OK;
     });
     accepted = {};
     for (const auto& o : ok)
@@ -179,13 +180,15 @@ void RunEvaluate(const EvaluateArguments& args) {
   const std::vector<ImageSet> sets = FindSets(args);
   if (!args.plot.empty()) PrepareOutputDirectory(args.plot);
   std::vector<SetResult> results;
-  for (const ImageSet& set : sets) results.push_back(EvaluateSet(set, options, args.all_impostors, !args.json));
+  for (const ImageSet& set : sets)
+    results.push_back(EvaluateSet(set, options, args.all_impostors, !args.json));
 
   bool unreadable = false;
   nlohmann::json json_sets = nlohmann::json::array();
   if (!args.json)
-    std::printf("%-22s %8s | genuine accepted at level 0..4     | impostors accepted at level 0..4\n",
-                "set", "failed");
+    std::printf(
+        "%-22s %8s | genuine accepted at level 0..4     | impostors accepted at level 0..4\n",
+        "set", "failed");
   for (const SetResult& r : results) {
     unreadable |= r.unreadable > 0;
     const ScoreSet& s = r.scores;

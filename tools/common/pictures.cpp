@@ -26,7 +26,9 @@ Surface NewSurface(int width, int height) {
   return Surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height),
                  cairo_surface_destroy);
 }
-Context NewContext(cairo_surface_t* surface) { return Context(cairo_create(surface), cairo_destroy); }
+Context NewContext(cairo_surface_t* surface) {
+  return Context(cairo_create(surface), cairo_destroy);
+}
 
 // A gray image as a Cairo surface.
 Surface GraySurface(int width, int height, const uint8_t* pixels) {
@@ -93,7 +95,9 @@ std::vector<uint8_t> FullSize(const StageImage& stage) {
 
 const double kSetColours[][3] = {{0.12, 0.47, 0.71}, {0.84, 0.15, 0.16}, {0.17, 0.63, 0.17},
                                  {0.58, 0.40, 0.74}, {1.00, 0.50, 0.05}, {0.55, 0.34, 0.29}};
-const double* SetColour(size_t i) { return kSetColours[i % 6]; }
+const double* SetColour(size_t i) {
+  return kSetColours[i % 6];
+}
 
 }  // namespace
 
@@ -241,7 +245,8 @@ void WriteDetPlot(const std::string& path, const std::vector<ScoreSet>& sets) {
     const double* colour = SetColour(s);
     std::vector<int> thresholds(set.genuine);
     thresholds.insert(thresholds.end(), set.impostor.begin(), set.impostor.end());
-    thresholds.push_back(thresholds.empty() ? 0 : *std::max_element(thresholds.begin(), thresholds.end()) + 1);
+    thresholds.push_back(
+        thresholds.empty() ? 0 : *std::max_element(thresholds.begin(), thresholds.end()) + 1);
     std::sort(thresholds.begin(), thresholds.end());
     thresholds.erase(std::unique(thresholds.begin(), thresholds.end()), thresholds.end());
     cairo_set_source_rgb(cr, colour[0], colour[1], colour[2]);
@@ -271,8 +276,8 @@ void WriteDetPlot(const std::string& path, const std::vector<ScoreSet>& sets) {
     cairo_stroke(cr);
     for (int level = 0; level < 5; ++level) {
       const double fmr = double(set.impostor_accepted[size_t(level)]) / double(set.impostor.size());
-      const double fnmr = 1.0 - double(set.genuine_accepted[size_t(level)]) /
-                                    double(set.genuine.size());
+      const double fnmr =
+          1.0 - double(set.genuine_accepted[size_t(level)]) / double(set.genuine.size());
       cairo_arc(cr, px(fmr), py(fnmr), 6, 0, 2 * M_PI);
       cairo_fill(cr);
       cairo_set_source_rgb(cr, 1, 1, 1);
@@ -339,15 +344,14 @@ void WriteScoreHistograms(const std::string& path, const std::vector<ScoreSet>& 
       cairo_line_to(cr, x, oy + kPanelH);
       cairo_stroke(cr);
       cairo_set_dash(cr, nullptr, 0, 0);
-      Text(cr, x + 2, oy + 12 + 12 * double(level), "L" + std::to_string(level), 11);
+      Text(cr, x + 2, oy + 12 + 12 * double(level), std::string("L") + std::to_string(level), 11);
     }
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_rectangle(cr, kLeft, oy, kPanelW, kPanelH);
     cairo_stroke(cr);
     for (int v = 0; v <= kLastBin * kBin; v += 50) {
       const double x = kLeft + double(v) / kBin * bar_w;
-      Text(cr, x - 8, oy + kPanelH + 16, std::to_string(v) + (v == kLastBin * kBin ? "+" : ""),
-           11);
+      Text(cr, x - 8, oy + kPanelH + 16, std::to_string(v) + (v == kLastBin * kBin ? "+" : ""), 11);
     }
     Text(cr, kLeft, oy - 10,
          set.name + ": level-2 scores, genuine (green, " + std::to_string(set.genuine.size()) +
