@@ -41,7 +41,9 @@ void RunCapture(const CaptureArguments& args) {
   ThrowUnlessExtracted(args.frame, result);
   WriteFileAtomically(args.output, feature.data(), feature.size());
   if (args.json)
-    PrintJson({{"frame", args.frame}, {"output", args.output}, {"template", TemplateJson(feature, false)}});
+    PrintJson({{"frame", args.frame},
+               {"output", args.output},
+               {"template", TemplateJson(feature, false)}});
   else
     std::printf("%s: %s -> %s\n", args.frame.c_str(), DescribeTemplate(feature).c_str(),
                 args.output.c_str());

@@ -31,7 +31,7 @@ void SetExitStatus(int status);
 // Options that many commands share.
 struct FrameArguments {
   std::string fit = "auto";
-  std::string dpi;  // "", "auto" or a number
+  std::string dpi;                               // "", "auto" or a number
   zentrova_tools::FrameOptions Options() const;  // throws ToolError on a bad value
 };
 // --fit centre|finger|auto and --dpi N|auto.

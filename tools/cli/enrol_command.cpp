@@ -30,7 +30,8 @@ void RunEnrol(const EnrolArguments& args) {
   for (const std::string& file : args.impressions) {
     impressions.push_back(TemplateFromFile(file, options));
     inputs.push_back({{"file", file}, {"template", TemplateJson(impressions.back(), false)}});
-    if (!args.json) std::printf("%s: %s\n", file.c_str(), DescribeTemplate(impressions.back()).c_str());
+    if (!args.json)
+      std::printf("%s: %s\n", file.c_str(), DescribeTemplate(impressions.back()).c_str());
   }
   Template merged(ZENTROVA_TEMPLATE_SIZE);
   const int result = CollectFeature(impressions[0].data(), impressions[1].data(),
@@ -42,7 +43,9 @@ void RunEnrol(const EnrolArguments& args) {
                     kExitNegative);
   WriteFileAtomically(args.output, merged.data(), merged.size());
   if (args.json)
-    PrintJson({{"impressions", inputs}, {"output", args.output}, {"template", TemplateJson(merged, false)}});
+    PrintJson({{"impressions", inputs},
+               {"output", args.output},
+               {"template", TemplateJson(merged, false)}});
   else
     std::printf("merged: %s -> %s\n", DescribeTemplate(merged).c_str(), args.output.c_str());
 }

@@ -1,9 +1,11 @@
-// zentrova-cli evaluate DATA... [--originals] [--fit RULE] [--dpi N|auto]
+// zentrova-cli evaluate DATA... [--originals] [--all-impostors] [--fit RULE] [--dpi N|auto]
 //                       [--plot DIR] [--json]
 // Accuracy on image sets by the usual protocol: every pair of impressions of
 // a finger is a genuine comparison, the first impressions of every pair of
-// different fingers an impostor one. A failed extraction counts as a
-// rejection. Each DATA is a set (files FINGER_IMPRESSION.ext) or a folder of
+// different fingers an impostor one (with --all-impostors, every pair of
+// impressions of different fingers). A failed extraction counts as a
+// rejection. Each DATA is a set (files FINGER_IMPRESSION.ext, the
+// impression a number) or a folder of
 // sets: its prepared 280 x 320 sets (folders named *_280x320), or with
 // --originals the others.
 #include <algorithm>
@@ -32,6 +34,7 @@ using namespace zentrova_tools;
 struct EvaluateArguments {
   std::vector<std::string> data;
   bool originals = false;
+  bool all_impostors = false;
   std::string plot;
   FrameArguments frame;
   bool json = false;
@@ -44,15 +47,15 @@ struct ImageSet {
 };
 
 std::optional<ImageSet> ReadSet(const fs::path& dir) {
-  static const std::regex kName(R"(^(\d+)_(\d+)\.[A-Za-z0-9]+$)");
-  std::map<int, std::map<int, std::string>> found;
+  static const std::regex kName(R"(^(.+)_(\d+)\.[A-Za-z0-9]+$)");
+  std::map<std::string, std::map<int, std::string>> found;
   std::error_code ec;
   for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec)) {
     std::smatch m;
     const std::string name = entry.path().filename().string();
     if (entry.is_regular_file() && std::regex_match(name, m, kName) &&
         LooksLikeImage(entry.path().string()))
-      found[std::stoi(m[1])][std::stoi(m[2])] = entry.path().string();
+      found[m[1]][std::stoi(m[2])] = entry.path().string();
   }
   if (found.size() < 2) return std::nullopt;
   ImageSet set{dir.filename().string(), {}};
@@ -85,10 +88,12 @@ std::vector<ImageSet> FindSets(const EvaluateArguments& args) {
     if (sets.size() == before)
       throw ToolError(argument, std::string("holds no ") +
                                     (args.originals ? "original" : "prepared (*_280x320)") +
-                                    " image sets named FINGER_IMPRESSION.ext");
+                                    " image sets of files named FINGER_IMPRESSION.ext");
   }
   return sets;
 }
+
+constexpr int kCurveLevel = 2;
 
 struct SetResult {
   ScoreSet scores;
@@ -97,7 +102,8 @@ struct SetResult {
   size_t unreadable = 0;
 };
 
-SetResult EvaluateSet(const ImageSet& set, const FrameOptions& options, bool progress_bar) {
+SetResult EvaluateSet(const ImageSet& set, const FrameOptions& options, bool all_impostors,
+                      bool progress_bar) {
   std::vector<std::string> files;
   std::vector<size_t> first;  // index of each finger's first impression
   for (const auto& impressions : set.fingers) {
@@ -129,10 +135,20 @@ SetResult EvaluateSet(const ImageSet& set, const FrameOptions& options, bool pro
     for (size_t a = 0; a < set.fingers[f].size(); ++a)
       for (size_t b = a + 1; b < set.fingers[f].size(); ++b)
         genuine.push_back({first[f] + a, first[f] + b});
-    for (size_t g = f + 1; g < set.fingers.size(); ++g) impostor.push_back({first[f], first[g]});
+    for (size_t g = f + 1; g < set.fingers.size(); ++g) {
+      if (!all_impostors) {
+        impostor.push_back({first[f], first[g]});
+        continue;
+      }
+      for (size_t a = 0; a < set.fingers[f].size(); ++a)
+        for (size_t b = 0; b < set.fingers[g].size(); ++b)
+          impostor.push_back({first[f] + a, first[g] + b});
+    }
   }
-  // The score of a pair: the best of the comparison's passes, so that a pair
-  // is accepted at a level exactly when this score reaches its threshold.
+  // The decisions at every level, and for the curves one score per pair: the
+  // score at the default level 2. The matcher's passes depend on the level,
+  // so no single score reproduces every level's decision; the levels are
+  // marked from their own decisions.
   auto compare = [&](const std::vector<std::pair<size_t, size_t>>& pairs, std::vector<int>& scores,
                      std::array<int, 5>& accepted) {
     scores.assign(pairs.size(), 0);
@@ -142,12 +158,12 @@ SetResult EvaluateSet(const ImageSet& set, const FrameOptions& options, bool pro
       const Extraction& b = t[pairs[k].second];
       ok[k] = {};
       if (a.result != ZENTROVA_OK || b.result != ZENTROVA_OK) return;
-      int32_t s0 = 0, s4 = 0;
-      MatchFingerScore(a.feature.data(), b.feature.data(), 0, &s0);
-      MatchFingerScore(a.feature.data(), b.feature.data(), 4, &s4);
-      scores[k] = std::max(s0, s4);
+      int32_t score = 0;
+      MatchFingerScore(a.feature.data(), b.feature.data(), kCurveLevel, &score);
+      scores[k] = score;
       for (int level = 0; level < 5; ++level)
-        ok[k][size_t(level)] = MatchFinger(a.feature.data(), b.feature.data(), level) == ZENTROVA_OK;
+        ok[k][size_t(level)] =
+            MatchFinger(a.feature.data(), b.feature.data(), level) == ZENTROVA_OK;
     });
     accepted = {};
     for (const auto& o : ok)
@@ -164,13 +180,15 @@ void RunEvaluate(const EvaluateArguments& args) {
   const std::vector<ImageSet> sets = FindSets(args);
   if (!args.plot.empty()) PrepareOutputDirectory(args.plot);
   std::vector<SetResult> results;
-  for (const ImageSet& set : sets) results.push_back(EvaluateSet(set, options, !args.json));
+  for (const ImageSet& set : sets)
+    results.push_back(EvaluateSet(set, options, args.all_impostors, !args.json));
 
   bool unreadable = false;
   nlohmann::json json_sets = nlohmann::json::array();
   if (!args.json)
-    std::printf("%-22s %8s | genuine accepted at level 0..4     | impostors accepted at level 0..4\n",
-                "set", "failed");
+    std::printf(
+        "%-22s %8s | genuine accepted at level 0..4     | impostors accepted at level 0..4\n",
+        "set", "failed");
   for (const SetResult& r : results) {
     unreadable |= r.unreadable > 0;
     const ScoreSet& s = r.scores;
@@ -223,6 +241,9 @@ void RegisterEvaluateCommand(CLI::App& app) {
   command->add_flag("--originals", args->originals,
                     "in a folder of sets, take the original sets rather than the prepared "
                     "*_280x320 ones");
+  command->add_flag("--all-impostors", args->all_impostors,
+                    "compare every impression with every impression of the other fingers as "
+                    "impostors, not only the first impressions");
   command->add_option("--plot", args->plot,
                       "folder for det.png (DET curve) and scores.png (score histograms)");
   AddFrameOptions(command, args->frame);

@@ -44,12 +44,8 @@ struct Item {
 };
 
 nlohmann::json FrameJson(const Frame& f) {
-  nlohmann::json j = {{"format", f.format},
-                      {"width", f.source_width},
-                      {"height", f.source_height},
-                      {"fit", f.rule},
-                      {"left", f.left},
-                      {"top", f.top}};
+  nlohmann::json j = {{"format", f.format}, {"width", f.source_width}, {"height", f.source_height},
+                      {"fit", f.rule},      {"left", f.left},          {"top", f.top}};
   if (f.dpi_x) {
     j["dpi"] = {f.dpi_x, f.dpi_y};
     j["resampled"] = {f.resampled_width, f.resampled_height};
@@ -63,8 +59,8 @@ Outcome ExtractOne(const Item& item, const FrameOptions& options, bool json, Pro
   nlohmann::json line = {{"image", item.image}};
   try {
     if (!item.clash.empty())
-      throw ToolError(item.image, "has the same output name as " + item.clash + " (" +
-                                      item.output + ")");
+      throw ToolError(item.image,
+                      "has the same output name as " + item.clash + " (" + item.output + ")");
     const Frame frame = LoadFrame(item.image, options);
     Extraction e = ExtractFrame(frame.pixels, !item.stages.empty());
     if (!item.stages.empty()) {

@@ -12,7 +12,9 @@ namespace {
 int exit_status = zentrova_tools::kExitOk;
 }  // namespace
 
-void SetExitStatus(int status) { exit_status = status; }
+void SetExitStatus(int status) {
+  exit_status = status;
+}
 
 zentrova_tools::FrameOptions FrameArguments::Options() const {
   zentrova_tools::FrameOptions options;
@@ -28,8 +30,8 @@ zentrova_tools::FrameOptions FrameArguments::Options() const {
       used = 0;
     }
     if (used != dpi.size() || value <= 0)
-      throw zentrova_tools::ToolError("--dpi", "expected a resolution in dots per inch or auto, not '" +
-                                                   dpi + "'");
+      throw zentrova_tools::ToolError(
+          "--dpi", "expected a resolution in dots per inch or auto, not '" + dpi + "'");
     options.dpi = value;
   }
   return options;

@@ -39,8 +39,9 @@ void RunMatch(const MatchArguments& args) {
                {"result_text", match ? "match" : ResultText(result)}});
   } else {
     std::printf("level %d: %s (score %d, threshold %d)\n", args.level,
-                match ? "match" : result == ZENTROVA_REJECTED ? "pattern classes incompatible"
-                                                              : ResultText(result),
+                match                         ? "match"
+                : result == ZENTROVA_REJECTED ? "pattern classes incompatible"
+                                              : ResultText(result),
                 score, kLevelThresholds[size_t(args.level)]);
   }
   SetExitStatus(match ? kExitOk : kExitNegative);

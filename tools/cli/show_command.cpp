@@ -32,8 +32,7 @@ void RunShow(const ShowArguments& args) {
   for (size_t i = 0; i < f.singular_points.size(); ++i)
     std::printf("singular point %zu: (%d, %d) direction %d\n", i, f.singular_points[i].x,
                 f.singular_points[i].y, f.singular_points[i].direction);
-  std::printf("%zu minutiae (x, y, direction, kind, deviation, anisotropy):\n",
-              f.minutiae.size());
+  std::printf("%zu minutiae (x, y, direction, kind, deviation, anisotropy):\n", f.minutiae.size());
   for (const MinutiaField& m : f.minutiae)
     std::printf("  %3d %3d %3d %-11s %3d %2d\n", m.x, m.y, m.direction,
                 m.bifurcation ? "bifurcation" : "ending", m.deviation, m.anisotropy);

@@ -28,10 +28,10 @@ Extraction ExtractFrame(std::vector<uint8_t> frame, bool keep_stages) {
 void ThrowUnlessExtracted(const std::string& subject, int result) {
   if (result == ZENTROVA_OK) return;
   if (result == ZENTROVA_NO_MEMORY) throw ToolError(subject, "out of memory", kExitFailure);
-  throw ToolError(subject,
-                  std::string("extraction ") + ResultText(result) +
-                      " (too poor an image, or no minutia found)",
-                  kExitNegative);
+  throw ToolError(
+      subject,
+      std::string("extraction ") + ResultText(result) + " (too poor an image, or no minutia found)",
+      kExitNegative);
 }
 
 }  // namespace zentrova_tools

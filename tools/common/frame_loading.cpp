@@ -42,8 +42,7 @@ Frame FitImage(const GrayImage& image, const FrameOptions& options, const std::s
                                 std::to_string(height) + " at " + std::to_string(dpi_x) + " x " +
                                 std::to_string(dpi_y) + " dpi to 500 dpi (resolution " +
                                 std::to_string(zentrova::kMinSourceDpi) + ".." +
-                                std::to_string(zentrova::kMaxSourceDpi) +
-                                ", result at most " +
+                                std::to_string(zentrova::kMaxSourceDpi) + ", result at most " +
                                 std::to_string(zentrova::kMaxSourceSide) + " pixels a side)");
     resampled.resize(size_t(rw) * size_t(rh));
     if (!zentrova::ResampleTo500Dpi(image.pixels.data(), width, height, dpi_x, dpi_y,
@@ -59,11 +58,14 @@ Frame FitImage(const GrayImage& image, const FrameOptions& options, const std::s
   frame.resampled_height = height;
 
   FitRule rule = options.fit;
-  if (rule == FitRule::kAuto) rule = width == kW && height == kH ? FitRule::kCentre : FitRule::kFinger;
+  if (rule == FitRule::kAuto)
+    rule = width == kW && height == kH ? FitRule::kCentre : FitRule::kFinger;
   const zentrova::FrameWindow window =
       rule == FitRule::kCentre ? zentrova::CentredWindow(width, height, kW, kH)
                                : zentrova::FingerWindow(source->data(), width, height, kW, kH);
-  frame.rule = width == kW && height == kH ? "none" : rule == FitRule::kCentre ? "centre" : "finger";
+  frame.rule = width == kW && height == kH ? "none"
+               : rule == FitRule::kCentre  ? "centre"
+                                           : "finger";
   frame.left = window.left;
   frame.top = window.top;
   frame.pixels.resize(size_t(kW) * kH);

@@ -38,7 +38,9 @@ Format Recognise(const unsigned char* b, size_t n) {
 }
 
 // The usual luma weights in 1/256 (77 + 150 + 29 = 256, so gray stays gray).
-uint8_t Luma(int r, int g, int b) { return uint8_t((77 * r + 150 * g + 29 * b + 128) >> 8); }
+uint8_t Luma(int r, int g, int b) {
+  return uint8_t((77 * r + 150 * g + 29 * b + 128) >> 8);
+}
 
 // A sample with coverage `alpha` laid on white.
 uint8_t OnWhite(int value, int alpha) {
@@ -50,9 +52,8 @@ void CheckSize(const std::string& path, long long width, long long height) {
     throw ToolError(path, "corrupt image header (size " + std::to_string(width) + " x " +
                               std::to_string(height) + ")");
   if (width > zentrova::kMaxSourceSide || height > zentrova::kMaxSourceSide)
-    throw ToolError(path, "image claims " + std::to_string(width) + " x " +
-                              std::to_string(height) + " pixels; at most " +
-                              std::to_string(zentrova::kMaxSourceSide) +
+    throw ToolError(path, "image claims " + std::to_string(width) + " x " + std::to_string(height) +
+                              " pixels; at most " + std::to_string(zentrova::kMaxSourceSide) +
                               " in either direction are accepted");
 }
 
@@ -62,15 +63,25 @@ void ToGray(const uint8_t* samples, int channels, size_t count, uint8_t* gray) {
   for (size_t i = 0; i < count; ++i) {
     const uint8_t* p = samples + i * size_t(channels);
     switch (channels) {
-      case 1: gray[i] = p[0]; break;
-      case 2: gray[i] = OnWhite(p[0], p[1]); break;
-      case 3: gray[i] = Luma(p[0], p[1], p[2]); break;
-      default: gray[i] = OnWhite(Luma(p[0], p[1], p[2]), p[3]); break;
+      case 1:
+        gray[i] = p[0];
+        break;
+      case 2:
+        gray[i] = OnWhite(p[0], p[1]);
+        break;
+      case 3:
+        gray[i] = Luma(p[0], p[1], p[2]);
+        break;
+      default:
+        gray[i] = OnWhite(Luma(p[0], p[1], p[2]), p[3]);
+        break;
     }
   }
 }
 
-int Rounded(double v) { return v > 0 ? int(v + 0.5) : 0; }
+int Rounded(double v) {
+  return v > 0 ? int(v + 0.5) : 0;
+}
 
 // ---- TIFF --------------------------------------------------------------------
 
@@ -122,9 +133,9 @@ GrayImage DecodeTiff(const std::string& path) {
   TIFFGetFieldDefaulted(tif.get(), TIFFTAG_PLANARCONFIG, &planar);
   image.pixels.resize(size_t(width) * height);
 
-  const bool plain_gray = (photometric == PHOTOMETRIC_MINISBLACK ||
-                           photometric == PHOTOMETRIC_MINISWHITE) &&
-                          samples == 1 && (bits == 8 || bits == 16) && !TIFFIsTiled(tif.get());
+  const bool plain_gray =
+      (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) &&
+      samples == 1 && (bits == 8 || bits == 16) && !TIFFIsTiled(tif.get());
   if (plain_gray) {
     std::vector<uint8_t> line(size_t(TIFFScanlineSize(tif.get())));
     if (line.size() < size_t(width) * (bits / 8)) throw ToolError(path, "corrupt TIFF layout");
@@ -150,8 +161,8 @@ GrayImage DecodeTiff(const std::string& path) {
     throw ToolError(path, TiffFailure("truncated, corrupt or unsupported TIFF data"));
   for (size_t i = 0; i < rgba.size(); ++i) {
     const uint32_t p = rgba[i];
-    image.pixels[i] = OnWhite(Luma(int(TIFFGetR(p)), int(TIFFGetG(p)), int(TIFFGetB(p))),
-                              int(TIFFGetA(p)));
+    image.pixels[i] =
+        OnWhite(Luma(int(TIFFGetR(p)), int(TIFFGetG(p)), int(TIFFGetB(p))), int(TIFFGetA(p)));
   }
   return image;
 }
@@ -376,8 +387,8 @@ GrayImage DecodeWithStb(const std::string& path, const char* format) {
   if (!source.file) throw ToolError(path, std::strerror(errno));
   int width = 0, height = 0, channels = 0;
   if (!stbi_info_from_callbacks(&callbacks, &source, &width, &height, &channels))
-    throw ToolError(path, std::string("corrupt ") + format + " header (" + stbi_failure_reason() +
-                              ")");
+    throw ToolError(path,
+                    std::string("corrupt ") + format + " header (" + stbi_failure_reason() + ")");
   CheckSize(path, width, height);
   std::rewind(source.file);
   source.truncated = false;
@@ -385,14 +396,31 @@ GrayImage DecodeWithStb(const std::string& path, const char* format) {
       stbi_load_from_callbacks(&callbacks, &source, &width, &height, &channels, 0),
       stbi_image_free);
   if (!samples)
-    throw ToolError(path, std::string("corrupt ") + format + " data (" + stbi_failure_reason() +
-                              ")");
+    throw ToolError(path,
+                    std::string("corrupt ") + format + " data (" + stbi_failure_reason() + ")");
   if (source.truncated) throw ToolError(path, std::string("truncated ") + format + " data");
   GrayImage image;
   image.format = format;
   image.width = width;
   image.height = height;
   image.pixels.resize(size_t(width) * height);
+  const size_t count = size_t(width) * size_t(height) * size_t(channels);
+  std::rewind(source.file);
+  if (std::string(format) == "PNM" && stbi_is_16_bit_from_callbacks(&callbacks, &source)) {
+    // stb_image narrows 16-bit PNM samples as if they were in host order,
+    // but the file holds them big-endian: take the high bytes from the
+    // raster, which is the last 2 x count bytes of the file.
+    std::vector<uint8_t> high(count);
+    if (std::fseek(source.file, -long(2 * count), SEEK_END) != 0)
+      throw ToolError(path, "truncated PNM data");
+    for (size_t i = 0; i < count; ++i) {
+      const int hi = std::fgetc(source.file), lo = std::fgetc(source.file);
+      if (hi == EOF || lo == EOF) throw ToolError(path, "truncated PNM data");
+      high[i] = uint8_t(hi);
+    }
+    ToGray(high.data(), channels, image.pixels.size(), image.pixels.data());
+    return image;
+  }
   ToGray(samples.get(), channels, image.pixels.size(), image.pixels.data());
   return image;
 }
@@ -400,12 +428,7 @@ GrayImage DecodeWithStb(const std::string& path, const char* format) {
 // Opens the file and reads its first bytes, with a clear message for the
 // usual mistakes.
 Format Probe(const std::string& path) {
-  std::error_code ec;
-  const fs::file_status status = fs::status(path, ec);
-  if (!fs::exists(status)) throw ToolError(path, "no such file");
-  if (fs::is_directory(status)) throw ToolError(path, "is a directory, not an image file");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ToolError(path, std::string("cannot be opened: ") + std::strerror(errno));
+  std::ifstream in = OpenInputFile(path, "an image file");
   unsigned char head[8] = {};
   in.read(reinterpret_cast<char*>(head), sizeof head);
   const size_t n = size_t(in.gcount());
@@ -424,14 +447,20 @@ bool LooksLikeImage(const std::string& path) {
 
 GrayImage DecodeImageFile(const std::string& path) {
   switch (Probe(path)) {
-    case Format::kTiff: return DecodeTiff(path);
-    case Format::kPng: return DecodePng(path);
-    case Format::kJpeg: return DecodeJpeg(path);
-    case Format::kBmp: return DecodeWithStb(path, "BMP");
-    case Format::kPnm: return DecodeWithStb(path, "PNM");
+    case Format::kTiff:
+      return DecodeTiff(path);
+    case Format::kPng:
+      return DecodePng(path);
+    case Format::kJpeg:
+      return DecodeJpeg(path);
+    case Format::kBmp:
+      return DecodeWithStb(path, "BMP");
+    case Format::kPnm:
+      return DecodeWithStb(path, "PNM");
     case Format::kAsciiPnm:
       throw ToolError(path, "plain (ASCII) PNM is not supported; use binary PGM (P5) or PPM (P6)");
-    case Format::kUnknown: break;
+    case Format::kUnknown:
+      break;
   }
   throw ToolError(path, "not an image in a known format (TIFF, PNG, JPEG, BMP, PGM, PPM)");
 }

@@ -20,8 +20,8 @@ namespace {
 std::string TemporaryName(const fs::path& target) {
   static std::atomic<unsigned> counter{0};
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  return (folder / ("." + target.filename().string() + ".part-" + std::to_string(getpid()) + "-" +
-                    std::to_string(counter++)))
+  return (folder / (std::string(".") + target.filename().string() + ".part-" +
+                    std::to_string(getpid()) + "-" + std::to_string(counter++)))
       .string();
 }
 

@@ -10,7 +10,9 @@
 
 namespace zentrova_tools {
 
-unsigned WorkerCount() { return std::max(1u, std::thread::hardware_concurrency()); }
+unsigned WorkerCount() {
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 void ParallelFor(size_t count, const std::function<void(size_t)>& work) {
   std::atomic<size_t> next{0};
@@ -23,12 +25,16 @@ void ParallelFor(size_t count, const std::function<void(size_t)>& work) {
   for (std::thread& t : pool) t.join();
 }
 
-bool StderrIsTerminal() { return isatty(fileno(stderr)) == 1; }
+bool StderrIsTerminal() {
+  return isatty(fileno(stderr)) == 1;
+}
 
 Progress::Progress(std::string label, size_t total, bool show_bar)
     : label_(std::move(label)), total_(total), bar_(show_bar && StderrIsTerminal()) {}
 
-Progress::~Progress() { Finish(); }
+Progress::~Progress() {
+  Finish();
+}
 
 void Progress::ClearLocked() {
   if (bar_) std::fprintf(stderr, "\r\033[K");

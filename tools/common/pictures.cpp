@@ -26,7 +26,9 @@ Surface NewSurface(int width, int height) {
   return Surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height),
                  cairo_surface_destroy);
 }
-Context NewContext(cairo_surface_t* surface) { return Context(cairo_create(surface), cairo_destroy); }
+Context NewContext(cairo_surface_t* surface) {
+  return Context(cairo_create(surface), cairo_destroy);
+}
 
 // A gray image as a Cairo surface.
 Surface GraySurface(int width, int height, const uint8_t* pixels) {
@@ -93,7 +95,9 @@ std::vector<uint8_t> FullSize(const StageImage& stage) {
 
 const double kSetColours[][3] = {{0.12, 0.47, 0.71}, {0.84, 0.15, 0.16}, {0.17, 0.63, 0.17},
                                  {0.58, 0.40, 0.74}, {1.00, 0.50, 0.05}, {0.55, 0.34, 0.29}};
-const double* SetColour(size_t i) { return kSetColours[i % 6]; }
+const double* SetColour(size_t i) {
+  return kSetColours[i % 6];
+}
 
 }  // namespace
 
@@ -233,7 +237,7 @@ void WriteDetPlot(const std::string& path, const std::vector<ScoreSet>& sets) {
   cairo_rotate(cr, -M_PI / 2);
   Text(cr, 0, 0, "false non-match rate (genuine rejected)", 14);
   cairo_restore(cr);
-  Text(cr, kLeft, 26, "DET: error trade-off over the comparison score", 16, true);
+  Text(cr, kLeft, 26, "DET over the level-2 score; dots: decisions at levels 0..4", 16, true);
 
   for (size_t s = 0; s < sets.size(); ++s) {
     const ScoreSet& set = sets[s];
@@ -241,12 +245,16 @@ void WriteDetPlot(const std::string& path, const std::vector<ScoreSet>& sets) {
     const double* colour = SetColour(s);
     std::vector<int> thresholds(set.genuine);
     thresholds.insert(thresholds.end(), set.impostor.begin(), set.impostor.end());
-    thresholds.push_back(thresholds.empty() ? 0 : *std::max_element(thresholds.begin(), thresholds.end()) + 1);
+    thresholds.push_back(
+        thresholds.empty() ? 0 : *std::max_element(thresholds.begin(), thresholds.end()) + 1);
     std::sort(thresholds.begin(), thresholds.end());
     thresholds.erase(std::unique(thresholds.begin(), thresholds.end()), thresholds.end());
     cairo_set_source_rgb(cr, colour[0], colour[1], colour[2]);
     cairo_set_line_width(cr, 2);
+    // Integer scores reach only these operating points; between two of them
+    // the curve steps through the worse corner.
     bool first = true;
+    double last_fmr = 0, last_fnmr = 0;
     for (int t : thresholds) {
       const double fmr = double(std::count_if(set.impostor.begin(), set.impostor.end(),
                                               [t](int v) { return v >= t; })) /
@@ -254,17 +262,22 @@ void WriteDetPlot(const std::string& path, const std::vector<ScoreSet>& sets) {
       const double fnmr = double(std::count_if(set.genuine.begin(), set.genuine.end(),
                                                [t](int v) { return v < t; })) /
                           double(set.genuine.size());
-      if (first)
+      if (first) {
         cairo_move_to(cr, px(fmr), py(fnmr));
-      else
+      } else {
+        cairo_line_to(cr, px(last_fmr), py(fnmr));
         cairo_line_to(cr, px(fmr), py(fnmr));
+      }
       first = false;
+      last_fmr = fmr;
+      last_fnmr = fnmr;
     }
+    (void)last_fnmr;
     cairo_stroke(cr);
     for (int level = 0; level < 5; ++level) {
       const double fmr = double(set.impostor_accepted[size_t(level)]) / double(set.impostor.size());
-      const double fnmr = 1.0 - double(set.genuine_accepted[size_t(level)]) /
-                                    double(set.genuine.size());
+      const double fnmr =
+          1.0 - double(set.genuine_accepted[size_t(level)]) / double(set.genuine.size());
       cairo_arc(cr, px(fmr), py(fnmr), 6, 0, 2 * M_PI);
       cairo_fill(cr);
       cairo_set_source_rgb(cr, 1, 1, 1);
@@ -275,9 +288,8 @@ void WriteDetPlot(const std::string& path, const std::vector<ScoreSet>& sets) {
   }
   cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
   const double note_y = kTop + 30 + 22 * double(sets.size());
-  Text(cr, kLeft + plot_w + 14, note_y, "dots: levels 0..4", 12);
-  Text(cr, kLeft + plot_w + 14, note_y + 16, "rates of 0 lie", 12);
-  Text(cr, kLeft + plot_w + 14, note_y + 32, "on the 0.1% edge", 12);
+  Text(cr, kLeft + plot_w + 14, note_y, "rates of 0 lie", 12);
+  Text(cr, kLeft + plot_w + 14, note_y + 16, "on the 0.1% edge", 12);
   SavePng(path, out.get());
 }
 
@@ -290,36 +302,41 @@ void WriteScoreHistograms(const std::string& path, const std::vector<ScoreSet>& 
   cairo_t* cr = c.get();
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
-  int max_score = kLevelThresholds.back() + 20;
-  for (const ScoreSet& s : sets) {
-    for (int v : s.genuine) max_score = std::max(max_score, v);
-    for (int v : s.impostor) max_score = std::max(max_score, v);
-  }
-  const int bin = std::max(1, (max_score + 59) / 60);
-  const int bins = max_score / bin + 1;
+  // Scores run into the thousands for near-identical prints; the picture
+  // shows the range where the thresholds lie, the last bin holding the rest.
+  constexpr int kBin = 10, kLastBin = 60;
+  const int bins = kLastBin + 1;
   for (size_t p = 0; p < sets.size(); ++p) {
     const ScoreSet& set = sets[p];
     const double oy = double(p) * (kPanelH + kTop + kBottom) + kTop;
     std::vector<double> genuine(size_t(bins), 0), impostor(size_t(bins), 0);
-    for (int v : set.genuine) genuine[size_t(std::max(0, v) / bin)] += 1.0 / double(set.genuine.size());
-    for (int v : set.impostor)
-      impostor[size_t(std::max(0, v) / bin)] += 1.0 / double(set.impostor.size());
+    auto bin_of = [&](int v) { return size_t(std::clamp(v / kBin, 0, kLastBin)); };
+    for (int v : set.genuine) genuine[bin_of(v)] += 1.0 / double(set.genuine.size());
+    for (int v : set.impostor) impostor[bin_of(v)] += 1.0 / double(set.impostor.size());
+    // The scale leaves out the bin at 0 (failed extractions, incompatible
+    // classes), which would flatten everything else; taller bars are clipped
+    // and labelled with their share.
     double peak = 0.05;
-    for (int b = 0; b < bins; ++b) peak = std::max({peak, genuine[size_t(b)], impostor[size_t(b)]});
+    for (int b = 1; b < bins; ++b) peak = std::max({peak, genuine[size_t(b)], impostor[size_t(b)]});
     const double bar_w = double(kPanelW) / bins;
-    auto bars = [&](const std::vector<double>& h, double r, double g, double b) {
+    auto bars = [&](const std::vector<double>& h, double r, double g, double b, double label_y) {
       cairo_set_source_rgba(cr, r, g, b, 0.55);
       for (int k = 0; k < bins; ++k) {
-        const double bh = h[size_t(k)] / peak * kPanelH;
+        const double bh = std::min(h[size_t(k)] / peak, 1.0) * kPanelH;
         cairo_rectangle(cr, kLeft + k * bar_w, oy + kPanelH - bh, bar_w, bh);
       }
       cairo_fill(cr);
+      cairo_set_source_rgb(cr, r * 0.7, g * 0.7, b * 0.7);
+      for (int k = 0; k < bins; ++k)
+        if (h[size_t(k)] > peak)
+          Text(cr, kLeft + k * bar_w + 2, oy + label_y,
+               std::to_string(int(std::lround(100 * h[size_t(k)]))) + "%", 11, true);
     };
-    bars(impostor, 0.85, 0.15, 0.15);
-    bars(genuine, 0.15, 0.55, 0.15);
+    bars(impostor, 0.85, 0.15, 0.15, 28);
+    bars(genuine, 0.15, 0.55, 0.15, 44);
     cairo_set_line_width(cr, 1);
     for (size_t level = 0; level < kLevelThresholds.size(); ++level) {
-      const double x = kLeft + double(kLevelThresholds[level]) / bin * bar_w;
+      const double x = kLeft + double(kLevelThresholds[level]) / kBin * bar_w;
       cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
       const double dash[] = {4, 3};
       cairo_set_dash(cr, dash, 2, 0);
@@ -327,19 +344,18 @@ void WriteScoreHistograms(const std::string& path, const std::vector<ScoreSet>& 
       cairo_line_to(cr, x, oy + kPanelH);
       cairo_stroke(cr);
       cairo_set_dash(cr, nullptr, 0, 0);
-      Text(cr, x + 2, oy + 12, "L" + std::to_string(level), 11);
+      Text(cr, x + 2, oy + 12 + 12 * double(level), std::string("L") + std::to_string(level), 11);
     }
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_rectangle(cr, kLeft, oy, kPanelW, kPanelH);
     cairo_stroke(cr);
-    for (int v = 0; v <= max_score; v += 50) {
-      const double x = kLeft + double(v) / bin * bar_w;
-      Text(cr, x - 8, oy + kPanelH + 16, std::to_string(v), 11);
+    for (int v = 0; v <= kLastBin * kBin; v += 50) {
+      const double x = kLeft + double(v) / kBin * bar_w;
+      Text(cr, x - 8, oy + kPanelH + 16, std::to_string(v) + (v == kLastBin * kBin ? "+" : ""), 11);
     }
     Text(cr, kLeft, oy - 10,
-         set.name + ": genuine (green, " + std::to_string(set.genuine.size()) +
-             ") and impostor (red, " + std::to_string(set.impostor.size()) +
-             ") scores, share of each per bin",
+         set.name + ": level-2 scores, genuine (green, " + std::to_string(set.genuine.size()) +
+             ") and impostor (red, " + std::to_string(set.impostor.size()) + ")",
          13, true);
     Text(cr, kLeft + kPanelW / 2 - 20, oy + kPanelH + 32, "score", 12);
   }

@@ -23,7 +23,8 @@ void WriteStagePictures(const std::string& dir, const std::vector<StageImage>& s
 void WriteMinutiaeOverlay(const std::string& path, const std::vector<uint8_t>& frame,
                           const Template& scrambled);
 
-// The scores of one image set's comparisons and the decisions at each level.
+// The scores of one image set's comparisons (at one level) and the
+// decisions at each level.
 struct ScoreSet {
   std::string name;
   std::vector<int> genuine;   // scores of genuine comparisons
@@ -33,7 +34,8 @@ struct ScoreSet {
 };
 
 // DET curve: false non-match rate against false match rate on logarithmic
-// axes, one line per set, the five security levels marked on each.
+// axes over the scores, one line per set, the decisions of the five security
+// levels marked on each.
 void WriteDetPlot(const std::string& path, const std::vector<ScoreSet>& sets);
 
 // Genuine and impostor score histograms, one panel per set, with the level
