@@ -1,0 +1,162 @@
+// Frames of the libfprint scanner: the resolution libfprint reports, how a
+// capture of any size is stored in the raw buffer and corrected to 280 x 320.
+#include "device/captured_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "image/row_image.h"
+
+namespace {
+
+using zentrova::kImageHeight;
+using zentrova::kImageWidth;
+using zentrova::kRawFrameSize;
+
+constexpr size_t kImageSize = size_t(kImageWidth) * kImageHeight;
+
+// A pattern whose every pixel tells where it is.
+std::vector<uint8_t> Pattern(int width, int height) {
+  std::vector<uint8_t> pixels(size_t(width) * height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) pixels[size_t(y) * width + x] = uint8_t((x * 7 + y * 13) % 251);
+  return pixels;
+}
+
+std::vector<uint8_t> Corrected(const std::vector<uint8_t>& pixels, int width, int height, int dpi) {
+  std::vector<uint8_t> raw(kRawFrameSize, 0xEE), image(kImageSize, 0);
+  EXPECT_TRUE(zentrova::StoreCapturedFrame(pixels.data(), width, height, dpi, raw.data()));
+  zentrova::CorrectCapturedFrame(raw.data(), image.data());
+  return image;
+}
+
+TEST(CapturedFrame, ResolutionFromPixelsPerMillimetre) {
+  const struct Case {
+    double ppmm;
+    int32_t dpi;
+  } cases[] = {
+      {500 / 25.4, 500},
+      {19.685, 500},
+      {1000 / 25.4, 1000},
+      {363 / 25.4, 363},
+      {100 / 25.4, 100},
+      {5000 / 25.4, 5000},
+      // Unreported or implausible: zero (what the virtual device says), too
+      // low or high, negative, not finite, subnormal.
+      {0.0, 0},
+      {99 / 25.4, 0},
+      {5001 / 25.4, 0},
+      {-19.685, 0},
+      {std::numeric_limits<double>::infinity(), 0},
+      {std::numeric_limits<double>::quiet_NaN(), 0},
+      {std::numeric_limits<double>::denorm_min(), 0},
+      {1e300, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(zentrova::DotsPerInchFromPixelsPerMillimetreBits(std::bit_cast<uint64_t>(c.ppmm)),
+              c.dpi)
+        << c.ppmm;
+}
+
+TEST(CapturedFrame, FullSizeFrameAt500DpiIsKeptAsItIs) {
+  const auto pixels = Pattern(kImageWidth, kImageHeight);
+  for (int dpi : {0, 500}) EXPECT_EQ(Corrected(pixels, kImageWidth, kImageHeight, dpi), pixels);
+}
+
+// Frames of other sizes are cut around their centre or padded with white.
+TEST(CapturedFrame, OtherSizesAreCentred) {
+  const struct Case {
+    int width, height;
+  } cases[] = {{200, 300}, {201, 321}, {300, 380}, {280, 400}, {100, 2000}, {400, 400}};
+  for (const Case& c : cases) {
+    const auto pixels = Pattern(c.width, c.height);
+    const auto image = Corrected(pixels, c.width, c.height, 0);
+    // Frames too large for the buffer are first cut to what fits, around the centre.
+    const int stored_width = int64_t(c.width) * c.height <= zentrova::kCapturedFrameCapacity
+                                 ? c.width
+                                 : std::min(c.width, zentrova::kStoredWidthLimit);
+    const int stored_height = int64_t(c.width) * c.height <= zentrova::kCapturedFrameCapacity
+                                  ? c.height
+                                  : std::min(c.height, zentrova::kCapturedFrameCapacity / stored_width);
+    const int stored_left = (c.width - stored_width) / 2, stored_top = (c.height - stored_height) / 2;
+    const int left = (stored_width - kImageWidth) / 2, top = (stored_height - kImageHeight) / 2;
+    for (int y = 0; y < kImageHeight; ++y)
+      for (int x = 0; x < kImageWidth; ++x) {
+        const int sx = left + x, sy = top + y;
+        const bool inside = sx >= 0 && sy >= 0 && sx < stored_width && sy < stored_height;
+        const uint8_t expected =
+            inside ? pixels[size_t(stored_top + sy) * c.width + size_t(stored_left + sx)] : 255;
+        ASSERT_EQ(image[size_t(y) * kImageWidth + x], expected)
+            << c.width << " x " << c.height << " at " << x << ", " << y;
+      }
+  }
+}
+
+// A 1000 dpi frame made of 2 x 2 blocks scales back to the image of its
+// blocks exactly: each scaled pixel lies midway inside one block. 560 x 640
+// does not fit the raw buffer (scaled while stored), 300 x 360 does (scaled
+// while corrected, then padded).
+TEST(CapturedFrame, HigherResolutionIsScaledTo500Dpi) {
+  for (const auto& [width, height] : {std::pair{280, 320}, std::pair{150, 180}}) {
+    const auto blocks = Pattern(width, height);
+    std::vector<uint8_t> doubled(size_t(4) * blocks.size());
+    for (int y = 0; y < 2 * height; ++y)
+      for (int x = 0; x < 2 * width; ++x)
+        doubled[size_t(y) * 2 * width + x] = blocks[size_t(y / 2) * width + x / 2];
+    const auto image = Corrected(doubled, 2 * width, 2 * height, 1000);
+    const int left = (kImageWidth - width) / 2, top = (kImageHeight - height) / 2;
+    for (int y = 0; y < kImageHeight; ++y)
+      for (int x = 0; x < kImageWidth; ++x) {
+        const int bx = x - left, by = y - top;
+        const bool inside = bx >= 0 && by >= 0 && bx < width && by < height;
+        ASSERT_EQ(image[size_t(y) * kImageWidth + x],
+                  inside ? blocks[size_t(by) * width + bx] : 255)
+            << width << " at " << x << ", " << y;
+      }
+  }
+}
+
+// A 250 dpi frame of half the size fills the whole image once scaled up;
+// bilinear weights keep a flat frame flat and a ramp within its ends.
+TEST(CapturedFrame, LowerResolutionIsScaledUp) {
+  std::vector<uint8_t> flat(size_t(kImageWidth / 2) * (kImageHeight / 2), 90);
+  EXPECT_EQ(Corrected(flat, kImageWidth / 2, kImageHeight / 2, 250),
+            std::vector<uint8_t>(kImageSize, 90));
+
+  std::vector<uint8_t> ramp(size_t(kImageWidth / 2) * (kImageHeight / 2));
+  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = uint8_t(i % (kImageWidth / 2));
+  const auto image = Corrected(ramp, kImageWidth / 2, kImageHeight / 2, 250);
+  for (int x = 1; x < kImageWidth; ++x) ASSERT_LE(image[x - 1], image[x]) << x;
+  EXPECT_EQ(image[0], 0);
+  EXPECT_EQ(image[kImageWidth - 1], kImageWidth / 2 - 1);
+}
+
+TEST(CapturedFrame, FramesWithoutPixelsOrAValidHeader) {
+  std::vector<uint8_t> raw(kRawFrameSize, 0xEE), image(kImageSize, 0);
+  const uint8_t pixel = 7;
+  EXPECT_FALSE(zentrova::StoreCapturedFrame(&pixel, 0, 5, 0, raw.data()));
+  EXPECT_FALSE(zentrova::StoreCapturedFrame(nullptr, 5, 5, 0, raw.data()));
+  EXPECT_EQ(raw, std::vector<uint8_t>(kRawFrameSize, 0xEE));
+
+  // A header whose image would overrun the buffer, or with an implausible
+  // resolution, gives a white image instead of reading past the frame.
+  for (const uint32_t header : {0xEEEEEEEEu, 0u}) {
+    std::fill_n(raw.data(), 16, 0);
+    std::memcpy(raw.data(), &header, 4);
+    std::memcpy(raw.data() + 4, &header, 4);
+    zentrova::CorrectCapturedFrame(raw.data(), image.data());
+    EXPECT_EQ(image, std::vector<uint8_t>(kImageSize, 255));
+  }
+  ASSERT_TRUE(zentrova::StoreCapturedFrame(&pixel, 1, 1, 0, raw.data()));
+  const uint32_t bad_dpi = 7;
+  std::memcpy(raw.data() + 8, &bad_dpi, 4);
+  zentrova::CorrectCapturedFrame(raw.data(), image.data());
+  EXPECT_EQ(image, std::vector<uint8_t>(kImageSize, 255));
+}
+
+}  // namespace

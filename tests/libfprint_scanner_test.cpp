@@ -1,0 +1,145 @@
+// Capture through the real libfprint stack: its virtual image device, fed
+// over its socket, stands in for a scanner.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/virtual_image_feed.h"
+#include "device/libfprint_scanner_linux.h"
+#include "device_test_support.h"
+#include "extract/extract_features.h"
+#include "image/row_image.h"
+#include "template/feature_template.h"
+#include "test_support.h"
+#include "zentrova/zentrova.h"
+
+namespace {
+
+using zentrova::kImageHeight;
+using zentrova::kImageWidth;
+using zentrova::kTemplateSize;
+
+constexpr size_t kImageSize = size_t(kImageWidth) * kImageHeight;
+
+#define REQUIRE_LIBFPRINT()                                         \
+  ZENTROVA_REQUIRE_DEVICE(zentrova::LibfprintScanner::Available(), \
+                          "libfprint-2.so.2 cannot be loaded (Debian package libfprint-2-2)")
+
+zentrova_io::GrayImage Sample() {
+  auto print = zentrova_io::ReadPgm(std::string(ZENTROVA_SOURCE_DIR) + "/samples/finger1_1.pgm");
+  EXPECT_TRUE(print && print->pixels.size() == kImageSize);
+  return print ? *print : zentrova_io::GrayImage{};
+}
+
+// The sample inside a white margin: what a larger sensor would deliver.
+zentrova_io::GrayImage InMargin(const zentrova_io::GrayImage& print, int margin) {
+  zentrova_io::GrayImage framed{print.width + 2 * margin, print.height + 2 * margin, {}};
+  framed.pixels.assign(size_t(framed.width) * framed.height, 255);
+  for (int y = 0; y < print.height; ++y)
+    std::copy_n(&print.pixels[size_t(y) * print.width], print.width,
+                &framed.pixels[size_t(y + margin) * framed.width + margin]);
+  return framed;
+}
+
+// What GetFinger gives for a frame fed to the virtual device.
+struct Capture {
+  int32_t result;
+  std::vector<uint8_t> image, feature;
+  std::string feed;
+};
+Capture CaptureFed(zentrova_tool::VirtualImageFeed& device, const zentrova_io::GrayImage& frame,
+                   int32_t port = 0) {
+  Capture capture{0, std::vector<uint8_t>(kImageSize, 0xAB),
+                  std::vector<uint8_t>(kTemplateSize, 0xCD), ""};
+  device.Feed(frame.pixels, frame.width, frame.height);
+  capture.result = ::GetFinger(port, capture.image.data(), capture.feature.data());
+  capture.feed = device.Finish();
+  return capture;
+}
+
+TEST(LibfprintScanner, VirtualDeviceCaptureGivesTheTemplateOfTheSameImage) {
+  REQUIRE_LIBFPRINT();
+  const auto print = Sample();
+  std::vector<uint8_t> direct_image = print.pixels, direct(kTemplateSize);
+  ASSERT_EQ(zentrova::ExtractFeatures(direct_image.data(), direct.data()), ZENTROVA_OK);
+
+  zentrova_tool::VirtualImageFeed device;
+  ASSERT_EQ(device.error(), "");
+  // Twice in a row through one socket path, and once from a larger frame
+  // that correction cuts down around its centre.
+  for (const auto& frame : {print, print, InMargin(print, 20)}) {
+    const Capture capture = CaptureFed(device, frame);
+    EXPECT_EQ(capture.feed, "");
+    EXPECT_EQ(capture.result, ZENTROVA_OK) << frame.width << " x " << frame.height;
+    EXPECT_EQ(capture.feature, direct);
+    EXPECT_EQ(capture.image, print.pixels);
+  }
+}
+
+TEST(LibfprintScanner, NoDeviceOnThePortMeansMinusTwoAndBuffersUntouched) {
+  REQUIRE_LIBFPRINT();
+  zentrova_tool::VirtualImageFeed device;
+  ASSERT_EQ(device.error(), "");
+  // The virtual device is the only one: port 0 alone opens.
+  for (int32_t port : {1, 5, -1}) {
+    std::vector<uint8_t> image(kImageSize, 0xAB), feature(kTemplateSize, 0xCD);
+    EXPECT_EQ(::GetFinger(port, image.data(), feature.data()), ZENTROVA_DEVICE_ERROR) << port;
+    EXPECT_EQ(image, std::vector<uint8_t>(kImageSize, 0xAB));
+    EXPECT_EQ(feature, std::vector<uint8_t>(kTemplateSize, 0xCD));
+  }
+}
+
+// While one thread waits for a finger, a second capture fails at once
+// instead of waiting or disturbing the first, which then completes.
+TEST(LibfprintScanner, SecondCaptureWhileOneIsUnderWayFails) {
+  REQUIRE_LIBFPRINT();
+  const auto print = Sample();
+  zentrova_tool::VirtualImageFeed device;
+  ASSERT_EQ(device.error(), "");
+
+  std::vector<uint8_t> image(kImageSize), feature(kTemplateSize);
+  auto first = std::async(std::launch::async,
+                          [&] { return ::GetFinger(0, image.data(), feature.data()); });
+  // The device's socket appears once the first capture has opened it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!std::filesystem::exists(device.socket_path()) &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(std::filesystem::exists(device.socket_path()));
+
+  std::vector<uint8_t> second_image(kImageSize, 0xAB), second_feature(kTemplateSize, 0xCD);
+  EXPECT_EQ(::GetFinger(0, second_image.data(), second_feature.data()), ZENTROVA_DEVICE_ERROR);
+  EXPECT_EQ(second_image, std::vector<uint8_t>(kImageSize, 0xAB));
+  EXPECT_EQ(second_feature, std::vector<uint8_t>(kTemplateSize, 0xCD));
+
+  device.Feed(print.pixels, print.width, print.height);
+  EXPECT_EQ(first.get(), ZENTROVA_OK);
+  EXPECT_EQ(device.Finish(), "");
+  EXPECT_EQ(image, print.pixels);
+}
+
+// Nobody puts a finger on: the capture gives up after its time-out, and the
+// scanner still closes (and opens again).
+TEST(LibfprintScanner, CaptureWithoutAFingerTimesOut) {
+  REQUIRE_LIBFPRINT();
+  zentrova_tool::VirtualImageFeed device;
+  ASSERT_EQ(device.error(), "");
+  zentrova::LibfprintScanner scanner;
+  std::vector<uint8_t> raw(zentrova::kRawFrameSize);
+  for (int round = 0; round < 2; ++round) {
+    const int32_t handle = scanner.Open(0);
+    ASSERT_EQ(handle, zentrova::LibfprintScanner::kHandle);
+    EXPECT_EQ(scanner.Open(0), zentrova::kNoScannerHandle);  // already open
+    EXPECT_EQ(scanner.Capture(handle, 2, raw.data()), 0);
+    EXPECT_EQ(scanner.Capture(handle + 1, 2, raw.data()), 0);
+    EXPECT_EQ(scanner.Close(handle), 1);
+    EXPECT_EQ(scanner.Close(handle), 0);
+  }
+}
+
+}  // namespace
