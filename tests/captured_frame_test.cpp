@@ -44,13 +44,13 @@ TEST(CapturedFrame, ResolutionFromPixelsPerMillimetre) {
       {19.685, 500},
       {1000 / 25.4, 1000},
       {363 / 25.4, 363},
-      {100 / 25.4, 100},
-      {5000 / 25.4, 5000},
-      // Unreported or implausible: zero (what the virtual device says), too
-      // low or high, negative, not finite, subnormal.
+      {50 / 25.4, 50},
+      {10000 / 25.4, 10000},
+      // Unreported or beyond resampling: zero (what the virtual device
+      // says), too low or high, negative, not finite, subnormal.
       {0.0, 0},
-      {99 / 25.4, 0},
-      {5001 / 25.4, 0},
+      {49 / 25.4, 0},
+      {10001 / 25.4, 0},
       {-19.685, 0},
       {std::numeric_limits<double>::infinity(), 0},
       {std::numeric_limits<double>::quiet_NaN(), 0},
@@ -68,39 +68,40 @@ TEST(CapturedFrame, FullSizeFrameAt500DpiIsKeptAsItIs) {
   for (int dpi : {0, 500}) EXPECT_EQ(Corrected(pixels, kImageWidth, kImageHeight, dpi), pixels);
 }
 
-// Frames of other sizes are cut around their centre or padded with white.
-TEST(CapturedFrame, OtherSizesAreCentred) {
+// A 280 x 320 "print" whose darkness is centred on it exactly (a dark
+// square of odd side in the middle), pasted at (left, top) into a white
+// canvas: fitting on the finger finds it again. Canvases that fit the raw
+// buffer and one that is first cut to fit; a narrower and shorter one is
+// padded evenly instead.
+TEST(CapturedFrame, OtherSizesAreFittedOnTheFinger) {
+  std::vector<uint8_t> print(kImageSize, 255);
+  for (int y = 60; y <= 260; ++y)
+    for (int x = 40; x <= 240; ++x) print[size_t(y) * kImageWidth + x] = uint8_t(x % 2 * 10);
   const struct Case {
-    int width, height;
-  } cases[] = {{200, 300}, {201, 321}, {300, 380}, {280, 400}, {100, 2000}, {400, 400}};
+    int width, height, left, top;
+  } cases[] = {{340, 350, 50, 20}, {300, 400, 3, 77}, {400, 400, 100, 30}, {600, 330, 17, 5}};
   for (const Case& c : cases) {
-    const auto pixels = Pattern(c.width, c.height);
-    const auto image = Corrected(pixels, c.width, c.height, 0);
-    // Frames too large for the buffer are first cut to what fits, around the centre.
-    const int stored_width = int64_t(c.width) * c.height <= zentrova::kCapturedFrameCapacity
-                                 ? c.width
-                                 : std::min(c.width, zentrova::kStoredWidthLimit);
-    const int stored_height = int64_t(c.width) * c.height <= zentrova::kCapturedFrameCapacity
-                                  ? c.height
-                                  : std::min(c.height, zentrova::kCapturedFrameCapacity / stored_width);
-    const int stored_left = (c.width - stored_width) / 2, stored_top = (c.height - stored_height) / 2;
-    const int left = (stored_width - kImageWidth) / 2, top = (stored_height - kImageHeight) / 2;
+    std::vector<uint8_t> canvas(size_t(c.width) * c.height, 255);
     for (int y = 0; y < kImageHeight; ++y)
-      for (int x = 0; x < kImageWidth; ++x) {
-        const int sx = left + x, sy = top + y;
-        const bool inside = sx >= 0 && sy >= 0 && sx < stored_width && sy < stored_height;
-        const uint8_t expected =
-            inside ? pixels[size_t(stored_top + sy) * c.width + size_t(stored_left + sx)] : 255;
-        ASSERT_EQ(image[size_t(y) * kImageWidth + x], expected)
-            << c.width << " x " << c.height << " at " << x << ", " << y;
-      }
+      for (int x = 0; x < kImageWidth; ++x)
+        canvas[size_t(c.top + y) * c.width + c.left + x] = print[size_t(y) * kImageWidth + x];
+    EXPECT_EQ(Corrected(canvas, c.width, c.height, 0), print) << c.width << " x " << c.height;
   }
+
+  const auto small = Pattern(201, 300);
+  const auto padded = Corrected(small, 201, 300, 0);
+  for (int y = 0; y < kImageHeight; ++y)
+    for (int x = 0; x < kImageWidth; ++x) {
+      const int sx = x - 39, sy = y - 10;
+      const bool inside = sx >= 0 && sy >= 0 && sx < 201 && sy < 300;
+      ASSERT_EQ(padded[size_t(y) * kImageWidth + x], inside ? small[size_t(sy) * 201 + sx] : 255)
+          << x << ", " << y;
+    }
 }
 
-// A 1000 dpi frame made of 2 x 2 blocks scales back to the image of its
-// blocks exactly: each scaled pixel lies midway inside one block. 560 x 640
-// does not fit the raw buffer (scaled while stored), 300 x 360 does (scaled
-// while corrected, then padded).
+// A 1000 dpi frame made of 2 x 2 blocks resamples to the image of its
+// blocks exactly. 560 x 640 does not fit the raw buffer (resampled while
+// stored), 300 x 360 does (resampled while corrected, then padded).
 TEST(CapturedFrame, HigherResolutionIsScaledTo500Dpi) {
   for (const auto& [width, height] : {std::pair{280, 320}, std::pair{150, 180}}) {
     const auto blocks = Pattern(width, height);
@@ -122,7 +123,7 @@ TEST(CapturedFrame, HigherResolutionIsScaledTo500Dpi) {
 }
 
 // A 250 dpi frame of half the size fills the whole image once scaled up;
-// bilinear weights keep a flat frame flat and a ramp within its ends.
+// a flat frame stays flat and a ramp keeps its order and its ends.
 TEST(CapturedFrame, LowerResolutionIsScaledUp) {
   std::vector<uint8_t> flat(size_t(kImageWidth / 2) * (kImageHeight / 2), 90);
   EXPECT_EQ(Corrected(flat, kImageWidth / 2, kImageHeight / 2, 250),

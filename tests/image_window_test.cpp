@@ -1,6 +1,6 @@
 // The command-line program's window: the image through DisplayImage at twice
 // its size, a template's minutiae over it.
-#include "common/image_window.h"
+#include "image_window.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 
 namespace {
 
-TEST(ImageWindow, ShowsTheImageEnlargedWithTheMinutiaeOverIt) {
+TEST(XServerImageWindow, ShowsTheImageEnlargedWithTheMinutiaeOverIt) {
   const char* name = std::getenv("DISPLAY");
   Display* probe = name != nullptr ? XOpenDisplay(name) : nullptr;
   ZENTROVA_REQUIRE_DEVICE(probe != nullptr, "no X server (./dev test starts Xvfb)");

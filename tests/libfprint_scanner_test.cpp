@@ -9,7 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "common/virtual_image_feed.h"
+#include "frame_loading.h"
+#include "virtual_image_feed.h"
 #include "device/libfprint_scanner_linux.h"
 #include "device_test_support.h"
 #include "extract/extract_features.h"
@@ -36,13 +37,14 @@ zentrova_io::GrayImage Sample() {
   return print ? *print : zentrova_io::GrayImage{};
 }
 
-// The sample inside a white margin: what a larger sensor would deliver.
-zentrova_io::GrayImage InMargin(const zentrova_io::GrayImage& print, int margin) {
-  zentrova_io::GrayImage framed{print.width + 2 * margin, print.height + 2 * margin, {}};
+// The sample at (left, top) in a white frame with as much margin again on
+// the far sides: what a larger sensor would deliver.
+zentrova_io::GrayImage InMargin(const zentrova_io::GrayImage& print, int left, int top) {
+  zentrova_io::GrayImage framed{print.width + 2 * left, print.height + 2 * top, {}};
   framed.pixels.assign(size_t(framed.width) * framed.height, 255);
   for (int y = 0; y < print.height; ++y)
     std::copy_n(&print.pixels[size_t(y) * print.width], print.width,
-                &framed.pixels[size_t(y + margin) * framed.width + margin]);
+                &framed.pixels[size_t(y + top) * framed.width + left]);
   return framed;
 }
 
@@ -62,22 +64,26 @@ Capture CaptureFed(zentrova_tool::VirtualImageFeed& device, const zentrova_io::G
   return capture;
 }
 
-TEST(LibfprintScanner, VirtualDeviceCaptureGivesTheTemplateOfTheSameImage) {
+// The capture leaves the image that the command-line program fits from the
+// same frame, and the template that ExtractFeatures gives for it: a frame
+// of the image's size (twice in a row through one socket path) and larger
+// frames, fitted on the finger.
+TEST(LibfprintScanner, VirtualDeviceCaptureGivesTheTemplateOfTheFittedImage) {
   REQUIRE_LIBFPRINT();
   const auto print = Sample();
-  std::vector<uint8_t> direct_image = print.pixels, direct(kTemplateSize);
-  ASSERT_EQ(zentrova::ExtractFeatures(direct_image.data(), direct.data()), ZENTROVA_OK);
-
   zentrova_tool::VirtualImageFeed device;
   ASSERT_EQ(device.error(), "");
-  // Twice in a row through one socket path, and once from a larger frame
-  // that correction cuts down around its centre.
-  for (const auto& frame : {print, print, InMargin(print, 20)}) {
+  for (const auto& frame : {print, print, InMargin(print, 20, 20), InMargin(print, 50, 10)}) {
+    const zentrova_tools::GrayImage decoded{frame.width, frame.height, frame.pixels, 0, 0, "PNM"};
+    const zentrova_tools::Frame fitted = zentrova_tools::FitImage(decoded, {}, "frame");
+    std::vector<uint8_t> scratch = fitted.pixels, expected(kTemplateSize);
+    ASSERT_EQ(zentrova::ExtractFeatures(scratch.data(), expected.data()), ZENTROVA_OK);
+
     const Capture capture = CaptureFed(device, frame);
     EXPECT_EQ(capture.feed, "");
     EXPECT_EQ(capture.result, ZENTROVA_OK) << frame.width << " x " << frame.height;
-    EXPECT_EQ(capture.feature, direct);
-    EXPECT_EQ(capture.image, print.pixels);
+    EXPECT_EQ(capture.feature, expected) << frame.width << " x " << frame.height;
+    EXPECT_EQ(capture.image, fitted.pixels) << frame.width << " x " << frame.height;
   }
 }
 

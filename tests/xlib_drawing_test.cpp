@@ -41,7 +41,7 @@ struct DisplayCloser {
 
 // A mapped window of the X server that DISPLAY names, cleared to
 // kBackground before each drawing.
-class XWindowTest : public ::testing::Test {
+class XServerDrawing : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* name = std::getenv("DISPLAY");
@@ -106,7 +106,7 @@ class XWindowTest : public ::testing::Test {
   ZentrovaX11Window target_{};
 };
 
-TEST_F(XWindowTest, GraysShowAsTheirValues) {
+TEST_F(XServerDrawing, GraysShowAsTheirValues) {
   const std::vector<uint8_t> grays = {0, 128, 255};
   const auto window = DrawAndRead([&] {
     EXPECT_EQ(::DisplayImage(&target_, 10, 20, 40, 30, grays.data(), 3, 1), ZENTROVA_OK);
@@ -124,7 +124,7 @@ TEST_F(XWindowTest, GraysShowAsTheirValues) {
 // Stretching matches the framebuffer service pixel for pixel: a 280 x 320
 // print shrunk to half, enlarged, an odd ratio, a rectangle hanging over the
 // window's edges.
-TEST_F(XWindowTest, StretchMatchesTheFramebufferService) {
+TEST_F(XServerDrawing, StretchMatchesTheFramebufferService) {
   constexpr int kWidth = 280, kHeight = 320;
   std::vector<uint8_t> image(size_t(kWidth) * kHeight);
   for (int y = 0; y < kHeight; ++y)
@@ -159,7 +159,7 @@ TEST_F(XWindowTest, StretchMatchesTheFramebufferService) {
 }
 
 // An empty rectangle returns -1 before anything reaches the server.
-TEST_F(XWindowTest, EmptyRectangleSendsNoRequest) {
+TEST_F(XServerDrawing, EmptyRectangleSendsNoRequest) {
   const uint8_t pixel = 0;
   const unsigned long before = XNextRequest(display_.get());
   EXPECT_EQ(::DisplayImage(&target_, 10, 10, 10, 20, &pixel, 1, 1), ZENTROVA_INVALID);

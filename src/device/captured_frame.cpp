@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
+#include "image/fit_frame.h"
 #include "image/row_image.h"
+#include "image/working_memory.h"
 
 namespace zentrova {
 
@@ -19,24 +22,41 @@ static_assert(sizeof(FrameHeader) == kCapturedFrameHeaderSize);
 static_assert(kStoredWidthLimit >= kImageWidth &&
               kCapturedFrameCapacity / kStoredWidthLimit >= kImageHeight);
 
-// A resolution that changes the image: reported, and not already 500 dpi.
-bool NeedsScaling(int32_t dpi) {
-  return dpi != 0 && dpi != kTargetDotsPerInch;
-}
-
-// Source position, in 1/256 pixel, of the centre of scaled pixel index i.
-int64_t SourcePosition(int64_t i, int32_t dpi) {
-  return (2 * i + 1) * dpi * 128 / kTargetDotsPerInch - 128;
-}
-
-// The two source pixels and the weight of the second for a scaled position.
-struct Tap {
-  int32_t first, second, weight;  // weight in 1/256
+// An image at 500 dpi: the source itself, or its resampling.
+struct AtFrameResolution {
+  const uint8_t* pixels = nullptr;  // null when resampling failed
+  int32_t width = 0, height = 0;
+  std::unique_ptr<uint8_t[]> resampled;
 };
-Tap TapAt(int64_t i, int32_t dpi, int32_t length) {
-  const int64_t position = std::clamp<int64_t>(SourcePosition(i, dpi), 0, int64_t(length - 1) * 256);
-  const int32_t first = int32_t(position >> 8);
-  return {first, std::min(first + 1, length - 1), int32_t(position & 255)};
+AtFrameResolution Resampled(const uint8_t* pixels, int32_t width, int32_t height, int32_t dpi) {
+  AtFrameResolution image;
+  if (dpi == 0 || dpi == kFrameDpi) {
+    image.pixels = pixels;
+    image.width = width;
+    image.height = height;
+    return image;
+  }
+  const int32_t out_width = ResampledSide(width, dpi), out_height = ResampledSide(height, dpi);
+  if (out_width == 0 || out_height == 0) return image;
+  image.resampled = NewUninitialisedArray<uint8_t>(size_t(out_width) * size_t(out_height));
+  if (image.resampled == nullptr ||
+      !ResampleTo500Dpi(pixels, width, height, dpi, dpi, image.resampled.get()))
+    return image;
+  image.pixels = image.resampled.get();
+  image.width = out_width;
+  image.height = out_height;
+  return image;
+}
+
+// Copies the window of image that a frame_width x frame_height frame shows:
+// all of it at the frame's size, otherwise the window on the finger.
+void FitOnFinger(const AtFrameResolution& image, int32_t frame_width, int32_t frame_height,
+                 uint8_t* frame) {
+  const FrameWindow window =
+      image.width == frame_width && image.height == frame_height
+          ? FrameWindow{}
+          : FingerWindow(image.pixels, image.width, image.height, frame_width, frame_height);
+  CopyWindow(image.pixels, image.width, image.height, window, frame, frame_width, frame_height);
 }
 
 }  // namespace
@@ -52,48 +72,8 @@ int32_t DotsPerInchFromPixelsPerMillimetreBits(uint64_t bits) {
   const uint64_t numerator = mantissa * 127;
   const uint64_t denominator = uint64_t(5) << shift;
   const uint64_t dpi = (numerator + denominator / 2) / denominator;
-  if (dpi < uint64_t(kLowestDotsPerInch) || dpi > uint64_t(kHighestDotsPerInch)) return 0;
+  if (dpi < uint64_t(kMinSourceDpi) || dpi > uint64_t(kMaxSourceDpi)) return 0;
   return int32_t(dpi);
-}
-
-int32_t ScaledLength(int32_t n, int32_t dpi) {
-  if (!NeedsScaling(dpi)) return n;
-  const int64_t scaled = (int64_t(n) * kTargetDotsPerInch + dpi / 2) / dpi;
-  return int32_t(std::max<int64_t>(scaled, 1));
-}
-
-void RenderScaledWindow(const uint8_t* pixels, int32_t width, int32_t height, int32_t dpi,
-                        int32_t left, int32_t top, int32_t out_width, int32_t out_height,
-                        uint8_t* out, size_t out_stride) {
-  const int32_t scaled_width = ScaledLength(width, dpi);
-  const int32_t scaled_height = ScaledLength(height, dpi);
-  const bool scaling = NeedsScaling(dpi);
-  for (int32_t y = 0; y < out_height; ++y) {
-    uint8_t* row = out + size_t(y) * out_stride;
-    const int64_t sy = int64_t(top) + y;
-    if (sy < 0 || sy >= scaled_height) {
-      std::memset(row, 255, size_t(out_width));
-      continue;
-    }
-    const Tap ty = scaling ? TapAt(sy, dpi, height) : Tap{int32_t(sy), int32_t(sy), 0};
-    const uint8_t* upper = pixels + size_t(ty.first) * size_t(width);
-    const uint8_t* lower = pixels + size_t(ty.second) * size_t(width);
-    for (int32_t x = 0; x < out_width; ++x) {
-      const int64_t sx = int64_t(left) + x;
-      if (sx < 0 || sx >= scaled_width) {
-        row[x] = 255;
-        continue;
-      }
-      if (!scaling) {
-        row[x] = upper[sx];
-        continue;
-      }
-      const Tap tx = TapAt(sx, dpi, width);
-      const int32_t top_mix = upper[tx.first] * (256 - tx.weight) + upper[tx.second] * tx.weight;
-      const int32_t bottom_mix = lower[tx.first] * (256 - tx.weight) + lower[tx.second] * tx.weight;
-      row[x] = uint8_t((top_mix * (256 - ty.weight) + bottom_mix * ty.weight + 32768) >> 16);
-    }
-  }
 }
 
 bool StoreCapturedFrame(const uint8_t* pixels, int32_t width, int32_t height, int32_t dpi,
@@ -104,14 +84,13 @@ bool StoreCapturedFrame(const uint8_t* pixels, int32_t width, int32_t height, in
   if (int64_t(width) * height <= kCapturedFrameCapacity) {
     std::memcpy(stored, pixels, size_t(width) * size_t(height));
   } else {
-    const int32_t scaled_width = ScaledLength(width, dpi);
-    const int32_t scaled_height = ScaledLength(height, dpi);
-    const int32_t kept_width = std::min(scaled_width, kStoredWidthLimit);
-    const int32_t kept_height = std::min(scaled_height, kCapturedFrameCapacity / kept_width);
-    RenderScaledWindow(pixels, width, height, dpi, (scaled_width - kept_width) / 2,
-                       (scaled_height - kept_height) / 2, kept_width, kept_height, stored,
-                       size_t(kept_width));
-    header = {uint32_t(kept_width), uint32_t(kept_height), dpi == 0 ? 0u : uint32_t(kTargetDotsPerInch), 0};
+    if (width > kMaxSourceSide || height > kMaxSourceSide) return false;
+    const AtFrameResolution image = Resampled(pixels, width, height, dpi);
+    if (image.pixels == nullptr) return false;
+    const int32_t kept_width = std::min(image.width, kStoredWidthLimit);
+    const int32_t kept_height = std::min(image.height, kCapturedFrameCapacity / kept_width);
+    FitOnFinger(image, kept_width, kept_height, stored);
+    header = {uint32_t(kept_width), uint32_t(kept_height), dpi == 0 ? 0u : uint32_t(kFrameDpi), 0};
   }
   std::memcpy(raw, &header, sizeof header);
   return true;
@@ -122,18 +101,17 @@ void CorrectCapturedFrame(const uint8_t* raw, uint8_t* image) {
   std::memcpy(&header, raw, sizeof header);
   const bool valid = header.width > 0 && header.height > 0 &&
                      uint64_t(header.width) * header.height <= uint64_t(kCapturedFrameCapacity) &&
-                     (header.dpi == 0 || (header.dpi >= uint32_t(kLowestDotsPerInch) &&
-                                          header.dpi <= uint32_t(kHighestDotsPerInch)));
-  if (!valid) {
+                     (header.dpi == 0 || (header.dpi >= uint32_t(kMinSourceDpi) &&
+                                          header.dpi <= uint32_t(kMaxSourceDpi)));
+  const AtFrameResolution frame =
+      valid ? Resampled(raw + kCapturedFrameHeaderSize, int32_t(header.width),
+                        int32_t(header.height), int32_t(header.dpi))
+            : AtFrameResolution{};
+  if (frame.pixels == nullptr) {
     std::memset(image, 255, size_t(kImageWidth) * kImageHeight);
     return;
   }
-  const int32_t width = int32_t(header.width), height = int32_t(header.height);
-  const int32_t dpi = int32_t(header.dpi);
-  RenderScaledWindow(raw + kCapturedFrameHeaderSize, width, height, dpi,
-                     (ScaledLength(width, dpi) - kImageWidth) / 2,
-                     (ScaledLength(height, dpi) - kImageHeight) / 2, kImageWidth, kImageHeight,
-                     image, size_t(kImageWidth));
+  FitOnFinger(frame, kImageWidth, kImageHeight, image);
 }
 
 }  // namespace zentrova

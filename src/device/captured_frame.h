@@ -1,6 +1,8 @@
 // The raw frame of a scanner whose device stack hands over whole images of
 // any size and resolution (the libfprint scanner), and its correction into
-// the 280 x 320 gray image at 500 dots per inch.
+// the 280 x 320 gray image at 500 dots per inch, by the command-line
+// program's rule: resampled to 500 dpi, then a frame of 280 x 320 kept as it
+// is and any other fitted on the finger (image/fit_frame.h).
 //
 // Raw frame layout (kRawFrameSize bytes):
 //   bytes 0..3    width in pixels, native 32-bit unsigned
@@ -12,7 +14,6 @@
 // The rest of the buffer is not read.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 #include "device/scanner.h"
@@ -21,42 +22,29 @@ namespace zentrova {
 
 inline constexpr int kCapturedFrameHeaderSize = 16;
 inline constexpr int kCapturedFrameCapacity = kRawFrameSize - kCapturedFrameHeaderSize;
-// The resolution that extraction expects.
-inline constexpr int32_t kTargetDotsPerInch = 500;
-// Resolutions outside this range are taken as unreported.
-inline constexpr int32_t kLowestDotsPerInch = 100;
-inline constexpr int32_t kHighestDotsPerInch = 5000;
-// Width and height cap of a frame that has to be cut to fit the buffer.
+// Width cap of a frame that has to be cut to fit the buffer.
 inline constexpr int32_t kStoredWidthLimit = 344;
 
 // Dots per inch, rounded, of a resolution in pixels per millimetre given as
 // the bits of an IEEE 754 double (how libfprint reports it); 0 for zero,
-// negative, non-finite or implausible values. Pure integer arithmetic.
+// negative or non-finite values and for resolutions that cannot be
+// resampled (outside kMinSourceDpi..kMaxSourceDpi). Pure integer arithmetic.
 int32_t DotsPerInchFromPixelsPerMillimetreBits(uint64_t bits);
 
-// The length of n pixels at dpi once scaled to 500 dpi (n itself when dpi
-// is 0 or 500), at least 1.
-int32_t ScaledLength(int32_t n, int32_t dpi);
-
-// Writes the out_width x out_height window at (left, top) of the image
-// scaled to 500 dpi (bilinear, integer weights; a plain copy at 500 dpi or
-// an unreported resolution) into out, rows out_stride bytes apart. Window
-// pixels outside the scaled image are white (255).
-void RenderScaledWindow(const uint8_t* pixels, int32_t width, int32_t height, int32_t dpi,
-                        int32_t left, int32_t top, int32_t out_width, int32_t out_height,
-                        uint8_t* out, size_t out_stride);
-
 // Writes a captured image (width x height bytes at dpi, 0 if unreported)
-// into raw. An image too large for the buffer is scaled to 500 dpi there
-// and, if it still does not fit, cut around its centre to at most
-// kStoredWidthLimit columns and as many rows as then fit. Returns false,
-// writing nothing, for an image without pixels.
+// into raw. An image too large for the buffer is resampled to 500 dpi and,
+// if it still does not fit, cut to at most kStoredWidthLimit columns and as
+// many rows as then fit, on the finger. Returns false, writing nothing, for
+// an image without pixels, one that cannot be resampled, or when working
+// memory runs out.
 bool StoreCapturedFrame(const uint8_t* pixels, int32_t width, int32_t height, int32_t dpi,
                         uint8_t* raw);
 
-// The 280 x 320 image of a stored frame: scaled to 500 dpi, then cut around
-// its centre or padded with white to 280 x 320. A raw frame whose header
-// does not describe a stored image gives a white image.
+// The 280 x 320 image of a stored frame: resampled to 500 dpi, then kept as
+// it is at 280 x 320 and otherwise fitted on the finger, with white padding
+// along sides shorter than the image. A raw frame whose header does not
+// describe a stored image, or working memory running out, gives a white
+// image (which extraction rejects).
 void CorrectCapturedFrame(const uint8_t* raw, uint8_t* image);
 
 }  // namespace zentrova

@@ -1,4 +1,4 @@
-#include "common/image_window.h"
+#include "image_window.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "common/virtual_image_feed.h"
+#include "virtual_image_feed.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
