@@ -30,13 +30,13 @@ TEST(XServerImageWindow, ShowsTheImageEnlargedWithTheMinutiaeOverIt) {
   ASSERT_EQ(zentrova::ExtractFeatures(scratch.data(), feature.data()), ZENTROVA_OK);
 
   for (const bool with_template : {false, true}) {
-    zentrova_tool::ImageWindow window;
+    zentrova_tools::ImageWindow window;
     ASSERT_EQ(window.Open(print->pixels, print->width, print->height,
                           with_template ? feature.data() : nullptr, "test"),
               "");
     window.Draw();
     auto* display = static_cast<Display*>(window.display());
-    const int scale = zentrova_tool::ImageWindow::kScale;
+    const int scale = zentrova_tools::ImageWindow::kScale;
     XImage* shown = XGetImage(display, window.window(), 0, 0, unsigned(print->width * scale),
                               unsigned(print->height * scale), AllPlanes, ZPixmap);
     ASSERT_NE(shown, nullptr);

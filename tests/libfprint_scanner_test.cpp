@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frame_loading.h"
+#include "scanner_capture.h"
 #include "virtual_image_feed.h"
 #include "device/libfprint_scanner_linux.h"
 #include "device_test_support.h"
@@ -48,39 +49,21 @@ zentrova_io::GrayImage InMargin(const zentrova_io::GrayImage& print, int left, i
   return framed;
 }
 
-// What GetFinger gives for a frame fed to the virtual device.
-struct Capture {
-  int32_t result;
-  std::vector<uint8_t> image, feature;
-  std::string feed;
-};
-Capture CaptureFed(zentrova_tool::VirtualImageFeed& device, const zentrova_io::GrayImage& frame,
-                   int32_t port = 0) {
-  Capture capture{0, std::vector<uint8_t>(kImageSize, 0xAB),
-                  std::vector<uint8_t>(kTemplateSize, 0xCD), ""};
-  device.Feed(frame.pixels, frame.width, frame.height);
-  capture.result = ::GetFinger(port, capture.image.data(), capture.feature.data());
-  capture.feed = device.Finish();
-  return capture;
-}
-
 // The capture leaves the image that the command-line program fits from the
 // same frame, and the template that ExtractFeatures gives for it: a frame
-// of the image's size (twice in a row through one socket path) and larger
-// frames, fitted on the finger.
+// of the image's size (twice in a row) and larger frames, fitted on the
+// finger.
 TEST(LibfprintScanner, VirtualDeviceCaptureGivesTheTemplateOfTheFittedImage) {
   REQUIRE_LIBFPRINT();
   const auto print = Sample();
-  zentrova_tool::VirtualImageFeed device;
-  ASSERT_EQ(device.error(), "");
   for (const auto& frame : {print, print, InMargin(print, 20, 20), InMargin(print, 50, 10)}) {
     const zentrova_tools::GrayImage decoded{frame.width, frame.height, frame.pixels, 0, 0, "PNM"};
     const zentrova_tools::Frame fitted = zentrova_tools::FitImage(decoded, {}, "frame");
     std::vector<uint8_t> scratch = fitted.pixels, expected(kTemplateSize);
     ASSERT_EQ(zentrova::ExtractFeatures(scratch.data(), expected.data()), ZENTROVA_OK);
 
-    const Capture capture = CaptureFed(device, frame);
-    EXPECT_EQ(capture.feed, "");
+    const auto capture = zentrova_tools::CaptureFromScanner(0, &decoded);
+    EXPECT_EQ(capture.feed_error, "");
     EXPECT_EQ(capture.result, ZENTROVA_OK) << frame.width << " x " << frame.height;
     EXPECT_EQ(capture.feature, expected) << frame.width << " x " << frame.height;
     EXPECT_EQ(capture.image, fitted.pixels) << frame.width << " x " << frame.height;
@@ -89,7 +72,7 @@ TEST(LibfprintScanner, VirtualDeviceCaptureGivesTheTemplateOfTheFittedImage) {
 
 TEST(LibfprintScanner, NoDeviceOnThePortMeansMinusTwoAndBuffersUntouched) {
   REQUIRE_LIBFPRINT();
-  zentrova_tool::VirtualImageFeed device;
+  zentrova_tools::VirtualImageFeed device;
   ASSERT_EQ(device.error(), "");
   // The virtual device is the only one: port 0 alone opens.
   for (int32_t port : {1, 5, -1}) {
@@ -105,7 +88,7 @@ TEST(LibfprintScanner, NoDeviceOnThePortMeansMinusTwoAndBuffersUntouched) {
 TEST(LibfprintScanner, SecondCaptureWhileOneIsUnderWayFails) {
   REQUIRE_LIBFPRINT();
   const auto print = Sample();
-  zentrova_tool::VirtualImageFeed device;
+  zentrova_tools::VirtualImageFeed device;
   ASSERT_EQ(device.error(), "");
 
   std::vector<uint8_t> image(kImageSize), feature(kTemplateSize);
@@ -133,7 +116,7 @@ TEST(LibfprintScanner, SecondCaptureWhileOneIsUnderWayFails) {
 // scanner still closes (and opens again).
 TEST(LibfprintScanner, CaptureWithoutAFingerTimesOut) {
   REQUIRE_LIBFPRINT();
-  zentrova_tool::VirtualImageFeed device;
+  zentrova_tools::VirtualImageFeed device;
   ASSERT_EQ(device.error(), "");
   zentrova::LibfprintScanner scanner;
   std::vector<uint8_t> raw(zentrova::kRawFrameSize);

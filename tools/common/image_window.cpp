@@ -11,7 +11,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-namespace zentrova_tool {
+namespace zentrova_tools {
 
 namespace {
 
@@ -113,4 +113,4 @@ std::string ShowInWindow(std::vector<uint8_t> pixels, int width, int height,
   return "";
 }
 
-}  // namespace zentrova_tool
+}  // namespace zentrova_tools

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace zentrova_tool {
+namespace zentrova_tools {
 
 class ImageWindow {
  public:
@@ -51,4 +51,4 @@ class ImageWindow {
 std::string ShowInWindow(std::vector<uint8_t> pixels, int width, int height,
                          const uint8_t* feature, const std::string& title);
 
-}  // namespace zentrova_tool
+}  // namespace zentrova_tools

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
-namespace zentrova_tool {
+namespace zentrova_tools {
 
 namespace {
 
@@ -34,7 +34,8 @@ bool SendAll(int socket, const void* data, size_t size) {
 }  // namespace
 
 std::string FeedVirtualImage(const std::string& socket_path, const uint8_t* pixels, int width,
-                             int height, std::chrono::milliseconds patience) {
+                             int height, std::chrono::milliseconds patience,
+                             const std::atomic<bool>* stop) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (socket_path.size() >= sizeof address.sun_path) return "socket path too long: " + socket_path;
@@ -55,7 +56,7 @@ std::string FeedVirtualImage(const std::string& socket_path, const uint8_t* pixe
       errno = reason;
       return Failure("connecting to " + socket_path);
     }
-    if (std::chrono::steady_clock::now() >= deadline)
+    if (std::chrono::steady_clock::now() >= deadline || (stop != nullptr && *stop))
       return "no virtual image device listened on " + socket_path;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -80,7 +81,7 @@ VirtualImageFeed::VirtualImageFeed() {
 }
 
 VirtualImageFeed::~VirtualImageFeed() {
-  Finish();
+  Stop();
   if (folder_.empty()) return;
   unsetenv("FP_VIRTUAL_IMAGE");
   std::error_code ignored;
@@ -94,9 +95,15 @@ void VirtualImageFeed::Feed(std::vector<uint8_t> pixels, int width, int height,
     feed_result_ = error_;
     return;
   }
+  stop_ = false;
   feeder_ = std::thread([this, pixels = std::move(pixels), width, height, patience] {
-    feed_result_ = FeedVirtualImage(socket_path_, pixels.data(), width, height, patience);
+    feed_result_ = FeedVirtualImage(socket_path_, pixels.data(), width, height, patience, &stop_);
   });
+}
+
+std::string VirtualImageFeed::Stop() {
+  stop_ = true;
+  return Finish();
 }
 
 std::string VirtualImageFeed::Finish() {
@@ -104,4 +111,4 @@ std::string VirtualImageFeed::Finish() {
   return feed_result_;
 }
 
-}  // namespace zentrova_tool
+}  // namespace zentrova_tools

@@ -6,19 +6,21 @@
 // height as two native 32-bit integers, then the 8-bit rows.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
 
-namespace zentrova_tool {
+namespace zentrova_tools {
 
-// Connects to the device at socket_path, retrying until it listens or
-// patience runs out, and sends one width x height image. Returns "" once
-// sent, otherwise what went wrong.
+// Connects to the device at socket_path, retrying until it listens, patience
+// runs out or stop (if given) turns true, and sends one width x height
+// image. Returns "" once sent, otherwise what went wrong.
 std::string FeedVirtualImage(const std::string& socket_path, const uint8_t* pixels, int width,
-                             int height, std::chrono::milliseconds patience);
+                             int height, std::chrono::milliseconds patience,
+                             const std::atomic<bool>* stop = nullptr);
 
 // A virtual image device for this process: FP_VIRTUAL_IMAGE points at a
 // socket in a fresh private folder while the object lives (libfprint
@@ -41,13 +43,16 @@ class VirtualImageFeed {
             std::chrono::milliseconds patience = std::chrono::seconds(10));
   // Waits for the feeder: "" when the image went out, otherwise why not.
   std::string Finish();
+  // Gives up waiting for the device (after a capture that failed), then Finish.
+  std::string Stop();
 
  private:
   std::string error_;
   std::string folder_;
   std::string socket_path_;
   std::string feed_result_;
+  std::atomic<bool> stop_{false};
   std::thread feeder_;
 };
 
-}  // namespace zentrova_tool
+}  // namespace zentrova_tools
