@@ -94,7 +94,7 @@ bool XlibDrawing::IsX11Window(const void* window) {
 }
 
 XlibDrawing::~XlibDrawing() {
-  for (Object& object : objects_) {
+  for (Object& object : objects_.all()) {
     void* display = object.display;
     const bool window = object.kind == Kind::kWindowContext;
     Free(object);
@@ -103,29 +103,9 @@ XlibDrawing::~XlibDrawing() {
 }
 
 DrawingHandle XlibDrawing::Add(Object&& object) {
-  try {
-    objects_.push_back(std::move(object));
-  } catch (const std::bad_alloc&) {
-    Free(object);
-    return 0;
-  }
-  return DrawingHandle(objects_.size());
-}
-
-XlibDrawing::Object* XlibDrawing::Find(DrawingHandle handle, Kind kind) {
-  if (handle == 0 || handle > objects_.size()) return nullptr;
-  Object& object = objects_[handle - 1];
-  return object.kind == kind ? &object : nullptr;
-}
-
-XlibDrawing::Object* XlibDrawing::AnyContext(DrawingHandle handle) {
-  Object* context = Find(handle, Kind::kWindowContext);
-  return context != nullptr ? context : Find(handle, Kind::kMemoryContext);
-}
-
-XlibDrawing::Object* XlibDrawing::SelectedBitmap(DrawingHandle context) {
-  Object* memory = Find(context, Kind::kMemoryContext);
-  return memory == nullptr ? nullptr : Find(memory->selected, Kind::kBitmap);
+  const DrawingHandle handle = objects_.Add(std::move(object));
+  if (handle == 0) Free(object);
+  return handle;
 }
 
 void XlibDrawing::Free(Object& object) {
@@ -176,7 +156,7 @@ DrawingHandle XlibDrawing::WindowContext(void* window) {
 
 DrawingHandle XlibDrawing::CreateCompatibleBitmap(DrawingHandle context, int32_t width,
                                                   int32_t height) {
-  Object* owner = AnyContext(context);
+  Object* owner = objects_.AnyContext(context);
   if (owner == nullptr || width <= 0 || height <= 0 || width > kLargestSide ||
       height > kLargestSide)
     return 0;
@@ -199,7 +179,7 @@ DrawingHandle XlibDrawing::CreateCompatibleBitmap(DrawingHandle context, int32_t
 }
 
 DrawingHandle XlibDrawing::CreateMemoryContext(DrawingHandle context) {
-  Object* owner = AnyContext(context);
+  Object* owner = objects_.AnyContext(context);
   if (owner == nullptr) return 0;
   const Xlib* api = Api();
   Object memory;
@@ -215,18 +195,14 @@ DrawingHandle XlibDrawing::CreateMemoryContext(DrawingHandle context) {
 }
 
 DrawingHandle XlibDrawing::SelectObject(DrawingHandle context, DrawingHandle object) {
-  Object* memory = Find(context, Kind::kMemoryContext);
-  if (memory == nullptr || (object != 0 && Find(object, Kind::kBitmap) == nullptr)) return 0;
-  const DrawingHandle replaced = memory->selected;
-  memory->selected = object;
-  return replaced;
+  return objects_.Select(context, object);
 }
 
 Colour XlibDrawing::SetPixel(DrawingHandle context, int32_t x, int32_t y, Colour colour) {
-  Object* bitmap = SelectedBitmap(context);
+  Object* bitmap = objects_.SelectedBitmap(context);
   if (bitmap == nullptr || x < 0 || y < 0 || x >= bitmap->width || y >= bitmap->height)
     return kNoColour;
-  Object& memory = *Find(context, Kind::kMemoryContext);
+  Object& memory = *objects_.Find(context, Kind::kMemoryContext);
   const unsigned long pixel = Component(colour & 0xFF, memory.masks.red) |
                               Component((colour >> 8) & 0xFF, memory.masks.green) |
                               Component((colour >> 16) & 0xFF, memory.masks.blue);
@@ -239,8 +215,8 @@ int32_t XlibDrawing::StretchCopy(DrawingHandle target, int32_t left, int32_t top
                                  int32_t height, DrawingHandle source, int32_t source_left,
                                  int32_t source_top, int32_t source_width, int32_t source_height,
                                  RasterOperation) {
-  Object* screen = Find(target, Kind::kWindowContext);
-  const Object* bitmap = SelectedBitmap(source);
+  Object* screen = objects_.Find(target, Kind::kWindowContext);
+  const Object* bitmap = objects_.SelectedBitmap(source);
   if (screen == nullptr || bitmap == nullptr) return 0;
   if (width <= 0 || height <= 0 || source_width <= 0 || source_height <= 0) return 0;
 
@@ -292,21 +268,21 @@ int32_t XlibDrawing::StretchCopy(DrawingHandle target, int32_t left, int32_t top
 }
 
 int32_t XlibDrawing::DeleteContext(DrawingHandle context) {
-  Object* memory = Find(context, Kind::kMemoryContext);
+  Object* memory = objects_.Find(context, Kind::kMemoryContext);
   if (memory == nullptr) return 0;
   Free(*memory);
   return 1;
 }
 
 int32_t XlibDrawing::DeleteObject(DrawingHandle object) {
-  Object* bitmap = Find(object, Kind::kBitmap);
+  Object* bitmap = objects_.Find(object, Kind::kBitmap);
   if (bitmap == nullptr) return 0;
   Free(*bitmap);
   return 1;
 }
 
 int32_t XlibDrawing::ReleaseWindowContext(void* window, DrawingHandle context) {
-  Object* screen = Find(context, Kind::kWindowContext);
+  Object* screen = objects_.Find(context, Kind::kWindowContext);
   if (screen == nullptr || screen->window != window) return 0;
   void* display = screen->display;
   Free(*screen);

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "device/drawing_objects.h"
 #include "device/drawing_service.h"
 #include "zentrova/zentrova.h"
 
@@ -74,35 +75,32 @@ class XlibDrawing final : public DrawingService {
   static constexpr Colour kNoColour = 0xFFFFFFFFu;
 
  private:
-  enum class Kind : uint8_t { kGone, kWindowContext, kMemoryContext, kBitmap };
+  using Kind = DrawingObjectKind;
   struct Masks {
     unsigned long red = 0, green = 0, blue = 0;
   };
   struct Object {
     Kind kind = Kind::kGone;
     void* display = nullptr;
-    void* gc = nullptr;               // contexts
-    unsigned long drawable = 0;       // window contexts: the window; bitmaps: the pixmap
+    void* gc = nullptr;                         // contexts
+    unsigned long drawable = 0;                 // contexts: the window; bitmaps: the pixmap
     const ZentrovaX11Window* window = nullptr;  // window contexts
-    DrawingHandle selected = 0;       // off-screen contexts
-    int32_t width = 0, height = 0;    // window contexts and bitmaps
+    DrawingHandle selected = 0;                 // off-screen contexts
+    int32_t width = 0, height = 0;              // window contexts and bitmaps
     uint32_t depth = 0;
     Masks masks;
-    unsigned long foreground = 0;     // off-screen contexts: the pixel last set
+    unsigned long foreground = 0;  // contexts: the pixel last set
     bool foreground_set = false;
   };
 
+  // Adds an object; frees its server resources when that fails.
   DrawingHandle Add(Object&& object);
-  Object* Find(DrawingHandle handle, Kind kind);
-  // A window or off-screen context.
-  Object* AnyContext(DrawingHandle handle);
-  Object* SelectedBitmap(DrawingHandle context);
   // Frees the server resource of an object and marks it gone.
   void Free(Object& object);
   // Sets a context's foreground pixel unless it already is that one.
   void SetForeground(Object& context, unsigned long pixel);
 
-  std::vector<Object> objects_;  // handle h is objects_[h - 1]
+  DrawingObjects<Object> objects_;
 };
 
 }  // namespace zentrova
