@@ -221,14 +221,16 @@ int32_t XlibDrawing::StretchCopy(DrawingHandle target, int32_t left, int32_t top
   if (width <= 0 || height <= 0 || source_width <= 0 || source_height <= 0) return 0;
 
   // Target offsets inside the window whose source pixels exist.
-  const auto [i_begin, i_end] =
+  const auto columns_shown =
       Visible(std::max<int64_t>(0, -int64_t(left)),
               std::min<int64_t>(width, int64_t(screen->width) - left), source_left,
               source_width, width, bitmap->width);
-  const auto [j_begin, j_end] =
+  const auto rows_shown =
       Visible(std::max<int64_t>(0, -int64_t(top)),
               std::min<int64_t>(height, int64_t(screen->height) - top), source_top,
               source_height, height, bitmap->height);
+  const int64_t i_begin = columns_shown.first, i_end = columns_shown.second;
+  const int64_t j_begin = rows_shown.first, j_end = rows_shown.second;
   if (i_begin >= i_end || j_begin >= j_end) return 1;
 
   const Xlib* api = Api();
