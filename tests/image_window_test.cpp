@@ -19,8 +19,7 @@
 namespace {
 
 TEST(XServerImageWindow, ShowsTheImageEnlargedWithTheMinutiaeOverIt) {
-  const char* name = std::getenv("DISPLAY");
-  Display* probe = name != nullptr ? XOpenDisplay(name) : nullptr;
+  auto* probe = static_cast<Display*>(zentrova_tools::ConnectToXServer());
   ZENTROVA_REQUIRE_DEVICE(probe != nullptr, "no X server (./dev test starts Xvfb)");
   XCloseDisplay(probe);
 

@@ -11,6 +11,7 @@
 #include "device/framebuffer_drawing.h"
 #include "device/xlib_drawing_linux.h"
 #include "device_test_support.h"
+#include "image_window.h"
 #include "zentrova/zentrova.h"
 
 // Xlib's macros (Bool, Status, None...) come last, after every other header.
@@ -45,7 +46,7 @@ class XServerDrawing : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* name = std::getenv("DISPLAY");
-    display_.reset(name != nullptr ? XOpenDisplay(name) : nullptr);
+    display_.reset(static_cast<Display*>(zentrova_tools::ConnectToXServer()));
     ZENTROVA_REQUIRE_DEVICE(display_ != nullptr,
                             "no X server (DISPLAY=" << (name ? name : "") << "; ./dev test starts Xvfb)");
     Display* d = display_.get();

@@ -1,9 +1,12 @@
 #include "image_window.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
+#include <thread>
 
 #include "zentrova/zentrova.h"
 
@@ -25,6 +28,18 @@ int Field(const uint8_t* clear, int offset) {
 
 }  // namespace
 
+void* ConnectToXServer() {
+  const char* name = std::getenv("DISPLAY");
+  if (name == nullptr) return nullptr;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    errno = 0;
+    if (Display* display = XOpenDisplay(name)) return display;
+    if (errno != EAGAIN) return nullptr;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return nullptr;
+}
+
 ImageWindow::~ImageWindow() {
   if (display_ == nullptr) return;
   if (window_ != 0) XDestroyWindow(AsDisplay(display_), window_);
@@ -34,7 +49,7 @@ ImageWindow::~ImageWindow() {
 std::string ImageWindow::Open(std::vector<uint8_t> pixels, int width, int height,
                               const uint8_t* feature, const std::string& title) {
   const char* name = std::getenv("DISPLAY");
-  Display* display = XOpenDisplay(name);
+  Display* display = AsDisplay(ConnectToXServer());
   if (display == nullptr)
     return std::string("cannot open the X display ") + (name != nullptr ? name : "(DISPLAY unset)");
   display_ = display;

@@ -9,6 +9,11 @@
 
 namespace zentrova_tools {
 
+// A connection (Display*) to the X server that DISPLAY names, or null. A busy
+// server may refuse a connection for a moment (its queue of new connections
+// full); that is retried for up to two seconds.
+void* ConnectToXServer();
+
 class ImageWindow {
  public:
   // Magnification of the image in the window.
