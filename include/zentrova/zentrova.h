@@ -77,10 +77,12 @@ ZENTROVA_API int32_t ZENTROVA_CDECL Encoder(uint8_t* buffer, int32_t length);
  * and that can capture images (devices that only match on the chip are
  * skipped). libfprint is loaded on the first call; without it, or without
  * such a device, GetFinger returns -2. The call waits up to five seconds
- * for a finger (-2 after that). Captures of another resolution are scaled
- * to 500 dpi, then cut around their centre or padded with white to
- * 280 x 320. One capture runs at a time in a process: while one is under
- * way, GetFinger on another thread returns -2 at once.
+ * for a finger (-2 after that). Captures are resampled to 500 dpi when the
+ * device reports another resolution; one of another size than 280 x 320 is
+ * then fitted to it on the finger (white padding along shorter sides), as
+ * the command-line program fits images. One capture runs at a time in a
+ * process: while one is under way, GetFinger on another thread returns -2
+ * at once.
  * Elsewhere this build has no scanner device library: no scanner can be
  * opened and GetFinger always returns -2 without touching its buffers. */
 ZENTROVA_API int32_t ZENTROVA_CALL GetFinger(int32_t port, uint8_t* image, uint8_t* feature);
