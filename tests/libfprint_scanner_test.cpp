@@ -112,6 +112,31 @@ TEST(LibfprintScanner, SecondCaptureWhileOneIsUnderWayFails) {
   EXPECT_EQ(image, print.pixels);
 }
 
+// The device reports a failed scan (retry) or an error instead of an image:
+// -2 with the buffers untouched, and the scanner is closed again, so that
+// the next capture opens it and succeeds.
+TEST(LibfprintScanner, FailedScanIsMinusTwoAndClosesTheScanner) {
+  REQUIRE_LIBFPRINT();
+  const auto print = Sample();
+  zentrova_tools::VirtualImageFeed device;
+  ASSERT_EQ(device.error(), "");
+  const struct Case {
+    int32_t command, argument;
+  } cases[] = {{-1, 0}, {-2, 0}};
+  for (const Case& c : cases) {
+    device.Feed({}, c.command, c.argument);
+    std::vector<uint8_t> image(kImageSize, 0xAB), feature(kTemplateSize, 0xCD);
+    EXPECT_EQ(::GetFinger(0, image.data(), feature.data()), ZENTROVA_DEVICE_ERROR) << c.command;
+    EXPECT_EQ(device.Finish(), "");
+    EXPECT_EQ(image, std::vector<uint8_t>(kImageSize, 0xAB));
+    EXPECT_EQ(feature, std::vector<uint8_t>(kTemplateSize, 0xCD));
+
+    device.Feed(print.pixels, print.width, print.height);
+    EXPECT_EQ(::GetFinger(0, image.data(), feature.data()), ZENTROVA_OK) << c.command;
+    EXPECT_EQ(device.Finish(), "");
+  }
+}
+
 // Nobody puts a finger on: the capture gives up after its time-out, and the
 // scanner still closes (and opens again).
 TEST(LibfprintScanner, CaptureWithoutAFingerTimesOut) {

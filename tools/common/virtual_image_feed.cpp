@@ -62,8 +62,8 @@ std::string FeedVirtualImage(const std::string& socket_path, const uint8_t* pixe
   }
 
   const int32_t header[2] = {width, height};
-  const bool sent = SendAll(connection, header, sizeof header) &&
-                    SendAll(connection, pixels, size_t(width) * size_t(height));
+  const size_t rows = width < 0 ? 0 : size_t(width) * size_t(height);
+  const bool sent = SendAll(connection, header, sizeof header) && SendAll(connection, pixels, rows);
   const std::string result = sent ? "" : Failure("sending the image to " + socket_path);
   close(connection);
   return result;

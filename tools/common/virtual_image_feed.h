@@ -17,7 +17,10 @@ namespace zentrova_tools {
 
 // Connects to the device at socket_path, retrying until it listens, patience
 // runs out or stop (if given) turns true, and sends one width x height
-// image. Returns "" once sent, otherwise what went wrong.
+// image. A negative width is one of the device's commands instead, with
+// height as its argument and no rows (-1: the scan is to be retried, -2: a
+// device error with that code). Returns "" once sent, otherwise what went
+// wrong.
 std::string FeedVirtualImage(const std::string& socket_path, const uint8_t* pixels, int width,
                              int height, std::chrono::milliseconds patience,
                              const std::atomic<bool>* stop = nullptr);
