@@ -8,9 +8,12 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
+#include "frame_loading.h"
 #include "image/row_image.h"
+#include "test_support.h"
 
 namespace {
 
@@ -68,35 +71,36 @@ TEST(CapturedFrame, FullSizeFrameAt500DpiIsKeptAsItIs) {
   for (int dpi : {0, 500}) EXPECT_EQ(Corrected(pixels, kImageWidth, kImageHeight, dpi), pixels);
 }
 
-// A 280 x 320 "print" whose darkness is centred on it exactly (a dark
-// square of odd side in the middle), pasted at (left, top) into a white
-// canvas: fitting on the finger finds it again. Canvases that fit the raw
-// buffer and one that is first cut to fit; a narrower and shorter one is
-// padded evenly instead.
-TEST(CapturedFrame, OtherSizesAreFittedOnTheFinger) {
-  std::vector<uint8_t> print(kImageSize, 255);
-  for (int y = 60; y <= 260; ++y)
-    for (int x = 40; x <= 240; ++x) print[size_t(y) * kImageWidth + x] = uint8_t(x % 2 * 10);
+// Frames of other sizes or resolutions give what the command-line program
+// fits from the same image (resampled when a resolution is given, then on
+// the finger): a print pasted into white canvases larger and smaller than
+// the image, some too large for the raw buffer, some at 1000 dpi.
+TEST(CapturedFrame, OtherFramesAreFittedAsTheCommandLineFitsThem) {
+  const auto print =
+      zentrova_io::ReadPgm(std::string(ZENTROVA_SOURCE_DIR) + "/samples/finger1_1.pgm");
+  ASSERT_TRUE(print);
   const struct Case {
-    int width, height, left, top;
-  } cases[] = {{340, 350, 50, 20}, {300, 400, 3, 77}, {400, 400, 100, 30}, {600, 330, 17, 5}};
+    int width, height, left, top, dpi;
+  } cases[] = {
+      {340, 350, 50, 20, 0},   {300, 400, 3, 77, 500}, {400, 400, 100, 30, 0},
+      {600, 330, 17, 5, 0},    {200, 300, -40, -10, 0}, {300, 340, 10, 10, 1000},
+      {560, 640, 200, 250, 1000},
+  };
   for (const Case& c : cases) {
-    std::vector<uint8_t> canvas(size_t(c.width) * c.height, 255);
-    for (int y = 0; y < kImageHeight; ++y)
-      for (int x = 0; x < kImageWidth; ++x)
-        canvas[size_t(c.top + y) * c.width + c.left + x] = print[size_t(y) * kImageWidth + x];
-    EXPECT_EQ(Corrected(canvas, c.width, c.height, 0), print) << c.width << " x " << c.height;
+    // The canvas at 500 dpi, then each pixel doubled for 1000 dpi.
+    const int scale = c.dpi == 1000 ? 2 : 1;
+    zentrova_tools::GrayImage canvas{c.width * scale, c.height * scale, {}, 0, 0, "PNM"};
+    canvas.pixels.assign(size_t(canvas.width) * canvas.height, 255);
+    for (int y = 0; y < canvas.height; ++y)
+      for (int x = 0; x < canvas.width; ++x) {
+        const int px = x / scale - c.left, py = y / scale - c.top;
+        if (px >= 0 && py >= 0 && px < kImageWidth && py < kImageHeight)
+          canvas.pixels[size_t(y) * canvas.width + x] = print->pixels[size_t(py) * kImageWidth + px];
+      }
+    const auto fitted = zentrova_tools::FitImage(canvas, {zentrova_tools::FitRule::kAuto, c.dpi}, "");
+    EXPECT_EQ(Corrected(canvas.pixels, canvas.width, canvas.height, c.dpi), fitted.pixels)
+        << c.width << " x " << c.height << " at " << c.dpi << " dpi";
   }
-
-  const auto small = Pattern(201, 300);
-  const auto padded = Corrected(small, 201, 300, 0);
-  for (int y = 0; y < kImageHeight; ++y)
-    for (int x = 0; x < kImageWidth; ++x) {
-      const int sx = x - 39, sy = y - 10;
-      const bool inside = sx >= 0 && sy >= 0 && sx < 201 && sy < 300;
-      ASSERT_EQ(padded[size_t(y) * kImageWidth + x], inside ? small[size_t(sy) * 201 + sx] : 255)
-          << x << ", " << y;
-    }
 }
 
 // A 1000 dpi frame made of 2 x 2 blocks resamples to the image of its

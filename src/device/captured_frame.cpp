@@ -19,8 +19,7 @@ struct FrameHeader {
   uint32_t reserved;
 };
 static_assert(sizeof(FrameHeader) == kCapturedFrameHeaderSize);
-static_assert(kStoredWidthLimit >= kImageWidth &&
-              kCapturedFrameCapacity / kStoredWidthLimit >= kImageHeight);
+static_assert(kImageWidth * kImageHeight <= kCapturedFrameCapacity);
 
 // An image at 500 dpi: the source itself, or its resampling.
 struct AtFrameResolution {
@@ -84,13 +83,12 @@ bool StoreCapturedFrame(const uint8_t* pixels, int32_t width, int32_t height, in
   if (int64_t(width) * height <= kCapturedFrameCapacity) {
     std::memcpy(stored, pixels, size_t(width) * size_t(height));
   } else {
+    // Fitted in one step, here, as a frame that fits would be when corrected.
     if (width > kMaxSourceSide || height > kMaxSourceSide) return false;
     const AtFrameResolution image = Resampled(pixels, width, height, dpi);
     if (image.pixels == nullptr) return false;
-    const int32_t kept_width = std::min(image.width, kStoredWidthLimit);
-    const int32_t kept_height = std::min(image.height, kCapturedFrameCapacity / kept_width);
-    FitOnFinger(image, kept_width, kept_height, stored);
-    header = {uint32_t(kept_width), uint32_t(kept_height), dpi == 0 ? 0u : uint32_t(kFrameDpi), 0};
+    FitOnFinger(image, kImageWidth, kImageHeight, stored);
+    header = {uint32_t(kImageWidth), uint32_t(kImageHeight), uint32_t(kFrameDpi), 0};
   }
   std::memcpy(raw, &header, sizeof header);
   return true;

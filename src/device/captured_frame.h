@@ -22,8 +22,6 @@ namespace zentrova {
 
 inline constexpr int kCapturedFrameHeaderSize = 16;
 inline constexpr int kCapturedFrameCapacity = kRawFrameSize - kCapturedFrameHeaderSize;
-// Width cap of a frame that has to be cut to fit the buffer.
-inline constexpr int32_t kStoredWidthLimit = 344;
 
 // Dots per inch, rounded, of a resolution in pixels per millimetre given as
 // the bits of an IEEE 754 double (how libfprint reports it); 0 for zero,
@@ -32,11 +30,11 @@ inline constexpr int32_t kStoredWidthLimit = 344;
 int32_t DotsPerInchFromPixelsPerMillimetreBits(uint64_t bits);
 
 // Writes a captured image (width x height bytes at dpi, 0 if unreported)
-// into raw. An image too large for the buffer is resampled to 500 dpi and,
-// if it still does not fit, cut to at most kStoredWidthLimit columns and as
-// many rows as then fit, on the finger. Returns false, writing nothing, for
-// an image without pixels, one that cannot be resampled, or when working
-// memory runs out.
+// into raw. An image too large for the buffer is corrected here already
+// (resampled and fitted, stored as 280 x 320 at 500 dpi), so that the
+// correction gives the same image as for one that fits. Returns false,
+// writing nothing, for an image without pixels, one that cannot be
+// resampled, or when working memory runs out.
 bool StoreCapturedFrame(const uint8_t* pixels, int32_t width, int32_t height, int32_t dpi,
                         uint8_t* raw);
 

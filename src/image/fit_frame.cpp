@@ -27,6 +27,31 @@ int Overlap(int index, int lo, int hi) {
   return std::min(hi, (index + 1) * kFrameDpi) - std::max(lo, index * kFrameDpi);
 }
 
+// The finger is found as the blocks of this size whose gray levels vary
+// more than the image's typical block does: ridges vary, the background
+// (white, gray or dark, plain or noisy) varies less.
+constexpr int kFingerBlock = 16;
+constexpr int kBlockPixels = kFingerBlock * kFingerBlock;
+
+// Calls visit(bx, variance) for every whole block of block row by, with the
+// variance of its pixels scaled by 256 x 256 (256 * sum of squares - sum^2),
+// an exact integer.
+template <class Visit>
+void ForEachBlockVariance(const uint8_t* pixels, int width, int by, int columns, Visit visit) {
+  int64_t sums[kMaxSourceSide / kFingerBlock] = {};
+  int64_t squares[kMaxSourceSide / kFingerBlock] = {};
+  for (int y = by * kFingerBlock; y < (by + 1) * kFingerBlock; ++y) {
+    const uint8_t* row = pixels + int64_t(y) * width;
+    for (int bx = 0; bx < columns; ++bx)
+      for (int x = bx * kFingerBlock; x < (bx + 1) * kFingerBlock; ++x) {
+        sums[bx] += row[x];
+        squares[bx] += row[x] * row[x];
+      }
+  }
+  for (int bx = 0; bx < columns; ++bx)
+    visit(bx, kBlockPixels * squares[bx] - sums[bx] * sums[bx]);
+}
+
 }  // namespace
 
 FrameWindow CentredWindow(int width, int height, int frame_width, int frame_height) {
@@ -35,25 +60,26 @@ FrameWindow CentredWindow(int width, int height, int frame_width, int frame_heig
 
 FrameWindow FingerWindow(const uint8_t* pixels, int width, int height, int frame_width,
                          int frame_height) {
-  int64_t total = 0;
-  for (int64_t i = 0, n = int64_t(width) * height; i < n; ++i) total += pixels[i];
-  const int mean = int(total / (int64_t(width) * height));
-  int64_t weight = 0, sum_x = 0, sum_y = 0;
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* row = pixels + int64_t(y) * width;
-    int64_t row_weight = 0;
-    for (int x = 0; x < width; ++x) {
-      const int darkness = mean - row[x];
-      if (darkness <= 0) continue;
-      row_weight += darkness;
-      sum_x += int64_t(darkness) * x;
-    }
-    weight += row_weight;
-    sum_y += row_weight * y;
-  }
-  if (weight == 0) return CentredWindow(width, height, frame_width, frame_height);
-  return {OffsetAround(int(sum_x / weight), width, frame_width),
-          OffsetAround(int(sum_y / weight), height, frame_height)};
+  const int columns = width / kFingerBlock, rows = height / kFingerBlock;
+  if (columns == 0 || rows == 0) return CentredWindow(width, height, frame_width, frame_height);
+  // Two passes over the blocks: the mean of their variances, then the
+  // centroid of the blocks above it.
+  int64_t variance_sum = 0;
+  for (int by = 0; by < rows; ++by)
+    ForEachBlockVariance(pixels, width, by, columns,
+                         [&](int, int64_t variance) { variance_sum += variance; });
+  const int64_t mean_variance = variance_sum / (int64_t(columns) * rows);
+  int64_t count = 0, sum_x = 0, sum_y = 0;
+  for (int by = 0; by < rows; ++by)
+    ForEachBlockVariance(pixels, width, by, columns, [&](int bx, int64_t variance) {
+      if (variance <= mean_variance) return;
+      ++count;
+      sum_x += bx * kFingerBlock + kFingerBlock / 2;
+      sum_y += by * kFingerBlock + kFingerBlock / 2;
+    });
+  if (count == 0) return CentredWindow(width, height, frame_width, frame_height);
+  return {OffsetAround(int(sum_x / count), width, frame_width),
+          OffsetAround(int(sum_y / count), height, frame_height)};
 }
 
 void CopyWindow(const uint8_t* pixels, int width, int height, FrameWindow window, uint8_t* frame,

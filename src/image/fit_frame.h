@@ -31,11 +31,12 @@ struct FrameWindow {
 // on the right. Rows likewise.
 FrameWindow CentredWindow(int width, int height, int frame_width, int frame_height);
 
-// The window centred on the finger: on the centroid of the pixels darker than
-// the image's mean, each weighted by how much darker it is, clamped so that the
-// window stays inside the image. Along a side shorter than the frame, the
-// image is padded as in CentredWindow. An image without any dark pixel gets
-// the centred window.
+// The window centred on the finger: on the centroid of the 16 x 16 blocks
+// whose pixel variance exceeds the mean variance of all blocks (ridges vary,
+// background does not), clamped so that the window stays inside the image.
+// Along a side shorter than the frame, the image is padded as in
+// CentredWindow. An image smaller than one block, or without any block above
+// the mean, gets the centred window. Images up to kMaxSourceSide a side.
 FrameWindow FingerWindow(const uint8_t* pixels, int width, int height, int frame_width,
                          int frame_height);
 

@@ -3,7 +3,8 @@
 // Accuracy on image sets by the usual protocol: every pair of impressions of
 // a finger is a genuine comparison, the first impressions of every pair of
 // different fingers an impostor one. A failed extraction counts as a
-// rejection. Each DATA is a set (files FINGER_IMPRESSION.ext) or a folder of
+// rejection. Each DATA is a set (files FINGER_IMPRESSION.ext, the
+// impression a number) or a folder of
 // sets: its prepared 280 x 320 sets (folders named *_280x320), or with
 // --originals the others.
 #include <algorithm>
@@ -44,15 +45,15 @@ struct ImageSet {
 };
 
 std::optional<ImageSet> ReadSet(const fs::path& dir) {
-  static const std::regex kName(R"(^(\d+)_(\d+)\.[A-Za-z0-9]+$)");
-  std::map<int, std::map<int, std::string>> found;
+  static const std::regex kName(R"(^(.+)_(\d+)\.[A-Za-z0-9]+$)");
+  std::map<std::string, std::map<int, std::string>> found;
   std::error_code ec;
   for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec)) {
     std::smatch m;
     const std::string name = entry.path().filename().string();
     if (entry.is_regular_file() && std::regex_match(name, m, kName) &&
         LooksLikeImage(entry.path().string()))
-      found[std::stoi(m[1])][std::stoi(m[2])] = entry.path().string();
+      found[m[1]][std::stoi(m[2])] = entry.path().string();
   }
   if (found.size() < 2) return std::nullopt;
   ImageSet set{dir.filename().string(), {}};
@@ -85,7 +86,7 @@ std::vector<ImageSet> FindSets(const EvaluateArguments& args) {
     if (sets.size() == before)
       throw ToolError(argument, std::string("holds no ") +
                                     (args.originals ? "original" : "prepared (*_280x320)") +
-                                    " image sets named FINGER_IMPRESSION.ext");
+                                    " image sets of files named FINGER_IMPRESSION.ext");
   }
   return sets;
 }

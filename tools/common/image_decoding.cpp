@@ -393,6 +393,23 @@ GrayImage DecodeWithStb(const std::string& path, const char* format) {
   image.width = width;
   image.height = height;
   image.pixels.resize(size_t(width) * height);
+  const size_t count = size_t(width) * size_t(height) * size_t(channels);
+  std::rewind(source.file);
+  if (std::string(format) == "PNM" && stbi_is_16_bit_from_callbacks(&callbacks, &source)) {
+    // stb_image narrows 16-bit PNM samples as if they were in host order,
+    // but the file holds them big-endian: take the high bytes from the
+    // raster, which is the last 2 x count bytes of the file.
+    std::vector<uint8_t> high(count);
+    if (std::fseek(source.file, -long(2 * count), SEEK_END) != 0)
+      throw ToolError(path, "truncated PNM data");
+    for (size_t i = 0; i < count; ++i) {
+      const int hi = std::fgetc(source.file), lo = std::fgetc(source.file);
+      if (hi == EOF || lo == EOF) throw ToolError(path, "truncated PNM data");
+      high[i] = uint8_t(hi);
+    }
+    ToGray(high.data(), channels, image.pixels.size(), image.pixels.data());
+    return image;
+  }
   ToGray(samples.get(), channels, image.pixels.size(), image.pixels.data());
   return image;
 }
@@ -400,12 +417,7 @@ GrayImage DecodeWithStb(const std::string& path, const char* format) {
 // Opens the file and reads its first bytes, with a clear message for the
 // usual mistakes.
 Format Probe(const std::string& path) {
-  std::error_code ec;
-  const fs::file_status status = fs::status(path, ec);
-  if (!fs::exists(status)) throw ToolError(path, "no such file");
-  if (fs::is_directory(status)) throw ToolError(path, "is a directory, not an image file");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ToolError(path, std::string("cannot be opened: ") + std::strerror(errno));
+  std::ifstream in = OpenInputFile(path, "an image file");
   unsigned char head[8] = {};
   in.read(reinterpret_cast<char*>(head), sizeof head);
   const size_t n = size_t(in.gcount());

@@ -250,7 +250,10 @@ void WriteDetPlot(const std::string& path, const std::vector<ScoreSet>& sets) {
     thresholds.erase(std::unique(thresholds.begin(), thresholds.end()), thresholds.end());
     cairo_set_source_rgb(cr, colour[0], colour[1], colour[2]);
     cairo_set_line_width(cr, 2);
+    // Integer scores reach only these operating points; between two of them
+    // the curve steps through the worse corner.
     bool first = true;
+    double last_fmr = 0, last_fnmr = 0;
     for (int t : thresholds) {
       const double fmr = double(std::count_if(set.impostor.begin(), set.impostor.end(),
                                               [t](int v) { return v >= t; })) /
@@ -258,12 +261,17 @@ void WriteDetPlot(const std::string& path, const std::vector<ScoreSet>& sets) {
       const double fnmr = double(std::count_if(set.genuine.begin(), set.genuine.end(),
                                                [t](int v) { return v < t; })) /
                           double(set.genuine.size());
-      if (first)
+      if (first) {
         cairo_move_to(cr, px(fmr), py(fnmr));
-      else
+      } else {
+        cairo_line_to(cr, px(last_fmr), py(fnmr));
         cairo_line_to(cr, px(fmr), py(fnmr));
+      }
       first = false;
+      last_fmr = fmr;
+      last_fnmr = fnmr;
     }
+    (void)last_fnmr;
     cairo_stroke(cr);
     for (int level = 0; level < 5; ++level) {
       const double fmr = double(set.impostor_accepted[size_t(level)]) / double(set.impostor.size());
@@ -294,36 +302,41 @@ void WriteScoreHistograms(const std::string& path, const std::vector<ScoreSet>& 
   cairo_t* cr = c.get();
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
-  int max_score = kLevelThresholds.back() + 20;
-  for (const ScoreSet& s : sets) {
-    for (int v : s.genuine) max_score = std::max(max_score, v);
-    for (int v : s.impostor) max_score = std::max(max_score, v);
-  }
-  const int bin = std::max(1, (max_score + 59) / 60);
-  const int bins = max_score / bin + 1;
+  // Scores run into the thousands for near-identical prints; the picture
+  // shows the range where the thresholds lie, the last bin holding the rest.
+  constexpr int kBin = 10, kLastBin = 60;
+  const int bins = kLastBin + 1;
   for (size_t p = 0; p < sets.size(); ++p) {
     const ScoreSet& set = sets[p];
     const double oy = double(p) * (kPanelH + kTop + kBottom) + kTop;
     std::vector<double> genuine(size_t(bins), 0), impostor(size_t(bins), 0);
-    for (int v : set.genuine) genuine[size_t(std::max(0, v) / bin)] += 1.0 / double(set.genuine.size());
-    for (int v : set.impostor)
-      impostor[size_t(std::max(0, v) / bin)] += 1.0 / double(set.impostor.size());
+    auto bin_of = [&](int v) { return size_t(std::clamp(v / kBin, 0, kLastBin)); };
+    for (int v : set.genuine) genuine[bin_of(v)] += 1.0 / double(set.genuine.size());
+    for (int v : set.impostor) impostor[bin_of(v)] += 1.0 / double(set.impostor.size());
+    // The scale leaves out the bin at 0 (failed extractions, incompatible
+    // classes), which would flatten everything else; taller bars are clipped
+    // and labelled with their share.
     double peak = 0.05;
-    for (int b = 0; b < bins; ++b) peak = std::max({peak, genuine[size_t(b)], impostor[size_t(b)]});
+    for (int b = 1; b < bins; ++b) peak = std::max({peak, genuine[size_t(b)], impostor[size_t(b)]});
     const double bar_w = double(kPanelW) / bins;
-    auto bars = [&](const std::vector<double>& h, double r, double g, double b) {
+    auto bars = [&](const std::vector<double>& h, double r, double g, double b, double label_y) {
       cairo_set_source_rgba(cr, r, g, b, 0.55);
       for (int k = 0; k < bins; ++k) {
-        const double bh = h[size_t(k)] / peak * kPanelH;
+        const double bh = std::min(h[size_t(k)] / peak, 1.0) * kPanelH;
         cairo_rectangle(cr, kLeft + k * bar_w, oy + kPanelH - bh, bar_w, bh);
       }
       cairo_fill(cr);
+      cairo_set_source_rgb(cr, r * 0.7, g * 0.7, b * 0.7);
+      for (int k = 0; k < bins; ++k)
+        if (h[size_t(k)] > peak)
+          Text(cr, kLeft + k * bar_w + 2, oy + label_y,
+               std::to_string(int(std::lround(100 * h[size_t(k)]))) + "%", 11, true);
     };
-    bars(impostor, 0.85, 0.15, 0.15);
-    bars(genuine, 0.15, 0.55, 0.15);
+    bars(impostor, 0.85, 0.15, 0.15, 28);
+    bars(genuine, 0.15, 0.55, 0.15, 44);
     cairo_set_line_width(cr, 1);
     for (size_t level = 0; level < kLevelThresholds.size(); ++level) {
-      const double x = kLeft + double(kLevelThresholds[level]) / bin * bar_w;
+      const double x = kLeft + double(kLevelThresholds[level]) / kBin * bar_w;
       cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
       const double dash[] = {4, 3};
       cairo_set_dash(cr, dash, 2, 0);
@@ -331,14 +344,15 @@ void WriteScoreHistograms(const std::string& path, const std::vector<ScoreSet>& 
       cairo_line_to(cr, x, oy + kPanelH);
       cairo_stroke(cr);
       cairo_set_dash(cr, nullptr, 0, 0);
-      Text(cr, x + 2, oy + 12, "L" + std::to_string(level), 11);
+      Text(cr, x + 2, oy + 12 + 12 * double(level), "L" + std::to_string(level), 11);
     }
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_rectangle(cr, kLeft, oy, kPanelW, kPanelH);
     cairo_stroke(cr);
-    for (int v = 0; v <= max_score; v += 50) {
-      const double x = kLeft + double(v) / bin * bar_w;
-      Text(cr, x - 8, oy + kPanelH + 16, std::to_string(v), 11);
+    for (int v = 0; v <= kLastBin * kBin; v += 50) {
+      const double x = kLeft + double(v) / kBin * bar_w;
+      Text(cr, x - 8, oy + kPanelH + 16, std::to_string(v) + (v == kLastBin * kBin ? "+" : ""),
+           11);
     }
     Text(cr, kLeft, oy - 10,
          set.name + ": genuine (green, " + std::to_string(set.genuine.size()) +

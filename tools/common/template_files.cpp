@@ -17,12 +17,7 @@ namespace fs = std::filesystem;
 using zentrova::ReadInt16;
 
 Template ReadTemplateFile(const std::string& path) {
-  std::error_code ec;
-  const fs::file_status status = fs::status(path, ec);
-  if (!fs::exists(status)) throw ToolError(path, "no such file");
-  if (fs::is_directory(status)) throw ToolError(path, "is a directory, not a template file");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ToolError(path, "cannot be opened");
+  std::ifstream in = OpenInputFile(path, "a template file");
   Template t(ZENTROVA_TEMPLATE_SIZE + 1);
   in.read(reinterpret_cast<char*>(t.data()), std::streamsize(t.size()));
   const size_t got = size_t(in.gcount());
@@ -123,7 +118,9 @@ const char* ResultText(int code) {
 }
 
 Template TemplateFromFile(const std::string& path, const FrameOptions& options) {
-  if (IsTemplateFile(path)) return ReadTemplateFile(path);
+  // Anything that does not start like an image is taken for a template, so
+  // that a wrong size or content is reported as such.
+  if (!LooksLikeImage(path)) return ReadTemplateFile(path);
   Extraction e = ExtractFrame(LoadFrame(path, options).pixels, false);
   ThrowUnlessExtracted(path, e.result);
   return e.feature;

@@ -1,6 +1,10 @@
 // Errors of the command-line tools and the exit statuses they end with.
 #pragma once
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -28,5 +32,19 @@ class ToolError : public std::runtime_error {
  private:
   int status_;
 };
+
+// Opens an input file, with a clear message for the usual mistakes: it is
+// missing, it is a folder (kind says what was expected: "an image file"), or
+// it cannot be opened.
+inline std::ifstream OpenInputFile(const std::string& path, const char* kind) {
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (!std::filesystem::exists(status)) throw ToolError(path, "no such file");
+  if (std::filesystem::is_directory(status))
+    throw ToolError(path, std::string("is a directory, not ") + kind);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw ToolError(path, std::string("cannot be opened: ") + std::strerror(errno));
+  return in;
+}
 
 }  // namespace zentrova_tools

@@ -1,0 +1,100 @@
+// Reading images of every supported format into gray, and fitting them.
+#include "image_decoding.h"
+
+#include <gtest/gtest.h>
+
+#include "cli_runner.h"
+#include "frame_loading.h"
+#include "image_writers.h"
+#include "tool_error.h"
+
+namespace zentrova_test {
+namespace {
+
+using zentrova_tools::DecodeImageFile;
+
+// Pure red, green, blue, white, black and a mid gray, as RGB.
+const std::vector<uint8_t> kColours = {255, 0, 0, 0, 255, 0, 0, 0, 255,
+                                       255, 255, 255, 0, 0, 0, 90, 90, 90};
+// Their gray by the luma weights 77/256, 150/256, 29/256, rounded.
+const std::vector<uint8_t> kLuma = {77, 149, 29, 255, 0, 90};
+
+TEST(DecodeImageFile, LosslessFormatsGiveGrayAndLumaOfColour) {
+  ScratchDir dir("decode");
+  const std::vector<uint8_t> gray = {0, 17, 128, 200, 254, 255};
+  struct Case {
+    const char* name;
+    ImageKind kind;
+    const char* format;
+  } cases[] = {{"a.png", ImageKind::kPng, "PNG"},
+               {"a.bmp", ImageKind::kBmp, "BMP"},
+               {"a.pgm", ImageKind::kPgm, "PNM"}};
+  for (const Case& c : cases) {
+    for (int channels : {1, 3}) {
+      const std::string path = dir / (std::to_string(channels) + c.name);
+      ASSERT_TRUE(WriteImage(c.kind, path, 3, 2, channels,
+                             channels == 1 ? gray.data() : kColours.data()));
+      const auto image = DecodeImageFile(path);
+      EXPECT_EQ(image.format, c.format);
+      EXPECT_EQ(image.width, 3);
+      EXPECT_EQ(image.height, 2);
+      EXPECT_EQ(image.pixels, channels == 1 ? gray : kLuma) << path;
+    }
+  }
+  const std::string tiff = dir / "a.tif";
+  ASSERT_TRUE(WriteTiff(tiff, 3, 2, 3, 8, kColours.data()));
+  EXPECT_EQ(DecodeImageFile(tiff).pixels, kLuma);
+}
+
+TEST(DecodeImageFile, SixteenBitSamplesKeepTheirHighByte) {
+  ScratchDir dir("decode16");
+  const std::vector<uint16_t> samples = {0x0000, 0x12FF, 0x8000, 0xFFFF};
+  const std::string tiff = dir / "a.tif";
+  ASSERT_TRUE(WriteTiff(tiff, 2, 2, 1, 16, samples.data()));
+  EXPECT_EQ(DecodeImageFile(tiff).pixels, (std::vector<uint8_t>{0x00, 0x12, 0x80, 0xFF}));
+  // A 16-bit PGM holds its samples big-endian.
+  std::vector<uint8_t> pgm = {'P', '5', '\n', '2', ' ', '2', '\n', '6', '5', '5', '3', '5', '\n'};
+  for (uint16_t s : samples) pgm.insert(pgm.end(), {uint8_t(s >> 8), uint8_t(s)});
+  WriteBytes(dir / "a.pgm", pgm);
+  EXPECT_EQ(DecodeImageFile(dir / "a.pgm").pixels, (std::vector<uint8_t>{0x00, 0x12, 0x80, 0xFF}));
+}
+
+TEST(DecodeImageFile, TransparencyLiesOnWhiteAndMinIsWhiteIsInverted) {
+  ScratchDir dir("decodealpha");
+  // Black at alpha 0, 128 and 255.
+  const std::vector<uint8_t> rgba = {0, 0, 0, 0, 0, 0, 0, 128, 0, 0, 0, 255};
+  ASSERT_TRUE(WriteImage(ImageKind::kPng, dir / "a.png", 3, 1, 4, rgba.data()));
+  EXPECT_EQ(DecodeImageFile(dir / "a.png").pixels, (std::vector<uint8_t>{255, 127, 0}));
+  const std::vector<uint8_t> inverted = {0, 55, 255};
+  ASSERT_TRUE(WriteTiff(dir / "w.tif", 3, 1, 1, 8, inverted.data(), 0, PHOTOMETRIC_MINISWHITE));
+  EXPECT_EQ(DecodeImageFile(dir / "w.tif").pixels, (std::vector<uint8_t>{255, 200, 0}));
+}
+
+TEST(DecodeImageFile, JpegComesCloseAndResolutionTagsAreRead) {
+  ScratchDir dir("decodejpeg");
+  const std::vector<uint8_t> flat(64 * 3, 90);
+  ASSERT_TRUE(WriteImage(ImageKind::kJpeg, dir / "a.jpg", 8, 8, 3, flat.data()));
+  const auto jpeg = DecodeImageFile(dir / "a.jpg");
+  EXPECT_EQ(jpeg.format, "JPEG");
+  for (uint8_t v : jpeg.pixels) EXPECT_NEAR(v, 90, 2);
+  const std::vector<uint8_t> gray(40 * 20, 100);
+  ASSERT_TRUE(WriteTiff(dir / "a.tif", 40, 20, 1, 8, gray.data(), 1000));
+  const auto tiff = DecodeImageFile(dir / "a.tif");
+  EXPECT_EQ(tiff.dpi_x, 1000);
+  EXPECT_EQ(tiff.dpi_y, 1000);
+  // --dpi auto halves a 1000 dpi image before the window is placed.
+  const auto frame =
+      zentrova_tools::LoadFrame(dir / "a.tif", {zentrova_tools::FitRule::kCentre, zentrova_tools::kDpiFromFile});
+  EXPECT_EQ(frame.resampled_width, 20);
+  EXPECT_EQ(frame.resampled_height, 10);
+  EXPECT_EQ(frame.left, -130);
+  EXPECT_EQ(frame.top, -155);
+  // Without a tag, --dpi auto is refused rather than guessed.
+  ASSERT_TRUE(WriteTiff(dir / "b.tif", 40, 20, 1, 8, gray.data()));
+  EXPECT_THROW(zentrova_tools::LoadFrame(dir / "b.tif", {zentrova_tools::FitRule::kCentre,
+                                                         zentrova_tools::kDpiFromFile}),
+               zentrova_tools::ToolError);
+}
+
+}  // namespace
+}  // namespace zentrova_test
