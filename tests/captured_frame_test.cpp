@@ -82,8 +82,8 @@ TEST(CapturedFrame, OtherFramesAreFittedAsTheCommandLineFitsThem) {
   const struct Case {
     int width, height, left, top, dpi;
   } cases[] = {
-      {340, 350, 50, 20, 0},   {300, 400, 3, 77, 500}, {400, 400, 100, 30, 0},
-      {600, 330, 17, 5, 0},    {200, 300, -40, -10, 0}, {300, 340, 10, 10, 1000},
+      {340, 350, 50, 20, 0},      {300, 400, 3, 77, 500},  {400, 400, 100, 30, 0},
+      {600, 330, 17, 5, 0},       {200, 300, -40, -10, 0}, {300, 340, 10, 10, 1000},
       {560, 640, 200, 250, 1000},
   };
   for (const Case& c : cases) {
@@ -95,9 +95,11 @@ TEST(CapturedFrame, OtherFramesAreFittedAsTheCommandLineFitsThem) {
       for (int x = 0; x < canvas.width; ++x) {
         const int px = x / scale - c.left, py = y / scale - c.top;
         if (px >= 0 && py >= 0 && px < kImageWidth && py < kImageHeight)
-          canvas.pixels[size_t(y) * canvas.width + x] = print->pixels[size_t(py) * kImageWidth + px];
+          canvas.pixels[size_t(y) * canvas.width + x] =
+              print->pixels[size_t(py) * kImageWidth + px];
       }
-    const auto fitted = zentrova_tools::FitImage(canvas, {zentrova_tools::FitRule::kAuto, c.dpi}, "");
+    const auto fitted =
+        zentrova_tools::FitImage(canvas, {zentrova_tools::FitRule::kAuto, c.dpi}, "");
     EXPECT_EQ(Corrected(canvas.pixels, canvas.width, canvas.height, c.dpi), fitted.pixels)
         << c.width << " x " << c.height << " at " << c.dpi << " dpi";
   }

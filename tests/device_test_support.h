@@ -17,11 +17,11 @@ inline bool DevicesRequired() {
 
 }  // namespace zentrova_test
 
-#define ZENTROVA_REQUIRE_DEVICE(available, what)                                       \
-  do {                                                                                 \
-    if (!(available)) {                                                                \
-      if (zentrova_test::DevicesRequired())                                            \
+#define ZENTROVA_REQUIRE_DEVICE(available, what)                                          \
+  do {                                                                                    \
+    if (!(available)) {                                                                   \
+      if (zentrova_test::DevicesRequired())                                               \
         FAIL() << what << " (ZENTROVA_REQUIRE_DEVICES=1 turns this skip into a failure)"; \
-      GTEST_SKIP() << what << "; skipping";                                            \
-    }                                                                                  \
+      GTEST_SKIP() << what << "; skipping";                                               \
+    }                                                                                     \
   } while (0)

@@ -9,15 +9,15 @@
 #include <thread>
 #include <vector>
 
-#include "frame_loading.h"
-#include "scanner_capture.h"
-#include "virtual_image_feed.h"
 #include "device/libfprint_scanner_linux.h"
 #include "device_test_support.h"
 #include "extract/extract_features.h"
+#include "frame_loading.h"
 #include "image/row_image.h"
+#include "scanner_capture.h"
 #include "template/feature_template.h"
 #include "test_support.h"
+#include "virtual_image_feed.h"
 #include "zentrova/zentrova.h"
 
 namespace {
@@ -28,7 +28,7 @@ using zentrova::kTemplateSize;
 
 constexpr size_t kImageSize = size_t(kImageWidth) * kImageHeight;
 
-#define REQUIRE_LIBFPRINT()                                         \
+#define REQUIRE_LIBFPRINT()                                        \
   ZENTROVA_REQUIRE_DEVICE(zentrova::LibfprintScanner::Available(), \
                           "libfprint-2.so.2 cannot be loaded (Debian package libfprint-2-2)")
 
@@ -92,8 +92,8 @@ TEST(LibfprintScanner, SecondCaptureWhileOneIsUnderWayFails) {
   ASSERT_EQ(device.error(), "");
 
   std::vector<uint8_t> image(kImageSize), feature(kTemplateSize);
-  auto first = std::async(std::launch::async,
-                          [&] { return ::GetFinger(0, image.data(), feature.data()); });
+  auto first =
+      std::async(std::launch::async, [&] { return ::GetFinger(0, image.data(), feature.data()); });
   // The device's socket appears once the first capture has opened it.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!std::filesystem::exists(device.socket_path()) &&
@@ -120,9 +120,7 @@ TEST(LibfprintScanner, FailedScanIsMinusTwoAndClosesTheScanner) {
   const auto print = Sample();
   zentrova_tools::VirtualImageFeed device;
   ASSERT_EQ(device.error(), "");
-  const struct Case {
-    int32_t command, argument;
-  } cases[] = {{-1, 0}, {-2, 0}};
+  const struct Case { int32_t command, argument; } cases[] = {{-1, 0}, {-2, 0}};
   for (const Case& c : cases) {
     device.Feed({}, c.command, c.argument);
     std::vector<uint8_t> image(kImageSize, 0xAB), feature(kTemplateSize, 0xCD);

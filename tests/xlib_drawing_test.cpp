@@ -47,15 +47,16 @@ class XServerDrawing : public ::testing::Test {
   void SetUp() override {
     const char* name = std::getenv("DISPLAY");
     display_.reset(static_cast<Display*>(zentrova_tools::ConnectToXServer()));
-    ZENTROVA_REQUIRE_DEVICE(display_ != nullptr,
-                            "no X server (DISPLAY=" << (name ? name : "") << "; ./dev test starts Xvfb)");
+    ZENTROVA_REQUIRE_DEVICE(
+        display_ != nullptr,
+        "no X server (DISPLAY=" << (name ? name : "") << "; ./dev test starts Xvfb)");
     Display* d = display_.get();
     const int screen = DefaultScreen(d);
     visual_ = DefaultVisual(d, screen);
     ZENTROVA_REQUIRE_DEVICE(DefaultDepth(d, screen) == 24 && visual_->red_mask == 0xFF0000,
                             "the X server's default visual is not 24-bit TrueColor");
-    window_ = XCreateSimpleWindow(d, RootWindow(d, screen), 0, 0, kWindowWidth, kWindowHeight, 0,
-                                  0, ToPixel(kBackground));
+    window_ = XCreateSimpleWindow(d, RootWindow(d, screen), 0, 0, kWindowWidth, kWindowHeight, 0, 0,
+                                  ToPixel(kBackground));
     XSelectInput(d, window_, ExposureMask);
     XMapWindow(d, window_);
     XEvent event;
@@ -79,8 +80,8 @@ class XServerDrawing : public ::testing::Test {
   std::vector<uint32_t> DrawAndRead(Draw draw) {
     XClearWindow(display_.get(), window_);
     draw();
-    XImage* image = XGetImage(display_.get(), window_, 0, 0, kWindowWidth, kWindowHeight,
-                              AllPlanes, ZPixmap);
+    XImage* image =
+        XGetImage(display_.get(), window_, 0, 0, kWindowWidth, kWindowHeight, AllPlanes, ZPixmap);
     EXPECT_NE(image, nullptr);
     std::vector<uint32_t> pixels;
     if (image == nullptr) return pixels;
@@ -91,9 +92,9 @@ class XServerDrawing : public ::testing::Test {
   }
 
   // What the framebuffer service draws for the same call.
-  static std::vector<uint32_t> Framebuffer(int32_t left, int32_t top, int32_t right,
-                                           int32_t bottom, const std::vector<uint8_t>& pixels,
-                                           int32_t width, int32_t height) {
+  static std::vector<uint32_t> Framebuffer(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                           const std::vector<uint8_t>& pixels, int32_t width,
+                                           int32_t height) {
     std::vector<uint32_t> frame(size_t(kWindowWidth) * kWindowHeight, kBackground);
     ZentrovaWindow window{kWindowWidth, kWindowHeight, frame.data()};
     EXPECT_EQ(::DisplayImage(&window, left, top, right, bottom, pixels.data(), width, height),
@@ -133,17 +134,16 @@ TEST_F(XServerDrawing, StretchMatchesTheFramebufferService) {
   const struct Case {
     int32_t left, top, right, bottom;
   } cases[] = {
-      {10, 20, 150, 180},   // half size
-      {0, 0, 280, 320},     // as it is
-      {5, 5, 317, 351},     // enlarged by an odd ratio
-      {-100, -50, 200, 230},
-      {250, 300, 600, 700},
+      {10, 20, 150, 180},  // half size
+      {0, 0, 280, 320},    // as it is
+      {5, 5, 317, 351},    // enlarged by an odd ratio
+      {-100, -50, 200, 230}, {250, 300, 600, 700},
   };
   for (const Case& c : cases) {
     const auto drawn = DrawAndRead([&] {
-      EXPECT_EQ(::DisplayImage(&target_, c.left, c.top, c.right, c.bottom, image.data(), kWidth,
-                               kHeight),
-                ZENTROVA_OK);
+      EXPECT_EQ(
+          ::DisplayImage(&target_, c.left, c.top, c.right, c.bottom, image.data(), kWidth, kHeight),
+          ZENTROVA_OK);
     });
     const auto expected = Framebuffer(c.left, c.top, c.right, c.bottom, image, kWidth, kHeight);
     ASSERT_EQ(drawn.size(), expected.size());
@@ -154,7 +154,8 @@ TEST_F(XServerDrawing, StretchMatchesTheFramebufferService) {
                          << ": first at " << first % kWindowWidth << ", " << first / kWindowWidth;
   }
   // Half size: window pixel (x, y) of the rectangle shows image pixel (2x, 2y).
-  const auto half = DrawAndRead([&] { ::DisplayImage(&target_, 10, 20, 150, 180, image.data(), kWidth, kHeight); });
+  const auto half = DrawAndRead(
+      [&] { ::DisplayImage(&target_, 10, 20, 150, 180, image.data(), kWidth, kHeight); });
   EXPECT_EQ(half[size_t(20 + 7) * kWindowWidth + 10 + 3],
             uint32_t(image[size_t(14) * kWidth + 6]) * 0x010101u);
 }

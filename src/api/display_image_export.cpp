@@ -14,8 +14,7 @@ extern "C" ZENTROVA_API int32_t ZENTROVA_CALL DisplayImage(void* window, int32_t
 #if defined(__linux__)
   if (zentrova::XlibDrawing::IsX11Window(window)) {
     zentrova::XlibDrawing drawing;
-    return zentrova::DisplayImage(drawing, window, left, top, right, bottom, pixels, width,
-                                  height);
+    return zentrova::DisplayImage(drawing, window, left, top, right, bottom, pixels, width, height);
   }
 #endif
   zentrova::FramebufferDrawing drawing;

@@ -31,8 +31,7 @@ struct Libfprint {
   int (*device_supports_capture)(void* device);
   int (*device_open_sync)(void* device, void* cancellable, Error** error);
   int (*device_close_sync)(void* device, void* cancellable, Error** error);
-  void* (*device_capture_sync)(void* device, int wait_for_finger, void* cancellable,
-                               Error** error);
+  void* (*device_capture_sync)(void* device, int wait_for_finger, void* cancellable, Error** error);
   uint32_t (*image_get_width)(void* image);
   uint32_t (*image_get_height)(void* image);
   // The only floating-point value crossing the boundary: taken bit for bit.
@@ -168,7 +167,8 @@ int32_t LibfprintScanner::Capture(int32_t handle, int32_t setting, uint8_t* raw)
       DotsPerInchFromPixelsPerMillimetreBits(std::bit_cast<uint64_t>(api->image_get_ppmm(image)));
   const bool whole = pixels != nullptr && width <= 65535 && height <= 65535 &&
                      length >= size_t(width) * size_t(height);
-  const bool stored = whole && StoreCapturedFrame(pixels, int32_t(width), int32_t(height), dpi, raw);
+  const bool stored =
+      whole && StoreCapturedFrame(pixels, int32_t(width), int32_t(height), dpi, raw);
   api->object_unref(image);
   return stored ? 1 : 0;
 }

@@ -37,17 +37,16 @@ std::optional<Xlib> LoadXlib() {
   void* library = OpenSharedLibrary({"libX11.so.6"});
   if (library == nullptr) return std::nullopt;
   Xlib api;
-  const bool complete = Resolve(library, "XGetWindowAttributes", api.get_window_attributes) &&
-                        Resolve(library, "XCreateGC", api.create_gc) &&
-                        Resolve(library, "XFreeGC", api.free_gc) &&
-                        Resolve(library, "XSetGraphicsExposures", api.set_graphics_exposures) &&
-                        Resolve(library, "XSetForeground", api.set_foreground) &&
-                        Resolve(library, "XCreatePixmap", api.create_pixmap) &&
-                        Resolve(library, "XFreePixmap", api.free_pixmap) &&
-                        Resolve(library, "XDrawPoint", api.draw_point) &&
-                        Resolve(library, "XFillRectangle", api.fill_rectangle) &&
-                        Resolve(library, "XCopyArea", api.copy_area) &&
-                        Resolve(library, "XFlush", api.flush);
+  const bool complete =
+      Resolve(library, "XGetWindowAttributes", api.get_window_attributes) &&
+      Resolve(library, "XCreateGC", api.create_gc) && Resolve(library, "XFreeGC", api.free_gc) &&
+      Resolve(library, "XSetGraphicsExposures", api.set_graphics_exposures) &&
+      Resolve(library, "XSetForeground", api.set_foreground) &&
+      Resolve(library, "XCreatePixmap", api.create_pixmap) &&
+      Resolve(library, "XFreePixmap", api.free_pixmap) &&
+      Resolve(library, "XDrawPoint", api.draw_point) &&
+      Resolve(library, "XFillRectangle", api.fill_rectangle) &&
+      Resolve(library, "XCopyArea", api.copy_area) && Resolve(library, "XFlush", api.flush);
   if (!complete) return std::nullopt;
   return api;
 }
@@ -110,7 +109,8 @@ DrawingHandle XlibDrawing::Add(Object&& object) {
 
 void XlibDrawing::Free(Object& object) {
   const Xlib* api = Api();
-  if (api != nullptr && object.kind == Kind::kBitmap) api->free_pixmap(object.display, object.drawable);
+  if (api != nullptr && object.kind == Kind::kBitmap)
+    api->free_pixmap(object.display, object.drawable);
   if (api != nullptr && object.gc != nullptr) api->free_gc(object.display, object.gc);
   object = Object{};
 }
@@ -221,14 +221,12 @@ int32_t XlibDrawing::StretchCopy(DrawingHandle target, int32_t left, int32_t top
   if (width <= 0 || height <= 0 || source_width <= 0 || source_height <= 0) return 0;
 
   // Target offsets inside the window whose source pixels exist.
-  const auto columns_shown =
-      Visible(std::max<int64_t>(0, -int64_t(left)),
-              std::min<int64_t>(width, int64_t(screen->width) - left), source_left,
-              source_width, width, bitmap->width);
-  const auto rows_shown =
-      Visible(std::max<int64_t>(0, -int64_t(top)),
-              std::min<int64_t>(height, int64_t(screen->height) - top), source_top,
-              source_height, height, bitmap->height);
+  const auto columns_shown = Visible(std::max<int64_t>(0, -int64_t(left)),
+                                     std::min<int64_t>(width, int64_t(screen->width) - left),
+                                     source_left, source_width, width, bitmap->width);
+  const auto rows_shown = Visible(std::max<int64_t>(0, -int64_t(top)),
+                                  std::min<int64_t>(height, int64_t(screen->height) - top),
+                                  source_top, source_height, height, bitmap->height);
   const int64_t i_begin = columns_shown.first, i_end = columns_shown.second;
   const int64_t j_begin = rows_shown.first, j_end = rows_shown.second;
   if (i_begin >= i_end || j_begin >= j_end) return 1;

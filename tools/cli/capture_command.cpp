@@ -98,8 +98,10 @@ void RegisterCaptureCommand(CLI::App& app) {
       "capture",
       "capture from a scanner (--feed: libfprint's virtual device fed with an image), or run the "
       "capture path with a virtual scanner that delivers FRAME");
-  command->add_option("files", args->files, "[FRAME] OUT.bin: image the virtual scanner delivers, "
-                                            "template file")
+  command
+      ->add_option("files", args->files,
+                   "[FRAME] OUT.bin: image the virtual scanner delivers, "
+                   "template file")
       ->required()
       ->expected(1, 2);
   command->add_option("--port", args->port, "scanner number among the capture devices (default 0)")

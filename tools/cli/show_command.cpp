@@ -41,7 +41,8 @@ void RunShowWindow(const ShowArguments& args) {
 
 void RunShow(const ShowArguments& args) {
   if (args.window) return RunShowWindow(args);
-  if (args.files.size() != 1) throw ToolError("show", "give one template (or image) without --window");
+  if (args.files.size() != 1)
+    throw ToolError("show", "give one template (or image) without --window");
   const Template t = TemplateFromFile(args.files[0], args.frame.Options());
   if (args.json) {
     nlohmann::json j = TemplateJson(t, true);
@@ -55,8 +56,7 @@ void RunShow(const ShowArguments& args) {
   for (size_t i = 0; i < f.singular_points.size(); ++i)
     std::printf("singular point %zu: (%d, %d) direction %d\n", i, f.singular_points[i].x,
                 f.singular_points[i].y, f.singular_points[i].direction);
-  std::printf("%zu minutiae (x, y, direction, kind, deviation, anisotropy):\n",
-              f.minutiae.size());
+  std::printf("%zu minutiae (x, y, direction, kind, deviation, anisotropy):\n", f.minutiae.size());
   for (const MinutiaField& m : f.minutiae)
     std::printf("  %3d %3d %3d %-11s %3d %2d\n", m.x, m.y, m.direction,
                 m.bifurcation ? "bifurcation" : "ending", m.deviation, m.anisotropy);
@@ -70,7 +70,9 @@ void RegisterShowCommand(CLI::App& app) {
       "show",
       "print a template's fields and minutiae (an image is extracted); with --window, show an "
       "image and a template's minutiae in an X11 window");
-  command->add_option("files", args->files, "template file (or image); with --window: IMAGE [TEMPLATE]")
+  command
+      ->add_option("files", args->files,
+                   "template file (or image); with --window: IMAGE [TEMPLATE]")
       ->required()
       ->expected(1, 2);
   command->add_flag("--window", args->window,

@@ -119,8 +119,8 @@ void ImageWindow::WaitForKey() {
   }
 }
 
-std::string ShowInWindow(std::vector<uint8_t> pixels, int width, int height,
-                         const uint8_t* feature, const std::string& title) {
+std::string ShowInWindow(std::vector<uint8_t> pixels, int width, int height, const uint8_t* feature,
+                         const std::string& title) {
   ImageWindow window;
   const std::string error = window.Open(std::move(pixels), width, height, feature, title);
   if (!error.empty()) return error;

@@ -53,7 +53,7 @@ class ImageWindow {
 };
 
 // Opens the window and waits for a key. Returns "" or what went wrong.
-std::string ShowInWindow(std::vector<uint8_t> pixels, int width, int height,
-                         const uint8_t* feature, const std::string& title);
+std::string ShowInWindow(std::vector<uint8_t> pixels, int width, int height, const uint8_t* feature,
+                         const std::string& title);
 
 }  // namespace zentrova_tools
