@@ -34,7 +34,8 @@ void* ConnectToXServer() {
   for (int attempt = 0; attempt < 100; ++attempt) {
     errno = 0;
     if (Display* display = XOpenDisplay(name)) return display;
-    if (errno != EAGAIN) return nullptr;
+    // Transient refusals; a display that is not there fails at once.
+    if (errno != EAGAIN && errno != ECONNRESET && errno != EINTR) return nullptr;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return nullptr;

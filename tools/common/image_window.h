@@ -10,8 +10,8 @@
 namespace zentrova_tools {
 
 // A connection (Display*) to the X server that DISPLAY names, or null. A busy
-// server may refuse a connection for a moment (its queue of new connections
-// full); that is retried for up to two seconds.
+// server may refuse or drop a new connection for a moment (its queue of new
+// connections full); that is retried for up to two seconds.
 void* ConnectToXServer();
 
 class ImageWindow {
