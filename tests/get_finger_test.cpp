@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -159,8 +160,10 @@ TEST(VirtualScanner, OpensOnceAndOnlyWithAFrame) {
   EXPECT_EQ(scanner.Close(handle), 0);
 }
 
-// This build has no scanner device library: nothing opens, nothing is touched.
+// No scanner attached (on Linux: no virtual device named either, and the
+// test machine has no reader): nothing opens, nothing is touched.
 TEST(GetFinger, ExportedEntryFindsNoScanner) {
+  unsetenv("FP_VIRTUAL_IMAGE");
   std::vector<uint8_t> image(kImageSize, 0xAB), feature(kTemplateSize, 0xCD);
   EXPECT_EQ(::GetFinger(0, image.data(), feature.data()), ZENTROVA_DEVICE_ERROR);
   EXPECT_EQ(image, std::vector<uint8_t>(kImageSize, 0xAB));

@@ -83,6 +83,16 @@ ZENTROVA_API int32_t ZENTROVA_CDECL Encoder(uint8_t* buffer, int32_t length);
  *     when GetFinger first needs it and kept loaded; without it, or without
  *     one of its operations, GetFinger returns -2 as for a scanner that
  *     cannot be opened. Applications that never capture run without it.
+ *   Linux: the port-th device (from 0) that libfprint lists and that can
+ *     capture images (devices that only match on the chip are skipped).
+ *     libfprint is loaded on the first call; without it, or without such a
+ *     device, GetFinger returns -2. The call waits up to five seconds for a
+ *     finger (-2 after that). Captures are resampled to 500 dpi when the
+ *     device reports another resolution; one of another size than 280 x 320
+ *     is then fitted to it on the finger (white padding along shorter
+ *     sides), as the command-line program fits images. One capture runs at a
+ *     time in a process: while one is under way, GetFinger on another thread
+ *     returns -2 at once.
  *   elsewhere: this build has no scanner device library: no scanner can be
  *     opened and GetFinger always returns -2 without touching its buffers. */
 ZENTROVA_API int32_t ZENTROVA_CALL GetFinger(int32_t port, uint8_t* image, uint8_t* feature);
@@ -157,6 +167,18 @@ typedef struct ZentrovaWindow {
   uint32_t* pixels;
 } ZentrovaWindow;
 
+/* An X11 window to draw into (Linux): pass a pointer to one as DisplayImage's
+ * window. tag must be ZENTROVA_X11_WINDOW_TAG; display is the application's
+ * Xlib connection (Display*) and window a window of it (a Window id). The
+ * drawing is flushed to the server before DisplayImage returns. Xlib is
+ * loaded by name on first use; libzentrova does not link it. */
+#define ZENTROVA_X11_WINDOW_TAG ((int32_t)0x80583131u)
+typedef struct ZentrovaX11Window {
+  int32_t tag;
+  void* display;
+  unsigned long window;
+} ZentrovaX11Window;
+
 /* Draws a gray image (width x height bytes, row after row from the top, no
  * padding) into the rectangle left..right-1 x top..bottom-1 of window,
  * stretching or shrinking it to fit; each byte v shows as the gray
@@ -172,7 +194,9 @@ typedef struct ZentrovaWindow {
  * window undrawn or partly drawn. Returns 1 once drawn (also after a failed
  * drawing step, for example for a null window); -1 without drawing when the
  * rectangle is empty (left >= right or top >= bottom), pixels is null or
- * width or height is 0 or less. */
+ * width or height is 0 or less. On Linux, window may instead point to a
+ * ZentrovaX11Window (told apart by its tag); the same rules hold, the image
+ * being drawn into a server-side pixmap first. */
 ZENTROVA_API int32_t ZENTROVA_CALL DisplayImage(void* window, int32_t left, int32_t top,
                                                 int32_t right, int32_t bottom,
                                                 const uint8_t* pixels, int32_t width,

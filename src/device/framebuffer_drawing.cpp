@@ -7,28 +7,8 @@
 
 namespace zentrova {
 
-DrawingHandle FramebufferDrawing::Add(Object&& object) {
-  try {
-    objects_.push_back(std::move(object));
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
-  return DrawingHandle(objects_.size());
-}
-
-FramebufferDrawing::Object* FramebufferDrawing::Find(DrawingHandle handle, Kind kind) {
-  if (handle == 0 || handle > objects_.size()) return nullptr;
-  Object& object = objects_[handle - 1];
-  return object.kind == kind ? &object : nullptr;
-}
-
-FramebufferDrawing::Object* FramebufferDrawing::SelectedBitmap(DrawingHandle context) {
-  Object* memory = Find(context, Kind::kMemoryContext);
-  return memory == nullptr ? nullptr : Find(memory->selected, Kind::kBitmap);
-}
-
 int32_t FramebufferDrawing::Remove(DrawingHandle handle, Kind kind) {
-  Object* object = Find(handle, kind);
+  Object* object = objects_.Find(handle, kind);
   if (object == nullptr) return 0;
   *object = Object{};
   return 1;
@@ -41,14 +21,12 @@ DrawingHandle FramebufferDrawing::WindowContext(void* window) {
   Object context;
   context.kind = Kind::kWindowContext;
   context.window = target;
-  return Add(std::move(context));
+  return objects_.Add(std::move(context));
 }
 
 DrawingHandle FramebufferDrawing::CreateCompatibleBitmap(DrawingHandle context, int32_t width,
                                                          int32_t height) {
-  if (Find(context, Kind::kWindowContext) == nullptr &&
-      Find(context, Kind::kMemoryContext) == nullptr)
-    return 0;
+  if (objects_.AnyContext(context) == nullptr) return 0;
   if (width <= 0 || height <= 0) return 0;
   Object bitmap;
   bitmap.kind = Kind::kBitmap;
@@ -61,28 +39,22 @@ DrawingHandle FramebufferDrawing::CreateCompatibleBitmap(DrawingHandle context, 
   } catch (const std::bad_alloc&) {
     return 0;
   }
-  return Add(std::move(bitmap));
+  return objects_.Add(std::move(bitmap));
 }
 
 DrawingHandle FramebufferDrawing::CreateMemoryContext(DrawingHandle context) {
-  if (Find(context, Kind::kWindowContext) == nullptr &&
-      Find(context, Kind::kMemoryContext) == nullptr)
-    return 0;
+  if (objects_.AnyContext(context) == nullptr) return 0;
   Object memory;
   memory.kind = Kind::kMemoryContext;
-  return Add(std::move(memory));
+  return objects_.Add(std::move(memory));
 }
 
 DrawingHandle FramebufferDrawing::SelectObject(DrawingHandle context, DrawingHandle object) {
-  Object* memory = Find(context, Kind::kMemoryContext);
-  if (memory == nullptr || (object != 0 && Find(object, Kind::kBitmap) == nullptr)) return 0;
-  const DrawingHandle replaced = memory->selected;
-  memory->selected = object;
-  return replaced;
+  return objects_.Select(context, object);
 }
 
 Colour FramebufferDrawing::SetPixel(DrawingHandle context, int32_t x, int32_t y, Colour colour) {
-  Object* bitmap = SelectedBitmap(context);
+  Object* bitmap = objects_.SelectedBitmap(context);
   if (bitmap == nullptr || x < 0 || y < 0 || x >= bitmap->width || y >= bitmap->height)
     return kNoColour;
   bitmap->pixels[size_t(y) * size_t(bitmap->width) + size_t(x)] = colour;
@@ -94,8 +66,8 @@ int32_t FramebufferDrawing::StretchCopy(DrawingHandle target, int32_t left, int3
                                         int32_t source_left, int32_t source_top,
                                         int32_t source_width, int32_t source_height,
                                         RasterOperation) {
-  Object* screen = Find(target, Kind::kWindowContext);
-  const Object* bitmap = SelectedBitmap(source);
+  Object* screen = objects_.Find(target, Kind::kWindowContext);
+  const Object* bitmap = objects_.SelectedBitmap(source);
   if (screen == nullptr || bitmap == nullptr) return 0;
   if (width <= 0 || height <= 0 || source_width <= 0 || source_height <= 0) return 0;
   ZentrovaWindow& window = *screen->window;
@@ -126,7 +98,7 @@ int32_t FramebufferDrawing::DeleteObject(DrawingHandle object) {
 }
 
 int32_t FramebufferDrawing::ReleaseWindowContext(void* window, DrawingHandle context) {
-  const Object* screen = Find(context, Kind::kWindowContext);
+  const Object* screen = objects_.Find(context, Kind::kWindowContext);
   if (screen == nullptr || screen->window != window) return 0;
   return Remove(context, Kind::kWindowContext);
 }

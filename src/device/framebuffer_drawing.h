@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "device/drawing_objects.h"
 #include "device/drawing_service.h"
 #include "zentrova/zentrova.h"
 
@@ -40,7 +41,7 @@ class FramebufferDrawing final : public DrawingService {
   static constexpr Colour kNoColour = 0xFFFFFFFFu;
 
  private:
-  enum class Kind : uint8_t { kGone, kWindowContext, kMemoryContext, kBitmap };
+  using Kind = DrawingObjectKind;
   struct Object {
     Kind kind = Kind::kGone;
     ZentrovaWindow* window = nullptr;  // window contexts
@@ -50,16 +51,10 @@ class FramebufferDrawing final : public DrawingService {
     std::vector<Colour> pixels;
   };
 
-  // Handle of a new object; 0 when memory runs out.
-  DrawingHandle Add(Object&& object);
-  // The live object of that kind behind handle, or null.
-  Object* Find(DrawingHandle handle, Kind kind);
-  // The bitmap selected into an off-screen context, or null.
-  Object* SelectedBitmap(DrawingHandle context);
   // Marks an object of that kind as gone; 1 when there was one.
   int32_t Remove(DrawingHandle handle, Kind kind);
 
-  std::vector<Object> objects_;  // handle h is objects_[h - 1]
+  DrawingObjects<Object> objects_;
 };
 
 }  // namespace zentrova

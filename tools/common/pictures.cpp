@@ -129,6 +129,10 @@ void WriteStagePictures(const std::string& dir, const std::vector<StageImage>& s
   SavePng((fs::path(dir) / "stages.png").string(), montage.get());
 }
 
+void WriteGrayPng(const std::string& path, int width, int height, const uint8_t* pixels) {
+  SavePng(path, GraySurface(width, height, pixels).get());
+}
+
 void WriteMinutiaeOverlay(const std::string& path, const std::vector<uint8_t>& frame,
                           const Template& scrambled) {
   constexpr int kScale = 2, kLegend = 28;

@@ -23,6 +23,9 @@ void WriteStagePictures(const std::string& dir, const std::vector<StageImage>& s
 void WriteMinutiaeOverlay(const std::string& path, const std::vector<uint8_t>& frame,
                           const Template& scrambled);
 
+// A gray image (width x height bytes, row after row) as it is.
+void WriteGrayPng(const std::string& path, int width, int height, const uint8_t* pixels);
+
 // The scores of one image set's comparisons (at one level) and the
 // decisions at each level.
 struct ScoreSet {
