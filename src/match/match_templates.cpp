@@ -66,10 +66,10 @@ void LendDirectionsForSwap(MatchState& s) {
 // first table keeps only each pair's first entry, and the second table is
 // the cached sorted one, reduced like the working copy when pre-alignment
 // thinned the second template (remap). A first template that pre-alignment
-// left in place takes its table from the thread's cache.
-void BuildFirstTable(MatchState& s, const PairTableCache& cache, const MinutiaRemap* remap) {
-  const bool cached = !s.prealigned;
-  if (cached) RefreshFirstTableCache(ThreadFirstTableCache(), s.first);
+// left in place takes its table from the thread's cache when it was first
+// in the previous comparison too.
+void BuildFirstTable(MatchState& s, PairTableCache& cache, const MinutiaRemap* remap) {
+  const bool cached = !s.prealigned && RefreshFirstTableCache(ThreadFirstTableCache(), s.first);
   std::array<int32_t, kMaxMinutiae> directions{};
   for (int k = 0; k < s.first.minutiaCount; ++k) {
     MatchMinutia& m = s.first.minutiae[k];
@@ -77,8 +77,8 @@ void BuildFirstTable(MatchState& s, const PairTableCache& cache, const MinutiaRe
     directions[k] = m.direction;
   }
   const int bound = FirstTableLengthBound(s.longestPairBound);
-  const PairEntries entries =
-      RolesSwap(s) || !cache.sortKeepsAll ? PairEntries::kBoth : PairEntries::kFirstOfEach;
+  const bool general = RolesSwap(s) || !SortKeepsAll(cache);
+  const PairEntries entries = general ? PairEntries::kBoth : PairEntries::kFirstOfEach;
   if (cached) {
     CopyFirstTable(ThreadFirstTableCache(), bound, entries, s.firstTable);
   } else {
@@ -89,7 +89,7 @@ void BuildFirstTable(MatchState& s, const PairTableCache& cache, const MinutiaRe
     return;
   }
   SortPairsByAngle(s.firstTable);
-  CopyPairTable(cache.sorted, s.secondTable);
+  CopyPairTable(SortedSecondTable(cache), s.secondTable);
   if (remap != nullptr) CompactPairTable(s.secondTable, *remap, nullptr);
 }
 

@@ -37,15 +37,21 @@ FirstTableCache& ThreadFirstTableCache() {
   return cache;
 }
 
-void RefreshFirstTableCache(FirstTableCache& cache, const MatchTemplate& first) {
-  if (!cache.stale && KeyHolds(cache, first)) return;
+bool RefreshFirstTableCache(FirstTableCache& cache, const MatchTemplate& first) {
+  if (cache.stale || !KeyHolds(cache, first)) {
+    StoreKey(cache, first);
+    cache.stale = false;
+    cache.built = false;
+    return false;
+  }
+  if (cache.built) return true;
   std::array<int32_t, kMaxMinutiae> directions{};
   for (int k = 0; k < first.minutiaCount; ++k)
     directions[k] = ToBinaryAngle(first.minutiae[k].direction);
   BuildPairTable(first, directions, kSecondLengthBound, kFirstTableCapacity, cache.table);
-  StoreKey(cache, first);
-  cache.stale = false;
+  cache.built = true;
   ++cache.rebuilds;
+  return true;
 }
 
 void CopyFirstTable(const FirstTableCache& cache, int lengthBound, PairEntries entries,
@@ -84,12 +90,19 @@ bool RefreshPairTableCache(PairTableCache& cache, const MatchTemplate& second) {
                                           kSecondTableCapacity, cache.table);
   ++cache.rebuilds;
   if (cache.table.count == 0) return false;
-  CopyPairTable(cache.table, cache.sorted);
-  SortPairsByAngle(cache.sorted);
-  cache.sortKeepsAll = cache.sorted.count == cache.table.count;
+  cache.sortedReady = false;
   cache.stale = false;
   cache.keyCount = second.minutiaCount;
   return true;
+}
+
+const PairTable& SortedSecondTable(PairTableCache& cache) {
+  if (!cache.sortedReady) {
+    SortPairsByAngle(cache.table, cache.sorted);
+    cache.sortKeepsAll = cache.sorted.count == cache.table.count;
+    cache.sortedReady = true;
+  }
+  return cache.sorted;
 }
 
 }  // namespace zentrova

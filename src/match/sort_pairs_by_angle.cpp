@@ -10,13 +10,13 @@ constexpr int kPerAngle = 50;
 
 }  // namespace
 
-void SortPairsByAngle(PairTable& table) {
+void SortPairsByAngle(const PairTable& from, PairTable& to) {
   // Same result as 256 buckets of 50 filled in table order and read back in
-  // angle order, with one table of scratch instead of 256 x 50 entries.
+  // angle order, written straight to their places.
   std::array<int, kAngles> listed{};
   std::array<bool, kPairTableCapacity> keep;
-  for (int k = 0; k < table.count; ++k) {
-    const int angle = WrapBinary(table.entries[k].firstAngle);
+  for (int k = 0; k < from.count; ++k) {
+    const int angle = WrapBinary(from.entries[k].firstAngle);
     keep[k] = listed[angle] < kPerAngle;
     if (keep[k]) ++listed[angle];
   }
@@ -26,11 +26,15 @@ void SortPairsByAngle(PairTable& table) {
     next[a] = total;
     total += listed[a];
   }
-  std::array<MinutiaPair, kPairTableCapacity> sorted;
-  for (int k = 0; k < table.count; ++k)
-    if (keep[k]) sorted[next[WrapBinary(table.entries[k].firstAngle)]++] = table.entries[k];
-  for (int k = 0; k < total; ++k) table.entries[k] = sorted[k];
-  table.count = total;
+  for (int k = 0; k < from.count; ++k)
+    if (keep[k]) to.entries[next[WrapBinary(from.entries[k].firstAngle)]++] = from.entries[k];
+  to.count = total;
+}
+
+void SortPairsByAngle(PairTable& table) {
+  PairTable sorted;
+  SortPairsByAngle(table, sorted);
+  CopyPairTable(sorted, table);
 }
 
 }  // namespace zentrova

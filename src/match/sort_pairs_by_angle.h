@@ -10,4 +10,7 @@ namespace zentrova {
 // entries of each angle, in table order, and drops the rest.
 void SortPairsByAngle(PairTable& table);
 
+// The same sort of from written to a separate table.
+void SortPairsByAngle(const PairTable& from, PairTable& to);
+
 }  // namespace zentrova
