@@ -9,7 +9,6 @@
 #include "match/match_finger.h"
 #include "match/search_threads.h"
 #include "template/feature_template.h"
-#include "template/template_keystream.h"
 #include "zentrova/zentrova.h"
 
 namespace zentrova {
@@ -22,12 +21,6 @@ constexpr int kOrderBlock = 32;
 
 const uint8_t* Entry(const uint8_t* gallery, int32_t index) {
   return gallery + static_cast<size_t>(index) * kTemplateSize;
-}
-
-bool ProbeValid(const uint8_t* probe) {
-  uint8_t clear[kTemplateSize];
-  ApplyKeystream(probe, clear, kTemplateSize);
-  return ValidateTemplate(clear) == 1;
 }
 
 // Lowers best to candidate unless it is already lower.
@@ -47,7 +40,9 @@ int32_t IdentifyFinger(const uint8_t* probe, const uint8_t* gallery, int32_t cou
   if (!order) return ZENTROVA_NO_MEMORY;
   const int32_t sorted = GetSortedIndex(probe, gallery, count, order.get());
   if (sorted != ZENTROVA_OK) return sorted;
-  if (!ProbeValid(probe)) return ZENTROVA_INVALID;
+  ClearRecord clearProbe;
+  Unscramble(probe, clearProbe);
+  if (!clearProbe.valid) return ZENTROVA_INVALID;
   if (count <= 0) return ZENTROVA_NO_MATCH;
 
   // The answer is the first position of the order that matches. A block is
@@ -64,8 +59,10 @@ int32_t IdentifyFinger(const uint8_t* probe, const uint8_t* gallery, int32_t cou
       for (int32_t p = begin; p < end; ++p) {
         if (!everyEntry && p >= firstMatch.load(std::memory_order_relaxed)) break;
         const int32_t index = order[p];
+        ClearRecord entry;
+        Unscramble(Entry(gallery, index), entry);
         int score = 0;
-        const int result = MatchFinger(probe, Entry(gallery, index), level, &score);
+        const int result = MatchClearRecords(clearProbe, entry, level, &score);
         if (everyEntry) scores[index] = score;
         if (result == ZENTROVA_OK) {
           KeepLowest(firstMatch, p);
@@ -101,11 +98,14 @@ int32_t FindDuplicates(const uint8_t* gallery, int32_t count, int32_t level, int
   RunWorkers(SearchWorkers(threads, rows), [&](int) {
     for (int32_t a; !stopped.load(std::memory_order_relaxed) &&
                     (a = nextRow.fetch_add(1, std::memory_order_relaxed)) < rows;) {
-      for (int32_t b = a + 1; b < count; ++b) {
+      ClearRecord first;
+      Unscramble(Entry(gallery, a), first);
+      for (int32_t b = a + 1; b < count && first.valid; ++b) {
         if (stopped.load(std::memory_order_relaxed)) return;
+        ClearRecord second;
+        Unscramble(Entry(gallery, b), second);
         int score = 0;
-        if (MatchFinger(Entry(gallery, a), Entry(gallery, b), level, &score) == ZENTROVA_OK)
-          report(a, b, score, 0);
+        if (MatchClearRecords(first, second, level, &score) == ZENTROVA_OK) report(a, b, score, 0);
       }
       report(-1, -1, 0, count - 1 - a);
     }
