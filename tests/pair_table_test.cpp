@@ -123,7 +123,8 @@ TEST(FirstTableCache, GivesTheTableOfEveryBound) {
                                zentrova_test::SyntheticMinutiae(6, 57)}) {
     const MatchTemplate t = Decoded(MakeRecord(minutiae));
     FirstTableCache cache;
-    RefreshFirstTableCache(cache, t);
+    EXPECT_FALSE(RefreshFirstTableCache(cache, t));
+    ASSERT_TRUE(RefreshFirstTableCache(cache, t));
     for (int bound = 0; bound <= 236; ++bound)
       for (PairEntries entries : {PairEntries::kBoth, PairEntries::kFirstOfEach}) {
         PairTable built, copied;
@@ -137,8 +138,10 @@ TEST(FirstTableCache, GivesTheTableOfEveryBound) {
 TEST(FirstTableCache, RebuildsExactlyWhenTheTemplateChanges) {
   auto minutiae = zentrova_test::SyntheticMinutiae(5, 30);
   FirstTableCache cache;
-  RefreshFirstTableCache(cache, Decoded(MakeRecord(minutiae)));
-  RefreshFirstTableCache(cache, Decoded(MakeRecord(minutiae)));
+  EXPECT_FALSE(RefreshFirstTableCache(cache, Decoded(MakeRecord(minutiae))));
+  EXPECT_EQ(cache.rebuilds, 0);
+  for (int use = 0; use < 3; ++use)
+    EXPECT_TRUE(RefreshFirstTableCache(cache, Decoded(MakeRecord(minutiae))));
   EXPECT_EQ(cache.rebuilds, 1);
   for (int change = 0; change < 4; ++change) {
     if (change == 0) minutiae[29].x += 1;
@@ -146,7 +149,8 @@ TEST(FirstTableCache, RebuildsExactlyWhenTheTemplateChanges) {
     if (change == 2) minutiae[7].direction = (minutiae[7].direction + 1) % 360;
     if (change == 3) minutiae.pop_back();
     const MatchTemplate t = Decoded(MakeRecord(minutiae));
-    RefreshFirstTableCache(cache, t);
+    EXPECT_FALSE(RefreshFirstTableCache(cache, t)) << change;
+    EXPECT_TRUE(RefreshFirstTableCache(cache, t));
     EXPECT_EQ(cache.rebuilds, 2 + change);
     PairTable built;
     BuildPairTable(t, BinaryDirections(t), 235, kFirstTableCapacity, built);
