@@ -59,8 +59,8 @@ void RunIdentify(const IdentifyArguments& args) {
                   args.probe.c_str(), names[search.first_match->index].c_str(), args.level,
                   search.first_match->score, search.first_match->position + 1, gallery.size());
     else
-      std::printf("%s: no match at level %d among %zu templates\n", args.probe.c_str(), args.level,
-                  gallery.size());
+      std::printf("%s: no match at level %d among %zu templates\n", args.probe.c_str(),
+                  args.level, gallery.size());
     std::printf("best scores:\n");
     for (const GalleryHit& hit : search.best)
       std::printf("  %5d  %-5s %s\n", hit.score, hit.result == ZENTROVA_OK ? "match" : "",

@@ -17,14 +17,14 @@ struct GalleryHit {
   size_t index = 0;     // in the gallery as given
   size_t position = 0;  // in the search order
   int score = 0;
-  int result = 0;  // 1 when the score reaches the level's threshold, else -101
+  int result = 0;       // 1 when the score reaches the level's threshold, else -101
 };
 
 struct GallerySearch {
-  int order_result = 0;                   // GetSortedIndex's result
-  std::vector<size_t> order;              // gallery indices in search order
-  std::optional<GalleryHit> first_match;  // the sequential search's answer
-  std::vector<GalleryHit> best;           // the top_k highest scores, best first
+  int order_result = 0;                  // GetSortedIndex's result
+  std::vector<size_t> order;             // gallery indices in search order
+  std::optional<GalleryHit> first_match; // the sequential search's answer
+  std::vector<GalleryHit> best;          // the top_k highest scores, best first
 };
 
 // Throws ToolError when the gallery cannot be ordered (a template's key or

@@ -29,7 +29,8 @@ Template ReadTemplateFile(const std::string& path) {
   if (got != ZENTROVA_TEMPLATE_SIZE)
     throw ToolError(path, (got > ZENTROVA_TEMPLATE_SIZE ? std::string("longer than")
                                                         : std::to_string(got) + " bytes, not") +
-                              " a " + std::to_string(ZENTROVA_TEMPLATE_SIZE) + "-byte template");
+                              " a " + std::to_string(ZENTROVA_TEMPLATE_SIZE) +
+                              "-byte template");
   t.resize(ZENTROVA_TEMPLATE_SIZE);
   if (!zentrova::ValidateTemplate(ClearTemplate(t).data()))
     throw ToolError(path, "template fails validation (corrupt, or not a template)");
@@ -88,8 +89,8 @@ TemplateFields ReadFields(const Template& clear) {
   f.pattern_class = ReadInt16(t, zentrova::kPatternClassOffset);
   f.ridge_density = ReadInt16(t, zentrova::kRidgeDensityOffset);
   f.ridge_spacing = ReadInt16(t, zentrova::kRidgeSpacingOffset);
-  const int points = std::clamp<int>(ReadInt16(t, zentrova::kSingularCountOffset), 0,
-                                     zentrova::kMaxSingularPoints);
+  const int points =
+      std::clamp<int>(ReadInt16(t, zentrova::kSingularCountOffset), 0, zentrova::kMaxSingularPoints);
   for (int i = 0; i < points; ++i) {
     const uint8_t* p = t + zentrova::SingularPointOffset(i);
     f.singular_points.push_back({ReadInt16(p, zentrova::kPointX), ReadInt16(p, zentrova::kPointY),
@@ -102,8 +103,8 @@ TemplateFields ReadFields(const Template& clear) {
     const uint8_t kind = m[zentrova::kMinutiaKindByte];
     f.minutiae.push_back({ReadInt16(m, zentrova::kMinutiaX), ReadInt16(m, zentrova::kMinutiaY),
                           ReadInt16(m, zentrova::kMinutiaDirection),
-                          (kind >> 6) == zentrova::kKindBifurcation, m[zentrova::kMinutiaDeviation],
-                          kind & 63});
+                          (kind >> 6) == zentrova::kKindBifurcation,
+                          m[zentrova::kMinutiaDeviation], kind & 63});
   }
   return f;
 }
@@ -144,22 +145,14 @@ nlohmann::json TemplateJson(const Template& scrambled, bool with_minutiae) {
 
 const char* ResultText(int code) {
   switch (code) {
-    case ZENTROVA_OK:
-      return "ok";
-    case ZENTROVA_REJECTED:
-      return "rejected";
-    case ZENTROVA_INVALID:
-      return "invalid input";
-    case ZENTROVA_DEVICE_ERROR:
-      return "device error";
-    case ZENTROVA_NO_MATCH:
-      return "no match";
-    case ZENTROVA_NO_MEMORY:
-      return "out of memory";
-    case ZENTROVA_BAD_GALLERY:
-      return "template key or category out of range";
-    default:
-      return "unknown result";
+    case ZENTROVA_OK: return "ok";
+    case ZENTROVA_REJECTED: return "rejected";
+    case ZENTROVA_INVALID: return "invalid input";
+    case ZENTROVA_DEVICE_ERROR: return "device error";
+    case ZENTROVA_NO_MATCH: return "no match";
+    case ZENTROVA_NO_MEMORY: return "out of memory";
+    case ZENTROVA_BAD_GALLERY: return "template key or category out of range";
+    default: return "unknown result";
   }
 }
 
