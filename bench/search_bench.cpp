@@ -1,8 +1,8 @@
 // One-to-many search over the real gallery (real_gallery.h: 2,880 templates
 // of the three sets) and the one-to-one comparisons it is made of.
 //
-// BM_ImpostorPairs / BM_GenuinePairs: the usual protocol's pairs of the
-// three sets (first impressions of different fingers; all pairs of
+// BM_ImpostorPairs / BM_GenuinePairs: the usual protocol's pairs within each
+// of the three sets (first impressions of different fingers; all pairs of
 // impressions of a finger) at level 2 with MatchFinger, the pairs that share
 // their second template one after another. BM_Search: IdentifyFinger with a
 // probe whose finger is not in the gallery, so every entry is compared;
@@ -36,7 +36,7 @@ void RunPairs(benchmark::State& state, const std::vector<RealTemplate>& t, bool 
   std::vector<std::pair<const Record*, const Record*>> pairs;
   for (size_t b = 0; b < t.size(); ++b)
     for (size_t a = 0; a < b; ++a)
-      if ((t[a].set == t[b].set && t[a].finger == t[b].finger) == genuine)
+      if (t[a].set == t[b].set && (t[a].finger == t[b].finger) == genuine)
         pairs.emplace_back(&t[a].scrambled, &t[b].scrambled);
   if (pairs.empty()) {
     state.SkipWithError("no real templates (data folder absent)");
