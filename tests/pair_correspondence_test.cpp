@@ -317,7 +317,7 @@ void PlainWindowSearch(MatchState& s) {
     const int saved = start;
     for (int k = start; k <= last; ++k) {
       const MinutiaPair& pk = s.firstTable.entries[k];
-      if (CircularDifference(pk.firstAngle, pt.firstAngle) >= 10) {
+      if (Difference(BinaryAngle{pk.firstAngle}, BinaryAngle{pt.firstAngle}) >= 10) {
         if (found) break;
         start = k == last ? saved : k;
         continue;

@@ -18,7 +18,7 @@ using zentrova_test::MakeRecord;
 
 std::array<int32_t, kMaxMinutiae> BinaryDirections(const MatchTemplate& t) {
   std::array<int32_t, kMaxMinutiae> d{};
-  for (int k = 0; k < t.minutiaCount; ++k) d[k] = ToBinaryAngle(t.minutiae[k].direction);
+  for (int k = 0; k < t.minutiaCount; ++k) d[k] = ToBinary(Degrees{t.minutiae[k].direction}).value;
   return d;
 }
 
@@ -189,7 +189,7 @@ TEST(PrepareTableRoles, SwapKeepsCoordinatesAndGivesEachRoleItsDirections) {
   for (int k = 0; k < first.minutiaCount; ++k)
     second.minutiae[k].direction = first.minutiae[k].direction;
   for (int k = 0; k < first.minutiaCount; ++k)
-    first.minutiae[k].direction = int16_t(ToBinaryAngle(first.minutiae[k].direction));
+    first.minutiae[k].direction = int16_t(ToBinary(Degrees{first.minutiae[k].direction}).value);
   const std::array<int32_t, kMaxMinutiae> firstDirections =
       BinaryDirections(Decoded(MakeRecord(few)));
   BuildPairTable(first, firstDirections, 235, 1000, firstTable);
@@ -202,13 +202,13 @@ TEST(PrepareTableRoles, SwapKeepsCoordinatesAndGivesEachRoleItsDirections) {
   for (int k = 0; k < 3; ++k) {
     EXPECT_EQ(first.minutiae[k].x, many[k].x);
     EXPECT_EQ(first.minutiae[k].y, many[k].y);
-    EXPECT_EQ(first.minutiae[k].direction, ToBinaryAngle(many[k].direction));
+    EXPECT_EQ(first.minutiae[k].direction, ToBinary(Degrees{many[k].direction}).value);
   }
   for (int k = 0; k < 2; ++k) {
     EXPECT_EQ(second.minutiae[k].x, few[k].x);
     EXPECT_EQ(second.minutiae[k].y, few[k].y);
     EXPECT_EQ(second.minutiae[k].direction, few[k].direction);  // degrees
-    EXPECT_EQ(secondDirections[k], ToBinaryAngle(few[k].direction));
+    EXPECT_EQ(secondDirections[k], ToBinary(Degrees{few[k].direction}).value);
   }
   // The first table is the old second table, halved to one entry per pair.
   EXPECT_EQ(firstTable.count, oldSecondEntries / 2);

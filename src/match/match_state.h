@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 
+#include "image/angle_units.h"
 #include "template/feature_template.h"
 
 namespace zentrova {
@@ -59,21 +60,12 @@ inline int High2(const MatchMinutia& m) {
 }
 
 // ---------------------------------------------------------------------------
-// Angles inside the matcher are binary: 0..255 for a full turn, in the sense
-// of PointDirection.
+// Angles inside the matcher are binary (BinaryAngle: 0..255 for a full turn,
+// in the sense of PointDirection); the record's directions are degrees.
 
-inline int ToBinaryAngle(int degrees) {
-  return degrees * 256 / 360;
-}
 inline int WrapBinary(int angle) {
   return angle & 0xFF;
 }  // modulo 256, also for negatives
-
-// |a - b| folded to 0..128.
-inline int CircularDifference(int a, int b) {
-  const int d = a > b ? a - b : b - a;
-  return d > 128 ? 256 - d : d;
-}
 
 // Allowed position error of a minutia h pixels from the reference point, for
 // the position tolerance p.

@@ -73,7 +73,7 @@ void BuildFirstTable(MatchState& s, PairTableCache& cache, const MinutiaRemap* r
   std::array<int32_t, kMaxMinutiae> directions{};
   for (int k = 0; k < s.first.minutiaCount; ++k) {
     MatchMinutia& m = s.first.minutiae[k];
-    m.direction = static_cast<int16_t>(ToBinaryAngle(m.direction));
+    m.direction = static_cast<int16_t>(ToBinary(Degrees{m.direction}).value);
     directions[k] = m.direction;
   }
   const int bound = FirstTableLengthBound(s.longestPairBound);

@@ -47,7 +47,7 @@ bool RefreshFirstTableCache(FirstTableCache& cache, const MatchTemplate& first) 
   if (cache.built) return true;
   std::array<int32_t, kMaxMinutiae> directions{};
   for (int k = 0; k < first.minutiaCount; ++k)
-    directions[k] = ToBinaryAngle(first.minutiae[k].direction);
+    directions[k] = ToBinary(Degrees{first.minutiae[k].direction}).value;
   BuildPairTable(first, directions, kSecondLengthBound, kFirstTableCapacity, cache.table);
   cache.built = true;
   ++cache.rebuilds;
@@ -84,7 +84,7 @@ bool RefreshPairTableCache(PairTableCache& cache, const MatchTemplate& second) {
     cache.keyX[k] = m.x;
     cache.keyY[k] = m.y;
     cache.keyDirection[k] = m.direction;
-    cache.secondDirections[k] = ToBinaryAngle(m.direction);
+    cache.secondDirections[k] = ToBinary(Degrees{m.direction}).value;
   }
   cache.longestPairBound = BuildPairTable(second, cache.secondDirections, kSecondLengthBound,
                                           kSecondTableCapacity, cache.table);

@@ -54,7 +54,7 @@ bool ScanFromStart(MatchState& s, int t, int& start, int& best) {
   bool found = false;
   for (int k = start; k <= last; ++k) {
     const MinutiaPair& pk = s.firstTable.entries[k];
-    if (CircularDifference(pk.firstAngle, pt.firstAngle) >= kWindow) {
+    if (Difference(BinaryAngle{pk.firstAngle}, BinaryAngle{pt.firstAngle}) >= kWindow) {
       if (found) break;
       start = k == last ? saved : k;
       continue;
