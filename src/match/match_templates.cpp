@@ -8,13 +8,12 @@
 #include "match/build_pair_table.h"
 #include "match/check_pair_positions.h"
 #include "match/crop_to_common_box.h"
-#include "match/direction_correlation.h"
 #include "match/estimate_rotation.h"
 #include "match/fill_correspondence.h"
+#include "match/final_score.h"
 #include "match/group_candidates.h"
 #include "match/keep_rotation_consistent.h"
 #include "match/mark_unmatched_minutiae.h"
-#include "match/match_neighbourhoods.h"
 #include "match/match_state.h"
 #include "match/pair_table_cache.h"
 #include "match/peak_sharpness.h"
@@ -22,9 +21,7 @@
 #include "match/remap_pair_tables.h"
 #include "match/search_pair_window.h"
 #include "match/shift_peak.h"
-#include "match/singular_proximity_penalty.h"
 #include "match/sort_pairs_by_angle.h"
-#include "match/verify_candidate.h"
 
 namespace zentrova {
 namespace {
@@ -104,67 +101,6 @@ bool KeepPositionConsistent(MatchState& s) {
   }
   s.keptCount = kept;
   return kept > 0;
-}
-
-// The score from the grouped correspondences.
-int FinalScore(MatchState& s) {
-  const int t = s.threshold;
-  const int64_t n = s.secondTable.count;
-  const int64_t third = s.thirdSum;
-  if (n < 60 && third < t) return 0;
-  bool doubled = false;
-  int64_t score;
-  if (n > 100) {
-    score = third * 200 / n;
-  } else if (third < 90) {
-    score = 2 * third;
-    doubled = true;
-  } else {
-    score = third;
-  }
-  if (score < t) return 0;
-
-  // Direction agreement of the two prints around the first one's minutiae.
-  if (score > 2 * t) score = score * DirectionCorrelation(s.firstCopy, s.secondCopy) / 90;
-
-  // Few pairs in the second table: (5N + 2000) / (10N) > 1 exactly when N <= 133.
-  if (!doubled && n <= 133) score = score * 3 / 4;
-  const int densityGap = std::abs(s.first.ridgeDensity - s.second.ridgeDensity);
-  const int v = 255 - densityGap;
-  if (v <= 245) score = score * v / 255;
-
-  const int64_t base = score;
-  if (!doubled && score < 180) {
-    score = score * s.leaders * 40 / (int64_t{s.keptAfterCrop} * 10);
-  }
-  if (score < t) score = base * 3 / 4;
-  const bool above = score > base;
-  const int64_t q = (10 * score + 5) / (10 * base + 1);
-  if (q == 1) {
-    score = base;
-  } else if (score > base && q >= 2) {
-    score /= q;
-  }
-
-  // From here the score is refined minutia by minutia, on templates reduced
-  // to their corresponding pairs.
-  int pairs = 0;
-  const int confirmed = MatchNeighbourhoods(s.first, s.second, s.firstCopy, s.secondCopy, s.cx,
-                                            s.cy, pairs, s.positionTolerance);
-  if (s.first.minutiaCount <= 5 && confirmed <= 2) return 0;
-  if (confirmed > 10) return static_cast<int>(score);
-  if (s.sharpnessX > 60 || s.sharpnessY > 60 || (s.sharpnessX > 40 && s.sharpnessY > 40))
-    score *= 2;
-  if (confirmed <= 4 || base < 90 || n < 300) {
-    int verified = static_cast<int>(score);
-    VerifyCandidate(s.first, s.second, s.firstCopy, s.secondCopy, above ? 1 : 0, confirmed, s.cx,
-                    s.cy, s.positionTolerance, static_cast<int>(n), static_cast<int>(base), t,
-                    &verified, s.prealigned, doubled);
-    score = std::min<int64_t>(verified, base) + SingularProximityPenalty(s.first, s.second);
-    if (score < t) return static_cast<int>(score);
-  }
-  score = std::min(score, base);
-  return static_cast<int>(score);
 }
 
 }  // namespace
