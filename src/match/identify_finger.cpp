@@ -52,7 +52,10 @@ int32_t IdentifyFinger(const uint8_t* probe, const uint8_t* gallery, int32_t cou
   std::atomic<int32_t> nextBlock{0};
   std::atomic<int32_t> firstMatch{count};
   const int32_t blocks = (count + kOrderBlock - 1) / kOrderBlock;
-  RunWorkers(SearchWorkers(threads, blocks), [&](int) {
+  const int workers = SearchWorkers(threads, blocks);
+  const auto workspaces = NewUninitialisedArray<MatchWorkspace>(static_cast<size_t>(workers));
+  if (!workspaces) return ZENTROVA_NO_MEMORY;
+  RunWorkers(workers, [&](int worker) {
     for (int32_t b; (b = nextBlock.fetch_add(1, std::memory_order_relaxed)) < blocks;) {
       const int32_t begin = b * kOrderBlock;
       const int32_t end = std::min(count, begin + kOrderBlock);
@@ -62,7 +65,7 @@ int32_t IdentifyFinger(const uint8_t* probe, const uint8_t* gallery, int32_t cou
         ClearRecord entry;
         Unscramble(Entry(gallery, index), entry);
         int score = 0;
-        const int result = MatchClearRecords(clearProbe, entry, level, &score);
+        const int result = MatchClearRecords(clearProbe, entry, level, &score, &workspaces[worker]);
         if (everyEntry) scores[index] = score;
         if (result == ZENTROVA_OK) {
           KeepLowest(firstMatch, p);
@@ -95,7 +98,14 @@ int32_t FindDuplicates(const uint8_t* gallery, int32_t count, int32_t level, int
     if (callback(user, first, second, score, done, total) != 0) stopped.store(true);
   };
   const int32_t rows = count > 1 ? count - 1 : 0;
-  RunWorkers(SearchWorkers(threads, rows), [&](int) {
+  if (rows == 0) {  // nothing to compare: the one report
+    report(-1, -1, 0, 0);
+    return stopped.load() ? ZENTROVA_REJECTED : ZENTROVA_OK;
+  }
+  const int workers = SearchWorkers(threads, rows);
+  const auto workspaces = NewUninitialisedArray<MatchWorkspace>(static_cast<size_t>(workers));
+  if (!workspaces) return ZENTROVA_NO_MEMORY;
+  RunWorkers(workers, [&](int worker) {
     for (int32_t a; !stopped.load(std::memory_order_relaxed) &&
                     (a = nextRow.fetch_add(1, std::memory_order_relaxed)) < rows;) {
       ClearRecord first;
@@ -105,13 +115,12 @@ int32_t FindDuplicates(const uint8_t* gallery, int32_t count, int32_t level, int
         ClearRecord second;
         Unscramble(Entry(gallery, b), second);
         int score = 0;
-        if (MatchClearRecords(first, second, level, &score) == ZENTROVA_OK) report(a, b, score, 0);
+        if (MatchClearRecords(first, second, level, &score, &workspaces[worker]) == ZENTROVA_OK)
+          report(a, b, score, 0);
       }
       report(-1, -1, 0, count - 1 - a);
     }
   });
-  if (stopped.load()) return ZENTROVA_REJECTED;
-  if (rows == 0) report(-1, -1, 0, 0);  // the one report: nothing to compare
   return stopped.load() ? ZENTROVA_REJECTED : ZENTROVA_OK;
 }
 

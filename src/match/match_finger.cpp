@@ -33,7 +33,8 @@ int MatchFinger(const uint8_t* first, const uint8_t* second, int level, int* sco
   return MatchClearRecords(a, b, level, score);
 }
 
-int MatchClearRecords(const ClearRecord& first, const ClearRecord& second, int level, int* score) {
+int MatchClearRecords(const ClearRecord& first, const ClearRecord& second, int level, int* score,
+                      MatchWorkspace* workspace) {
   if (score != nullptr) *score = 0;
   if (!first.valid || !second.valid) return ZENTROVA_INVALID;
   const uint8_t* a = first.bytes;
@@ -42,13 +43,19 @@ int MatchClearRecords(const ClearRecord& first, const ClearRecord& second, int l
     return ZENTROVA_REJECTED;
   const int threshold = LevelThreshold(level);
   MatchCorrespondence unused;
+  auto pass = [&](int& trySingular) {
+    return workspace != nullptr
+               ? MatchTemplates(a, b, unused, MatchMode::kVerify, trySingular, threshold,
+                                *workspace)
+               : MatchTemplates(a, b, unused, MatchMode::kVerify, trySingular, threshold);
+  };
   int trySingular = 1;
-  int result = MatchTemplates(a, b, unused, MatchMode::kVerify, trySingular, threshold);
+  int result = pass(trySingular);
   // MatchTemplates only reads the records, so the second pass (without
   // pre-alignment) starts from the untouched templates.
   if (result < threshold && trySingular == 1) {
     trySingular = 0;
-    result = MatchTemplates(a, b, unused, MatchMode::kVerify, trySingular, threshold);
+    result = pass(trySingular);
   }
   if (score != nullptr) *score = result;
   return result >= threshold ? ZENTROVA_OK : ZENTROVA_NO_MATCH;

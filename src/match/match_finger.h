@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "match/match_templates.h"
 #include "template/feature_template.h"
 
 namespace zentrova {
@@ -29,7 +30,9 @@ struct ClearRecord {
 void Unscramble(const uint8_t* scrambled, ClearRecord& clear);
 
 // MatchFinger on records already unscrambled and validated, for a search
-// that does that once per template.
-int MatchClearRecords(const ClearRecord& first, const ClearRecord& second, int level, int* score);
+// that does that once per template; in workspace when one is given (else on
+// the stack with the thread's caches).
+int MatchClearRecords(const ClearRecord& first, const ClearRecord& second, int level, int* score,
+                      MatchWorkspace* workspace = nullptr);
 
 }  // namespace zentrova

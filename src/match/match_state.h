@@ -1,7 +1,8 @@
 // Working storage of one template comparison. Everything the matcher stages
-// exchange lives in one fixed-size MatchState on the stack of MatchTemplates:
-// no allocation per comparison. Only the pair-table cache (pair_table_cache.h)
-// outlives a call.
+// exchange lives in one fixed-size MatchState, on the stack of MatchTemplates
+// or in a workspace a search sets aside before its run (match_templates.h):
+// no allocation per comparison. Only the pair-table caches
+// (pair_table_cache.h) outlive a call.
 #pragma once
 
 #include <algorithm>

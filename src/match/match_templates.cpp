@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 #include "match/align_by_singular_points.h"
 #include "match/build_pair_table.h"
@@ -65,8 +66,9 @@ void LendDirectionsForSwap(MatchState& s) {
 // thinned the second template (remap). A first template that pre-alignment
 // left in place takes its table from the thread's cache when it was first
 // in the previous comparison too.
-void BuildFirstTable(MatchState& s, PairTableCache& cache, const MinutiaRemap* remap) {
-  const bool cached = !s.prealigned && RefreshFirstTableCache(ThreadFirstTableCache(), s.first);
+void BuildFirstTable(MatchState& s, MatchCaches& caches, const MinutiaRemap* remap) {
+  PairTableCache& cache = caches.second;
+  const bool cached = !s.prealigned && RefreshFirstTableCache(caches.first, s.first);
   std::array<int32_t, kMaxMinutiae> directions{};
   for (int k = 0; k < s.first.minutiaCount; ++k) {
     MatchMinutia& m = s.first.minutiae[k];
@@ -77,7 +79,7 @@ void BuildFirstTable(MatchState& s, PairTableCache& cache, const MinutiaRemap* r
   const bool general = RolesSwap(s) || !SortKeepsAll(cache);
   const PairEntries entries = general ? PairEntries::kBoth : PairEntries::kFirstOfEach;
   if (cached) {
-    CopyFirstTable(ThreadFirstTableCache(), bound, entries, s.firstTable);
+    CopyFirstTable(caches.first, bound, entries, s.firstTable);
   } else {
     BuildPairTable(s.first, directions, bound, kFirstTableCapacity, s.firstTable, entries);
   }
@@ -103,6 +105,10 @@ bool KeepPositionConsistent(MatchState& s) {
   return kept > 0;
 }
 
+// The comparison in s, which holds a default-initialised state.
+int Compare(MatchState& s, MatchCaches& caches, const uint8_t* first, const uint8_t* second,
+            MatchCorrespondence& correspondence, MatchMode mode, int& trySingular, int threshold);
+
 }  // namespace
 
 int NormaliseSum(int sum, int entries) {
@@ -113,13 +119,30 @@ int NormaliseSum(int sum, int entries) {
 int MatchTemplates(const uint8_t* first, const uint8_t* second, MatchCorrespondence& correspondence,
                    MatchMode mode, int& trySingular, int threshold) {
   MatchState s;
+  return Compare(s, ThreadMatchCaches(), first, second, correspondence, mode, trySingular,
+                 threshold);
+}
+
+int MatchTemplates(const uint8_t* first, const uint8_t* second, MatchCorrespondence& correspondence,
+                   MatchMode mode, int& trySingular, int threshold, MatchWorkspace& workspace) {
+  // The state as a fresh one on the stack would start.
+  std::destroy_at(&workspace.state);
+  std::construct_at(&workspace.state);
+  return Compare(workspace.state, workspace.caches, first, second, correspondence, mode,
+                 trySingular, threshold);
+}
+
+namespace {
+
+int Compare(MatchState& s, MatchCaches& caches, const uint8_t* first, const uint8_t* second,
+            MatchCorrespondence& correspondence, MatchMode mode, int& trySingular, int threshold) {
   s.mode = mode;
   s.threshold = mode == MatchMode::kCorrespond ? kCorrespondenceThreshold : threshold;
   DecodeMatchTemplate(first, s.first);
   DecodeMatchTemplate(second, s.second);
 
   // The second template's pair table, from the cache when it still holds it.
-  PairTableCache& cache = ThreadPairTableCache();
+  PairTableCache& cache = caches.second;
   if (!RefreshPairTableCache(cache, s.second)) return 0;
   CopyPairTable(cache.table, s.secondTable);
   s.longestPairBound = cache.longestPairBound;
@@ -136,7 +159,7 @@ int MatchTemplates(const uint8_t* first, const uint8_t* second, MatchCorresponde
   }
 
   LendDirectionsForSwap(s);
-  BuildFirstTable(s, cache, s.prealigned ? &remap : nullptr);
+  BuildFirstTable(s, caches, s.prealigned ? &remap : nullptr);
   ComputeReferencePoint(s);
 
   SearchPairWindow(s);
@@ -171,4 +194,5 @@ int MatchTemplates(const uint8_t* first, const uint8_t* second, MatchCorresponde
   return FinalScore(s);
 }
 
+}  // namespace
 }  // namespace zentrova

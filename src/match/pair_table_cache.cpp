@@ -32,11 +32,6 @@ void StoreKey(Cache& cache, const MatchTemplate& feature) {
 
 }  // namespace
 
-FirstTableCache& ThreadFirstTableCache() {
-  thread_local FirstTableCache cache;
-  return cache;
-}
-
 bool RefreshFirstTableCache(FirstTableCache& cache, const MatchTemplate& first) {
   if (cache.stale || !KeyHolds(cache, first)) {
     StoreKey(cache, first);
@@ -71,9 +66,9 @@ void CopyFirstTable(const FirstTableCache& cache, int lengthBound, PairEntries e
   for (int k = 0; k < table.count; ++k) table.entries[k] = full[2 * k];
 }
 
-PairTableCache& ThreadPairTableCache() {
-  thread_local PairTableCache cache;
-  return cache;
+MatchCaches& ThreadMatchCaches() {
+  thread_local MatchCaches caches;
+  return caches;
 }
 
 bool RefreshPairTableCache(PairTableCache& cache, const MatchTemplate& second) {

@@ -50,9 +50,15 @@ struct FirstTableCache {
   int64_t rebuilds = 0;
 };
 
-// The calling thread's caches (threads never share one).
-PairTableCache& ThreadPairTableCache();
-FirstTableCache& ThreadFirstTableCache();
+// Both tables kept between the comparisons of one thread or one worker.
+struct MatchCaches {
+  PairTableCache second;
+  FirstTableCache first;
+};
+
+// The calling thread's caches (threads never share them), for comparisons
+// that bring no workspace of their own.
+MatchCaches& ThreadMatchCaches();
 
 // Rebuilds the cached table when the cache is stale or second differs from
 // the key in its minutia count or any minutia's x, y or direction (degrees).
