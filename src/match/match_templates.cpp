@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <new>
 
 #include "match/align_by_singular_points.h"
 #include "match/build_pair_table.h"
@@ -125,9 +126,11 @@ int MatchTemplates(const uint8_t* first, const uint8_t* second, MatchCorresponde
 
 int MatchTemplates(const uint8_t* first, const uint8_t* second, MatchCorrespondence& correspondence,
                    MatchMode mode, int& trySingular, int threshold, MatchWorkspace& workspace) {
-  // The state as a fresh one on the stack would start.
+  // The state as a fresh one on the stack starts: default-initialised, so
+  // the tables and lists that are only read below their counts stay as they
+  // are rather than being cleared on every pass.
   std::destroy_at(&workspace.state);
-  std::construct_at(&workspace.state);
+  ::new (static_cast<void*>(&workspace.state)) MatchState;
   return Compare(workspace.state, workspace.caches, first, second, correspondence, mode,
                  trySingular, threshold);
 }
