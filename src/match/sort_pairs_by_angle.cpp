@@ -10,13 +10,13 @@ constexpr int kPerAngle = 50;
 
 }  // namespace
 
-void SortPairsByAngle(const PairTable& from, PairTable& to) {
+void SortPairsByAngle(const MinutiaPair* from, int count, int stride, PairTable& to) {
   // Same result as 256 buckets of 50 filled in table order and read back in
   // angle order, written straight to their places.
   std::array<int, kAngles> listed{};
   std::array<bool, kPairTableCapacity> keep;
-  for (int k = 0; k < from.count; ++k) {
-    const int angle = WrapBinary(from.entries[k].firstAngle);
+  for (int k = 0; k < count; ++k) {
+    const int angle = WrapBinary(from[k * stride].firstAngle);
     keep[k] = listed[angle] < kPerAngle;
     if (keep[k]) ++listed[angle];
   }
@@ -26,9 +26,13 @@ void SortPairsByAngle(const PairTable& from, PairTable& to) {
     next[a] = total;
     total += listed[a];
   }
-  for (int k = 0; k < from.count; ++k)
-    if (keep[k]) to.entries[next[WrapBinary(from.entries[k].firstAngle)]++] = from.entries[k];
+  for (int k = 0; k < count; ++k)
+    if (keep[k]) to.entries[next[WrapBinary(from[k * stride].firstAngle)]++] = from[k * stride];
   to.count = total;
+}
+
+void SortPairsByAngle(const PairTable& from, PairTable& to) {
+  SortPairsByAngle(from.entries.data(), from.count, 1, to);
 }
 
 void SortPairsByAngle(PairTable& table) {

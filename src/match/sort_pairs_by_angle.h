@@ -13,4 +13,8 @@ void SortPairsByAngle(PairTable& table);
 // The same sort of from written to a separate table.
 void SortPairsByAngle(const PairTable& from, PairTable& to);
 
+// The same sort of the count entries from[0], from[stride], from[2 stride]
+// ... written to to, which must not hold them.
+void SortPairsByAngle(const MinutiaPair* from, int count, int stride, PairTable& to);
+
 }  // namespace zentrova
