@@ -84,13 +84,20 @@ void BuildFirstTable(MatchState& s, MatchCaches& caches, const MinutiaRemap* rem
   } else {
     BuildPairTable(s.first, directions, bound, kFirstTableCapacity, s.firstTable, entries);
   }
+  // The second table: the cached one, or the cached sorted one when the
+  // roles stay, reduced like the working copy when pre-alignment thinned the
+  // second template.
+  const PairTable& second = entries == PairEntries::kBoth ? cache.table : SortedSecondTable(cache);
+  if (remap != nullptr) {
+    CompactPairTable(second, *remap, s.secondTable);
+  } else {
+    CopyPairTable(second, s.secondTable);
+  }
   if (entries == PairEntries::kBoth) {
     PrepareTableRoles(s.first, s.second, s.firstTable, s.secondTable, s.secondDirections, s.mode);
     return;
   }
   SortPairsByAngle(s.firstTable);
-  CopyPairTable(SortedSecondTable(cache), s.secondTable);
-  if (remap != nullptr) CompactPairTable(s.secondTable, *remap, nullptr);
 }
 
 // Every kept candidate that fails the position check leaves the kept list.
@@ -147,15 +154,13 @@ int Compare(MatchState& s, MatchCaches& caches, const uint8_t* first, const uint
   // The second template's pair table, from the cache when it still holds it.
   PairTableCache& cache = caches.second;
   if (!RefreshPairTableCache(cache, s.second)) return 0;
-  CopyPairTable(cache.table, s.secondTable);
   s.longestPairBound = cache.longestPairBound;
   std::copy_n(cache.secondDirections.begin(), s.second.minutiaCount, s.secondDirections.begin());
 
   MinutiaRemap remap;
   if (trySingular != 0) {
     // Directions are still in degrees here.
-    const int aligned =
-        AlignBySingularPoints(s.first, s.second, s.secondDirections, s.secondTable, &remap);
+    const int aligned = AlignBySingularPoints(s.first, s.second, s.secondDirections, &remap);
     if (aligned < 0) return 0;
     if (aligned == 0) trySingular = 0;
     s.prealigned = aligned == 1;
