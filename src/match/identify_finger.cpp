@@ -14,10 +14,30 @@
 namespace zentrova {
 namespace {
 
-// Positions of the search order handed to a worker at a time: small enough
-// that little work is wasted behind an early match, large enough that the
-// shared counter is rarely touched.
-constexpr int kOrderBlock = 32;
+// Positions of the search order handed to a worker at a time: at most
+// kLargestBlock, so that little work is wasted behind an early match, and
+// fewer as the order runs out, so that the workers finish together; never
+// fewer than kSmallestBlock, so that the shared counter is rarely touched.
+constexpr int32_t kLargestBlock = 32;
+constexpr int32_t kSmallestBlock = 4;
+
+// Claims the next block [begin, end) of the positions 0 .. count-1; false
+// when none is left.
+bool ClaimBlock(std::atomic<int32_t>& next, int32_t count, int workers, int32_t& begin,
+                int32_t& end) {
+  int32_t at = next.load(std::memory_order_relaxed);
+  while (at < count) {
+    const int32_t size =
+        std::clamp<int32_t>((count - at) / (4 * workers), kSmallestBlock, kLargestBlock);
+    const int32_t to = std::min(count, at + size);
+    if (next.compare_exchange_weak(at, to, std::memory_order_relaxed)) {
+      begin = at;
+      end = to;
+      return true;
+    }
+  }
+  return false;
+}
 
 const uint8_t* Entry(const uint8_t* gallery, int32_t index) {
   return gallery + static_cast<size_t>(index) * kTemplateSize;
@@ -49,16 +69,13 @@ int32_t IdentifyFinger(const uint8_t* probe, const uint8_t* gallery, int32_t cou
   // only skipped, and a block's scan only cut short, beyond a position
   // already known to match, so every position before the answer is tried.
   const bool everyEntry = scores != nullptr;
-  std::atomic<int32_t> nextBlock{0};
+  std::atomic<int32_t> nextPosition{0};
   std::atomic<int32_t> firstMatch{count};
-  const int32_t blocks = (count + kOrderBlock - 1) / kOrderBlock;
-  const int workers = SearchWorkers(threads, blocks);
+  const int workers = SearchWorkers(threads, (count + kSmallestBlock - 1) / kSmallestBlock);
   const auto workspaces = NewUninitialisedArray<MatchWorkspace>(static_cast<size_t>(workers));
   if (!workspaces) return ZENTROVA_NO_MEMORY;
   RunWorkers(workers, [&](int worker) {
-    for (int32_t b; (b = nextBlock.fetch_add(1, std::memory_order_relaxed)) < blocks;) {
-      const int32_t begin = b * kOrderBlock;
-      const int32_t end = std::min(count, begin + kOrderBlock);
+    for (int32_t begin, end; ClaimBlock(nextPosition, count, workers, begin, end);) {
       for (int32_t p = begin; p < end; ++p) {
         if (!everyEntry && p >= firstMatch.load(std::memory_order_relaxed)) break;
         const int32_t index = order[p];
