@@ -1,4 +1,4 @@
-// One-to-many search over the real gallery (real_gallery.h: 2,880 templates
+// One-to-many search over the real gallery (real_gallery.h: 2,528 templates
 // of the three sets) and the one-to-one comparisons it is made of.
 //
 // BM_ImpostorPairs / BM_GenuinePairs: the usual protocol's pairs within each
@@ -7,6 +7,36 @@
 // their second template one after another. BM_Search: IdentifyFinger with a
 // probe whose finger is not in the gallery, so every entry is compared;
 // comparisons per second of wall time on one thread and on every core.
+//
+// Where a comparison spends its time (callgrind, instructions; the
+// percentages are of the whole comparison, stages include what they call).
+// Impostor pairs, 282,000 instructions a comparison before this work,
+// 1.3 passes each (a pass pre-aligned by singular points, then one without):
+//   correspondence window search ........ 44 %  (scoring the pairs that pass
+//       the byte pre-filter and their rotation votes 13 %, the pre-filter 12 %,
+//       the angle index of the first table 4 %, scans across angle 0 4 %)
+//   pair tables .......................... 39 %  (the first template's table
+//       20 %, of it line directions 4 %; sorting by angle 8 %; trading roles
+//       when the first has fewer minutiae 7 %; renumbering after
+//       pre-alignment 7 %)
+//   singular-point pre-alignment ......... 4 %
+//   rotation estimate, rotation-consistent candidates 6 %
+//   shift peaks and their sharpness ...... 7 %
+//   unscrambling, decoding, grouping, crop, score: the rest
+// The search (probe first, every entry new), 232,000 instructions before:
+// window search 34 %; the entry's pair table, built for every entry, 20 %
+// (sorting it 5 %); the probe's table, built again for every entry, 14 %;
+// trading roles and sorting both tables 13 %; pre-alignment and renumbering
+// 13 %; unscrambling and validating both records 3 %.
+// Since: the probe's table comes from a per-worker cache (the full table
+// once, the part below each entry's length bound copied), the probe is
+// unscrambled and validated once, tables are sorted straight into place and
+// filled once per pass, the shift histograms are smoothed only near their
+// votes: 187,000 instructions a search comparison (-19 %), 267,000 an
+// impostor pair (-5 %), every score unchanged. The window search is now
+// 42 % of a search comparison and the two table builds 24 %: the next
+// steps are there (a cached index of the probe's table, the entry's table
+// without the PointDirection table walk).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
