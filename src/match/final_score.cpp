@@ -112,6 +112,9 @@ int FinalScore(MatchState& s) {
   if (normalised < s.threshold) return 0;
   const int64_t base = WithTableAndDensity(s, WithDirectionAgreement(s, normalised), doubled);
   int64_t score = WithLeaderShare(s, base, doubled);
+  // Whatever the refinement below does, the score it returns is at most
+  // the larger of these two.
+  if (s.decisionOnly && std::max(score, base) < s.threshold) return 0;
 
   // From here the score is refined minutia by minutia, on templates reduced
   // to their corresponding pairs.

@@ -74,6 +74,7 @@ int32_t IdentifyFinger(const uint8_t* probe, const uint8_t* gallery, int32_t cou
   const int workers = SearchWorkers(threads, (count + kSmallestBlock - 1) / kSmallestBlock);
   const auto workspaces = NewUninitialisedArray<MatchWorkspace>(static_cast<size_t>(workers));
   if (!workspaces) return ZENTROVA_NO_MEMORY;
+  for (int w = 0; w < workers; ++w) workspaces[w].decisionOnly = !everyEntry;
   RunWorkers(workers, [&](int worker) {
     for (int32_t begin, end; ClaimBlock(nextPosition, count, workers, begin, end);) {
       for (int32_t p = begin; p < end; ++p) {

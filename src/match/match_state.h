@@ -147,7 +147,8 @@ static_assert(sizeof(MatchCorrespondence) == 480);
 struct MatchState {
   MatchMode mode = MatchMode::kVerify;
   int threshold = 0;
-  bool prealigned = false;  // singular-point pre-alignment succeeded
+  bool decisionOnly = false;  // see MatchWorkspace
+  bool prealigned = false;    // singular-point pre-alignment succeeded
 
   // Working templates: moved, renumbered, marked and reduced by the stages.
   MatchTemplate first;

@@ -138,6 +138,7 @@ int MatchTemplates(const uint8_t* first, const uint8_t* second, MatchCorresponde
   // are rather than being cleared on every pass.
   std::destroy_at(&workspace.state);
   ::new (static_cast<void*>(&workspace.state)) MatchState;
+  workspace.state.decisionOnly = workspace.decisionOnly;
   return Compare(workspace.state, workspace.caches, first, second, correspondence, mode,
                  trySingular, threshold);
 }

@@ -24,6 +24,9 @@ int MatchTemplates(const uint8_t* first, const uint8_t* second, MatchCorresponde
 struct MatchWorkspace {
   MatchState state;
   MatchCaches caches;
+  // Only the decision is wanted (score >= threshold or not): a pass may stop
+  // with 0 as soon as a bound shows the threshold out of reach.
+  bool decisionOnly = false;
 };
 
 // As above, working in workspace instead of the stack and the thread's caches.
