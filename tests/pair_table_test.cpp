@@ -135,6 +135,37 @@ TEST(FirstTableCache, GivesTheTableOfEveryBound) {
   }
 }
 
+// The sorted lists stand for the sort of any first part of the table, also
+// where an angle holds more entries than the sort keeps (minutiae on a line
+// with one direction give two angles only).
+TEST(FirstTableCache, SortedListsGiveTheSortOfEveryFirstPart) {
+  std::vector<FixtureMinutia> line;
+  for (int k = 0; k < 57; ++k) line.push_back({10 + 5 * k, 150, 30});
+  const std::vector<FixtureMinutia> templates[] = {line, zentrova_test::SyntheticMinutiae(5, 30),
+                                                   zentrova_test::SyntheticMinutiae(6, 57)};
+  for (const auto& minutiae : templates) {
+    const MatchTemplate t = Decoded(MakeRecord(minutiae));
+    FirstTableCache cache;
+    RefreshFirstTableCache(cache, t);
+    ASSERT_TRUE(RefreshFirstTableCache(cache, t));
+    for (PairEntries entries : {PairEntries::kBoth, PairEntries::kFirstOfEach}) {
+      PairTable all;
+      CopyFirstTable(cache, 236, entries, all);
+      if (&minutiae == &templates[0]) {
+        PairTable sortedAll;
+        SortPairsByAngle(all, sortedAll);
+        ASSERT_LT(sortedAll.count, all.count) << "fixture: the sort should drop entries";
+      }
+      for (int count = 0; count <= all.count; ++count) {
+        PairTable sorted, copied;
+        SortPairsByAngle(all.entries.data(), count, 1, sorted);
+        CopySortedFirstTable(cache, count, entries, copied);
+        ASSERT_TRUE(SameEntries(sorted, copied)) << minutiae.size() << " minutiae, " << count;
+      }
+    }
+  }
+}
+
 TEST(FirstTableCache, RebuildsExactlyWhenTheTemplateChanges) {
   auto minutiae = zentrova_test::SyntheticMinutiae(5, 30);
   FirstTableCache cache;

@@ -79,11 +79,6 @@ void BuildFirstTable(MatchState& s, MatchCaches& caches, const MinutiaRemap* rem
   const int bound = FirstTableLengthBound(s.longestPairBound);
   const bool general = RolesSwap(s) || !SortKeepsAll(cache);
   const PairEntries entries = general ? PairEntries::kBoth : PairEntries::kFirstOfEach;
-  if (cached) {
-    CopyFirstTable(caches.first, bound, entries, s.firstTable);
-  } else {
-    BuildPairTable(s.first, directions, bound, kFirstTableCapacity, s.firstTable, entries);
-  }
   // The second table: the cached one, or the cached sorted one when the
   // roles stay, reduced like the working copy when pre-alignment thinned the
   // second template.
@@ -92,6 +87,25 @@ void BuildFirstTable(MatchState& s, MatchCaches& caches, const MinutiaRemap* rem
     CompactPairTable(second, *remap, s.secondTable);
   } else {
     CopyPairTable(second, s.secondTable);
+  }
+  // A cached first table is sorted already: the part below the bound is the
+  // sorted lists without their later entries.
+  if (cached && entries == PairEntries::kFirstOfEach) {
+    CopySortedFirstTable(caches.first, FirstTableEntries(caches.first, bound) / 2, entries,
+                         s.firstTable);
+    return;
+  }
+  if (cached && RolesSwap(s)) {
+    TradeTableRoles(s.first, s.second, FirstTableEntries(caches.first, bound), s.firstTable,
+                    s.secondTable, s.secondDirections, [&](int n, PairTable& to) {
+                      CopySortedFirstTable(caches.first, n, PairEntries::kBoth, to);
+                    });
+    return;
+  }
+  if (cached) {
+    CopyFirstTable(caches.first, bound, entries, s.firstTable);
+  } else {
+    BuildPairTable(s.first, directions, bound, kFirstTableCapacity, s.firstTable, entries);
   }
   if (entries == PairEntries::kBoth) {
     PrepareTableRoles(s.first, s.second, s.firstTable, s.secondTable, s.secondDirections, s.mode);

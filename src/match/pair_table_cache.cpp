@@ -44,19 +44,28 @@ bool RefreshFirstTableCache(FirstTableCache& cache, const MatchTemplate& first) 
   for (int k = 0; k < first.minutiaCount; ++k)
     directions[k] = ToBinary(Degrees{first.minutiae[k].direction}).value;
   BuildPairTable(first, directions, kSecondLengthBound, kFirstTableCapacity, cache.table);
+  SortPairsByAngle(cache.table.entries.data(), cache.table.count, 1, cache.sortedBoth,
+                   cache.sortedBothOrigin.data());
+  SortPairsByAngle(cache.table.entries.data(), cache.table.count / 2, 2, cache.sortedFirstOfEach,
+                   cache.sortedFirstOfEachOrigin.data());
   cache.built = true;
   ++cache.rebuilds;
   return true;
 }
 
-void CopyFirstTable(const FirstTableCache& cache, int lengthBound, PairEntries entries,
-                    PairTable& table) {
+int FirstTableEntries(const FirstTableCache& cache, int lengthBound) {
   // Lengths never decrease along the table.
   const auto& full = cache.table.entries;
-  const int below = static_cast<int>(
+  return static_cast<int>(
       std::partition_point(full.begin(), full.begin() + cache.table.count,
                            [&](const MinutiaPair& p) { return p.length < lengthBound; }) -
       full.begin());
+}
+
+void CopyFirstTable(const FirstTableCache& cache, int lengthBound, PairEntries entries,
+                    PairTable& table) {
+  const auto& full = cache.table.entries;
+  const int below = FirstTableEntries(cache, lengthBound);
   if (entries == PairEntries::kBoth) {
     std::copy_n(full.begin(), below, table.entries.begin());
     table.count = below;
@@ -64,6 +73,18 @@ void CopyFirstTable(const FirstTableCache& cache, int lengthBound, PairEntries e
   }
   table.count = below / 2;
   for (int k = 0; k < table.count; ++k) table.entries[k] = full[2 * k];
+}
+
+void CopySortedFirstTable(const FirstTableCache& cache, int count, PairEntries entries,
+                          PairTable& to) {
+  const bool both = entries == PairEntries::kBoth;
+  const PairTable& sorted = both ? cache.sortedBoth : cache.sortedFirstOfEach;
+  const int16_t* origin =
+      both ? cache.sortedBothOrigin.data() : cache.sortedFirstOfEachOrigin.data();
+  int kept = 0;
+  for (int k = 0; k < sorted.count; ++k)
+    if (origin[k] < count) to.entries[kept++] = sorted.entries[k];
+  to.count = kept;
 }
 
 MatchCaches& ThreadMatchCaches() {

@@ -47,6 +47,14 @@ struct FirstTableCache {
   std::array<int16_t, kMaxMinutiae> keyY{};
   std::array<int16_t, kMaxMinutiae> keyDirection{};  // degrees
   PairTable table;
+  // Sorted by firstAngle: the table itself and its first entries of each
+  // pair, with the place each sorted entry had before. The sort of any first
+  // part of a list is the sorted list without the entries from beyond the
+  // part (the sort keeps the first 50 entries of an angle in list order).
+  PairTable sortedBoth;
+  std::array<int16_t, kPairTableCapacity> sortedBothOrigin;
+  PairTable sortedFirstOfEach;
+  std::array<int16_t, kPairTableCapacity> sortedFirstOfEachOrigin;
   int64_t rebuilds = 0;
 };
 
@@ -79,9 +87,19 @@ inline bool SortKeepsAll(PairTableCache& cache) {
 // caller builds the table it needs itself.
 bool RefreshFirstTableCache(FirstTableCache& cache, const MatchTemplate& first);
 
+// The number of entries of the full table below a length bound: the first
+// template's table for that bound.
+int FirstTableEntries(const FirstTableCache& cache, int lengthBound);
+
 // The first template's table for a length bound, from the full table: both
 // entries of each pair, or only each pair's first.
 void CopyFirstTable(const FirstTableCache& cache, int lengthBound, PairEntries entries,
                     PairTable& table);
+
+// SortPairsByAngle of the first `count` entries of the first template's
+// table (both entries of each pair, or only each pair's first), written to
+// to, from the sorted lists.
+void CopySortedFirstTable(const FirstTableCache& cache, int count, PairEntries entries,
+                          PairTable& to);
 
 }  // namespace zentrova

@@ -5,9 +5,7 @@
 #include "match/sort_pairs_by_angle.h"
 
 namespace zentrova {
-namespace {
 
-// The templates trade roles; the tables are dealt with by the caller.
 void SwapTemplates(MatchTemplate& first, MatchTemplate& second,
                    std::array<int32_t, kMaxMinutiae>& secondDirections) {
   MatchTemplate kept = first;
@@ -21,8 +19,6 @@ void SwapTemplates(MatchTemplate& first, MatchTemplate& second,
   second = kept;
 }
 
-}  // namespace
-
 void PrepareTableRoles(MatchTemplate& first, MatchTemplate& second, PairTable& firstTable,
                        PairTable& secondTable, std::array<int32_t, kMaxMinutiae>& secondDirections,
                        MatchMode mode) {
@@ -30,12 +26,9 @@ void PrepareTableRoles(MatchTemplate& first, MatchTemplate& second, PairTable& f
   // second at most kSecondTableCapacity entries, both sorted; after a swap
   // each table is made from the other's entries.
   if (mode == MatchMode::kVerify && second.minutiaCount > first.minutiaCount) {
-    SwapTemplates(first, second, secondDirections);
-    PairTable sortedFirst;
-    SortPairsByAngle(secondTable.entries.data(), secondTable.count / 2, 2, sortedFirst);
-    SortPairsByAngle(firstTable.entries.data(), std::min(firstTable.count, kSecondTableCapacity), 1,
-                     secondTable);
-    CopyPairTable(sortedFirst, firstTable);
+    TradeTableRoles(
+        first, second, firstTable.count, firstTable, secondTable, secondDirections,
+        [&](int n, PairTable& to) { SortPairsByAngle(firstTable.entries.data(), n, 1, to); });
     return;
   }
   PairTable sorted;

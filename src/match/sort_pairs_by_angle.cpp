@@ -10,7 +10,8 @@ constexpr int kPerAngle = 50;
 
 }  // namespace
 
-void SortPairsByAngle(const MinutiaPair* from, int count, int stride, PairTable& to) {
+void SortPairsByAngle(const MinutiaPair* from, int count, int stride, PairTable& to,
+                      int16_t* origin) {
   // Same result as 256 buckets of 50 filled in table order and read back in
   // angle order, written straight to their places.
   std::array<int, kAngles> listed{};
@@ -26,8 +27,12 @@ void SortPairsByAngle(const MinutiaPair* from, int count, int stride, PairTable&
     next[a] = total;
     total += listed[a];
   }
-  for (int k = 0; k < count; ++k)
-    if (keep[k]) to.entries[next[WrapBinary(from[k * stride].firstAngle)]++] = from[k * stride];
+  for (int k = 0; k < count; ++k) {
+    if (!keep[k]) continue;
+    const int place = next[WrapBinary(from[k * stride].firstAngle)]++;
+    to.entries[place] = from[k * stride];
+    if (origin != nullptr) origin[place] = static_cast<int16_t>(k);
+  }
   to.count = total;
 }
 
