@@ -29,14 +29,16 @@
 // trading roles and sorting both tables 13 %; pre-alignment and renumbering
 // 13 %; unscrambling and validating both records 3 %.
 // Since: the probe's table comes from a per-worker cache (the full table
-// once, the part below each entry's length bound copied), the probe is
-// unscrambled and validated once, tables are sorted straight into place and
-// filled once per pass, the shift histograms are smoothed only near their
-// votes: 187,000 instructions a search comparison (-19 %), 267,000 an
-// impostor pair (-5 %), every score unchanged. The window search is now
-// 42 % of a search comparison and the two table builds 24 %: the next
-// steps are there (a cached index of the probe's table, the entry's table
-// without the PointDirection table walk).
+// and its sorted lists once; the part below each entry's length bound is a
+// copy, already sorted), the probe is unscrambled and validated once, tables
+// are sorted straight into place and filled once per pass, the pre-filter
+// works in byte lanes, the shift histograms are smoothed only near their
+// votes: 179,000 instructions a search comparison (-23 %), 264,000 an
+// impostor pair (-6 %), every score unchanged. The window search is now
+// about 40 % of a search comparison and building the entry's table about
+// 20 %: the next steps are there (an index of the probe's table kept with
+// it, line directions without the arctangent table walk, and for
+// FindDuplicates the gallery's tables built once per block of entries).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
