@@ -1,12 +1,44 @@
-// One-to-many search over the real gallery (real_gallery.h: 2,880 templates
+// One-to-many search over the real gallery (real_gallery.h: 2,528 templates
 // of the three sets) and the one-to-one comparisons it is made of.
 //
-// BM_ImpostorPairs / BM_GenuinePairs: the usual protocol's pairs of the
-// three sets (first impressions of different fingers; all pairs of
+// BM_ImpostorPairs / BM_GenuinePairs: the usual protocol's pairs within each
+// of the three sets (first impressions of different fingers; all pairs of
 // impressions of a finger) at level 2 with MatchFinger, the pairs that share
 // their second template one after another. BM_Search: IdentifyFinger with a
 // probe whose finger is not in the gallery, so every entry is compared;
 // comparisons per second of wall time on one thread and on every core.
+//
+// Where a comparison spends its time (callgrind, instructions; the
+// percentages are of the whole comparison, stages include what they call).
+// Impostor pairs, 282,000 instructions a comparison before this work,
+// 1.3 passes each (a pass pre-aligned by singular points, then one without):
+//   correspondence window search ........ 44 %  (scoring the pairs that pass
+//       the byte pre-filter and their rotation votes 13 %, the pre-filter 12 %,
+//       the angle index of the first table 4 %, scans across angle 0 4 %)
+//   pair tables .......................... 39 %  (the first template's table
+//       20 %, of it line directions 4 %; sorting by angle 8 %; trading roles
+//       when the first has fewer minutiae 7 %; renumbering after
+//       pre-alignment 7 %)
+//   singular-point pre-alignment ......... 4 %
+//   rotation estimate, rotation-consistent candidates 6 %
+//   shift peaks and their sharpness ...... 7 %
+//   unscrambling, decoding, grouping, crop, score: the rest
+// The search (probe first, every entry new), 232,000 instructions before:
+// window search 34 %; the entry's pair table, built for every entry, 20 %
+// (sorting it 5 %); the probe's table, built again for every entry, 14 %;
+// trading roles and sorting both tables 13 %; pre-alignment and renumbering
+// 13 %; unscrambling and validating both records 3 %.
+// Since: the probe's table comes from a per-worker cache (the full table
+// and its sorted lists once; the part below each entry's length bound is a
+// copy, already sorted), the probe is unscrambled and validated once, tables
+// are sorted straight into place and filled once per pass, the pre-filter
+// works in byte lanes, the shift histograms are smoothed only near their
+// votes: 179,000 instructions a search comparison (-23 %), 264,000 an
+// impostor pair (-6 %), every score unchanged. The window search is now
+// about 40 % of a search comparison and building the entry's table about
+// 20 %: the next steps are there (an index of the probe's table kept with
+// it, line directions without the arctangent table walk, and for
+// FindDuplicates the gallery's tables built once per block of entries).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -36,7 +68,7 @@ void RunPairs(benchmark::State& state, const std::vector<RealTemplate>& t, bool 
   std::vector<std::pair<const Record*, const Record*>> pairs;
   for (size_t b = 0; b < t.size(); ++b)
     for (size_t a = 0; a < b; ++a)
-      if ((t[a].set == t[b].set && t[a].finger == t[b].finger) == genuine)
+      if (t[a].set == t[b].set && (t[a].finger == t[b].finger) == genuine)
         pairs.emplace_back(&t[a].scrambled, &t[b].scrambled);
   if (pairs.empty()) {
     state.SkipWithError("no real templates (data folder absent)");

@@ -163,7 +163,9 @@ TEST(VirtualScanner, OpensOnceAndOnlyWithAFrame) {
 // No scanner attached (on Linux: no virtual device named either, and the
 // test machine has no reader): nothing opens, nothing is touched.
 TEST(GetFinger, ExportedEntryFindsNoScanner) {
+#if defined(__linux__)
   unsetenv("FP_VIRTUAL_IMAGE");
+#endif
   std::vector<uint8_t> image(kImageSize, 0xAB), feature(kTemplateSize, 0xCD);
   EXPECT_EQ(::GetFinger(0, image.data(), feature.data()), ZENTROVA_DEVICE_ERROR);
   EXPECT_EQ(image, std::vector<uint8_t>(kImageSize, 0xAB));

@@ -3,6 +3,7 @@
 // shows up here, so that speed work can show it changed nothing.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "impression_fixtures.h"
@@ -165,6 +166,24 @@ TEST(MatchResultsPinned, EveryPairOfRealPrints) {
       slot[0] = MatchFingerScore(scrambled[i].data(), scrambled[j].data(), 2, &slot[1]);
     }
   EXPECT_EQ(firstOuter, secondOuter);
+  // A search that wants only decisions may cut a comparison short: never
+  // another decision, at any level.
+  auto workspace = std::make_unique<MatchWorkspace>();
+  workspace->decisionOnly = true;
+  for (size_t i = 0; i < n; ++i) {
+    ClearRecord a;
+    Unscramble(scrambled[i].data(), a);
+    for (size_t j = 0; j < n; ++j) {
+      ClearRecord b;
+      Unscramble(scrambled[j].data(), b);
+      for (int level = 0; level <= 4; ++level) {
+        int32_t exact = 0, cut = 0;
+        EXPECT_EQ(MatchClearRecords(a, b, level, &cut, workspace.get()),
+                  MatchFingerScore(scrambled[i].data(), scrambled[j].data(), level, &exact))
+            << i << " " << j << " level " << level << " score " << exact;
+      }
+    }
+  }
   Digest d;
   for (int32_t v : firstOuter) d.Add(v);
   EXPECT_EQ(n, 51u);

@@ -6,7 +6,6 @@
 // (unreadable gallery files are reported and left out).
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 
 #include "commands.h"
@@ -19,7 +18,6 @@ namespace zentrova_cli {
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace zentrova_tools;
 
 struct IdentifyArguments {
@@ -31,40 +29,12 @@ struct IdentifyArguments {
   bool json = false;
 };
 
-// The gallery's template files: given files as they are, folders by their
-// 480-byte non-image files in name order.
-std::vector<std::string> GalleryFiles(const std::vector<std::string>& arguments) {
-  std::vector<std::string> files;
-  for (const std::string& argument : arguments) {
-    std::error_code ec;
-    if (!fs::is_directory(argument, ec)) {
-      files.push_back(argument);
-      continue;
-    }
-    std::vector<std::string> inside;
-    for (const fs::directory_entry& entry : fs::directory_iterator(argument, ec))
-      if (IsTemplateFile(entry.path().string())) inside.push_back(entry.path().string());
-    if (inside.empty()) throw ToolError(argument, "folder holds no template files");
-    std::sort(inside.begin(), inside.end());
-    files.insert(files.end(), inside.begin(), inside.end());
-  }
-  return files;
-}
-
 void RunIdentify(const IdentifyArguments& args) {
   const Template probe = TemplateFromFile(args.probe, args.frame.Options());
   std::vector<std::string> names;
-  std::vector<Template> gallery;
   bool skipped = false;
-  for (const std::string& file : GalleryFiles(args.gallery)) {
-    try {
-      gallery.push_back(ReadTemplateFile(file));
-      names.push_back(file);
-    } catch (const ToolError& error) {
-      std::fprintf(stderr, "zentrova-cli: %s (left out of the gallery)\n", error.what());
-      skipped = true;
-    }
-  }
+  const std::vector<Template> gallery =
+      ReadTemplateFiles(TemplateFilesIn(args.gallery), names, skipped);
   if (gallery.empty()) throw ToolError("identify", "the gallery holds no readable template");
 
   const GallerySearch search = SearchGallery(probe, gallery, args.level, args.top);
