@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/stage_workspace.h"
 #include "../tools/pgm_io.h"
 #include "extract/enhance/central_ridge_density.h"
 #include "extract/enhance/fill_white_islands.h"
@@ -59,9 +60,13 @@ struct LateStage {
 
 const LateStage kStages[] = {
     {"MajorityFilter3x3", "rebinarize-by-density",
-     [](RowImage& image, const RowImage&) { MajorityFilter3x3(image); }},
+     [](RowImage& image, const RowImage&) {
+       MajorityFilter3x3(image, zentrova_test::StageWorkspace());
+     }},
     {"FillWhiteIslands", "majority-filter-3x3",
-     [](RowImage& image, const RowImage& orientation) { FillWhiteIslands(orientation, image); }},
+     [](RowImage& image, const RowImage& orientation) {
+       FillWhiteIslands(orientation, image, zentrova_test::StageWorkspace());
+     }},
     {"WhitenBackground", "fill-white-islands",
      [](RowImage& image, const RowImage& orientation) { WhitenBackground(image, orientation); }},
     {"FindSingularPoints", "flat-regions",
@@ -70,7 +75,10 @@ const LateStage kStages[] = {
        FindSingularPoints(orientation, flat, output);
        benchmark::DoNotOptimize(output);
      }},
-    {"ThinRidges", "ridge-map", [](RowImage& image, const RowImage&) { ThinRidges(image, 12); }},
+    {"ThinRidges", "ridge-map",
+     [](RowImage& image, const RowImage&) {
+       ThinRidges(image, 12, zentrova_test::StageWorkspace());
+     }},
     {"BridgeRidgeBreaks", "skeleton",
      [](RowImage& skeleton, const RowImage& orientation) {
        BridgeRidgeBreaks(orientation, skeleton);

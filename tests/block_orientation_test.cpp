@@ -7,6 +7,7 @@
 #include "extract/frontend/block_orientation.h"
 #include "extract/frontend/find_singular_blocks.h"
 #include "extract/frontend/mark_weak_blocks.h"
+#include "stage_workspace.h"
 #include "test_support.h"
 
 namespace zentrova {
@@ -42,7 +43,8 @@ TEST(BlockOrientation, NeighbourhoodsAreClippedAndWeakEnergyIsUnclear) {
   for (const Case& c : cases) {
     BlockMap coherence = Filled(77, kBlockColumns, kBlockRows);
     BlockMap direction = Filled(77, kBlockColumns, kBlockRows);
-    BlockOrientation(coherence, direction, Stripes(c.amplitude), 17);
+    BlockOrientation(coherence, direction, Stripes(c.amplitude), 17,
+                     zentrova_test::StageWorkspace());
     EXPECT_EQ(direction.At(c.bx, c.by), 0) << c.bx << "," << c.by;
     EXPECT_EQ(coherence.At(c.bx, c.by), c.coherence) << c.amplitude << ": " << c.bx << "," << c.by;
   }
@@ -51,7 +53,7 @@ TEST(BlockOrientation, NeighbourhoodsAreClippedAndWeakEnergyIsUnclear) {
 TEST(BlockOrientation, UniformImageHasNoDirection) {
   BlockMap coherence = Filled(0, kBlockColumns, kBlockRows);
   BlockMap direction = Filled(0, kBlockColumns, kBlockRows);
-  BlockOrientation(coherence, direction, Filled(200), 17);
+  BlockOrientation(coherence, direction, Filled(200), 17, zentrova_test::StageWorkspace());
   for (int by = 0; by < kBlockRows; ++by)
     for (int bx = 0; bx < kBlockColumns; ++bx) {
       EXPECT_EQ(direction.At(bx, by), kNoDirection);

@@ -5,6 +5,7 @@
 #include "extract/extract_types.h"
 #include "extract/frontend/mark_saturated_border.h"
 #include "extract/frontend/normalize_contrast.h"
+#include "stage_workspace.h"
 #include "test_support.h"
 
 namespace zentrova {
@@ -61,7 +62,7 @@ struct Normalized {
 };
 
 Normalized Normalize(RowImage mean, const RowImage& source) {
-  const int usable = NormalizeContrast(mean, source, 32);
+  const int usable = NormalizeContrast(mean, source, 32, zentrova_test::StageWorkspace());
   return {std::move(mean), usable};
 }
 

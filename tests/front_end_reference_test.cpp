@@ -17,6 +17,7 @@
 #include "extract/frontend/pixel_orientation.h"
 #include "extract/frontend/segment_by_coherence.h"
 #include "image/neighbourhood_filters.h"
+#include "stage_workspace.h"
 #include "test_support.h"
 
 namespace zentrova {
@@ -196,7 +197,7 @@ void CheckPixelOrientation(const RowImage& gray, const RowImage& orientation, in
   RowImage codes = Copy(orientation), expected_codes = Copy(orientation);
   const size_t size = size_t(gray.width()) * gray.height();
   std::vector<uint8_t> anisotropy(size, 99), expected_anisotropy(size, 99);
-  PixelOrientation(coherence, codes, half, anisotropy.data());
+  PixelOrientation(coherence, codes, half, anisotropy.data(), zentrova_test::StageWorkspace());
   ReferencePixelOrientation(expected_coherence, expected_codes, half, expected_anisotropy);
   ExpectSameImage(codes, expected_codes, "code");
   ExpectSameImage(coherence, expected_coherence, "coherence");
@@ -207,7 +208,7 @@ void CheckBlockOrientation(const RowImage& gray, int energy_factor) {
   const int columns = gray.width() / 16, rows = gray.height() / 16;
   BlockMap coherence = *NewZeroRowImage(columns, rows), direction = Copy(coherence);
   BlockMap expected_coherence = Copy(coherence), expected_direction = Copy(coherence);
-  BlockOrientation(coherence, direction, gray, energy_factor);
+  BlockOrientation(coherence, direction, gray, energy_factor, zentrova_test::StageWorkspace());
   ReferenceBlockOrientation(expected_coherence, expected_direction, gray, energy_factor);
   ExpectSameImage(direction, expected_direction, "block direction");
   ExpectSameImage(coherence, expected_coherence, "block coherence");
@@ -215,7 +216,7 @@ void CheckBlockOrientation(const RowImage& gray, int energy_factor) {
 
 void CheckNormalizeContrast(const RowImage& local_mean, const RowImage& source, int half) {
   RowImage actual = Copy(local_mean), expected = Copy(local_mean);
-  const int result = NormalizeContrast(actual, source, half);
+  const int result = NormalizeContrast(actual, source, half, zentrova_test::StageWorkspace());
   ASSERT_EQ(result, ReferenceNormalizeContrast(expected, source, half));
   ExpectSameImage(actual, expected, "normalized");
 }
@@ -223,7 +224,7 @@ void CheckNormalizeContrast(const RowImage& local_mean, const RowImage& source, 
 void CheckSegmentByCoherence(const RowImage& coherence, const RowImage& orientation,
                              const SingularList& points) {
   RowImage actual = Copy(orientation), expected = Copy(orientation);
-  SegmentByCoherence(coherence, actual, points, 16, 196);
+  SegmentByCoherence(coherence, actual, points, 16, 196, zentrova_test::StageWorkspace());
   ReferenceSegmentByCoherence(coherence, expected, points, 16, 196);
   ExpectSameImage(actual, expected, "segmented");
 }
@@ -270,14 +271,14 @@ TEST(FrontEndReference, WindowStagesMatchOnRealPrints) {
     RowImage scratch = Copy(gray);
     RowImage orientation = zentrova_test::Filled(0);
     MarkSaturatedBorder(scratch, orientation, 32);
-    BoxMean(scratch, 4);
+    BoxMean(scratch, 4, zentrova_test::StageWorkspace());
     CheckNormalizeContrast(scratch, gray, 32);
-    NormalizeContrast(scratch, gray, 32);
-    Mean3x3(scratch);
+    NormalizeContrast(scratch, gray, 32, zentrova_test::StageWorkspace());
+    Mean3x3(scratch, zentrova_test::StageWorkspace());
     CheckBlockOrientation(scratch, 17);
     CheckPixelOrientation(scratch, orientation, 12);
     std::vector<uint8_t> anisotropy(size_t(kImageWidth) * kImageHeight);
-    PixelOrientation(scratch, orientation, 12, anisotropy.data());
+    PixelOrientation(scratch, orientation, 12, anisotropy.data(), zentrova_test::StageWorkspace());
     SingularList points;
     points.count = 1;
     points.points[0] = {140, 160, 0, 1};

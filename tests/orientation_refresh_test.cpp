@@ -7,6 +7,7 @@
 #include "extract/enhance/refresh_orientation.h"
 #include "extract/enhance/resmooth_binary.h"
 #include "extract/enhance/smooth_by_level.h"
+#include "stage_workspace.h"
 #include "test_support.h"
 
 namespace zentrova {
@@ -59,7 +60,7 @@ TEST(ResmoothBinary, EachPassReadsTheImageAsItWasAtItsStart) {
         }
       }
     }
-    ResmoothBinary(image, orientation, 12, 2);
+    ResmoothBinary(image, orientation, 12, 2, zentrova_test::StageWorkspace());
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x)
         ASSERT_EQ(image.At(x, y), expected.At(x, y))
@@ -75,7 +76,7 @@ TEST(ResmoothBinary, StripesOfWidthOneKeepTheirDirection) {
     for (int y = 0; y < 34; ++y)
       for (int x = 0; x < 30; ++x) image.At(x, y) = ((horizontal ? y : x) % 2) * 255;
     const RowImage before = Copy(image);
-    ResmoothBinary(image, Filled(0, 30, 34), 12, 2);
+    ResmoothBinary(image, Filled(0, 30, 34), 12, 2, zentrova_test::StageWorkspace());
     for (int y = 0; y < 34; ++y)
       for (int x = 0; x < 30; ++x) ASSERT_EQ(image.At(x, y), before.At(x, y)) << horizontal;
   }
@@ -115,7 +116,7 @@ TEST(RefreshOrientation, CodesFlatMarksAndLevelsFromTheWindowSums) {
       const RowImage flat_before = Copy(flat);
       const SingularList singular = OnePoint(-10, height / 2);
       RefreshOrientation(gray, density, orientation, singular, 12, g.upper, g.lower, g.base, g.span,
-                         flat);
+                         flat, zentrova_test::StageWorkspace());
       for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
           const DifferenceSums energy = WindowEnergies(WindowSumsAt(gray, x, y, 12));
@@ -150,7 +151,7 @@ TEST(RefreshOrientation, UniformAreaIsNotFlatAndSmoothedFullyAwayFromSingularPoi
   RowImage density = Filled(0xF8, 100, 100);
   RowImage flat = Filled(0, 100, 100);
   RefreshOrientation(Filled(90, 100, 100), density, orientation, OnePoint(50, 50), 12, 30, 20, 0, 4,
-                     flat);
+                     flat, zentrova_test::StageWorkspace());
   EXPECT_EQ(orientation.At(0, 0), kNoDirection);
   EXPECT_EQ(orientation.At(20, 20), kBackgroundBit | kNoDirection);
   EXPECT_EQ(flat.At(0, 0), 0);
@@ -187,7 +188,7 @@ TEST(SmoothByLevel, LevelsCountDownOnePassAtATime) {
         }
       }
     }
-    SmoothByLevel(density, orientation, gray);
+    SmoothByLevel(density, orientation, gray, zentrova_test::StageWorkspace());
     for (int y = 0; y < height; ++y) {
       for (int x = 0; x < width; ++x) {
         ASSERT_EQ(gray.At(x, y), expected_gray.At(x, y)) << x << "," << y;

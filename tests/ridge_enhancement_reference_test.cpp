@@ -21,6 +21,7 @@
 #include "extract/enhance/smooth_by_level.h"
 #include "extract/frontend/pixel_orientation.h"
 #include "image/neighbourhood_filters.h"
+#include "stage_workspace.h"
 #include "test_support.h"
 
 namespace zentrova {
@@ -255,31 +256,52 @@ void CheckStages(const Images& start, const SingularList& singular, const std::s
     const char* stage;
     std::function<void(Images&)> run, reference;
   } stages[] = {
-      {"SmoothAlongOrientation", [](Images& i) { SmoothAlongOrientation(i.orientation, i.gray); },
+      {"SmoothAlongOrientation",
+       [](Images& i) {
+         SmoothAlongOrientation(i.orientation, i.gray, zentrova_test::StageWorkspace());
+       },
        ReferenceSmoothAlongOrientation},
-      {"Mean3x3", [](Images& i) { Mean3x3(i.gray); },
+      {"Mean3x3", [](Images& i) { Mean3x3(i.gray, zentrova_test::StageWorkspace()); },
        [](Images& i) { ReferenceBoxMean(i.gray, 1); }},
       {"BinarizeLocalMean",
-       [](Images& i) { BinarizeLocalMean(i.scratch, i.gray, i.orientation, 3, 7); },
+       [](Images& i) {
+         BinarizeLocalMean(i.scratch, i.gray, i.orientation, 3, 7, zentrova_test::StageWorkspace());
+       },
        ReferenceBinarizeLocalMean},
-      {"RidgeDensityMap", [](Images& i) { RidgeDensityMap(i.scratch, i.orientation, 16); },
+      {"RidgeDensityMap",
+       [](Images& i) {
+         RidgeDensityMap(i.scratch, i.orientation, 16, zentrova_test::StageWorkspace());
+       },
        ReferenceRidgeDensityMap},
-      {"BoxMean", [](Images& i) { BoxMean(i.scratch, 16); },
+      {"BoxMean", [](Images& i) { BoxMean(i.scratch, 16, zentrova_test::StageWorkspace()); },
        [](Images& i) { ReferenceBoxMean(i.scratch, 16); }},
       {"BinarizeByDensity",
-       [](Images& i) { BinarizeByDensity(i.gray, i.scratch, i.orientation, 130, 115, 3, 5, 7); },
+       [](Images& i) {
+         BinarizeByDensity(i.gray, i.scratch, i.orientation, 130, 115, 3, 5, 7,
+                           zentrova_test::StageWorkspace());
+       },
        ReferenceBinarizeByDensity},
-      {"ResmoothBinary", [](Images& i) { ResmoothBinary(i.gray, i.orientation, 12, 2); },
+      {"ResmoothBinary",
+       [](Images& i) {
+         ResmoothBinary(i.gray, i.orientation, 12, 2, zentrova_test::StageWorkspace());
+       },
        ReferenceResmoothBinary},
       {"RefreshOrientation",
        [&](Images& i) {
-         RefreshOrientation(i.gray, i.scratch, i.orientation, singular, 12, 30, 20, 0, 4, i.flat);
+         RefreshOrientation(i.gray, i.scratch, i.orientation, singular, 12, 30, 20, 0, 4, i.flat,
+                            zentrova_test::StageWorkspace());
        },
        [&](Images& i) { ReferenceRefreshOrientation(i, singular); }},
-      {"SmoothByLevel", [](Images& i) { SmoothByLevel(i.scratch, i.orientation, i.gray); },
+      {"SmoothByLevel",
+       [](Images& i) {
+         SmoothByLevel(i.scratch, i.orientation, i.gray, zentrova_test::StageWorkspace());
+       },
        ReferenceSmoothByLevel},
       {"BinarizeByDensity again",
-       [](Images& i) { BinarizeByDensity(i.gray, i.scratch, i.orientation, 130, 115, 3, 5, 7); },
+       [](Images& i) {
+         BinarizeByDensity(i.gray, i.scratch, i.orientation, 130, 115, 3, 5, 7,
+                           zentrova_test::StageWorkspace());
+       },
        ReferenceBinarizeByDensity},
   };
   for (const auto& stage : stages) {
@@ -298,7 +320,8 @@ Images PrintImages(const zentrova_io::GrayImage& print) {
   LoadRowImage(i.gray, print.pixels.data());
   CopyRowImage(i.scratch, i.gray);
   std::vector<uint8_t> anisotropy(size_t(kImageWidth) * kImageHeight);
-  PixelOrientation(i.scratch, i.orientation, 12, anisotropy.data());
+  PixelOrientation(i.scratch, i.orientation, 12, anisotropy.data(),
+                   zentrova_test::StageWorkspace());
   for (int y = 0; y < kImageHeight; ++y)
     for (int x = 0; x < kImageWidth; ++x)
       if (!InsideEllipse(x, y, kImageWidth, kImageHeight, -20) || (x * 7 + y * 13) % 97 == 0)

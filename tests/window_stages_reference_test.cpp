@@ -23,6 +23,7 @@
 #include "extract/frontend/normalize_contrast.h"
 #include "extract/frontend/segment_by_coherence.h"
 #include "image/neighbourhood_filters.h"
+#include "stage_workspace.h"
 #include "test_support.h"
 
 namespace zentrova {
@@ -130,9 +131,9 @@ TEST(WindowMeanReference, BoxMeanAndMean3x3) {
     for (int radius : {1, 2, 4, 7, 16, 32}) {
       RowImage out = Copy(image);
       if (radius == 1) {
-        Mean3x3(out);
+        Mean3x3(out, zentrova_test::StageWorkspace());
       } else {
-        BoxMean(out, radius);
+        BoxMean(out, radius, zentrova_test::StageWorkspace());
       }
       for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
@@ -150,7 +151,7 @@ TEST(WindowMeanReference, BoxMeanOfWindowsBeyond32BitSums) {
   int64_t total = 0;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) total += image.At(x, y);
-  BoxMean(image, width);
+  BoxMean(image, width, zentrova_test::StageWorkspace());
   const uint8_t mean = uint8_t(total / (int64_t{width} * height));
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) ASSERT_EQ(image.At(x, y), mean) << x << "," << y;
@@ -162,7 +163,8 @@ TEST(WindowMeanReference, BinarizeLocalMean) {
     // Windows of up to 15 x 15 pixels take 16-bit sums; 17 x 17 do not.
     for (const std::array<int, 2>& radii : {std::array{3, 7}, std::array{8, 2}}) {
       RowImage target = zentrova_test::Filled(77, image.width(), image.height());
-      BinarizeLocalMean(target, image, orientation, radii[0], radii[1]);
+      BinarizeLocalMean(target, image, orientation, radii[0], radii[1],
+                        zentrova_test::StageWorkspace());
       for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
           const int64_t threshold = (totals.Mean(x, y, radii[0]) + totals.Mean(x, y, radii[1])) / 2;
@@ -187,7 +189,8 @@ TEST(WindowMeanReference, BinarizeByDensity) {
     // Windows of up to 15 x 15 pixels take 16-bit sums; 17 x 17 do not.
     for (const std::array<int, 3>& radii : {std::array{3, 5, 7}, std::array{3, 5, 8}}) {
       RowImage gray = Copy(image);
-      BinarizeByDensity(gray, density, orientation, 130, 115, radii[0], radii[1], radii[2]);
+      BinarizeByDensity(gray, density, orientation, 130, 115, radii[0], radii[1], radii[2],
+                        zentrova_test::StageWorkspace());
       for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
           const int d = density.At(x, y);
@@ -222,7 +225,7 @@ TEST(WindowMeanReference, RidgeDensityMap) {
     });
     for (int half : {16, 40}) {
       RowImage binary = Copy(image);
-      RidgeDensityMap(binary, orientation, half);
+      RidgeDensityMap(binary, orientation, half, zentrova_test::StageWorkspace());
       for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
           const int64_t n = fg.Sum(x, y, half);
@@ -243,12 +246,12 @@ TEST(WindowMeanReference, NormalizeContrast) {
   ForEachCase([](const RowImage& image, const RowImage&, const std::string& label) {
     // The local mean is a smoothed copy, so that deviations take every size.
     RowImage mean = Copy(image);
-    BoxMean(mean, 4);
+    BoxMean(mean, 4, zentrova_test::StageWorkspace());
     const RowImage before = Copy(mean);
     const WindowTotals deviation(image.width(), image.height(), [&](int x, int y) {
       return std::abs(before.At(x, y) - image.At(x, y));
     });
-    const int usable = NormalizeContrast(mean, image, 32);
+    const int usable = NormalizeContrast(mean, image, 32, zentrova_test::StageWorkspace());
     int64_t flat = 0;
     for (int y = 0; y < image.height(); ++y) {
       for (int x = 0; x < image.width(); ++x) {
@@ -279,7 +282,7 @@ TEST(WindowMeanReference, SegmentByCoherence) {
     // Windows of up to 2^16 - 1 pixels count in 16 bits; 261 x 261 do not.
     for (int half : {16, 130}) {
       RowImage marks = Copy(orientation);
-      SegmentByCoherence(image, marks, points, half, 196);
+      SegmentByCoherence(image, marks, points, half, 196, zentrova_test::StageWorkspace());
       const int majority = (2 * half + 1) * (2 * half + 1) / 2;
       for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {

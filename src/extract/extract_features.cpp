@@ -36,6 +36,7 @@
 #include "extract/minutiae/sort_minutiae_by_centre.h"
 #include "image/neighbourhood_filters.h"
 #include "image/row_image.h"
+#include "image/workspace.h"
 #include "template/feature_template.h"
 #include "zentrova/zentrova.h"
 
@@ -57,10 +58,15 @@ struct WorkingImages {
   RowImage orientation;  // orientation codes with the background bit
 };
 
-std::optional<WorkingImages> AllocateWorkingImages() {
+// Taken first, before any stage's scratch memory.
+std::optional<WorkingImages> TakeWorkingImages(Workspace& workspace) {
   WorkingImages w;
   RowImage* const images[] = {&w.anisotropy, &w.gray, &w.scratch, &w.flat, &w.orientation};
-  if (!NewRowImages(images, kImageWidth, kImageHeight)) return std::nullopt;
+  for (RowImage* image : images) {
+    std::optional<RowImage> taken = NewRowImage(kImageWidth, kImageHeight, workspace);
+    if (!taken) return std::nullopt;
+    *image = std::move(*taken);
+  }
   FillRowImage(w.flat, 0);
   FillRowImage(w.orientation, 0);
   return w;
@@ -90,37 +96,39 @@ void WriteMinutiae(uint8_t* feature, const MinutiaList& list) {
 // block and pixel orientation fields, the singular list and segmentation.
 // Returns 1 to go on, 0 when the quality gate rejects the capture, -201 when
 // the block maps cannot be had.
-int RunFrontEnd(WorkingImages& w, SingularList& singular_list, const StageObserver& observer) {
+int RunFrontEnd(WorkingImages& w, SingularList& singular_list, Workspace& workspace,
+                const StageObserver& observer) {
   const int spread = ContrastSpread(w.gray);
   const bool smoothed = spread < kLowContrastSpread || spread > kHighContrastSpread;
-  if (smoothed) Mean3x3(w.gray);
+  if (smoothed) Mean3x3(w.gray, workspace);
   observer.Publish("contrast-checked", w.gray);
   CopyRowImage(w.scratch, w.gray);
   MarkSaturatedBorder(w.scratch, w.orientation, 32);
   observer.Publish("saturated-border", w.orientation);
-  BoxMean(w.scratch, 4);
+  BoxMean(w.scratch, 4, workspace);
   observer.Publish("box-mean", w.scratch);
-  if (NormalizeContrast(w.scratch, w.gray, 32) == 0) return ZENTROVA_REJECTED;
+  if (NormalizeContrast(w.scratch, w.gray, 32, workspace) == 0) return ZENTROVA_REJECTED;
   observer.Publish("normalized", w.scratch);
-  Mean3x3(w.scratch);
-  if (smoothed) Mean3x3(w.scratch);
+  Mean3x3(w.scratch, workspace);
+  if (smoothed) Mean3x3(w.scratch, workspace);
   observer.Publish("normalized-mean-3x3", w.scratch);
   SingularBlockList singular_blocks;
   {
-    auto block_coherence = NewZeroRowImage(kBlockColumns, kBlockRows);
-    auto block_direction = NewZeroRowImage(kBlockColumns, kBlockRows);
+    const Workspace::Scope scope(workspace);
+    auto block_coherence = NewZeroRowImage(kBlockColumns, kBlockRows, workspace);
+    auto block_direction = NewZeroRowImage(kBlockColumns, kBlockRows, workspace);
     if (!block_coherence || !block_direction) return ZENTROVA_NO_MEMORY;
-    BlockOrientation(*block_coherence, *block_direction, w.scratch, 17);
+    BlockOrientation(*block_coherence, *block_direction, w.scratch, 17, workspace);
     observer.Publish("block-coherence", *block_coherence);
     MarkWeakBlocks(*block_coherence, *block_direction, 207);
     observer.Publish("block-direction", *block_direction);
     FindSingularBlocks(singular_blocks, *block_direction);
   }
-  PixelOrientation(w.scratch, w.orientation, 12, w.anisotropy.data());
+  PixelOrientation(w.scratch, w.orientation, 12, w.anisotropy.data(), workspace);
   observer.Publish("orientation", w.orientation);
   observer.Publish("coherence", w.scratch);
   BuildSingularList(singular_list, singular_blocks, w.orientation);
-  SegmentByCoherence(w.scratch, w.orientation, singular_list, 16, 196);
+  SegmentByCoherence(w.scratch, w.orientation, singular_list, 16, 196, workspace);
   observer.Publish("segmented", w.orientation);
   return ZENTROVA_OK;
 }
@@ -128,32 +136,33 @@ int RunFrontEnd(WorkingImages& w, SingularList& singular_list, const StageObserv
 // Ridge enhancement: oriented smoothing, density-steered binarization,
 // re-smoothing along refreshed directions, binarization again and cleanup,
 // leaving the black-and-white ridge map in the gray image.
-void EnhanceRidges(WorkingImages& w, const SingularList& singular_list,
+void EnhanceRidges(WorkingImages& w, const SingularList& singular_list, Workspace& workspace,
                    const StageObserver& observer) {
-  SmoothAlongOrientation(w.orientation, w.gray);
+  SmoothAlongOrientation(w.orientation, w.gray, workspace);
   observer.Publish("smooth-along-orientation", w.gray);
-  Mean3x3(w.gray);
+  Mean3x3(w.gray, workspace);
   observer.Publish("smoothed-mean-3x3", w.gray);
-  BinarizeLocalMean(w.scratch, w.gray, w.orientation, 3, 7);
+  BinarizeLocalMean(w.scratch, w.gray, w.orientation, 3, 7, workspace);
   observer.Publish("binarize-local-mean", w.scratch);
-  RidgeDensityMap(w.scratch, w.orientation, 16);
+  RidgeDensityMap(w.scratch, w.orientation, 16, workspace);
   observer.Publish("ridge-density-map", w.scratch);
-  BoxMean(w.scratch, 16);
+  BoxMean(w.scratch, 16, workspace);
   observer.Publish("ridge-density-box-mean", w.scratch);
-  BinarizeByDensity(w.gray, w.scratch, w.orientation, 130, 115, 3, 5, 7);
+  BinarizeByDensity(w.gray, w.scratch, w.orientation, 130, 115, 3, 5, 7, workspace);
   observer.Publish("binarize-by-density", w.gray);
-  ResmoothBinary(w.gray, w.orientation, 12, 2);
+  ResmoothBinary(w.gray, w.orientation, 12, 2, workspace);
   observer.Publish("resmooth-binary", w.gray);
-  RefreshOrientation(w.gray, w.scratch, w.orientation, singular_list, 12, 30, 20, 0, 4, w.flat);
+  RefreshOrientation(w.gray, w.scratch, w.orientation, singular_list, 12, 30, 20, 0, 4, w.flat,
+                     workspace);
   observer.Publish("refresh-orientation", w.orientation);
   observer.Publish("flat-regions", w.flat);
-  SmoothByLevel(w.scratch, w.orientation, w.gray);
+  SmoothByLevel(w.scratch, w.orientation, w.gray, workspace);
   observer.Publish("smooth-by-level", w.gray);
-  BinarizeByDensity(w.gray, w.scratch, w.orientation, 130, 115, 3, 5, 7);
+  BinarizeByDensity(w.gray, w.scratch, w.orientation, 130, 115, 3, 5, 7, workspace);
   observer.Publish("rebinarize-by-density", w.gray);
-  MajorityFilter3x3(w.gray);
+  MajorityFilter3x3(w.gray, workspace);
   observer.Publish("majority-filter-3x3", w.gray);
-  FillWhiteIslands(w.orientation, w.gray);
+  FillWhiteIslands(w.orientation, w.gray, workspace);
   observer.Publish("fill-white-islands", w.gray);
   WhitenBackground(w.gray, w.orientation);
   observer.Publish("ridge-map", w.gray);
@@ -178,18 +187,36 @@ void FindMinutiae(WorkingImages& w, const SingularList& singular_list, MinutiaLi
 // The anisotropy image starts as a copy of the input, so that it holds
 // exactly what the input buffer would if the anisotropy were written there.
 int ExtractFeatures(uint8_t* image, uint8_t* feature, const StageObserver& observer) {
+  std::optional<Workspace> reserved = Workspace::Reserve(kExtractionWorkspaceBytes);
+  if (!reserved) {
+    std::memset(feature, 0, kTemplateSize);
+    return ZENTROVA_NO_MEMORY;
+  }
+  return ExtractFeaturesIn(*reserved, image, feature, observer);
+}
+
+int ExtractFeaturesIn(Workspace& workspace, uint8_t* image, uint8_t* feature,
+                      const StageObserver& observer) {
   std::memset(feature, 0, kTemplateSize);
-  std::optional<WorkingImages> images = AllocateWorkingImages();
+  std::optional<WorkingImages> images = TakeWorkingImages(workspace);
   if (!images) return ZENTROVA_NO_MEMORY;
   WorkingImages& w = *images;
+  // A stage that found no room in the reservation has left its output as it
+  // was: the run then reports exhausted memory, never a result of it.
+  const auto exhausted = [&] {
+    if (!workspace.exhausted()) return false;
+    std::memset(feature, 0, kTemplateSize);
+    return true;
+  };
   LoadRowImage(w.anisotropy, image);
   LoadRowImage(w.gray, image);
   observer.Publish("input", w.gray);
 
   SingularList singular_list;
-  const int front_end = RunFrontEnd(w, singular_list, observer);
+  const int front_end = RunFrontEnd(w, singular_list, workspace, observer);
+  if (exhausted()) return ZENTROVA_NO_MEMORY;
   if (front_end != ZENTROVA_OK) return front_end;
-  EnhanceRidges(w, singular_list, observer);
+  EnhanceRidges(w, singular_list, workspace, observer);
 
   CopyRowImage(w.scratch, w.gray);
   const int ridge_density = CentralRidgeDensity(singular_list, w.orientation, 64, w.scratch);
@@ -198,20 +225,23 @@ int ExtractFeatures(uint8_t* image, uint8_t* feature, const StageObserver& obser
   FindSingularPoints(w.orientation, w.flat, singular_output);
   observer.Publish("flat-regions-left", w.flat);
   WriteSingularPoints(feature, singular_output);
-  ThinRidges(w.scratch, 12);
+  ThinRidges(w.scratch, 12, workspace);
   observer.Publish("skeleton", w.scratch);
 
   MinutiaList minutiae;
   FindMinutiae(w, singular_list, minutiae, observer);
+  if (exhausted()) return ZENTROVA_NO_MEMORY;
   if (minutiae.count <= 0) {
     StoreRowImage(image, w.gray);
     return ZENTROVA_REJECTED;
   }
   WriteMinutiae(feature, minutiae);
 
-  WriteInt16(feature, kPatternClassOffset, ClassifyPattern(feature, w.scratch, w.orientation));
+  WriteInt16(feature, kPatternClassOffset,
+             ClassifyPattern(feature, w.scratch, w.orientation, workspace));
   WriteInt16(feature, kRidgeSpacingOffset, RidgeSpacing(w.gray, w.orientation, singular_output));
   SortMinutiaeByCentre(feature);
+  if (exhausted()) return ZENTROVA_NO_MEMORY;
 
   Encoder(feature, kTemplateSize);
   return ZENTROVA_OK;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "image/row_image.h"
+#include "image/workspace.h"
 
 namespace zentrova {
 
@@ -9,9 +10,10 @@ namespace zentrova {
 // lower <= density < upper radius middle_radius, below lower radius
 // large_radius. A foreground pixel (orientation bit 7 clear) below the
 // clipped window mean of the gray image as it was before the pass becomes 0,
-// else 255; background pixels keep their value. If working memory runs out
+// else 255; background pixels keep their value. If the workspace has no room
 // the gray image is left unchanged.
 void BinarizeByDensity(RowImage& gray, const RowImage& density, const RowImage& orientation,
-                       int upper, int lower, int small_radius, int middle_radius, int large_radius);
+                       int upper, int lower, int small_radius, int middle_radius, int large_radius,
+                       Workspace& workspace);
 
 }  // namespace zentrova

@@ -10,27 +10,8 @@
 
 namespace zentrova {
 
-std::optional<RowRing> RowRing::New(const RowImage& source, int capacity) {
-  RowRing ring;
-  ring.source_ = &source;
-  ring.capacity_ = std::clamp(capacity, 1, source.height());
-  const size_t width = static_cast<size_t>(source.width());
-  ring.copies_.reset(new (std::nothrow) uint8_t[width * ring.capacity_]);
-  ring.rows_.reset(new (std::nothrow) const uint8_t*[static_cast<size_t>(source.height())]());
-  if (!ring.copies_ || !ring.rows_) return std::nullopt;
-  return ring;
-}
-
-void RowRing::FetchThrough(int last) {
-  const size_t width = static_cast<size_t>(source_->width());
-  for (; fetched_ <= last && fetched_ < source_->height(); ++fetched_) {
-    uint8_t* slot = copies_.get() + width * static_cast<size_t>(fetched_ % capacity_);
-    std::memcpy(slot, source_->Row(fetched_), width);
-    rows_[fetched_] = slot;
-  }
-}
-
-std::optional<DifferenceWindow> DifferenceWindow::New(int width, int height, int half) {
+std::optional<DifferenceWindow> DifferenceWindow::New(int width, int height, int half,
+                                                      Workspace& workspace) {
   DifferenceWindow window;
   window.width_ = width;
   window.height_ = height;
@@ -45,12 +26,12 @@ std::optional<DifferenceWindow> DifferenceWindow::New(int width, int height, int
   const int64_t column_rows =
       std::min<int64_t>(2 * int64_t{window.half_} + 1, std::max(height - 2, 0));
   if (2 * 255 * column_rows <= UINT16_MAX) {
-    window.narrow_.reset(new (std::nothrow) uint16_t[columns]());
+    window.narrow_ = workspace.TakeZeroed<uint16_t>(columns);
   } else {
-    window.wide_.reset(new (std::nothrow) uint32_t[columns]());
+    window.wide_ = workspace.TakeZeroed<uint32_t>(columns);
   }
   // Border columns have no terms and stay zero in every ring row.
-  window.terms_.reset(new (std::nothrow) uint16_t[row_size * size_t(window.ring_rows_)]());
+  window.terms_ = workspace.TakeZeroed<uint16_t>(row_size * size_t(window.ring_rows_));
   if ((!window.narrow_ && !window.wide_) || !window.terms_) return std::nullopt;
   return window;
 }
@@ -351,12 +332,12 @@ std::array<uint16_t*, kDifferenceTerms> DifferenceWindow::RingRow(int y) const {
 
 template <>
 uint16_t* DifferenceWindow::Columns<uint16_t>(int t) const {
-  return narrow_.get() + size_t(t) * size_t(stride_) + size_t(reach_ + 1);
+  return narrow_ + size_t(t) * size_t(stride_) + size_t(reach_ + 1);
 }
 
 template <>
 uint32_t* DifferenceWindow::Columns<uint32_t>(int t) const {
-  return wide_.get() + size_t(t) * size_t(stride_) + size_t(reach_ + 1);
+  return wide_ + size_t(t) * size_t(stride_) + size_t(reach_ + 1);
 }
 
 template <class Column>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "image/row_image.h"
+#include "image/workspace.h"
 
 namespace zentrova {
 
@@ -9,6 +10,6 @@ namespace zentrova {
 // or more white pixels of a black-and-white block) and black (0) otherwise;
 // then the image border is made white. Forces gray pixels to 0 or 255 too.
 // Without working memory the image is left unchanged, border included.
-void MajorityFilter3x3(RowImage& ridge_map);
+void MajorityFilter3x3(RowImage& ridge_map, Workspace& workspace);
 
 }  // namespace zentrova

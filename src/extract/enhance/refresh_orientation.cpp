@@ -85,17 +85,18 @@ int SmoothingLevel(int coherence, int upper, int lower, int base, int span) {
 
 void RefreshOrientation(const RowImage& gray, RowImage& density, RowImage& orientation,
                         const SingularList& singular, int half, int upper, int lower, int base,
-                        int span, RowImage& flat) {
+                        int span, RowImage& flat, Workspace& workspace) {
+  const Workspace::Scope scope(workspace);
   const int width = gray.width();
   const int height = gray.height();
   half = std::clamp(half, 0, std::max(width, height));
-  std::optional<DifferenceWindow> window = DifferenceWindow::New(width, height, half);
-  std::optional<EnergyRow> energies = EnergyRow::New(width);
+  std::optional<DifferenceWindow> window = DifferenceWindow::New(width, height, half, workspace);
+  std::optional<EnergyRow> energies = EnergyRow::New(width, workspace);
   // The codes and coherences of one row.
-  std::unique_ptr<uint8_t[]> fresh(new (std::nothrow) uint8_t[2 * size_t(width)]);
+  uint8_t* const fresh = workspace.Take<uint8_t>(2 * size_t(width));
   if (!window || !energies || !fresh) return;
-  uint8_t* const fresh_codes = fresh.get();
-  uint8_t* const coherence = fresh.get() + width;
+  uint8_t* const fresh_codes = fresh;
+  uint8_t* const coherence = fresh + width;
   // The level of every coherence in 0..255, worked out once for the call.
   std::array<uint8_t, 256> level_of{};
   for (int f = 0; f < int(level_of.size()); ++f)

@@ -2,6 +2,7 @@
 
 #include "extract/extract_types.h"
 #include "image/row_image.h"
+#include "image/workspace.h"
 
 namespace zentrova {
 
@@ -24,6 +25,6 @@ int SmoothingLevel(int coherence, int upper, int lower, int base, int span);
 // The gray image is only read.
 void RefreshOrientation(const RowImage& gray, RowImage& density, RowImage& orientation,
                         const SingularList& singular, int half, int upper, int lower, int base,
-                        int span, RowImage& flat);
+                        int span, RowImage& flat, Workspace& workspace);
 
 }  // namespace zentrova

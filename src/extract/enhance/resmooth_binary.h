@@ -1,6 +1,7 @@
 #pragma once
 
 #include "image/row_image.h"
+#include "image/workspace.h"
 
 namespace zentrova {
 
@@ -9,8 +10,9 @@ namespace zentrova {
 // (orientation bit 7 clear) gets its direction from the difference sums of
 // the (2 half + 1)-square window around it and becomes the oriented mean with
 // that direction; sums and means read the image as it was at the start of the
-// pass. The orientation image is only read. If working memory runs out the
+// pass. The orientation image is only read. If the workspace has no room the
 // image is left unchanged.
-void ResmoothBinary(RowImage& image, const RowImage& orientation, int half, int passes);
+void ResmoothBinary(RowImage& image, const RowImage& orientation, int half, int passes,
+                    Workspace& workspace);
 
 }  // namespace zentrova

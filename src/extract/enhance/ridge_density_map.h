@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "image/row_image.h"
+#include "image/workspace.h"
 
 namespace zentrova {
 
@@ -27,8 +28,9 @@ uint32_t EdgeShareMultiplier(int64_t counted);
 // Only pixels one or more pixels away from the image edge are counted, and a
 // ridge-edge pixel is one whose 3 x 3 block holds both black and white (its
 // sum lies in 9..2286). Counts read the binary image as it was before the
-// pass; background pixels keep their value. If working memory runs out the
+// pass; background pixels keep their value. If the workspace has no room the
 // image is left unchanged.
-void RidgeDensityMap(RowImage& binary, const RowImage& orientation, int half_window);
+void RidgeDensityMap(RowImage& binary, const RowImage& orientation, int half_window,
+                     Workspace& workspace);
 
 }  // namespace zentrova

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "image/row_image.h"
+#include "image/workspace.h"
 
 namespace zentrova {
 
@@ -36,6 +37,6 @@ inline uint64_t DeletableLanes(const std::array<uint64_t, 8>& n) {
 // it deleted something last time. Stops after an iteration that deletes
 // nothing or after max_iterations. The image border is never examined.
 // Without working memory the ridge map is left unchanged.
-void ThinRidges(RowImage& ridge_map, int max_iterations);
+void ThinRidges(RowImage& ridge_map, int max_iterations, Workspace& workspace);
 
 }  // namespace zentrova

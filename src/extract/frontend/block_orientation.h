@@ -3,6 +3,7 @@
 #pragma once
 
 #include "image/row_image.h"
+#include "image/workspace.h"
 
 namespace zentrova {
 
@@ -11,6 +12,6 @@ namespace zentrova {
 // largest energy is at most energy_factor x 512 gets coherence 255. Without
 // working memory the maps are left as they are.
 void BlockOrientation(BlockMap& coherence, BlockMap& direction, const RowImage& gray,
-                      int energy_factor);
+                      int energy_factor, Workspace& workspace);
 
 }  // namespace zentrova

@@ -6,6 +6,7 @@
 
 #include "image/bounded_quotient.h"
 #include "image/row_image.h"
+#include "image/workspace.h"
 
 namespace zentrova {
 
@@ -14,8 +15,8 @@ namespace zentrova {
 // and plus the mean absolute difference of local mean and source over the
 // (2 half + 1) squared window clipped to the image; where that range is 8 or
 // less the pixel is flat and keeps its source value. Returns 1 when at most
-// 35% of the pixels are flat, else 0 (also when working memory runs out).
-int NormalizeContrast(RowImage& local_mean, const RowImage& source, int half);
+// 35% of the pixels are flat, else 0 (also when the workspace has no room).
+int NormalizeContrast(RowImage& local_mean, const RowImage& source, int half, Workspace& workspace);
 
 // The stretched value offset x 255 / spread, truncated, for 0 <= offset <=
 // spread <= 255 (255 for spread 0), by restoring steps in 16-bit lanes.

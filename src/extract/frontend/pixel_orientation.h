@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "image/row_image.h"
+#include "image/workspace.h"
 
 namespace zentrova {
 
@@ -13,6 +14,7 @@ namespace zentrova {
 // (0..255, small = clear direction) and fills `anisotropy` (W x H bytes, row
 // after row) with 0..63. The window is (2 half + 1) squared, clipped to the
 // image. Without working memory nothing is written.
-void PixelOrientation(RowImage& gray, RowImage& orientation, int half, uint8_t* anisotropy);
+void PixelOrientation(RowImage& gray, RowImage& orientation, int half, uint8_t* anisotropy,
+                      Workspace& workspace);
 
 }  // namespace zentrova

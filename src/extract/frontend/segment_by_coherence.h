@@ -4,6 +4,7 @@
 
 #include "extract/extract_types.h"
 #include "image/row_image.h"
+#include "image/workspace.h"
 
 namespace zentrova {
 
@@ -13,6 +14,6 @@ namespace zentrova {
 // singular point lies closer than 16 pixels. Bits already set stay set.
 // Without working memory no pixel is marked.
 void SegmentByCoherence(const RowImage& coherence, RowImage& orientation,
-                        const SingularList& points, int half, int limit);
+                        const SingularList& points, int half, int limit, Workspace& workspace);
 
 }  // namespace zentrova
