@@ -55,20 +55,23 @@ struct FrontEnd {
     const bool smoothed = spread < 66 || spread > 169;
     if (smoothed) Mean3x3(gray, zentrova_test::StageWorkspace());
     CopyRowImage(scratch, gray);
-    MarkSaturatedBorder(scratch, orientation, 32);
+    MarkSaturatedBorder(scratch, orientation, {.reach = 32});
     BoxMean(scratch, 4, zentrova_test::StageWorkspace());
-    if (NormalizeContrast(scratch, gray, 32, zentrova_test::StageWorkspace()) == 0) return 0;
+    if (NormalizeContrast(scratch, gray, {.half = 32}, zentrova_test::StageWorkspace()) == 0)
+      return 0;
     Mean3x3(scratch, zentrova_test::StageWorkspace());
     if (smoothed) Mean3x3(scratch, zentrova_test::StageWorkspace());
-    BlockOrientation(block_coherence, block_direction, scratch, 17,
+    BlockOrientation(block_coherence, block_direction, scratch, {.energy_factor = 17},
                      zentrova_test::StageWorkspace());
-    MarkWeakBlocks(block_coherence, block_direction, 207);
+    MarkWeakBlocks(block_coherence, block_direction, {.limit = 207});
     FindSingularBlocks(blocks, block_direction);
     singular_blocks = blocks;
-    PixelOrientation(scratch, orientation, 12, anisotropy.data(), zentrova_test::StageWorkspace());
+    PixelOrientation(scratch, orientation, {.half = 12}, anisotropy.data(),
+                     zentrova_test::StageWorkspace());
     points.count = 0;
     BuildSingularList(points, blocks, orientation);
-    SegmentByCoherence(scratch, orientation, points, 16, 196, zentrova_test::StageWorkspace());
+    SegmentByCoherence(scratch, orientation, points, {.half = 16, .limit = 196},
+                       zentrova_test::StageWorkspace());
     return 1;
   }
 };
@@ -93,7 +96,7 @@ void BM_NormalizeContrast(benchmark::State& state) {
   for (auto _ : state) {
     CopyRowImage(f->scratch, f->gray);
     benchmark::DoNotOptimize(
-        NormalizeContrast(f->scratch, f->gray, 32, zentrova_test::StageWorkspace()));
+        NormalizeContrast(f->scratch, f->gray, {.half = 32}, zentrova_test::StageWorkspace()));
   }
 }
 BENCHMARK(BM_NormalizeContrast)->Unit(benchmark::kMillisecond);
@@ -104,7 +107,7 @@ void BM_PixelOrientation(benchmark::State& state) {
   LoadRowImage(f->gray, f->print.data());
   for (auto _ : state) {
     CopyRowImage(f->scratch, f->gray);
-    PixelOrientation(f->scratch, f->orientation, 12, f->anisotropy.data(),
+    PixelOrientation(f->scratch, f->orientation, {.half = 12}, f->anisotropy.data(),
                      zentrova_test::StageWorkspace());
     benchmark::ClobberMemory();
   }
@@ -117,7 +120,7 @@ void BM_BlockOrientation(benchmark::State& state) {
   f->Run();
   LoadRowImage(f->gray, f->print.data());
   for (auto _ : state) {
-    BlockOrientation(f->block_coherence, f->block_direction, f->gray, 17,
+    BlockOrientation(f->block_coherence, f->block_direction, f->gray, {.energy_factor = 17},
                      zentrova_test::StageWorkspace());
     benchmark::ClobberMemory();
   }
@@ -145,7 +148,7 @@ void BM_SegmentByCoherence(benchmark::State& state) {
   if (!f) return;
   f->Run();
   for (auto _ : state) {
-    SegmentByCoherence(f->scratch, f->orientation, f->points, 16, 196,
+    SegmentByCoherence(f->scratch, f->orientation, f->points, {.half = 16, .limit = 196},
                        zentrova_test::StageWorkspace());
     benchmark::ClobberMemory();
   }

@@ -77,7 +77,7 @@ const LateStage kStages[] = {
      }},
     {"ThinRidges", "ridge-map",
      [](RowImage& image, const RowImage&) {
-       ThinRidges(image, 12, zentrova_test::StageWorkspace());
+       ThinRidges(image, {.max_iterations = 12}, zentrova_test::StageWorkspace());
      }},
     {"BridgeRidgeBreaks", "skeleton",
      [](RowImage& skeleton, const RowImage& orientation) {
@@ -92,7 +92,8 @@ const LateStage kStages[] = {
     {"CentralRidgeDensity", "ridge-map",
      [](RowImage& ridge_map, const RowImage& orientation) {
        // Without typed points the centre is the foreground's centroid.
-       benchmark::DoNotOptimize(CentralRidgeDensity(SingularList{}, orientation, 64, ridge_map));
+       benchmark::DoNotOptimize(
+           CentralRidgeDensity(SingularList{}, orientation, {.half_size = 64}, ridge_map));
      }},
 };
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ostream>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -151,8 +151,8 @@ TEST(ExtractionMemory, EveryRefusedAllocationReportsNoMemory) {
       Outcome o{0, input, std::vector<uint8_t>(kTemplateSize, 0xCD)};
       {
         Gate gate(n);
-        o.result = ::ExtractFeatures(o.image.data(), zentrova::kImageWidth,
-                                     zentrova::kImageHeight, o.feature.data());
+        o.result = ::ExtractFeatures(o.image.data(), zentrova::kImageWidth, zentrova::kImageHeight,
+                                     o.feature.data());
       }
       if (n < allocations) {
         ExpectNoMemory(o, input);

@@ -197,7 +197,8 @@ void CheckPixelOrientation(const RowImage& gray, const RowImage& orientation, in
   RowImage codes = Copy(orientation), expected_codes = Copy(orientation);
   const size_t size = size_t(gray.width()) * gray.height();
   std::vector<uint8_t> anisotropy(size, 99), expected_anisotropy(size, 99);
-  PixelOrientation(coherence, codes, half, anisotropy.data(), zentrova_test::StageWorkspace());
+  PixelOrientation(coherence, codes, {.half = half}, anisotropy.data(),
+                   zentrova_test::StageWorkspace());
   ReferencePixelOrientation(expected_coherence, expected_codes, half, expected_anisotropy);
   ExpectSameImage(codes, expected_codes, "code");
   ExpectSameImage(coherence, expected_coherence, "coherence");
@@ -208,7 +209,8 @@ void CheckBlockOrientation(const RowImage& gray, int energy_factor) {
   const int columns = gray.width() / 16, rows = gray.height() / 16;
   BlockMap coherence = *NewZeroRowImage(columns, rows), direction = Copy(coherence);
   BlockMap expected_coherence = Copy(coherence), expected_direction = Copy(coherence);
-  BlockOrientation(coherence, direction, gray, energy_factor, zentrova_test::StageWorkspace());
+  BlockOrientation(coherence, direction, gray, {.energy_factor = energy_factor},
+                   zentrova_test::StageWorkspace());
   ReferenceBlockOrientation(expected_coherence, expected_direction, gray, energy_factor);
   ExpectSameImage(direction, expected_direction, "block direction");
   ExpectSameImage(coherence, expected_coherence, "block coherence");
@@ -216,7 +218,8 @@ void CheckBlockOrientation(const RowImage& gray, int energy_factor) {
 
 void CheckNormalizeContrast(const RowImage& local_mean, const RowImage& source, int half) {
   RowImage actual = Copy(local_mean), expected = Copy(local_mean);
-  const int result = NormalizeContrast(actual, source, half, zentrova_test::StageWorkspace());
+  const int result =
+      NormalizeContrast(actual, source, {.half = half}, zentrova_test::StageWorkspace());
   ASSERT_EQ(result, ReferenceNormalizeContrast(expected, source, half));
   ExpectSameImage(actual, expected, "normalized");
 }
@@ -224,7 +227,8 @@ void CheckNormalizeContrast(const RowImage& local_mean, const RowImage& source, 
 void CheckSegmentByCoherence(const RowImage& coherence, const RowImage& orientation,
                              const SingularList& points) {
   RowImage actual = Copy(orientation), expected = Copy(orientation);
-  SegmentByCoherence(coherence, actual, points, 16, 196, zentrova_test::StageWorkspace());
+  SegmentByCoherence(coherence, actual, points, {.half = 16, .limit = 196},
+                     zentrova_test::StageWorkspace());
   ReferenceSegmentByCoherence(coherence, expected, points, 16, 196);
   ExpectSameImage(actual, expected, "segmented");
 }
@@ -270,15 +274,16 @@ TEST(FrontEndReference, WindowStagesMatchOnRealPrints) {
     LoadRowImage(gray, print->pixels.data());
     RowImage scratch = Copy(gray);
     RowImage orientation = zentrova_test::Filled(0);
-    MarkSaturatedBorder(scratch, orientation, 32);
+    MarkSaturatedBorder(scratch, orientation, {.reach = 32});
     BoxMean(scratch, 4, zentrova_test::StageWorkspace());
     CheckNormalizeContrast(scratch, gray, 32);
-    NormalizeContrast(scratch, gray, 32, zentrova_test::StageWorkspace());
+    NormalizeContrast(scratch, gray, {.half = 32}, zentrova_test::StageWorkspace());
     Mean3x3(scratch, zentrova_test::StageWorkspace());
     CheckBlockOrientation(scratch, 17);
     CheckPixelOrientation(scratch, orientation, 12);
     std::vector<uint8_t> anisotropy(size_t(kImageWidth) * kImageHeight);
-    PixelOrientation(scratch, orientation, 12, anisotropy.data(), zentrova_test::StageWorkspace());
+    PixelOrientation(scratch, orientation, {.half = 12}, anisotropy.data(),
+                     zentrova_test::StageWorkspace());
     SingularList points;
     points.count = 1;
     points.points[0] = {140, 160, 0, 1};

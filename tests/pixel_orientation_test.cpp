@@ -22,7 +22,7 @@ Result Estimate(RowImage gray, int half = 12, uint8_t orientation_fill = 0) {
   const int height = gray.height();
   Result r{std::move(gray), zentrova_test::Filled(orientation_fill, width, height), {}};
   r.anisotropy.assign(size_t(r.coherence.width()) * r.coherence.height(), 99);
-  PixelOrientation(r.coherence, r.orientation, half, r.anisotropy.data(),
+  PixelOrientation(r.coherence, r.orientation, {.half = half}, r.anisotropy.data(),
                    zentrova_test::StageWorkspace());
   return r;
 }

@@ -265,30 +265,36 @@ void CheckStages(const Images& start, const SingularList& singular, const std::s
        [](Images& i) { ReferenceBoxMean(i.gray, 1); }},
       {"BinarizeLocalMean",
        [](Images& i) {
-         BinarizeLocalMean(i.scratch, i.gray, i.orientation, 3, 7, zentrova_test::StageWorkspace());
+         BinarizeLocalMean(i.scratch, i.gray, i.orientation, {.small_radius = 3, .large_radius = 7},
+                           zentrova_test::StageWorkspace());
        },
        ReferenceBinarizeLocalMean},
       {"RidgeDensityMap",
        [](Images& i) {
-         RidgeDensityMap(i.scratch, i.orientation, 16, zentrova_test::StageWorkspace());
+         RidgeDensityMap(i.scratch, i.orientation, {.half_window = 16},
+                         zentrova_test::StageWorkspace());
        },
        ReferenceRidgeDensityMap},
       {"BoxMean", [](Images& i) { BoxMean(i.scratch, 16, zentrova_test::StageWorkspace()); },
        [](Images& i) { ReferenceBoxMean(i.scratch, 16); }},
       {"BinarizeByDensity",
        [](Images& i) {
-         BinarizeByDensity(i.gray, i.scratch, i.orientation, 130, 115, 3, 5, 7,
-                           zentrova_test::StageWorkspace());
+         BinarizeByDensity(
+             i.gray, i.scratch, i.orientation,
+             {.upper = 130, .lower = 115, .small_radius = 3, .middle_radius = 5, .large_radius = 7},
+             zentrova_test::StageWorkspace());
        },
        ReferenceBinarizeByDensity},
       {"ResmoothBinary",
        [](Images& i) {
-         ResmoothBinary(i.gray, i.orientation, 12, 2, zentrova_test::StageWorkspace());
+         ResmoothBinary(i.gray, i.orientation, {.half = 12, .passes = 2},
+                        zentrova_test::StageWorkspace());
        },
        ReferenceResmoothBinary},
       {"RefreshOrientation",
        [&](Images& i) {
-         RefreshOrientation(i.gray, i.scratch, i.orientation, singular, 12, 30, 20, 0, 4, i.flat,
+         RefreshOrientation(i.gray, i.scratch, i.orientation, singular,
+                            {.half = 12, .upper = 30, .lower = 20, .base = 0, .span = 4}, i.flat,
                             zentrova_test::StageWorkspace());
        },
        [&](Images& i) { ReferenceRefreshOrientation(i, singular); }},
@@ -299,8 +305,10 @@ void CheckStages(const Images& start, const SingularList& singular, const std::s
        ReferenceSmoothByLevel},
       {"BinarizeByDensity again",
        [](Images& i) {
-         BinarizeByDensity(i.gray, i.scratch, i.orientation, 130, 115, 3, 5, 7,
-                           zentrova_test::StageWorkspace());
+         BinarizeByDensity(
+             i.gray, i.scratch, i.orientation,
+             {.upper = 130, .lower = 115, .small_radius = 3, .middle_radius = 5, .large_radius = 7},
+             zentrova_test::StageWorkspace());
        },
        ReferenceBinarizeByDensity},
   };
@@ -320,7 +328,7 @@ Images PrintImages(const zentrova_io::GrayImage& print) {
   LoadRowImage(i.gray, print.pixels.data());
   CopyRowImage(i.scratch, i.gray);
   std::vector<uint8_t> anisotropy(size_t(kImageWidth) * kImageHeight);
-  PixelOrientation(i.scratch, i.orientation, 12, anisotropy.data(),
+  PixelOrientation(i.scratch, i.orientation, {.half = 12}, anisotropy.data(),
                    zentrova_test::StageWorkspace());
   for (int y = 0; y < kImageHeight; ++y)
     for (int x = 0; x < kImageWidth; ++x)

@@ -163,7 +163,8 @@ TEST(WindowMeanReference, BinarizeLocalMean) {
     // Windows of up to 15 x 15 pixels take 16-bit sums; 17 x 17 do not.
     for (const std::array<int, 2>& radii : {std::array{3, 7}, std::array{8, 2}}) {
       RowImage target = zentrova_test::Filled(77, image.width(), image.height());
-      BinarizeLocalMean(target, image, orientation, radii[0], radii[1],
+      BinarizeLocalMean(target, image, orientation,
+                        {.small_radius = radii[0], .large_radius = radii[1]},
                         zentrova_test::StageWorkspace());
       for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
@@ -189,7 +190,12 @@ TEST(WindowMeanReference, BinarizeByDensity) {
     // Windows of up to 15 x 15 pixels take 16-bit sums; 17 x 17 do not.
     for (const std::array<int, 3>& radii : {std::array{3, 5, 7}, std::array{3, 5, 8}}) {
       RowImage gray = Copy(image);
-      BinarizeByDensity(gray, density, orientation, 130, 115, radii[0], radii[1], radii[2],
+      BinarizeByDensity(gray, density, orientation,
+                        {.upper = 130,
+                         .lower = 115,
+                         .small_radius = radii[0],
+                         .middle_radius = radii[1],
+                         .large_radius = radii[2]},
                         zentrova_test::StageWorkspace());
       for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
@@ -225,7 +231,7 @@ TEST(WindowMeanReference, RidgeDensityMap) {
     });
     for (int half : {16, 40}) {
       RowImage binary = Copy(image);
-      RidgeDensityMap(binary, orientation, half, zentrova_test::StageWorkspace());
+      RidgeDensityMap(binary, orientation, {.half_window = half}, zentrova_test::StageWorkspace());
       for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
           const int64_t n = fg.Sum(x, y, half);
@@ -251,7 +257,8 @@ TEST(WindowMeanReference, NormalizeContrast) {
     const WindowTotals deviation(image.width(), image.height(), [&](int x, int y) {
       return std::abs(before.At(x, y) - image.At(x, y));
     });
-    const int usable = NormalizeContrast(mean, image, 32, zentrova_test::StageWorkspace());
+    const int usable =
+        NormalizeContrast(mean, image, {.half = 32}, zentrova_test::StageWorkspace());
     int64_t flat = 0;
     for (int y = 0; y < image.height(); ++y) {
       for (int x = 0; x < image.width(); ++x) {
@@ -282,7 +289,8 @@ TEST(WindowMeanReference, SegmentByCoherence) {
     // Windows of up to 2^16 - 1 pixels count in 16 bits; 261 x 261 do not.
     for (int half : {16, 130}) {
       RowImage marks = Copy(orientation);
-      SegmentByCoherence(image, marks, points, half, 196, zentrova_test::StageWorkspace());
+      SegmentByCoherence(image, marks, points, {.half = half, .limit = 196},
+                         zentrova_test::StageWorkspace());
       const int majority = (2 * half + 1) * (2 * half + 1) / 2;
       for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
@@ -342,7 +350,7 @@ TEST(WindowMeanReference, MarkSaturatedBorder) {
       }
       for (int reach : {32, 5}) {
         RowImage marks = zentrova_test::Filled(0, size.width, size.height);
-        MarkSaturatedBorder(gray, marks, reach);
+        MarkSaturatedBorder(gray, marks, {.reach = reach});
         RowImage expected = zentrova_test::Filled(0, size.width, size.height);
         const int w = size.width, h = size.height;
         for (int y = 0; y < h; ++y) {

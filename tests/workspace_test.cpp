@@ -10,7 +10,9 @@ namespace {
 
 using zentrova::Workspace;
 
-bool RefuseAll(std::size_t) { return false; }
+bool RefuseAll(std::size_t) {
+  return false;
+}
 
 TEST(Workspace, ReservationRefusedByTheGateGivesNothing) {
   zentrova::SetAllocationGate(RefuseAll);

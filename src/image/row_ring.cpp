@@ -5,8 +5,7 @@
 
 namespace zentrova {
 
-std::optional<RowRing> RowRing::New(const RowImage& source, int capacity,
-                                    Workspace& workspace) {
+std::optional<RowRing> RowRing::New(const RowImage& source, int capacity, Workspace& workspace) {
   RowRing ring;
   ring.source_ = &source;
   ring.capacity_ = std::clamp(capacity, 1, source.height());

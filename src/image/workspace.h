@@ -71,8 +71,7 @@ class Workspace {
   // Gives back, as it ends, everything taken since it began.
   class Scope {
    public:
-    explicit Scope(Workspace& workspace) noexcept
-        : workspace_(workspace), mark_(workspace.used_) {}
+    explicit Scope(Workspace& workspace) noexcept : workspace_(workspace), mark_(workspace.used_) {}
     ~Scope() { workspace_.used_ = mark_; }
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;

@@ -98,8 +98,12 @@ void BinarizeWithNarrowSums(RowImage& gray, const RowImage& density, const RowIm
 }  // namespace
 
 void BinarizeByDensity(RowImage& gray, const RowImage& density, const RowImage& orientation,
-                       int upper, int lower, int small_radius, int middle_radius, int large_radius,
-                       Workspace& workspace) {
+                       const BinarizeByDensityParameters& parameters, Workspace& workspace) {
+  const int upper = parameters.upper;
+  const int lower = parameters.lower;
+  const int small_radius = parameters.small_radius;
+  const int middle_radius = parameters.middle_radius;
+  const int large_radius = parameters.large_radius;
   const Workspace::Scope scope(workspace);
   const int width = gray.width();
   const int height = gray.height();

@@ -5,6 +5,16 @@
 
 namespace zentrova {
 
+// Density thresholds and the window radius each density band takes: dense
+// ridges a small window, sparse ridges a large one.
+struct BinarizeByDensityParameters {
+  int upper = 130;  // at or above: small_radius
+  int lower = 115;  // at or above (and below upper): middle_radius; below: large_radius
+  int small_radius = 3;
+  int middle_radius = 5;
+  int large_radius = 7;
+};
+
 // Binarizes the gray image in place against its local mean, the window
 // steered by the density image: density >= upper takes radius small_radius,
 // lower <= density < upper radius middle_radius, below lower radius
@@ -13,7 +23,6 @@ namespace zentrova {
 // else 255; background pixels keep their value. If the workspace has no room
 // the gray image is left unchanged.
 void BinarizeByDensity(RowImage& gray, const RowImage& density, const RowImage& orientation,
-                       int upper, int lower, int small_radius, int middle_radius, int large_radius,
-                       Workspace& workspace);
+                       const BinarizeByDensityParameters& parameters, Workspace& workspace);
 
 }  // namespace zentrova

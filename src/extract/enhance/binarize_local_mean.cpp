@@ -62,7 +62,9 @@ bool BinarizeWithNarrowSums(RowImage& target, const RowImage& source, const RowI
 }  // namespace
 
 void BinarizeLocalMean(RowImage& target, const RowImage& source, const RowImage& orientation,
-                       int small_radius, int large_radius, Workspace& workspace) {
+                       const BinarizeLocalMeanParameters& parameters, Workspace& workspace) {
+  const int small_radius = parameters.small_radius;
+  const int large_radius = parameters.large_radius;
   const Workspace::Scope scope(workspace);
   const int width = source.width();
   const int height = source.height();

@@ -84,12 +84,17 @@ int SmoothingLevel(int coherence, int upper, int lower, int base, int span) {
 }
 
 void RefreshOrientation(const RowImage& gray, RowImage& density, RowImage& orientation,
-                        const SingularList& singular, int half, int upper, int lower, int base,
-                        int span, RowImage& flat, Workspace& workspace) {
+                        const SingularList& singular,
+                        const RefreshOrientationParameters& parameters, RowImage& flat,
+                        Workspace& workspace) {
+  const int upper = parameters.upper;
+  const int lower = parameters.lower;
+  const int base = parameters.base;
+  const int span = parameters.span;
   const Workspace::Scope scope(workspace);
   const int width = gray.width();
   const int height = gray.height();
-  half = std::clamp(half, 0, std::max(width, height));
+  const int half = std::clamp(parameters.half, 0, std::max(width, height));
   std::optional<DifferenceWindow> window = DifferenceWindow::New(width, height, half, workspace);
   std::optional<EnergyRow> energies = EnergyRow::New(width, workspace);
   // The codes and coherences of one row.

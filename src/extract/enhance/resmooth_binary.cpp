@@ -9,12 +9,13 @@
 
 namespace zentrova {
 
-void ResmoothBinary(RowImage& image, const RowImage& orientation, int half, int passes,
-                    Workspace& workspace) {
+void ResmoothBinary(RowImage& image, const RowImage& orientation,
+                    const ResmoothBinaryParameters& parameters, Workspace& workspace) {
+  const int passes = parameters.passes;
   const Workspace::Scope scope(workspace);
   const int width = image.width();
   const int height = image.height();
-  half = std::clamp(half, 0, std::max(width, height));
+  const int half = std::clamp(parameters.half, 0, std::max(width, height));
   // Row y reads rows y - half - 2 .. y + half + 1 for its window sums; the
   // oriented means keep their own copies.
   const int ahead = half + 1;

@@ -182,8 +182,9 @@ int DensityDirectionFactor(int code) {
   return code >= 0 && code < kDirectionCodes ? kDensityDirectionFactor[code] : 100;
 }
 
-void RidgeDensityMap(RowImage& binary, const RowImage& orientation, int half_window,
-                     Workspace& workspace) {
+void RidgeDensityMap(RowImage& binary, const RowImage& orientation,
+                     const RidgeDensityMapParameters& parameters, Workspace& workspace) {
+  const int half_window = parameters.half_window;
   const Workspace::Scope scope(workspace);
   const int width = binary.width();
   const int height = binary.height();

@@ -21,6 +21,13 @@ inline constexpr int kEdgeShareShift = 24;
 inline constexpr int64_t kEdgeShareLimit = 4096;
 uint32_t EdgeShareMultiplier(int64_t counted);
 
+struct RidgeDensityMapParameters {
+  // Half-width of the counting window, (2 half_window + 1) squared.
+  int half_window = 16;
+  // Radius of the box mean the extraction smooths the map with afterwards.
+  int smoothing_radius = 16;
+};
+
 // Rewrites a binary image (0/255) in place into a ridge density image: every
 // foreground pixel (orientation bit 7 clear) receives the share of
 // ridge-edge pixels among the foreground pixels of its clipped window of
@@ -30,7 +37,7 @@ uint32_t EdgeShareMultiplier(int64_t counted);
 // sum lies in 9..2286). Counts read the binary image as it was before the
 // pass; background pixels keep their value. If the workspace has no room the
 // image is left unchanged.
-void RidgeDensityMap(RowImage& binary, const RowImage& orientation, int half_window,
-                     Workspace& workspace);
+void RidgeDensityMap(RowImage& binary, const RowImage& orientation,
+                     const RidgeDensityMapParameters& parameters, Workspace& workspace);
 
 }  // namespace zentrova

@@ -159,7 +159,8 @@ constexpr std::array<uint8_t, 256> kThinningTable = MakeThinningTable();
 // The sub-passes run on a copy of the map with one bit per pixel, 64 pixels
 // to a word; each word's deletions follow from the words around it as they
 // were at the start of the sub-pass.
-void ThinRidges(RowImage& ridge_map, int max_iterations, Workspace& workspace) {
+void ThinRidges(RowImage& ridge_map, const ThinRidgesParameters& parameters, Workspace& workspace) {
+  const int max_iterations = parameters.max_iterations;
   const Workspace::Scope scope(workspace);
   const int w = ridge_map.width();
   const int h = ridge_map.height();

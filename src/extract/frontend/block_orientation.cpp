@@ -73,7 +73,8 @@ DifferenceSums NeighbourhoodEnergies(const DifferenceSums* blocks, int columns, 
 }  // namespace
 
 void BlockOrientation(BlockMap& coherence, BlockMap& direction, const RowImage& gray,
-                      int energy_factor, Workspace& workspace) {
+                      const BlockOrientationParameters& parameters, Workspace& workspace) {
+  const int energy_factor = parameters.energy_factor;
   const Workspace::Scope scope(workspace);
   const int columns = direction.width();
   const int rows = direction.height();

@@ -79,8 +79,9 @@ class DeviationRing {
 
 }  // namespace
 
-int NormalizeContrast(RowImage& local_mean, const RowImage& source, int half_argument,
-                      Workspace& workspace) {
+int NormalizeContrast(RowImage& local_mean, const RowImage& source,
+                      const NormalizeContrastParameters& parameters, Workspace& workspace) {
+  const int half_argument = parameters.half;
   const Workspace::Scope scope(workspace);
   const int width = local_mean.width();
   const int height = local_mean.height();

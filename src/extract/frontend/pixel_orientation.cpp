@@ -17,8 +17,10 @@ constexpr int32_t kWeakEnergy = 31250;
 
 }  // namespace
 
-void PixelOrientation(RowImage& gray, RowImage& orientation, int half, uint8_t* anisotropy,
+void PixelOrientation(RowImage& gray, RowImage& orientation,
+                      const PixelOrientationParameters& parameters, uint8_t* anisotropy,
                       Workspace& workspace) {
+  const int half = parameters.half;
   const Workspace::Scope scope(workspace);
   const int width = gray.width();
   const int height = gray.height();

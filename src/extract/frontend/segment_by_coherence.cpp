@@ -84,8 +84,10 @@ void MarkRows(const RowImage& coherence, RowImage& orientation, const SingularLi
 }  // namespace
 
 void SegmentByCoherence(const RowImage& coherence, RowImage& orientation,
-                        const SingularList& points, int half_argument, int limit,
+                        const SingularList& points, const SegmentByCoherenceParameters& parameters,
                         Workspace& workspace) {
+  const int half_argument = parameters.half;
+  const int limit = parameters.limit;
   const Workspace::Scope scope(workspace);
   const int width = coherence.width();
   const int height = coherence.height();
