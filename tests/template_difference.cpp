@@ -58,8 +58,9 @@ std::string TemplateDifferences(const uint8_t* expected, const uint8_t* actual) 
 
 std::string TemplateFields(const uint8_t* feature) {
   std::ostringstream out;
-  ForEachField(feature, feature,
-               [&](const std::string& name, int value, int) { out << name << ": " << value << "\n"; });
+  ForEachField(feature, feature, [&](const std::string& name, int value, int) {
+    out << name << ": " << value << "\n";
+  });
   return out.str();
 }
 
