@@ -34,7 +34,8 @@ void CountObserved(const char*, int32_t, int32_t, const uint8_t*, void* user) {
 
 TEST(ExportArguments, NullPointersAndSizesOffByOne) {
   Buffers b;
-  const auto sample = zentrova_io::ReadPgm(std::string(ZENTROVA_SOURCE_DIR) + "/samples/finger1_1.pgm");
+  const auto sample =
+      zentrova_io::ReadPgm(std::string(ZENTROVA_SOURCE_DIR) + "/samples/finger1_1.pgm");
   ASSERT_TRUE(sample);
   b.print = sample->pixels;
   {
@@ -86,10 +87,10 @@ TEST(ExportArguments, NullPointersAndSizesOffByOne) {
        ZENTROVA_DEVICE_ERROR},
       {"MatchFinger(null, t)", [&] { return ::MatchFinger(nullptr, t, 2); }, ZENTROVA_INVALID},
       {"MatchFinger(t, null)", [&] { return ::MatchFinger(t, nullptr, 2); }, ZENTROVA_INVALID},
-      {"MatchFingerScore(null, t)",
-       [&] { return ::MatchFingerScore(nullptr, t, 2, &score); }, ZENTROVA_INVALID},
-      {"MatchFingerScore(t, null)",
-       [&] { return ::MatchFingerScore(t, nullptr, 2, &score); }, ZENTROVA_INVALID},
+      {"MatchFingerScore(null, t)", [&] { return ::MatchFingerScore(nullptr, t, 2, &score); },
+       ZENTROVA_INVALID},
+      {"MatchFingerScore(t, null)", [&] { return ::MatchFingerScore(t, nullptr, 2, &score); },
+       ZENTROVA_INVALID},
       {"GetSortedIndex(null probe)",
        [&] { return ::GetSortedIndex(nullptr, t, 1, b.order.data()); }, ZENTROVA_BAD_GALLERY},
       {"GetSortedIndex(null gallery)",

@@ -17,6 +17,7 @@
 #include "extract/frontend/pixel_orientation.h"
 #include "extract/frontend/segment_by_coherence.h"
 #include "image/neighbourhood_filters.h"
+#include "rectangle_sums.h"
 #include "stage_workspace.h"
 #include "test_support.h"
 
@@ -25,31 +26,7 @@ namespace {
 
 using zentrova_test::Copy;
 using zentrova_test::RandomImage;
-
-// Summed-area table of a W x H value field: Sum(x0, y0, x1, y1) over the
-// rectangle clipped to the field.
-class AreaSums {
- public:
-  template <class Value>
-  AreaSums(int width, int height, Value value)
-      : width_(width), height_(height), table_(size_t(width + 1) * (height + 1)) {
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x)
-        At(x + 1, y + 1) = value(x, y) + At(x, y + 1) + At(x + 1, y) - At(x, y);
-  }
-  int64_t Sum(int x0, int y0, int x1, int y1) const {
-    x0 = std::max(x0, 0), y0 = std::max(y0, 0);
-    x1 = std::min(x1, width_ - 1), y1 = std::min(y1, height_ - 1);
-    if (x0 > x1 || y0 > y1) return 0;
-    return At(x1 + 1, y1 + 1) - At(x0, y1 + 1) - At(x1 + 1, y0) + At(x0, y0);
-  }
-
- private:
-  int64_t& At(int x, int y) { return table_[size_t(y) * (width_ + 1) + x]; }
-  int64_t At(int x, int y) const { return table_[size_t(y) * (width_ + 1) + x]; }
-  int width_, height_;
-  std::vector<int64_t> table_;
-};
+using zentrova_test::RectangleSums;
 
 // Term t (horizontal, first diagonal, vertical, second diagonal) at (x, y);
 // the border has none.
@@ -61,7 +38,7 @@ int64_t Term(const RowImage& g, int t, int x, int y) {
 }
 
 struct TermSums {
-  std::vector<AreaSums> terms;
+  std::vector<RectangleSums> terms;
   explicit TermSums(const RowImage& g) {
     for (int t = 0; t < 4; ++t)
       terms.emplace_back(g.width(), g.height(), [&](int x, int y) { return Term(g, t, x, y); });
@@ -146,9 +123,10 @@ void ReferenceBlockOrientation(BlockMap& coherence, BlockMap& direction, const R
 
 int ReferenceNormalizeContrast(RowImage& local_mean, const RowImage& source, int half) {
   const RowImage mean = Copy(local_mean);
-  const AreaSums deviation(mean.width(), mean.height(),
-                           [&](int x, int y) { return std::abs(mean.At(x, y) - source.At(x, y)); });
-  const AreaSums inside(mean.width(), mean.height(), [](int, int) { return 1; });
+  const RectangleSums deviation(mean.width(), mean.height(), [&](int x, int y) {
+    return std::abs(mean.At(x, y) - source.At(x, y));
+  });
+  const RectangleSums inside(mean.width(), mean.height(), [](int, int) { return 1; });
   int64_t flat = 0;
   for (int y = 0; y < mean.height(); ++y) {
     for (int x = 0; x < mean.width(); ++x) {
@@ -169,8 +147,8 @@ int ReferenceNormalizeContrast(RowImage& local_mean, const RowImage& source, int
 
 void ReferenceSegmentByCoherence(const RowImage& coherence, RowImage& orientation,
                                  const SingularList& points, int half, int limit) {
-  const AreaSums clear(coherence.width(), coherence.height(),
-                       [&](int x, int y) { return coherence.At(x, y) < limit; });
+  const RectangleSums clear(coherence.width(), coherence.height(),
+                            [&](int x, int y) { return coherence.At(x, y) < limit; });
   for (int y = 0; y < coherence.height(); ++y) {
     for (int x = 0; x < coherence.width(); ++x) {
       if (clear.Sum(x - half, y - half, x + half, y + half) > (2 * half + 1) * (2 * half + 1) / 2)

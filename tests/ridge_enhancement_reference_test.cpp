@@ -21,6 +21,7 @@
 #include "extract/enhance/smooth_by_level.h"
 #include "extract/frontend/pixel_orientation.h"
 #include "image/neighbourhood_filters.h"
+#include "rectangle_sums.h"
 #include "stage_workspace.h"
 #include "test_support.h"
 
@@ -30,40 +31,7 @@ namespace {
 using zentrova_test::Copy;
 using zentrova_test::IsBackground;
 using zentrova_test::OnePoint;
-
-// Sums of a per-pixel value over clipped rectangles.
-class AreaSums {
- public:
-  AreaSums(int width, int height, const std::function<int64_t(int, int)>& value)
-      : width_(width), height_(height), sums_(size_t(width + 1) * (height + 1), 0) {
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x)
-        At(x + 1, y + 1) = value(x, y) + At(x, y + 1) + At(x + 1, y) - At(x, y);
-  }
-  // Sum over the (2r+1)-square centred on (x, y), clipped; count = its pixels.
-  int64_t Window(int x, int y, int r, int64_t* count = nullptr) const {
-    const int x0 = std::max(0, x - r), x1 = std::min(width_ - 1, x + r);
-    const int y0 = std::max(0, y - r), y1 = std::min(height_ - 1, y + r);
-    if (count) *count = int64_t{x1 - x0 + 1} * (y1 - y0 + 1);
-    return At(x1 + 1, y1 + 1) - At(x0, y1 + 1) - At(x1 + 1, y0) + At(x0, y0);
-  }
-
- private:
-  int64_t& At(int x, int y) { return sums_[size_t(y) * (width_ + 1) + x]; }
-  int64_t At(int x, int y) const { return sums_[size_t(y) * (width_ + 1) + x]; }
-  int width_, height_;
-  std::vector<int64_t> sums_;
-};
-
-int ClippedMeans(const AreaSums& sums, int x, int y, int r) {
-  int64_t count = 0;
-  const int64_t sum = sums.Window(x, y, r, &count);
-  return int(sum / count);
-}
-
-AreaSums PixelSums(const RowImage& image) {
-  return AreaSums(image.width(), image.height(), [&](int x, int y) { return image.At(x, y); });
-}
+using zentrova_test::RectangleSums;
 
 // The oriented mean, every cell checked against the image.
 int ReferenceOrientedMean(const RowImage& image, int x, int y, int code) {
@@ -90,7 +58,7 @@ int ReferenceOrientedMean(const RowImage& image, int x, int y, int code) {
 // The window energies of every pixel, from the difference terms of the image.
 std::vector<DifferenceSums> ReferenceEnergies(const RowImage& image, int half) {
   const int width = image.width(), height = image.height();
-  std::vector<AreaSums> terms;
+  std::vector<RectangleSums> terms;
   for (int t = 0; t < kDifferenceTerms; ++t) {
     terms.emplace_back(width, height, [&](int x, int y) -> int64_t {
       if (x < 1 || y < 1 || x > width - 2 || y > height - 2) return 0;
@@ -126,16 +94,16 @@ void ReferenceSmoothAlongOrientation(Images& i) {
 }
 
 void ReferenceBoxMean(RowImage& image, int r) {
-  const AreaSums sums = PixelSums(image);
+  const RectangleSums sums = RectangleSums::Of(image);
   for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) image.At(x, y) = uint8_t(ClippedMeans(sums, x, y, r));
+    for (int x = 0; x < image.width(); ++x) image.At(x, y) = uint8_t(sums.Mean(x, y, r));
 }
 
 void ReferenceBinarizeLocalMean(Images& i) {
-  const AreaSums sums = PixelSums(i.gray);
+  const RectangleSums sums = RectangleSums::Of(i.gray);
   for (int y = 0; y < i.gray.height(); ++y) {
     for (int x = 0; x < i.gray.width(); ++x) {
-      const int threshold = (ClippedMeans(sums, x, y, 3) + ClippedMeans(sums, x, y, 7)) / 2;
+      const int threshold = (sums.Mean(x, y, 3) + sums.Mean(x, y, 7)) / 2;
       i.scratch.At(x, y) =
           IsBackground(i.orientation, x, y) || i.gray.At(x, y) >= threshold ? 255 : 0;
     }
@@ -149,8 +117,8 @@ void ReferenceRidgeDensityMap(Images& i) {
     return x >= 1 && y >= 1 && x <= width - 2 && y <= height - 2 &&
            !IsBackground(i.orientation, x, y);
   };
-  const AreaSums fg(width, height, counted);
-  const AreaSums edges(width, height, [&](int x, int y) {
+  const RectangleSums fg(width, height, counted);
+  const RectangleSums edges(width, height, [&](int x, int y) {
     if (!counted(x, y)) return false;
     int block = 0;
     for (int dy = -1; dy <= 1; ++dy)
@@ -169,12 +137,12 @@ void ReferenceRidgeDensityMap(Images& i) {
 }
 
 void ReferenceBinarizeByDensity(Images& i) {
-  const AreaSums sums = PixelSums(i.gray);
+  const RectangleSums sums = RectangleSums::Of(i.gray);
   for (int y = 0; y < i.gray.height(); ++y) {
     for (int x = 0; x < i.gray.width(); ++x) {
       if (IsBackground(i.orientation, x, y)) continue;
       const int d = i.scratch.At(x, y);
-      const int mean = ClippedMeans(sums, x, y, d >= 130 ? 3 : d >= 115 ? 5 : 7);
+      const int mean = sums.Mean(x, y, d >= 130 ? 3 : d >= 115 ? 5 : 7);
       i.gray.At(x, y) = i.gray.At(x, y) < mean ? 0 : 255;
     }
   }
