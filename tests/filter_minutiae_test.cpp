@@ -97,6 +97,27 @@ TEST(FilterMinutiae, AMarkedPairIsNotComparedAgain) {
   EXPECT_EQ(list.entries[2].direction, 90);
 }
 
+// Direction 0 is a direction like any other (only negative values are
+// marks): the first entry, pointing at 0 degrees, takes the third as its
+// pair before the second can.
+TEST(FilterMinutiae, AnEntryPointingAtZeroDegreesPairsInListOrder) {
+  MinutiaList list = ListOf({Minutia(100, 100, 0), Minutia(104, 104, 180), Minutia(104, 100, 90)});
+  Filter(list);
+  EXPECT_EQ(list.entries[0].direction, kClosePairMinutia);
+  EXPECT_EQ(list.entries[1].direction, 180);
+  EXPECT_EQ(list.entries[2].direction, kClosePairMinutia);
+}
+
+// Entries past the count are left over from earlier work and take no part.
+TEST(FilterMinutiae, EntriesPastTheCountAreNotCompared) {
+  MinutiaList list = ListOf({Minutia(100, 100, 0), Minutia(200, 200, 45), Minutia(104, 100, 90)});
+  list.count = 2;
+  Filter(list);
+  EXPECT_EQ(list.entries[0].direction, 0);
+  EXPECT_EQ(list.entries[1].direction, 45);
+  EXPECT_EQ(list.entries[2].direction, 90);
+}
+
 TEST(FilterMinutiae, MarksMinutiaeNearBackgroundOrASingularPoint) {
   RowImage orientation = Filled(0);
   orientation.At(150, 100) |= kBackgroundBit;

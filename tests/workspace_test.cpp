@@ -30,9 +30,11 @@ TEST(Workspace, BlocksAreAlignedAndFillTheReservationExactly) {
   uint32_t* b = w->Take<uint32_t>(Workspace::kAlignment / 4);
   uint8_t* c = w->Take<uint8_t>(Workspace::kAlignment + 8);
   ASSERT_TRUE(a && b && c);
+  // Sanitizer builds keep a poisoned zone after every block.
+  constexpr size_t step = Workspace::kAlignment + Workspace::kRedzone;
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(a) % Workspace::kAlignment, 0u);
-  EXPECT_EQ(reinterpret_cast<uint8_t*>(b), a + Workspace::kAlignment);
-  EXPECT_EQ(c, a + 2 * Workspace::kAlignment);
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(b), a + step);
+  EXPECT_EQ(c, a + 2 * step);
   EXPECT_EQ(w->peak(), w->capacity());
   EXPECT_FALSE(w->exhausted());
   EXPECT_EQ(w->Take<uint8_t>(1), nullptr);
