@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/stage_recorder.h"
 #include "../tests/stage_workspace.h"
 #include "../tools/pgm_io.h"
 #include "extract/enhance/central_ridge_density.h"
@@ -31,23 +32,13 @@ using namespace zentrova;
 // Every published image of one extraction of the bench print, by stage name.
 using Published = std::map<std::string, RowImage>;
 
-void ZENTROVA_CALL Keep(const char* stage, int32_t width, int32_t height, const uint8_t* pixels,
-                        void* user) {
-  RowImage image = *NewRowImage(width, height);
-  LoadRowImage(image, pixels);
-  static_cast<Published*>(user)->insert_or_assign(stage, std::move(image));
-}
-
 const std::optional<Published>& BenchImages() {
   static const std::optional<Published> images = []() -> std::optional<Published> {
     const std::filesystem::path path =
         std::filesystem::path(ZENTROVA_DATA_DIR) / "FVC2002_DB1_B_280x320" / "101_1.pgm";
     auto print = zentrova_io::ReadPgm(path.string());
     if (!print) return std::nullopt;
-    Published published;
-    std::array<uint8_t, kTemplateSize> feature{};
-    ExtractFeatures(print->pixels.data(), feature.data(), StageObserver{Keep, &published});
-    return published;
+    return std::move(zentrova_test::RecordStages(print->pixels).images);
   }();
   return images;
 }
