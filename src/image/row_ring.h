@@ -15,6 +15,13 @@ namespace zentrova {
 // `capacity` rows fetched.
 class RowRing {
  public:
+  // Points into workspace memory: moved, never copied.
+  RowRing() = default;
+  RowRing(RowRing&&) noexcept = default;
+  RowRing& operator=(RowRing&&) noexcept = default;
+  RowRing(const RowRing&) = delete;
+  RowRing& operator=(const RowRing&) = delete;
+
   // capacity is clipped to the image height. None when the workspace has no
   // room.
   static std::optional<RowRing> New(const RowImage& source, int capacity, Workspace& workspace);

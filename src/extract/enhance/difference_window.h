@@ -24,6 +24,13 @@ namespace zentrova {
 // the window cannot sum past 65535 (the usual windows), else 32.
 class DifferenceWindow {
  public:
+  // Points into workspace memory: moved, never copied.
+  DifferenceWindow() = default;
+  DifferenceWindow(DifferenceWindow&&) noexcept = default;
+  DifferenceWindow& operator=(DifferenceWindow&&) noexcept = default;
+  DifferenceWindow(const DifferenceWindow&) = delete;
+  DifferenceWindow& operator=(const DifferenceWindow&) = delete;
+
   // Memory taken from workspace; none when it has no room.
   static std::optional<DifferenceWindow> New(int width, int height, int half, Workspace& workspace);
 

@@ -39,6 +39,13 @@ inline constexpr uint8_t kKeepPixel = 0xFF;
 // total. Images too wide for the fixed pitch take the clipped form instead.
 class OrientedMeanPass {
  public:
+  // Points into workspace memory: moved, never copied.
+  OrientedMeanPass() = default;
+  OrientedMeanPass(OrientedMeanPass&&) noexcept = default;
+  OrientedMeanPass& operator=(OrientedMeanPass&&) noexcept = default;
+  OrientedMeanPass(const OrientedMeanPass&) = delete;
+  OrientedMeanPass& operator=(const OrientedMeanPass&) = delete;
+
   static std::optional<OrientedMeanPass> New(RowImage& image, Workspace& workspace);
   // Starts another pass over the image as it is now.
   void Restart() { fetched_ = 0; }
