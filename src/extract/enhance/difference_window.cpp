@@ -6,6 +6,7 @@
 #include <new>
 #include <type_traits>
 
+#include "image/lane_order.h"
 #include "image/vector_clones.h"
 
 namespace zentrova {
@@ -81,16 +82,7 @@ using WordPairs = uint8_t __attribute__((vector_size(2 * kWords)));
   // Each byte beside a zero, on the low side of its 16-bit lane wherever the
   // machine keeps it (a single widening step, where a conversion takes
   // several).
-  WordPairs spread;
-  if constexpr (std::endian::native == std::endian::little) {
-    spread = __builtin_shufflevector(bytes, WordBytes{}, 0, 16, 1, 16, 2, 16, 3, 16, 4, 16, 5, 16,
-                                     6, 16, 7, 16, 8, 16, 9, 16, 10, 16, 11, 16, 12, 16, 13, 16, 14,
-                                     16, 15, 16);
-  } else {
-    spread = __builtin_shufflevector(bytes, WordBytes{}, 16, 0, 16, 1, 16, 2, 16, 3, 16, 4, 16, 5,
-                                     16, 6, 16, 7, 16, 8, 16, 9, 16, 10, 16, 11, 16, 12, 16, 13, 16,
-                                     14, 16, 15);
-  }
+  const WordPairs spread = ZeroExtendedParts<2>(bytes);
   std::memcpy(&v, &spread, sizeof v);
 }
 template <class Vector>
@@ -241,14 +233,7 @@ using Narrow16 = uint16_t __attribute__((vector_size(32)));
   std::memcpy(&narrow, p, sizeof narrow);
   // Each sum beside a zero, on the low side of its 32-bit lane wherever the
   // machine keeps it.
-  Narrow16 spread;
-  if constexpr (std::endian::native == std::endian::little) {
-    spread =
-        __builtin_shufflevector(narrow, Narrow8{}, 0, 8, 1, 8, 2, 8, 3, 8, 4, 8, 5, 8, 6, 8, 7, 8);
-  } else {
-    spread =
-        __builtin_shufflevector(narrow, Narrow8{}, 8, 0, 8, 1, 8, 2, 8, 3, 8, 4, 8, 5, 8, 6, 8, 7);
-  }
+  const Narrow16 spread = ZeroExtendedParts<2>(narrow);
   std::memcpy(&v, &spread, sizeof v);
 }
 
@@ -286,11 +271,7 @@ template <bool kEnergies, class Column>
       // pair's sum within its half, and the two halves by one swap, which
       // also gives the sum of all eight for the carry.
       Lanes steps = in - off;
-      // (Each lane pair of a 64-bit lane moves up by one lane: toward the
-      // high half of the 64 bits on a little-endian machine, the low half on
-      // a big-endian one.)
-      steps += Lanes(std::endian::native == std::endian::little ? Pairs(steps) << 32
-                                                                : Pairs(steps) >> 32);
+      steps += Lanes(NextLaneWithinPairs(Pairs(steps)));
       steps += __builtin_shufflevector(steps, steps, 1, 1, 1, 1, 5, 5, 5, 5) & kUpperPairs;
       const Lanes quarter = __builtin_shufflevector(steps, steps, 3, 3, 3, 3, 7, 7, 7, 7);
       const Lanes swapped =

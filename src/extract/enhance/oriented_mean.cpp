@@ -9,6 +9,7 @@
 
 #include "extract/enhance/direction_kernels.h"
 #include "image/bounded_quotient.h"
+#include "image/lane_order.h"
 #include "image/vector_clones.h"
 
 namespace zentrova {
@@ -281,11 +282,7 @@ struct PassRow {
 [[gnu::always_inline]] inline uint64_t Packed(Lanes means) {
   LaneBytes bytes;
   std::memcpy(&bytes, &means, sizeof(bytes));
-  // The lowest byte of each lane, wherever the machine keeps it.
-  constexpr int kLow = std::endian::native == std::endian::little ? 0 : 3;
-  const auto packed_bytes =
-      __builtin_shufflevector(bytes, bytes, kLow, 4 + kLow, 8 + kLow, 12 + kLow, 16 + kLow,
-                              20 + kLow, 24 + kLow, 28 + kLow);
+  const auto packed_bytes = LowPartsOfLanes<4>(bytes);
   uint64_t packed;
   std::memcpy(&packed, &packed_bytes, sizeof(packed));
   return packed;
