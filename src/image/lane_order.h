@@ -27,8 +27,8 @@ template <int Ratio, class Narrow, std::size_t... I>
 [[gnu::always_inline]] inline auto Spread(Narrow narrow, std::index_sequence<I...>) {
   constexpr int kLanes = int(sizeof(Narrow) / sizeof(narrow[0]));
   // Index kLanes picks the first lane of the zero vector.
-  return __builtin_shufflevector(
-      narrow, Narrow{}, (int(I) % Ratio == LowPart(Ratio) ? int(I) / Ratio : kLanes)...);
+  return __builtin_shufflevector(narrow, Narrow{},
+                                 (int(I) % Ratio == LowPart(Ratio) ? int(I) / Ratio : kLanes)...);
 }
 template <int Ratio, class Narrow, std::size_t... I>
 [[gnu::always_inline]] inline auto LowParts(Narrow parts, std::index_sequence<I...>) {

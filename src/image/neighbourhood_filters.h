@@ -28,7 +28,7 @@ int NeighbourMedian(const RowImage& image, int y, int x);
 // Spread of the neighbour medians over rows 64..H-65 and columns 64..W-65:
 // with lo and hi the smallest and largest median, a = lo + (hi - lo) / 10,
 // b = hi - (hi - a) / 10, the result is b - a. 0 when the image has no such
-// centre or working memory runs out.
+// centre.
 int ContrastSpread(const RowImage& image);
 
 // 1 when (x, y) lies inside or on the axis-parallel ellipse centred on

@@ -41,7 +41,7 @@ struct ThinRidgesParameters {
 // from the image as it was at its start and examines only the rows in which
 // it deleted something last time. Stops after an iteration that deletes
 // nothing or after max_iterations. The image border is never examined.
-// Without working memory the ridge map is left unchanged.
+// When the workspace has no room the ridge map is left unchanged.
 void ThinRidges(RowImage& ridge_map, const ThinRidgesParameters& parameters, Workspace& workspace);
 
 }  // namespace zentrova

@@ -15,8 +15,8 @@ struct BlockOrientationParameters {
 
 // Fills the block coherence map (0..255, small = clear) and the block
 // direction map (code 0..119, or 127) for a gray image. A block whose
-// largest energy is at most energy_factor x 512 gets coherence 255. Without
-// working memory the maps are left as they are.
+// largest energy is at most energy_factor x 512 gets coherence 255. When the
+// workspace has no room the maps are left as they are.
 void BlockOrientation(BlockMap& coherence, BlockMap& direction, const RowImage& gray,
                       const BlockOrientationParameters& parameters, Workspace& workspace);
 

@@ -18,7 +18,7 @@ struct PixelOrientationParameters {
 // orientation image (bit 7 kept), replaces the gray image by the coherence
 // (0..255, small = clear direction) and fills `anisotropy` (W x H bytes, row
 // after row) with 0..63. The window is (2 half + 1) squared, clipped to the
-// image. Without working memory nothing is written.
+// image. When the workspace has no room nothing is written.
 void PixelOrientation(RowImage& gray, RowImage& orientation,
                       const PixelOrientationParameters& parameters, uint8_t* anisotropy,
                       Workspace& workspace);

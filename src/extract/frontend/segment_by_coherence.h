@@ -19,7 +19,7 @@ struct SegmentByCoherenceParameters {
 // holds no more than half its full size of pixels with coherence below
 // `limit` (pixels outside the image count as not clear), unless a listed
 // singular point lies closer than 16 pixels. Bits already set stay set.
-// Without working memory no pixel is marked.
+// When the workspace has no room no pixel is marked.
 void SegmentByCoherence(const RowImage& coherence, RowImage& orientation,
                         const SingularList& points, const SegmentByCoherenceParameters& parameters,
                         Workspace& workspace);
