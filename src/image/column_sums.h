@@ -64,15 +64,8 @@ void FillMultipliers(const Count* counts, int width, int reach, uint32_t* out,
   for (int x = middle_end; x < width; ++x) at(x);
 }
 
-class ColumnSums {
+class ColumnSums : WorkspaceView {
  public:
-  // Points into workspace memory: moved, never copied.
-  ColumnSums() = default;
-  ColumnSums(ColumnSums&&) noexcept = default;
-  ColumnSums& operator=(ColumnSums&&) noexcept = default;
-  ColumnSums(const ColumnSums&) = delete;
-  ColumnSums& operator=(const ColumnSums&) = delete;
-
   // Sums for an image of width x height with window radius r >= 0, in memory
   // taken from workspace, or nothing when the workspace has no room or a
   // window sum of 8-bit values could overflow.

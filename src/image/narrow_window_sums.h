@@ -15,15 +15,8 @@
 
 namespace zentrova {
 
-class NarrowWindowSums {
+class NarrowWindowSums : WorkspaceView {
  public:
-  // Points into workspace memory: moved, never copied.
-  NarrowWindowSums() = default;
-  NarrowWindowSums(NarrowWindowSums&&) noexcept = default;
-  NarrowWindowSums& operator=(NarrowWindowSums&&) noexcept = default;
-  NarrowWindowSums(const NarrowWindowSums&) = delete;
-  NarrowWindowSums& operator=(const NarrowWindowSums&) = delete;
-
   static constexpr int kMaxWindows = 3;
 
   // Pixels in the largest clipped window of radius r (r >= 0) of an image.

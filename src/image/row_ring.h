@@ -13,15 +13,8 @@ namespace zentrova {
 // Copies of the most recent rows of an image, taken in row order before the
 // pass overwrites them. Row(y) is valid while y is among the last
 // `capacity` rows fetched.
-class RowRing {
+class RowRing : WorkspaceView {
  public:
-  // Points into workspace memory: moved, never copied.
-  RowRing() = default;
-  RowRing(RowRing&&) noexcept = default;
-  RowRing& operator=(RowRing&&) noexcept = default;
-  RowRing(const RowRing&) = delete;
-  RowRing& operator=(const RowRing&) = delete;
-
   // capacity is clipped to the image height. None when the workspace has no
   // room.
   static std::optional<RowRing> New(const RowImage& source, int capacity, Workspace& workspace);

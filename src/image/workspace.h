@@ -180,4 +180,16 @@ class Workspace {
   bool exhausted_ = false;
 };
 
+// Base of the objects that point into workspace memory (window sums, row
+// rings): they move but never copy, so that no two of them write the same
+// blocks by accident.
+class WorkspaceView {
+ public:
+  WorkspaceView() = default;
+  WorkspaceView(WorkspaceView&&) noexcept = default;
+  WorkspaceView& operator=(WorkspaceView&&) noexcept = default;
+  WorkspaceView(const WorkspaceView&) = delete;
+  WorkspaceView& operator=(const WorkspaceView&) = delete;
+};
+
 }  // namespace zentrova

@@ -15,15 +15,8 @@
 
 namespace zentrova {
 
-class EnergyRow {
+class EnergyRow : WorkspaceView {
  public:
-  // Points into workspace memory: moved, never copied.
-  EnergyRow() = default;
-  EnergyRow(EnergyRow&&) noexcept = default;
-  EnergyRow& operator=(EnergyRow&&) noexcept = default;
-  EnergyRow(const EnergyRow&) = delete;
-  EnergyRow& operator=(const EnergyRow&) = delete;
-
   // Room for a row of `width` pixels, taken from workspace; none when it has
   // no room.
   static std::optional<EnergyRow> New(int width, Workspace& workspace);

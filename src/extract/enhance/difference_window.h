@@ -22,15 +22,8 @@ namespace zentrova {
 // and column sums are kept one plane per term, so that every step runs over
 // a whole row of one quantity. Column sums take 16 bits wherever a column of
 // the window cannot sum past 65535 (the usual windows), else 32.
-class DifferenceWindow {
+class DifferenceWindow : WorkspaceView {
  public:
-  // Points into workspace memory: moved, never copied.
-  DifferenceWindow() = default;
-  DifferenceWindow(DifferenceWindow&&) noexcept = default;
-  DifferenceWindow& operator=(DifferenceWindow&&) noexcept = default;
-  DifferenceWindow(const DifferenceWindow&) = delete;
-  DifferenceWindow& operator=(const DifferenceWindow&) = delete;
-
   // Memory taken from workspace; none when it has no room.
   static std::optional<DifferenceWindow> New(int width, int height, int half, Workspace& workspace);
 

@@ -37,15 +37,8 @@ inline constexpr uint8_t kKeepPixel = 0xFF;
 // total is the kernel applied to a mask that is 1 inside the image and 0 past
 // it, which leaves the cells past the image out of both the sum and the
 // total. Images too wide for the fixed pitch take the clipped form instead.
-class OrientedMeanPass {
+class OrientedMeanPass : WorkspaceView {
  public:
-  // Points into workspace memory: moved, never copied.
-  OrientedMeanPass() = default;
-  OrientedMeanPass(OrientedMeanPass&&) noexcept = default;
-  OrientedMeanPass& operator=(OrientedMeanPass&&) noexcept = default;
-  OrientedMeanPass(const OrientedMeanPass&) = delete;
-  OrientedMeanPass& operator=(const OrientedMeanPass&) = delete;
-
   static std::optional<OrientedMeanPass> New(RowImage& image, Workspace& workspace);
   // Starts another pass over the image as it is now.
   void Restart() { fetched_ = 0; }
