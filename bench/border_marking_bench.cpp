@@ -23,7 +23,7 @@ void BM_MarkSaturatedBorder(benchmark::State& state) {
   RowImage orientation = *NewZeroRowImage(kImageWidth, kImageHeight);
   LoadRowImage(gray, print->pixels.data());
   for (auto _ : state) {
-    MarkSaturatedBorder(gray, orientation, 32);
+    MarkSaturatedBorder(gray, orientation, {.reach = 32});
     benchmark::DoNotOptimize(orientation.data());
   }
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "../tests/stage_workspace.h"
 #include "../tools/pgm_io.h"
 #include "extract/enhance/difference_orientation_row.h"
 #include "extract/enhance/difference_window.h"
@@ -37,7 +38,8 @@ std::optional<RowImage> LoadPrint(benchmark::State& state) {
 void BM_DifferenceWindow(benchmark::State& state) {
   std::optional<RowImage> gray = LoadPrint(state);
   if (!gray) return;
-  std::optional<DifferenceWindow> window = DifferenceWindow::New(kImageWidth, kImageHeight, kHalf);
+  std::optional<DifferenceWindow> window =
+      DifferenceWindow::New(kImageWidth, kImageHeight, kHalf, zentrova_test::StageWorkspace());
   std::vector<int32_t> sums(size_t(kImageWidth) * kDifferenceTerms);
   const TermPlanes planes = {sums.data(), sums.data() + kImageWidth, sums.data() + 2 * kImageWidth,
                              sums.data() + 3 * kImageWidth};
@@ -62,8 +64,9 @@ enum RowForm { kCodes, kCodesAndCoherence, kAnisotropy, kMarkFlat };
 void BM_EnergyRow(benchmark::State& state) {
   std::optional<RowImage> gray = LoadPrint(state);
   if (!gray) return;
-  std::optional<DifferenceWindow> window = DifferenceWindow::New(kImageWidth, kImageHeight, kHalf);
-  std::optional<EnergyRow> row = EnergyRow::New(kImageWidth);
+  std::optional<DifferenceWindow> window =
+      DifferenceWindow::New(kImageWidth, kImageHeight, kHalf, zentrova_test::StageWorkspace());
+  std::optional<EnergyRow> row = EnergyRow::New(kImageWidth, zentrova_test::StageWorkspace());
   const size_t plane = kImageWidth;
   std::vector<int32_t> all(plane * kDifferenceTerms * kImageHeight);
   for (int y = 0; y < kImageHeight; ++y) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "../tests/stage_workspace.h"
 #include "../tools/pgm_io.h"
 #include "extract/extract_types.h"
 #include "extract/frontend/block_orientation.h"
@@ -52,21 +53,25 @@ struct FrontEnd {
     FillRowImage(orientation, 0);
     const int spread = ContrastSpread(gray);
     const bool smoothed = spread < 66 || spread > 169;
-    if (smoothed) Mean3x3(gray);
+    if (smoothed) Mean3x3(gray, zentrova_test::StageWorkspace());
     CopyRowImage(scratch, gray);
-    MarkSaturatedBorder(scratch, orientation, 32);
-    BoxMean(scratch, 4);
-    if (NormalizeContrast(scratch, gray, 32) == 0) return 0;
-    Mean3x3(scratch);
-    if (smoothed) Mean3x3(scratch);
-    BlockOrientation(block_coherence, block_direction, scratch, 17);
-    MarkWeakBlocks(block_coherence, block_direction, 207);
+    MarkSaturatedBorder(scratch, orientation, {.reach = 32});
+    BoxMean(scratch, 4, zentrova_test::StageWorkspace());
+    if (NormalizeContrast(scratch, gray, {.half = 32}, zentrova_test::StageWorkspace()) == 0)
+      return 0;
+    Mean3x3(scratch, zentrova_test::StageWorkspace());
+    if (smoothed) Mean3x3(scratch, zentrova_test::StageWorkspace());
+    BlockOrientation(block_coherence, block_direction, scratch, {.energy_factor = 17},
+                     zentrova_test::StageWorkspace());
+    MarkWeakBlocks(block_coherence, block_direction, {.limit = 207});
     FindSingularBlocks(blocks, block_direction);
     singular_blocks = blocks;
-    PixelOrientation(scratch, orientation, 12, anisotropy.data());
+    PixelOrientation(scratch, orientation, {.half = 12}, anisotropy.data(),
+                     zentrova_test::StageWorkspace());
     points.count = 0;
     BuildSingularList(points, blocks, orientation);
-    SegmentByCoherence(scratch, orientation, points, 16, 196);
+    SegmentByCoherence(scratch, orientation, points, {.half = 16, .limit = 196},
+                       zentrova_test::StageWorkspace());
     return 1;
   }
 };
@@ -90,7 +95,8 @@ void BM_NormalizeContrast(benchmark::State& state) {
   LoadRowImage(f->gray, f->print.data());
   for (auto _ : state) {
     CopyRowImage(f->scratch, f->gray);
-    benchmark::DoNotOptimize(NormalizeContrast(f->scratch, f->gray, 32));
+    benchmark::DoNotOptimize(
+        NormalizeContrast(f->scratch, f->gray, {.half = 32}, zentrova_test::StageWorkspace()));
   }
 }
 BENCHMARK(BM_NormalizeContrast)->Unit(benchmark::kMillisecond);
@@ -101,7 +107,8 @@ void BM_PixelOrientation(benchmark::State& state) {
   LoadRowImage(f->gray, f->print.data());
   for (auto _ : state) {
     CopyRowImage(f->scratch, f->gray);
-    PixelOrientation(f->scratch, f->orientation, 12, f->anisotropy.data());
+    PixelOrientation(f->scratch, f->orientation, {.half = 12}, f->anisotropy.data(),
+                     zentrova_test::StageWorkspace());
     benchmark::ClobberMemory();
   }
 }
@@ -113,7 +120,8 @@ void BM_BlockOrientation(benchmark::State& state) {
   f->Run();
   LoadRowImage(f->gray, f->print.data());
   for (auto _ : state) {
-    BlockOrientation(f->block_coherence, f->block_direction, f->gray, 17);
+    BlockOrientation(f->block_coherence, f->block_direction, f->gray, {.energy_factor = 17},
+                     zentrova_test::StageWorkspace());
     benchmark::ClobberMemory();
   }
 }
@@ -140,7 +148,8 @@ void BM_SegmentByCoherence(benchmark::State& state) {
   if (!f) return;
   f->Run();
   for (auto _ : state) {
-    SegmentByCoherence(f->scratch, f->orientation, f->points, 16, 196);
+    SegmentByCoherence(f->scratch, f->orientation, f->points, {.half = 16, .limit = 196},
+                       zentrova_test::StageWorkspace());
     benchmark::ClobberMemory();
   }
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "../tests/stage_recorder.h"
+#include "../tests/stage_workspace.h"
 #include "../tools/pgm_io.h"
 #include "extract/enhance/central_ridge_density.h"
 #include "extract/enhance/fill_white_islands.h"
@@ -30,23 +32,13 @@ using namespace zentrova;
 // Every published image of one extraction of the bench print, by stage name.
 using Published = std::map<std::string, RowImage>;
 
-void ZENTROVA_CALL Keep(const char* stage, int32_t width, int32_t height, const uint8_t* pixels,
-                        void* user) {
-  RowImage image = *NewRowImage(width, height);
-  LoadRowImage(image, pixels);
-  static_cast<Published*>(user)->insert_or_assign(stage, std::move(image));
-}
-
 const std::optional<Published>& BenchImages() {
   static const std::optional<Published> images = []() -> std::optional<Published> {
     const std::filesystem::path path =
         std::filesystem::path(ZENTROVA_DATA_DIR) / "FVC2002_DB1_B_280x320" / "101_1.pgm";
     auto print = zentrova_io::ReadPgm(path.string());
     if (!print) return std::nullopt;
-    Published published;
-    std::array<uint8_t, kTemplateSize> feature{};
-    ExtractFeatures(print->pixels.data(), feature.data(), StageObserver{Keep, &published});
-    return published;
+    return std::move(zentrova_test::RecordStages(print->pixels).images);
   }();
   return images;
 }
@@ -59,9 +51,13 @@ struct LateStage {
 
 const LateStage kStages[] = {
     {"MajorityFilter3x3", "rebinarize-by-density",
-     [](RowImage& image, const RowImage&) { MajorityFilter3x3(image); }},
+     [](RowImage& image, const RowImage&) {
+       MajorityFilter3x3(image, zentrova_test::StageWorkspace());
+     }},
     {"FillWhiteIslands", "majority-filter-3x3",
-     [](RowImage& image, const RowImage& orientation) { FillWhiteIslands(orientation, image); }},
+     [](RowImage& image, const RowImage& orientation) {
+       FillWhiteIslands(orientation, image, zentrova_test::StageWorkspace());
+     }},
     {"WhitenBackground", "fill-white-islands",
      [](RowImage& image, const RowImage& orientation) { WhitenBackground(image, orientation); }},
     {"FindSingularPoints", "flat-regions",
@@ -70,7 +66,10 @@ const LateStage kStages[] = {
        FindSingularPoints(orientation, flat, output);
        benchmark::DoNotOptimize(output);
      }},
-    {"ThinRidges", "ridge-map", [](RowImage& image, const RowImage&) { ThinRidges(image, 12); }},
+    {"ThinRidges", "ridge-map",
+     [](RowImage& image, const RowImage&) {
+       ThinRidges(image, {.max_iterations = 12}, zentrova_test::StageWorkspace());
+     }},
     {"BridgeRidgeBreaks", "skeleton",
      [](RowImage& skeleton, const RowImage& orientation) {
        BridgeRidgeBreaks(orientation, skeleton);
@@ -84,7 +83,8 @@ const LateStage kStages[] = {
     {"CentralRidgeDensity", "ridge-map",
      [](RowImage& ridge_map, const RowImage& orientation) {
        // Without typed points the centre is the foreground's centroid.
-       benchmark::DoNotOptimize(CentralRidgeDensity(SingularList{}, orientation, 64, ridge_map));
+       benchmark::DoNotOptimize(
+           CentralRidgeDensity(SingularList{}, orientation, {.half_size = 64}, ridge_map));
      }},
 };
 

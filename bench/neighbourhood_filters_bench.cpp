@@ -1,6 +1,7 @@
 // The box mean's cost per pixel should not depend on the radius.
 #include <benchmark/benchmark.h>
 
+#include "../tests/stage_workspace.h"
 #include "image/neighbourhood_filters.h"
 
 namespace {
@@ -15,7 +16,7 @@ zentrova::RowImage PatternImage() {
 void BM_BoxMean(benchmark::State& state) {
   zentrova::RowImage image = PatternImage();
   for (auto _ : state) {
-    zentrova::BoxMean(image, static_cast<int>(state.range(0)));
+    zentrova::BoxMean(image, static_cast<int>(state.range(0)), zentrova_test::StageWorkspace());
     benchmark::DoNotOptimize(image.data());
   }
 }
@@ -24,7 +25,7 @@ BENCHMARK(BM_BoxMean)->Arg(1)->Arg(4)->Arg(16)->Arg(64);
 void BM_Mean3x3(benchmark::State& state) {
   zentrova::RowImage image = PatternImage();
   for (auto _ : state) {
-    zentrova::Mean3x3(image);
+    zentrova::Mean3x3(image, zentrova_test::StageWorkspace());
     benchmark::DoNotOptimize(image.data());
   }
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "../tests/stage_workspace.h"
 #include "../tools/pgm_io.h"
 #include "extract/enhance/binarize_by_density.h"
 #include "extract/enhance/binarize_local_mean.h"
@@ -52,18 +53,43 @@ using Stage = std::function<void(Images&)>;
 const std::vector<Stage>& Stages() {
   static const SingularList singular;
   static const std::vector<Stage> stages = {
-      [](Images& i) { SmoothAlongOrientation(i.orientation, i.gray); },
-      [](Images& i) { Mean3x3(i.gray); },
-      [](Images& i) { BinarizeLocalMean(i.scratch, i.gray, i.orientation, 3, 7); },
-      [](Images& i) { RidgeDensityMap(i.scratch, i.orientation, 16); },
-      [](Images& i) { BoxMean(i.scratch, 16); },
-      [](Images& i) { BinarizeByDensity(i.gray, i.scratch, i.orientation, 130, 115, 3, 5, 7); },
-      [](Images& i) { ResmoothBinary(i.gray, i.orientation, 12, 2); },
       [](Images& i) {
-        RefreshOrientation(i.gray, i.scratch, i.orientation, singular, 12, 30, 20, 0, 4, i.flat);
+        SmoothAlongOrientation(i.orientation, i.gray, zentrova_test::StageWorkspace());
       },
-      [](Images& i) { SmoothByLevel(i.scratch, i.orientation, i.gray); },
-      [](Images& i) { BinarizeByDensity(i.gray, i.scratch, i.orientation, 130, 115, 3, 5, 7); },
+      [](Images& i) { Mean3x3(i.gray, zentrova_test::StageWorkspace()); },
+      [](Images& i) {
+        BinarizeLocalMean(i.scratch, i.gray, i.orientation, {.small_radius = 3, .large_radius = 7},
+                          zentrova_test::StageWorkspace());
+      },
+      [](Images& i) {
+        RidgeDensityMap(i.scratch, i.orientation, {.half_window = 16},
+                        zentrova_test::StageWorkspace());
+      },
+      [](Images& i) { BoxMean(i.scratch, 16, zentrova_test::StageWorkspace()); },
+      [](Images& i) {
+        BinarizeByDensity(
+            i.gray, i.scratch, i.orientation,
+            {.upper = 130, .lower = 115, .small_radius = 3, .middle_radius = 5, .large_radius = 7},
+            zentrova_test::StageWorkspace());
+      },
+      [](Images& i) {
+        ResmoothBinary(i.gray, i.orientation, {.half = 12, .passes = 2},
+                       zentrova_test::StageWorkspace());
+      },
+      [](Images& i) {
+        RefreshOrientation(i.gray, i.scratch, i.orientation, singular,
+                           {.half = 12, .upper = 30, .lower = 20, .base = 0, .span = 4}, i.flat,
+                           zentrova_test::StageWorkspace());
+      },
+      [](Images& i) {
+        SmoothByLevel(i.scratch, i.orientation, i.gray, zentrova_test::StageWorkspace());
+      },
+      [](Images& i) {
+        BinarizeByDensity(
+            i.gray, i.scratch, i.orientation,
+            {.upper = 130, .lower = 115, .small_radius = 3, .middle_radius = 5, .large_radius = 7},
+            zentrova_test::StageWorkspace());
+      },
   };
   return stages;
 }
@@ -77,7 +103,8 @@ std::optional<Images> ImagesBeforeStage(size_t count) {
   LoadRowImage(images.gray, print->pixels.data());
   CopyRowImage(images.scratch, images.gray);
   std::vector<uint8_t> anisotropy(size_t(kImageWidth) * kImageHeight);
-  PixelOrientation(images.scratch, images.orientation, 12, anisotropy.data());
+  PixelOrientation(images.scratch, images.orientation, {.half = 12}, anisotropy.data(),
+                   zentrova_test::StageWorkspace());
   for (size_t i = 0; i < count; ++i) Stages()[i](images);
   return images;
 }

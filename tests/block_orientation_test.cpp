@@ -7,6 +7,7 @@
 #include "extract/frontend/block_orientation.h"
 #include "extract/frontend/find_singular_blocks.h"
 #include "extract/frontend/mark_weak_blocks.h"
+#include "stage_workspace.h"
 #include "test_support.h"
 
 namespace zentrova {
@@ -42,7 +43,8 @@ TEST(BlockOrientation, NeighbourhoodsAreClippedAndWeakEnergyIsUnclear) {
   for (const Case& c : cases) {
     BlockMap coherence = Filled(77, kBlockColumns, kBlockRows);
     BlockMap direction = Filled(77, kBlockColumns, kBlockRows);
-    BlockOrientation(coherence, direction, Stripes(c.amplitude), 17);
+    BlockOrientation(coherence, direction, Stripes(c.amplitude), {.energy_factor = 17},
+                     zentrova_test::StageWorkspace());
     EXPECT_EQ(direction.At(c.bx, c.by), 0) << c.bx << "," << c.by;
     EXPECT_EQ(coherence.At(c.bx, c.by), c.coherence) << c.amplitude << ": " << c.bx << "," << c.by;
   }
@@ -51,7 +53,8 @@ TEST(BlockOrientation, NeighbourhoodsAreClippedAndWeakEnergyIsUnclear) {
 TEST(BlockOrientation, UniformImageHasNoDirection) {
   BlockMap coherence = Filled(0, kBlockColumns, kBlockRows);
   BlockMap direction = Filled(0, kBlockColumns, kBlockRows);
-  BlockOrientation(coherence, direction, Filled(200), 17);
+  BlockOrientation(coherence, direction, Filled(200), {.energy_factor = 17},
+                   zentrova_test::StageWorkspace());
   for (int by = 0; by < kBlockRows; ++by)
     for (int bx = 0; bx < kBlockColumns; ++bx) {
       EXPECT_EQ(direction.At(bx, by), kNoDirection);
@@ -68,13 +71,13 @@ TEST(MarkWeakBlocks, FourClearNeighboursAreTooFew) {
     BlockMap coherence = Filled(255, 5, 5);
     for (int k = 0; k < c.clear; ++k) coherence.At(1 + k % 3, 1 + k / 3) = 206;
     BlockMap direction = Filled(30, 5, 5);
-    MarkWeakBlocks(coherence, direction, 207);
+    MarkWeakBlocks(coherence, direction, {.limit = 207});
     EXPECT_EQ(direction.At(2, 2), c.weak ? kWeakBlock : 30) << c.clear;
   }
   // A corner's neighbourhood holds 4 blocks: it is weak even when all clear.
   BlockMap coherence = Filled(0, 5, 5);
   BlockMap direction = Filled(30, 5, 5);
-  MarkWeakBlocks(coherence, direction, 207);
+  MarkWeakBlocks(coherence, direction, {.limit = 207});
   EXPECT_EQ(direction.At(0, 0), kWeakBlock);
   EXPECT_EQ(direction.At(1, 0), 30);  // 6 blocks
 }

@@ -33,7 +33,7 @@ std::pair<int, int> WindowColumns(const SingularList& list) {
   for (int column = 0; column < kImageWidth; ++column) {
     RowImage orientation = Filled(kBackgroundBit);
     for (int y = 0; y < kImageHeight; ++y) orientation.At(column, y) = 0;
-    if (CentralRidgeDensity(list, orientation, 64, ridges) == 255) {
+    if (CentralRidgeDensity(list, orientation, {.half_size = 64}, ridges) == 255) {
       if (first < 0) first = column;
       last = column;
     }
@@ -63,9 +63,11 @@ TEST(CentralRidgeDensity, WithoutTypedPointsCentresOnTheForeground) {
   for (int y = 200; y < 240; ++y)
     for (int x = 180; x < 220; ++x) orientation.At(x, y) = 5;
   const RowImage ridges = Checkerboard();
-  EXPECT_EQ(CentralRidgeDensity(Points({{20, 20, 0, -1}}), orientation, 64, ridges), 255);
-  EXPECT_EQ(CentralRidgeDensity(Points({}), orientation, 64, ridges), 255);
-  EXPECT_EQ(CentralRidgeDensity(Points({{20, 20, 0, 1}}), orientation, 64, ridges), 0);
+  EXPECT_EQ(CentralRidgeDensity(Points({{20, 20, 0, -1}}), orientation, {.half_size = 64}, ridges),
+            255);
+  EXPECT_EQ(CentralRidgeDensity(Points({}), orientation, {.half_size = 64}, ridges), 255);
+  EXPECT_EQ(CentralRidgeDensity(Points({{20, 20, 0, 1}}), orientation, {.half_size = 64}, ridges),
+            0);
 }
 
 TEST(CentralRidgeDensity, ShareOfEdgePixels) {
@@ -93,7 +95,9 @@ TEST(CentralRidgeDensity, ShareOfEdgePixels) {
       {"stripes", stripes, foreground, 95 * 255 / 126},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(CentralRidgeDensity(Points({}), c.orientation, 64, c.ridges), c.expected) << c.name;
+    EXPECT_EQ(CentralRidgeDensity(Points({}), c.orientation, {.half_size = 64}, c.ridges),
+              c.expected)
+        << c.name;
   }
 }
 
@@ -152,7 +156,7 @@ TEST(CentralRidgeDensity, MatchesPixelByPixelReference) {
       for (const SingularList& list :
            {Points({}), Points({{int16_t(width / 3), int16_t(height / 2), 0, 1}})}) {
         for (int half_size : {64, 20}) {
-          EXPECT_EQ(CentralRidgeDensity(list, orientation, half_size, ridges),
+          EXPECT_EQ(CentralRidgeDensity(list, orientation, {.half_size = half_size}, ridges),
                     ReferenceDensity(list, orientation, half_size, ridges))
               << width << "x" << height << " kind " << kind << " points " << list.count;
         }

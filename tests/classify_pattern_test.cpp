@@ -10,6 +10,7 @@
 #include "enhance_test_support.h"
 #include "extract/extract_types.h"
 #include "extract/minutiae/ridge_spacing.h"
+#include "stage_workspace.h"
 #include "template_fixture.h"
 #include "test_support.h"
 
@@ -123,7 +124,10 @@ TEST(ClassifyPattern, SyntheticPatterns) {
   const RowImage orientation = PrintArea();
   for (const Pattern& p : kPatterns) {
     const auto t = MakeTemplate({{kCx, kCy, p.direction}});
-    EXPECT_EQ(ClassifyPattern(t.data(), Skeleton(p.draw), orientation), p.expected) << p.name;
+    EXPECT_EQ(
+        ClassifyPattern(t.data(), Skeleton(p.draw), orientation, zentrova_test::StageWorkspace()),
+        p.expected)
+        << p.name;
   }
 }
 
@@ -133,7 +137,7 @@ TEST(ClassifyPattern, SkeletonIsLeftAsItCame) {
     const RowImage skeleton = Skeleton(p.draw);
     const RowImage original = Skeleton(p.draw);
     const auto t = MakeTemplate({{kCx, kCy, p.direction}});
-    ClassifyPattern(t.data(), skeleton, orientation);
+    ClassifyPattern(t.data(), skeleton, orientation, zentrova_test::StageWorkspace());
     EXPECT_TRUE(
         std::equal(skeleton.data(), skeleton.data() + kImageWidth * kImageHeight, original.data()))
         << p.name;
@@ -159,7 +163,9 @@ TEST(ClassifyPattern, CoresDecideWhichPointsAreTraced) {
   };
   for (const Case& c : cases) {
     const auto t = MakeTemplate(c.singular);
-    EXPECT_EQ(ClassifyPattern(t.data(), c.skeleton, orientation), c.expected) << c.name;
+    EXPECT_EQ(ClassifyPattern(t.data(), c.skeleton, orientation, zentrova_test::StageWorkspace()),
+              c.expected)
+        << c.name;
   }
 }
 
@@ -178,7 +184,8 @@ TEST(ClassifyPattern, NoiseInputsAreSafe) {
     const auto t = MakeTemplate({{coordinate(random), coordinate(random), direction(random)},
                                  {coordinate(random), coordinate(random), direction(random)}},
                                 {{coordinate(random), coordinate(random), 0}});
-    const int pattern = ClassifyPattern(t.data(), skeleton, orientation);
+    const int pattern =
+        ClassifyPattern(t.data(), skeleton, orientation, zentrova_test::StageWorkspace());
     EXPECT_GE(pattern, 0);
     EXPECT_LE(pattern, 4);
     SingularOutputArea area;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image/column_sums.h"
+#include "stage_workspace.h"
 
 namespace zentrova {
 namespace {
@@ -69,7 +70,8 @@ TEST(ColumnSums, MatchPlainWindowLoops) {
     for (int picture = 0; picture < 3; ++picture) {
       std::vector<uint8_t> pixels(size_t(c.width) * c.height);
       for (uint8_t& p : pixels) p = picture == 0 ? 255 : picture == 1 ? uint8_t(random()) : 0;
-      std::optional<ColumnSums> sums = ColumnSums::New(c.width, c.height, c.radius);
+      std::optional<ColumnSums> sums =
+          ColumnSums::New(c.width, c.height, c.radius, zentrova_test::StageWorkspace());
       ASSERT_TRUE(sums);
       std::vector<int32_t> got_sums(size_t(c.width)), got_means(size_t(c.width));
       for (int y = 0; y < c.height; ++y) {

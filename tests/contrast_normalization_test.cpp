@@ -5,6 +5,7 @@
 #include "extract/extract_types.h"
 #include "extract/frontend/mark_saturated_border.h"
 #include "extract/frontend/normalize_contrast.h"
+#include "stage_workspace.h"
 #include "test_support.h"
 
 namespace zentrova {
@@ -37,7 +38,7 @@ TEST(MarkSaturatedBorder, CountsRunsFromEachEdge) {
       gray.At(100, k) = c.value;
     }
     RowImage marks = Filled(0);
-    MarkSaturatedBorder(gray, marks, 32);
+    MarkSaturatedBorder(gray, marks, {.reach = 32});
     EXPECT_EQ(MarkedRun(marks, kImageWidth - 1, 100, -1, 0), c.row_marked) << "run " << c.run;
     EXPECT_EQ(MarkedRun(marks, 100, 0, 0, 1), c.column_marked) << "run " << c.run;
     EXPECT_EQ(MarkedRun(marks, 0, 100, 1, 0), 0);
@@ -51,7 +52,7 @@ TEST(MarkSaturatedBorder, MidGrayDoesNotStopTheScan) {
   RowImage gray = Filled(128);
   for (int x = 5; x < 9; ++x) gray.At(x, 100) = 0;  // run 5..8, ends at 8
   RowImage marks = Filled(0);
-  MarkSaturatedBorder(gray, marks, 32);
+  MarkSaturatedBorder(gray, marks, {.reach = 32});
   EXPECT_EQ(MarkedRun(marks, 0, 100, 1, 0), 3 + 10);
 }
 
@@ -61,7 +62,7 @@ struct Normalized {
 };
 
 Normalized Normalize(RowImage mean, const RowImage& source) {
-  const int usable = NormalizeContrast(mean, source, 32);
+  const int usable = NormalizeContrast(mean, source, {.half = 32}, zentrova_test::StageWorkspace());
   return {std::move(mean), usable};
 }
 

@@ -4,6 +4,7 @@
 #include "extract/enhance/binarize_by_density.h"
 #include "extract/enhance/binarize_local_mean.h"
 #include "extract/enhance/ridge_density_map.h"
+#include "stage_workspace.h"
 #include "test_support.h"
 
 namespace zentrova {
@@ -34,7 +35,8 @@ TEST(BinarizeLocalMean, ThresholdHalfwayBetweenTwoClippedMeans) {
     const RowImage source = RandomImage(width, height, 21);
     const RowImage orientation = RandomOrientation(width, height, 22);
     RowImage target = Filled(1, width, height);
-    BinarizeLocalMean(target, source, orientation, 3, 7);
+    BinarizeLocalMean(target, source, orientation, {.small_radius = 3, .large_radius = 7},
+                      zentrova_test::StageWorkspace());
     for (int y = 0; y < height; ++y) {
       for (int x = 0; x < width; ++x) {
         const int threshold = (ClippedMean(source, x, y, 3) + ClippedMean(source, x, y, 7)) / 2;
@@ -50,7 +52,8 @@ TEST(BinarizeLocalMean, EqualToThresholdIsWhiteAndCornerWindowsAreClipped) {
   const RowImage orientation = Filled(0, 30, 30);
   RowImage target = Filled(1, 30, 30);
   // A uniform image: every pixel equals its threshold.
-  BinarizeLocalMean(target, Filled(40, 30, 30), orientation, 3, 7);
+  BinarizeLocalMean(target, Filled(40, 30, 30), orientation, {.small_radius = 3, .large_radius = 7},
+                    zentrova_test::StageWorkspace());
   for (int y = 0; y < 30; ++y)
     for (int x = 0; x < 30; ++x) ASSERT_EQ(target.At(x, y), 255);
   // The corner's windows hold 16 and 64 pixels: m7 = (35 + 15 x 40) / 16 = 39
@@ -58,7 +61,8 @@ TEST(BinarizeLocalMean, EqualToThresholdIsWhiteAndCornerWindowsAreClipped) {
   // would put the threshold near 11).
   RowImage source = Filled(40, 30, 30);
   source.At(0, 0) = 35;
-  BinarizeLocalMean(target, source, orientation, 3, 7);
+  BinarizeLocalMean(target, source, orientation, {.small_radius = 3, .large_radius = 7},
+                    zentrova_test::StageWorkspace());
   EXPECT_EQ(target.At(0, 0), 0);
 }
 
@@ -99,7 +103,7 @@ TEST(RidgeDensityMap, ShareOfEdgePixelsFromTheImageBeforeThePass) {
       for (int x = 0; x < width; ++x) binary.At(x, y) *= 255;
     const RowImage orientation = RandomOrientation(width, height, 32, 3);
     const RowImage before = Copy(binary);
-    RidgeDensityMap(binary, orientation, 16);
+    RidgeDensityMap(binary, orientation, {.half_window = 16}, zentrova_test::StageWorkspace());
     for (int y = 0; y < height; ++y) {
       for (int x = 0; x < width; ++x) {
         const int expected = IsBackground(orientation, x, y)
@@ -124,7 +128,7 @@ TEST(RidgeDensityMap, OutermostRowsAndColumnsAreNeverCounted) {
     }
   }
   const RowImage before = Copy(binary);
-  RidgeDensityMap(binary, orientation, 16);
+  RidgeDensityMap(binary, orientation, {.half_window = 16}, zentrova_test::StageWorkspace());
   for (int y = 0; y < 30; ++y) {
     for (int x = 0; x < 40; ++x) {
       const int expected = IsBackground(orientation, x, y) ? before.At(x, y) : 0;
@@ -152,7 +156,10 @@ TEST(BinarizeByDensity, DensityChoosesTheWindow) {
   } cases[] = {{255, 0}, {130, 0}, {129, 255}, {115, 255}, {114, 0}, {0, 0}};
   for (const auto& c : cases) {
     RowImage image = Copy(gray);
-    BinarizeByDensity(image, Filled(c.density, kSize, kSize), orientation, 130, 115, 3, 5, 7);
+    BinarizeByDensity(
+        image, Filled(c.density, kSize, kSize), orientation,
+        {.upper = 130, .lower = 115, .small_radius = 3, .middle_radius = 5, .large_radius = 7},
+        zentrova_test::StageWorkspace());
     EXPECT_EQ(image.At(kC, kC), c.value) << "density " << int(c.density);
   }
 }
@@ -163,7 +170,10 @@ TEST(BinarizeByDensity, EveryMeanComesFromTheImageBeforeThePass) {
     const RowImage density = RandomImage(width, height, 42, 100, 140);
     const RowImage orientation = RandomOrientation(width, height, 43);
     const RowImage before = Copy(gray);
-    BinarizeByDensity(gray, density, orientation, 130, 115, 3, 5, 7);
+    BinarizeByDensity(
+        gray, density, orientation,
+        {.upper = 130, .lower = 115, .small_radius = 3, .middle_radius = 5, .large_radius = 7},
+        zentrova_test::StageWorkspace());
     for (int y = 0; y < height; ++y) {
       for (int x = 0; x < width; ++x) {
         const int d = density.At(x, y);

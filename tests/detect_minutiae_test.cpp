@@ -10,6 +10,7 @@
 
 #include "extract/minutiae/bifurcation_direction.h"
 #include "skeleton_drawing.h"
+#include "stage_workspace.h"
 #include "test_support.h"
 
 namespace zentrova {
@@ -246,7 +247,7 @@ TEST(DetectMinutiae, MatchesLiteralScanOnRandomSkeletons) {
         if (int(random() % 100) < c.black_percent) skeleton.At(x, y) = 0;
         orientation.At(x, y) = uint8_t(random() % 256);
       }
-    ThinRidges(skeleton, 12);
+    ThinRidges(skeleton, {.max_iterations = 12}, zentrova_test::StageWorkspace());
     const RowImage before = Copy(skeleton);
     MinutiaList list, expected;
     DetectMinutiae(list, orientation, skeleton);

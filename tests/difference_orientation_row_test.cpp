@@ -1,4 +1,5 @@
 #include "extract/enhance/difference_orientation_row.h"
+#include "stage_workspace.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ bool LiteralFlat(const DifferenceSums& e) {
 // pixel against the per-pixel estimator.
 void ExpectRowMatchesPixels(const std::vector<DifferenceSums>& sums) {
   const int width = int(sums.size());
-  std::optional<EnergyRow> row = EnergyRow::New(width);
+  std::optional<EnergyRow> row = EnergyRow::New(width, zentrova_test::StageWorkspace());
   ASSERT_TRUE(row);
   for (int x = 0; x < width; ++x)
     for (int t = 0; t < kDifferenceTerms; ++t) row->planes()[t][x] = sums[size_t(x)][t];

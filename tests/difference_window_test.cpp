@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "stage_workspace.h"
 #include "test_support.h"
 
 namespace zentrova {
@@ -41,8 +42,9 @@ TEST(DifferenceWindow, SlidingSumsMatchClippedWindowsDuringAnInPlacePass) {
       for (int x = 0; x < image.width(); ++x) image.At(x, y) = uint8_t(rng());
     auto original = NewRowImage(image.width(), image.height());
     CopyRowImage(*original, image);
-    auto ring = RowRing::New(image, 2 * half + 4);
-    auto window = DifferenceWindow::New(image.width(), image.height(), half);
+    auto ring = RowRing::New(image, 2 * half + 4, zentrova_test::StageWorkspace());
+    auto window =
+        DifferenceWindow::New(image.width(), image.height(), half, zentrova_test::StageWorkspace());
     std::vector<int32_t> sums(size_t(width) * kDifferenceTerms);
     const TermPlanes planes = {sums.data(), sums.data() + width, sums.data() + 2 * width,
                                sums.data() + 3 * width};
@@ -74,7 +76,8 @@ TEST(DifferenceWindow, LargestTermsFillTheColumnSums) {
     RowImage image = zentrova_test::Filled(0, 37, 2 * half + 5);
     for (int y = 0; y < image.height(); ++y)
       for (int x = 0; x < image.width(); ++x) image.At(x, y) = (x + y) % 2 ? 255 : 0;
-    auto window = DifferenceWindow::New(image.width(), image.height(), half);
+    auto window =
+        DifferenceWindow::New(image.width(), image.height(), half, zentrova_test::StageWorkspace());
     ASSERT_TRUE(window);
     std::vector<int32_t> sums(size_t(image.width()) * kDifferenceTerms);
     const int w = image.width();
@@ -104,7 +107,8 @@ TEST(DifferenceWindow, EnergiesOfSumsTooLargeForNarrowScaling) {
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x) image.At(x, y) = x % 2 ? 255 : 0;
   const int half = 174;
-  auto window = DifferenceWindow::New(image.width(), image.height(), half);
+  auto window =
+      DifferenceWindow::New(image.width(), image.height(), half, zentrova_test::StageWorkspace());
   ASSERT_TRUE(window);
   ASSERT_GT(window->LargestSum(), int64_t{UINT32_MAX / 71});
   const int w = image.width();

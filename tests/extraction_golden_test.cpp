@@ -1,75 +1,145 @@
 // Pins the exact templates the whole extraction makes of the bundled sample
 // prints and of a few real prints. Results are defined bit for bit, so any
 // change here is either a deliberate correction (update the values, say why
-// in the commit) or a fault, typically in an optimisation.
+// in the commit) or a fault, typically in an optimisation. The sample
+// templates are kept byte for byte in tests/golden/ and a failure lists the
+// fields that changed; the real prints stay outside the tree, and so do
+// their templates: only a hash of each is pinned.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "extract/extract_features.h"
 #include "template/feature_template.h"
+#include "template_difference.h"
 #include "test_support.h"
+#include "zentrova/zentrova.h"
 
 namespace {
 
-uint64_t Fnv1a(const uint8_t* data, size_t size) {
+using Template = std::array<uint8_t, zentrova::kTemplateSize>;
+
+uint64_t Fnv1a(const Template& t) {
   uint64_t h = 1469598103934665603ull;
-  for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 1099511628211ull;
+  for (uint8_t byte : t) h = (h ^ byte) * 1099511628211ull;
   return h;
 }
 
-struct Pinned {
-  const char* path;  // below the source folder, or below the data folder for "data:"
-  int result;
-  uint64_t hash;  // of the 480 template bytes as returned
-};
-
-std::string Describe(int result, uint64_t hash) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%d, 0x%016llxull", result,
-                static_cast<unsigned long long>(hash));
+std::string Hex(uint64_t hash) {
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(hash));
   return text;
 }
 
-void CheckPinned(const Pinned& pin, const zentrova_io::GrayImage& image) {
+// The template as the library returns it, and with the scrambling undone.
+struct Extracted {
+  int result;
+  Template returned{};
+  Template clear() const {
+    Template t = returned;
+    // Scrambled templates are the only ones with minutiae; the scrambler is
+    // its own inverse.
+    if (result == ZENTROVA_OK) Encoder(t.data(), int32_t(t.size()));
+    return t;
+  }
+};
+
+Extracted Extract(const zentrova_io::GrayImage& image) {
   std::vector<uint8_t> pixels = image.pixels;
-  uint8_t feature[zentrova::kTemplateSize];
-  const int result = zentrova::ExtractFeatures(pixels.data(), feature);
-  EXPECT_EQ(Describe(result, Fnv1a(feature, sizeof feature)), Describe(pin.result, pin.hash))
-      << pin.path;
+  Extracted e{};
+  e.result = zentrova::ExtractFeatures(pixels.data(), e.returned.data());
+  return e;
+}
+
+// A golden file: a comment line with the result, then the 480 returned bytes
+// in hex.
+std::optional<Extracted> ReadGolden(const std::string& path) {
+  std::ifstream in(path);
+  std::string comment;
+  if (!std::getline(in, comment)) return std::nullopt;
+  Extracted e{};
+  if (std::sscanf(comment.c_str(), "# ExtractFeatures result %d", &e.result) != 1)
+    return std::nullopt;
+  for (uint8_t& byte : e.returned) {
+    unsigned value = 0;
+    if (!(in >> std::hex >> value) || value > 255) return std::nullopt;
+    byte = uint8_t(value);
+  }
+  return e;
 }
 
 TEST(ExtractionGolden, SamplePrints) {
-  const Pinned pins[] = {
-      {"samples/finger1_1.pgm", 1, 0xa2a5c109230c3ef5ull},
-      {"samples/finger2_2.pgm", 1, 0x8edf188f9e4a7d74ull},
-      {"samples/finger3_3.pgm", 1, 0x3d2b73306eaa8ecfull},
+  const struct {
+    const char* name;
+    uint64_t hash;  // of the golden bytes, as first pinned
+  } pins[] = {
+      {"finger1_1", 0xa2a5c109230c3ef5ull},
+      {"finger2_2", 0x8edf188f9e4a7d74ull},
+      {"finger3_3", 0x3d2b73306eaa8ecfull},
   };
-  for (const Pinned& pin : pins) {
-    auto image = zentrova_io::ReadPgm(std::string(ZENTROVA_SOURCE_DIR) + "/" + pin.path);
-    ASSERT_TRUE(image) << pin.path;
-    CheckPinned(pin, *image);
+  for (const auto& pin : pins) {
+    SCOPED_TRACE(pin.name);
+    const std::string source = ZENTROVA_SOURCE_DIR;
+    const auto image = zentrova_io::ReadPgm(source + "/samples/" + pin.name + ".pgm");
+    const auto golden = ReadGolden(source + "/tests/golden/" + pin.name + ".hex");
+    ASSERT_TRUE(image);
+    ASSERT_TRUE(golden);
+    // The golden file itself is the one first pinned.
+    ASSERT_EQ(Hex(Fnv1a(golden->returned)), Hex(pin.hash));
+
+    const Extracted actual = Extract(*image);
+    EXPECT_EQ(actual.result, golden->result);
+    EXPECT_TRUE(actual.returned == golden->returned)
+        << "fields that changed (golden -> now):\n"
+        << zentrova_test::TemplateDifferences(golden->clear().data(), actual.clear().data());
   }
 }
 
 TEST(ExtractionGolden, RealPrints) {
   ZENTROVA_REQUIRE_DATA();
-  const Pinned pins[] = {
-      {"FVC2002_DB1_B/101_1", 1, 0x90f5c793d5e6b6cbull},
-      {"FVC2002_DB3_B/105_3", 1, 0x058b0e12506c713aull},
-      {"FVC2002_DB4_B/110_8", 1, 0x0bc4fda65e83c2bfull},
+  const struct {
+    const char* set;
+    const char* name;
+    uint64_t hash;  // of the 480 returned bytes
+  } pins[] = {
+      {"FVC2002_DB1_B", "101_1", 0x90f5c793d5e6b6cbull},
+      {"FVC2002_DB3_B", "105_3", 0x058b0e12506c713aull},
+      {"FVC2002_DB4_B", "110_8", 0x0bc4fda65e83c2bfull},
   };
-  for (const Pinned& pin : pins) {
-    const std::string path = pin.path;
-    auto image =
-        zentrova_test::LoadPrint(path.substr(0, path.find('/')), path.substr(path.find('/') + 1));
-    ASSERT_TRUE(image) << pin.path;
-    CheckPinned(pin, *image);
+  for (const auto& pin : pins) {
+    SCOPED_TRACE(std::string(pin.set) + "/" + pin.name);
+    const auto image = zentrova_test::LoadPrint(pin.set, pin.name);
+    ASSERT_TRUE(image);
+    const Extracted actual = Extract(*image);
+    EXPECT_EQ(actual.result, ZENTROVA_OK);
+    EXPECT_EQ(Hex(Fnv1a(actual.returned)), Hex(pin.hash))
+        << "the template now:\n"
+        << zentrova_test::TemplateFields(actual.clear().data());
   }
+}
+
+// The difference report names each changed field with both values.
+TEST(ExtractionGolden, DifferenceReportNamesChangedFields) {
+  Template a{}, b{};
+  zentrova::WriteInt16(a.data(), zentrova::kMinutiaCountOffset, 2);
+  b = a;
+  zentrova::WriteInt16(b.data(), zentrova::kRidgeSpacingOffset, 9);
+  zentrova::WriteMinutia(b.data() + zentrova::MinutiaOffset(1), 10, 20, 0, 0x45, 300);
+  EXPECT_EQ(zentrova_test::TemplateDifferences(a.data(), b.data()),
+            "ridge spacing: 0 -> 9\n"
+            "minutia 1 x: 0 -> 10\n"
+            "minutia 1 y: 0 -> 20\n"
+            "minutia 1 kind: 0 -> 1\n"
+            "minutia 1 anisotropy: 0 -> 5\n"
+            "minutia 1 direction: 0 -> 300\n");
+  EXPECT_EQ(zentrova_test::TemplateDifferences(a.data(), a.data()), "");
 }
 
 }  // namespace

@@ -97,6 +97,39 @@ TEST(FilterMinutiae, AMarkedPairIsNotComparedAgain) {
   EXPECT_EQ(list.entries[2].direction, 90);
 }
 
+// Direction 0 is a direction like any other (only negative values are
+// marks), as the first and as the second of a pair: pairs form in list order.
+TEST(FilterMinutiae, AnEntryPointingAtZeroDegreesPairsInListOrder) {
+  struct Case {
+    std::vector<MinutiaEntry> entries;
+    std::vector<int> directions;
+  } cases[] = {
+      // The first, at 0 degrees, takes the third before the second can.
+      {{Minutia(100, 100, 0), Minutia(104, 104, 180), Minutia(104, 100, 90)},
+       {kClosePairMinutia, 180, kClosePairMinutia}},
+      // The first takes the second, at 0 degrees, before the third can.
+      {{Minutia(100, 100, 90), Minutia(104, 100, 0), Minutia(100, 104, 180)},
+       {kClosePairMinutia, kClosePairMinutia, 180}},
+  };
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    MinutiaList list = ListOf(cases[k].entries);
+    Filter(list);
+    for (size_t i = 0; i < cases[k].directions.size(); ++i)
+      EXPECT_EQ(list.entries[i].direction, cases[k].directions[i])
+          << "case " << k << " entry " << i;
+  }
+}
+
+// Entries past the count are left over from earlier work and take no part.
+TEST(FilterMinutiae, EntriesPastTheCountAreNotCompared) {
+  MinutiaList list = ListOf({Minutia(100, 100, 0), Minutia(200, 200, 45), Minutia(104, 100, 90)});
+  list.count = 2;
+  Filter(list);
+  EXPECT_EQ(list.entries[0].direction, 0);
+  EXPECT_EQ(list.entries[1].direction, 45);
+  EXPECT_EQ(list.entries[2].direction, 90);
+}
+
 TEST(FilterMinutiae, MarksMinutiaeNearBackgroundOrASingularPoint) {
   RowImage orientation = Filled(0);
   orientation.At(150, 100) |= kBackgroundBit;
@@ -246,6 +279,12 @@ TEST(MinutiaAnisotropy, StoresTheDiscMeanBelowTheKindBits) {
   std::vector<uint8_t> high(w * h, 70);  // only the low six bits are kept
   MinutiaAnisotropy(list, high.data(), w, h);
   EXPECT_EQ(list.entries[0].kind, bifurcation | (70 & kAnisotropyMask));
+
+  // Entries past the count keep their kind byte.
+  list.count = 1;
+  MinutiaAnisotropy(list, buffer.data(), w, h);
+  EXPECT_EQ(list.entries[0].kind, bifurcation | 20);
+  EXPECT_EQ(list.entries[1].kind, 70 & kAnisotropyMask);
 }
 
 }  // namespace

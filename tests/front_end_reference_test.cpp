@@ -17,6 +17,8 @@
 #include "extract/frontend/pixel_orientation.h"
 #include "extract/frontend/segment_by_coherence.h"
 #include "image/neighbourhood_filters.h"
+#include "rectangle_sums.h"
+#include "stage_workspace.h"
 #include "test_support.h"
 
 namespace zentrova {
@@ -24,31 +26,7 @@ namespace {
 
 using zentrova_test::Copy;
 using zentrova_test::RandomImage;
-
-// Summed-area table of a W x H value field: Sum(x0, y0, x1, y1) over the
-// rectangle clipped to the field.
-class AreaSums {
- public:
-  template <class Value>
-  AreaSums(int width, int height, Value value)
-      : width_(width), height_(height), table_(size_t(width + 1) * (height + 1)) {
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x)
-        At(x + 1, y + 1) = value(x, y) + At(x, y + 1) + At(x + 1, y) - At(x, y);
-  }
-  int64_t Sum(int x0, int y0, int x1, int y1) const {
-    x0 = std::max(x0, 0), y0 = std::max(y0, 0);
-    x1 = std::min(x1, width_ - 1), y1 = std::min(y1, height_ - 1);
-    if (x0 > x1 || y0 > y1) return 0;
-    return At(x1 + 1, y1 + 1) - At(x0, y1 + 1) - At(x1 + 1, y0) + At(x0, y0);
-  }
-
- private:
-  int64_t& At(int x, int y) { return table_[size_t(y) * (width_ + 1) + x]; }
-  int64_t At(int x, int y) const { return table_[size_t(y) * (width_ + 1) + x]; }
-  int width_, height_;
-  std::vector<int64_t> table_;
-};
+using zentrova_test::RectangleSums;
 
 // Term t (horizontal, first diagonal, vertical, second diagonal) at (x, y);
 // the border has none.
@@ -60,7 +38,7 @@ int64_t Term(const RowImage& g, int t, int x, int y) {
 }
 
 struct TermSums {
-  std::vector<AreaSums> terms;
+  std::vector<RectangleSums> terms;
   explicit TermSums(const RowImage& g) {
     for (int t = 0; t < 4; ++t)
       terms.emplace_back(g.width(), g.height(), [&](int x, int y) { return Term(g, t, x, y); });
@@ -145,9 +123,10 @@ void ReferenceBlockOrientation(BlockMap& coherence, BlockMap& direction, const R
 
 int ReferenceNormalizeContrast(RowImage& local_mean, const RowImage& source, int half) {
   const RowImage mean = Copy(local_mean);
-  const AreaSums deviation(mean.width(), mean.height(),
-                           [&](int x, int y) { return std::abs(mean.At(x, y) - source.At(x, y)); });
-  const AreaSums inside(mean.width(), mean.height(), [](int, int) { return 1; });
+  const RectangleSums deviation(mean.width(), mean.height(), [&](int x, int y) {
+    return std::abs(mean.At(x, y) - source.At(x, y));
+  });
+  const RectangleSums inside(mean.width(), mean.height(), [](int, int) { return 1; });
   int64_t flat = 0;
   for (int y = 0; y < mean.height(); ++y) {
     for (int x = 0; x < mean.width(); ++x) {
@@ -168,8 +147,8 @@ int ReferenceNormalizeContrast(RowImage& local_mean, const RowImage& source, int
 
 void ReferenceSegmentByCoherence(const RowImage& coherence, RowImage& orientation,
                                  const SingularList& points, int half, int limit) {
-  const AreaSums clear(coherence.width(), coherence.height(),
-                       [&](int x, int y) { return coherence.At(x, y) < limit; });
+  const RectangleSums clear(coherence.width(), coherence.height(),
+                            [&](int x, int y) { return coherence.At(x, y) < limit; });
   for (int y = 0; y < coherence.height(); ++y) {
     for (int x = 0; x < coherence.width(); ++x) {
       if (clear.Sum(x - half, y - half, x + half, y + half) > (2 * half + 1) * (2 * half + 1) / 2)
@@ -196,7 +175,8 @@ void CheckPixelOrientation(const RowImage& gray, const RowImage& orientation, in
   RowImage codes = Copy(orientation), expected_codes = Copy(orientation);
   const size_t size = size_t(gray.width()) * gray.height();
   std::vector<uint8_t> anisotropy(size, 99), expected_anisotropy(size, 99);
-  PixelOrientation(coherence, codes, half, anisotropy.data());
+  PixelOrientation(coherence, codes, {.half = half}, anisotropy.data(),
+                   zentrova_test::StageWorkspace());
   ReferencePixelOrientation(expected_coherence, expected_codes, half, expected_anisotropy);
   ExpectSameImage(codes, expected_codes, "code");
   ExpectSameImage(coherence, expected_coherence, "coherence");
@@ -207,7 +187,8 @@ void CheckBlockOrientation(const RowImage& gray, int energy_factor) {
   const int columns = gray.width() / 16, rows = gray.height() / 16;
   BlockMap coherence = *NewZeroRowImage(columns, rows), direction = Copy(coherence);
   BlockMap expected_coherence = Copy(coherence), expected_direction = Copy(coherence);
-  BlockOrientation(coherence, direction, gray, energy_factor);
+  BlockOrientation(coherence, direction, gray, {.energy_factor = energy_factor},
+                   zentrova_test::StageWorkspace());
   ReferenceBlockOrientation(expected_coherence, expected_direction, gray, energy_factor);
   ExpectSameImage(direction, expected_direction, "block direction");
   ExpectSameImage(coherence, expected_coherence, "block coherence");
@@ -215,7 +196,8 @@ void CheckBlockOrientation(const RowImage& gray, int energy_factor) {
 
 void CheckNormalizeContrast(const RowImage& local_mean, const RowImage& source, int half) {
   RowImage actual = Copy(local_mean), expected = Copy(local_mean);
-  const int result = NormalizeContrast(actual, source, half);
+  const int result =
+      NormalizeContrast(actual, source, {.half = half}, zentrova_test::StageWorkspace());
   ASSERT_EQ(result, ReferenceNormalizeContrast(expected, source, half));
   ExpectSameImage(actual, expected, "normalized");
 }
@@ -223,7 +205,8 @@ void CheckNormalizeContrast(const RowImage& local_mean, const RowImage& source, 
 void CheckSegmentByCoherence(const RowImage& coherence, const RowImage& orientation,
                              const SingularList& points) {
   RowImage actual = Copy(orientation), expected = Copy(orientation);
-  SegmentByCoherence(coherence, actual, points, 16, 196);
+  SegmentByCoherence(coherence, actual, points, {.half = 16, .limit = 196},
+                     zentrova_test::StageWorkspace());
   ReferenceSegmentByCoherence(coherence, expected, points, 16, 196);
   ExpectSameImage(actual, expected, "segmented");
 }
@@ -269,15 +252,16 @@ TEST(FrontEndReference, WindowStagesMatchOnRealPrints) {
     LoadRowImage(gray, print->pixels.data());
     RowImage scratch = Copy(gray);
     RowImage orientation = zentrova_test::Filled(0);
-    MarkSaturatedBorder(scratch, orientation, 32);
-    BoxMean(scratch, 4);
+    MarkSaturatedBorder(scratch, orientation, {.reach = 32});
+    BoxMean(scratch, 4, zentrova_test::StageWorkspace());
     CheckNormalizeContrast(scratch, gray, 32);
-    NormalizeContrast(scratch, gray, 32);
-    Mean3x3(scratch);
+    NormalizeContrast(scratch, gray, {.half = 32}, zentrova_test::StageWorkspace());
+    Mean3x3(scratch, zentrova_test::StageWorkspace());
     CheckBlockOrientation(scratch, 17);
     CheckPixelOrientation(scratch, orientation, 12);
     std::vector<uint8_t> anisotropy(size_t(kImageWidth) * kImageHeight);
-    PixelOrientation(scratch, orientation, 12, anisotropy.data());
+    PixelOrientation(scratch, orientation, {.half = 12}, anisotropy.data(),
+                     zentrova_test::StageWorkspace());
     SingularList points;
     points.count = 1;
     points.points[0] = {140, 160, 0, 1};

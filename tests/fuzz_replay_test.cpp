@@ -1,6 +1,7 @@
-// Runs every fuzz target on fixed pseudo-random inputs and on each saved
-// regression input under fuzz/corpus/<target>/, so that the ordinary suite
-// (and its sanitizer build) keeps every input that ever broke something.
+// Runs every fuzz target on fixed pseudo-random inputs and on each input
+// under fuzz/corpus/<target>/: the seeds that lead a fuzzer into the deep
+// paths (real templates, a print's ridges) and every input that ever broke
+// something, so that the ordinary suite and its sanitizer build keep them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -24,14 +25,18 @@ void Replay(Target target, const char* corpus, int random_inputs, size_t max_siz
   }
   const std::filesystem::path dir =
       std::filesystem::path(ZENTROVA_SOURCE_DIR) / "fuzz/corpus" / corpus;
-  if (!std::filesystem::is_directory(dir)) return;
+  // Every target has a seed corpus in the tree: a missing folder is a fault.
+  ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
+  int replayed = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    ++replayed;
     std::ifstream in(entry.path(), std::ios::binary);
     std::vector<uint8_t> input((std::istreambuf_iterator<char>(in)),
                                std::istreambuf_iterator<char>());
     SCOPED_TRACE(entry.path().string());
     target(input.data(), input.size());
   }
+  EXPECT_GT(replayed, 0) << dir;
 }
 
 TEST(FuzzReplay, ExtractFeatures) {

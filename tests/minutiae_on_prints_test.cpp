@@ -15,6 +15,7 @@
 #include "extract/minutiae/drop_facing_bifurcations.h"
 #include "extract/minutiae/filter_minutiae.h"
 #include "skeleton_drawing.h"
+#include "stage_recorder.h"
 #include "template/feature_template.h"
 #include "test_support.h"
 
@@ -24,25 +25,6 @@ namespace {
 using zentrova_test::Copy;
 using zentrova_test::SameImage;
 
-struct Captured {
-  std::optional<RowImage> orientation;
-  std::optional<RowImage> skeleton;
-  std::optional<RowImage> bridged;
-};
-
-void ZENTROVA_CALL Capture(const char* stage, int32_t width, int32_t height, const uint8_t* pixels,
-                           void* user) {
-  auto* captured = static_cast<Captured*>(user);
-  const std::string name = stage;
-  std::optional<RowImage>* target = name == "refresh-orientation" ? &captured->orientation
-                                    : name == "skeleton"          ? &captured->skeleton
-                                    : name == "bridged-skeleton"  ? &captured->bridged
-                                                                  : nullptr;
-  if (target == nullptr) return;
-  *target = NewRowImage(width, height);
-  LoadRowImage(**target, pixels);
-}
-
 TEST(MinutiaeOnPrints, StagesKeepTheSkeletonAndYieldPlausibleLists) {
   ZENTROVA_REQUIRE_DATA();
   int examined = 0, plentiful = 0;
@@ -50,22 +32,23 @@ TEST(MinutiaeOnPrints, StagesKeepTheSkeletonAndYieldPlausibleLists) {
     for (const char* name : {"101_1", "104_3", "108_6"}) {
       auto print = zentrova_test::LoadPrint(set, name);
       ASSERT_TRUE(print) << set << " " << name;
-      std::array<uint8_t, kTemplateSize> feature{};
-      Captured c;
-      ExtractFeatures(print->pixels.data(), feature.data(), StageObserver{Capture, &c});
-      if (!c.bridged) continue;  // rejected before thinning
-      ASSERT_TRUE(c.orientation && c.skeleton);
+      const zentrova_test::StageRecording run = zentrova_test::RecordStages(print->pixels);
+      const RowImage* bridged_by_driver = run.Find("bridged-skeleton");
+      const RowImage* orientation = run.Find("refresh-orientation");
+      const RowImage* skeleton = run.Find("skeleton");
+      if (!bridged_by_driver) continue;  // rejected before thinning
+      ASSERT_TRUE(orientation && skeleton);
       ++examined;
 
       // Bridging on the thinned skeleton reproduces the driver's result and
       // never removes a ridge pixel.
-      RowImage bridged = Copy(*c.skeleton);
-      BridgeRidgeBreaks(*c.orientation, bridged);
-      EXPECT_TRUE(SameImage(bridged, *c.bridged)) << set << " " << name;
+      RowImage bridged = Copy(*skeleton);
+      BridgeRidgeBreaks(*orientation, bridged);
+      EXPECT_TRUE(SameImage(bridged, *bridged_by_driver)) << set << " " << name;
       int removed = 0;
       for (int y = 0; y < bridged.height(); ++y) {
         for (int x = 0; x < bridged.width(); ++x) {
-          if (c.skeleton->At(x, y) == kSkeletonRidge && bridged.At(x, y) != kSkeletonRidge) {
+          if (skeleton->At(x, y) == kSkeletonRidge && bridged.At(x, y) != kSkeletonRidge) {
             ++removed;
           }
         }
@@ -73,11 +56,11 @@ TEST(MinutiaeOnPrints, StagesKeepTheSkeletonAndYieldPlausibleLists) {
       EXPECT_EQ(removed, 0) << set << " " << name;
 
       MinutiaList list;
-      DetectMinutiae(list, *c.orientation, bridged);
-      EXPECT_TRUE(SameImage(bridged, *c.bridged)) << set << " " << name;
+      DetectMinutiae(list, *orientation, bridged);
+      EXPECT_TRUE(SameImage(bridged, *bridged_by_driver)) << set << " " << name;
       DropFacingBifurcations(list, bridged);
-      EXPECT_TRUE(SameImage(bridged, *c.bridged)) << set << " " << name;
-      FilterMinutiae(list, *c.orientation, SingularList{});
+      EXPECT_TRUE(SameImage(bridged, *bridged_by_driver)) << set << " " << name;
+      FilterMinutiae(list, *orientation, SingularList{});
       CompactMinutiae(list);
       for (int i = 0; i < list.count; ++i) {
         const MinutiaEntry& m = list.entries[i];

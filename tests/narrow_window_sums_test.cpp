@@ -10,6 +10,7 @@
 
 #include "image/column_sums.h"
 #include "image/narrow_window_sums.h"
+#include "stage_workspace.h"
 
 namespace zentrova {
 namespace {
@@ -40,8 +41,8 @@ TEST(NarrowWindowSums, MatchPlainWindowLoops) {
                             : picture == 2 ? (i % 2 ? top : 0)
                                            : 0);
       }
-      std::optional<NarrowWindowSums> sums =
-          NarrowWindowSums::New(c.width, c.height, c.radii, c.windows, c.largest_value);
+      std::optional<NarrowWindowSums> sums = NarrowWindowSums::New(
+          c.width, c.height, c.radii, c.windows, c.largest_value, zentrova_test::StageWorkspace());
       ASSERT_TRUE(sums);
       int next_row = 0;
       for (int y = 0; y < c.height; ++y) {
@@ -78,23 +79,28 @@ TEST(NarrowWindowSums, RefusesWindowsWhoseSumsReach16Bits) {
   EXPECT_EQ(NarrowWindowSums::LargestWindow(280, 320, 7), 225);
   EXPECT_EQ(NarrowWindowSums::LargestWindow(5, 320, 7), 75);
   EXPECT_EQ(NarrowWindowSums::LargestWindow(5, 3, -4), 1);
-  EXPECT_TRUE(NarrowWindowSums::New(280, 320, {3, 5, 7}, 3, 255));
+  EXPECT_TRUE(NarrowWindowSums::New(280, 320, {3, 5, 7}, 3, 255, zentrova_test::StageWorkspace()));
   // 17 x 17 x 255 = 73695.
-  EXPECT_FALSE(NarrowWindowSums::New(280, 320, {3, 8, 7}, 3, 255));
+  EXPECT_FALSE(NarrowWindowSums::New(280, 320, {3, 8, 7}, 3, 255, zentrova_test::StageWorkspace()));
   // Only the first `windows` radii count.
-  EXPECT_TRUE(NarrowWindowSums::New(280, 320, {3, 5, 8}, 2, 255));
+  EXPECT_TRUE(NarrowWindowSums::New(280, 320, {3, 5, 8}, 2, 255, zentrova_test::StageWorkspace()));
   // 257 pixels of 255 reach 65535; 1 x 257 columns clip to the image.
-  EXPECT_TRUE(NarrowWindowSums::New(1, 257, {128, 0, 0}, 1, 255));
-  EXPECT_FALSE(NarrowWindowSums::New(1, 258, {129, 0, 0}, 1, 255));
-  EXPECT_TRUE(NarrowWindowSums::New(280, 320, {16, 127, 0}, 2, 1));
-  EXPECT_FALSE(NarrowWindowSums::New(280, 320, {16, 128, 0}, 2, 1));
+  EXPECT_TRUE(NarrowWindowSums::New(1, 257, {128, 0, 0}, 1, 255, zentrova_test::StageWorkspace()));
+  EXPECT_FALSE(NarrowWindowSums::New(1, 258, {129, 0, 0}, 1, 255, zentrova_test::StageWorkspace()));
+  EXPECT_TRUE(NarrowWindowSums::New(280, 320, {16, 127, 0}, 2, 1, zentrova_test::StageWorkspace()));
+  EXPECT_FALSE(
+      NarrowWindowSums::New(280, 320, {16, 128, 0}, 2, 1, zentrova_test::StageWorkspace()));
   // Means come with windows of at most 256 pixels.
-  EXPECT_TRUE(NarrowWindowSums::New(280, 320, {3, 7, 0}, 2, 255)->MeanMultipliers(1));
-  EXPECT_TRUE(NarrowWindowSums::New(16, 16, {16, 0, 0}, 1, 1)->MeanMultipliers(0));
-  EXPECT_FALSE(NarrowWindowSums::New(17, 16, {16, 0, 0}, 1, 1)->MeanMultipliers(0));
-  EXPECT_FALSE(NarrowWindowSums::New(1, 257, {128, 0, 0}, 1, 255)->MeanMultipliers(0));
-  EXPECT_FALSE(NarrowWindowSums::New(10, 10, {1, 1, 1}, 0, 255));
-  EXPECT_FALSE(NarrowWindowSums::New(10, 10, {1, 1, 1}, 4, 255));
+  EXPECT_TRUE(NarrowWindowSums::New(280, 320, {3, 7, 0}, 2, 255, zentrova_test::StageWorkspace())
+                  ->MeanMultipliers(1));
+  EXPECT_TRUE(NarrowWindowSums::New(16, 16, {16, 0, 0}, 1, 1, zentrova_test::StageWorkspace())
+                  ->MeanMultipliers(0));
+  EXPECT_FALSE(NarrowWindowSums::New(17, 16, {16, 0, 0}, 1, 1, zentrova_test::StageWorkspace())
+                   ->MeanMultipliers(0));
+  EXPECT_FALSE(NarrowWindowSums::New(1, 257, {128, 0, 0}, 1, 255, zentrova_test::StageWorkspace())
+                   ->MeanMultipliers(0));
+  EXPECT_FALSE(NarrowWindowSums::New(10, 10, {1, 1, 1}, 0, 255, zentrova_test::StageWorkspace()));
+  EXPECT_FALSE(NarrowWindowSums::New(10, 10, {1, 1, 1}, 4, 255, zentrova_test::StageWorkspace()));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "image/neighbourhood_filters.h"
+#include "stage_workspace.h"
 #include "test_support.h"
 
 namespace zentrova {
@@ -41,7 +42,7 @@ std::vector<uint8_t> Pixels(const RowImage& image) {
 TEST(Mean3x3, SingleWhitePixelSpreadsOverItsNeighbourhood) {
   RowImage image = zentrova_test::Filled(0, 7, 7);
   image.At(3, 3) = 255;
-  Mean3x3(image);
+  Mean3x3(image, zentrova_test::StageWorkspace());
   for (int y = 0; y < 7; ++y)
     for (int x = 0; x < 7; ++x)
       EXPECT_EQ(image.At(x, y), std::abs(x - 3) <= 1 && std::abs(y - 3) <= 1 ? 28 : 0) << x << y;
@@ -50,7 +51,7 @@ TEST(Mean3x3, SingleWhitePixelSpreadsOverItsNeighbourhood) {
 TEST(Mean3x3, CornerAndEdgeWindowsAreClipped) {
   RowImage image = zentrova_test::Filled(0, 5, 5);
   image.At(0, 0) = 255;
-  Mean3x3(image);
+  Mean3x3(image, zentrova_test::StageWorkspace());
   EXPECT_EQ(image.At(0, 0), 255 / 4);
   EXPECT_EQ(image.At(1, 0), 255 / 6);
   EXPECT_EQ(image.At(0, 1), 255 / 6);
@@ -71,9 +72,9 @@ TEST(BoxMean, MatchesNaiveClippedMean) {
       RowImage image = RandomImage(s.width, s.height, seed++);
       const RowImage expected = NaiveBoxMean(image, radius);
       if (radius == 1) {
-        Mean3x3(image);
+        Mean3x3(image, zentrova_test::StageWorkspace());
       } else {
-        BoxMean(image, radius);
+        BoxMean(image, radius, zentrova_test::StageWorkspace());
       }
       EXPECT_EQ(Pixels(image), Pixels(expected))
           << s.width << "x" << s.height << " radius " << radius;
@@ -85,7 +86,7 @@ TEST(BoxMean, NonPositiveRadiusLeavesTheImage) {
   for (int radius : {0, -1, -2147483647 - 1}) {
     RowImage image = RandomImage(11, 9, 7);
     const std::vector<uint8_t> before = Pixels(image);
-    BoxMean(image, radius);
+    BoxMean(image, radius, zentrova_test::StageWorkspace());
     EXPECT_EQ(Pixels(image), before) << radius;
   }
 }
@@ -95,7 +96,7 @@ TEST(BoxMean, HugeRadiusIsTheWholeImageMean) {
   const std::vector<uint8_t> before = Pixels(image);
   int sum = 0;
   for (uint8_t v : before) sum += v;
-  BoxMean(image, 2147483647);
+  BoxMean(image, 2147483647, zentrova_test::StageWorkspace());
   EXPECT_EQ(Pixels(image), std::vector<uint8_t>(20, uint8_t(sum / 20)));
 }
 

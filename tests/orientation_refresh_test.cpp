@@ -7,6 +7,7 @@
 #include "extract/enhance/refresh_orientation.h"
 #include "extract/enhance/resmooth_binary.h"
 #include "extract/enhance/smooth_by_level.h"
+#include "stage_workspace.h"
 #include "test_support.h"
 
 namespace zentrova {
@@ -59,7 +60,7 @@ TEST(ResmoothBinary, EachPassReadsTheImageAsItWasAtItsStart) {
         }
       }
     }
-    ResmoothBinary(image, orientation, 12, 2);
+    ResmoothBinary(image, orientation, {.half = 12, .passes = 2}, zentrova_test::StageWorkspace());
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x)
         ASSERT_EQ(image.At(x, y), expected.At(x, y))
@@ -75,7 +76,8 @@ TEST(ResmoothBinary, StripesOfWidthOneKeepTheirDirection) {
     for (int y = 0; y < 34; ++y)
       for (int x = 0; x < 30; ++x) image.At(x, y) = ((horizontal ? y : x) % 2) * 255;
     const RowImage before = Copy(image);
-    ResmoothBinary(image, Filled(0, 30, 34), 12, 2);
+    ResmoothBinary(image, Filled(0, 30, 34), {.half = 12, .passes = 2},
+                   zentrova_test::StageWorkspace());
     for (int y = 0; y < 34; ++y)
       for (int x = 0; x < 30; ++x) ASSERT_EQ(image.At(x, y), before.At(x, y)) << horizontal;
   }
@@ -114,8 +116,10 @@ TEST(RefreshOrientation, CodesFlatMarksAndLevelsFromTheWindowSums) {
       const RowImage density_before = Copy(density);
       const RowImage flat_before = Copy(flat);
       const SingularList singular = OnePoint(-10, height / 2);
-      RefreshOrientation(gray, density, orientation, singular, 12, g.upper, g.lower, g.base, g.span,
-                         flat);
+      RefreshOrientation(
+          gray, density, orientation, singular,
+          {.half = 12, .upper = g.upper, .lower = g.lower, .base = g.base, .span = g.span}, flat,
+          zentrova_test::StageWorkspace());
       for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
           const DifferenceSums energy = WindowEnergies(WindowSumsAt(gray, x, y, 12));
@@ -149,8 +153,9 @@ TEST(RefreshOrientation, UniformAreaIsNotFlatAndSmoothedFullyAwayFromSingularPoi
   orientation.At(20, 20) = kBackgroundBit | 5;
   RowImage density = Filled(0xF8, 100, 100);
   RowImage flat = Filled(0, 100, 100);
-  RefreshOrientation(Filled(90, 100, 100), density, orientation, OnePoint(50, 50), 12, 30, 20, 0, 4,
-                     flat);
+  RefreshOrientation(Filled(90, 100, 100), density, orientation, OnePoint(50, 50),
+                     {.half = 12, .upper = 30, .lower = 20, .base = 0, .span = 4}, flat,
+                     zentrova_test::StageWorkspace());
   EXPECT_EQ(orientation.At(0, 0), kNoDirection);
   EXPECT_EQ(orientation.At(20, 20), kBackgroundBit | kNoDirection);
   EXPECT_EQ(flat.At(0, 0), 0);
@@ -187,7 +192,7 @@ TEST(SmoothByLevel, LevelsCountDownOnePassAtATime) {
         }
       }
     }
-    SmoothByLevel(density, orientation, gray);
+    SmoothByLevel(density, orientation, gray, zentrova_test::StageWorkspace());
     for (int y = 0; y < height; ++y) {
       for (int x = 0; x < width; ++x) {
         ASSERT_EQ(gray.At(x, y), expected_gray.At(x, y)) << x << "," << y;

@@ -10,6 +10,7 @@
 #include "enhance_test_support.h"
 #include "extract/enhance/direction_kernels.h"
 #include "extract/enhance/oriented_mean.h"
+#include "stage_workspace.h"
 #include "test_support.h"
 
 namespace zentrova {
@@ -113,7 +114,8 @@ TEST(OrientedMeanPass, EveryPixelIsTheClippedMeanOfTheImageBeforeThePass) {
   for (auto [width, height] : sizes) {
     for (Fill fill : {Fill::kRandom, Fill::kZero, Fill::kFull, Fill::kAlternating}) {
       RowImage image = TestImage(width, height, fill, ++seed);
-      std::optional<OrientedMeanPass> pass = OrientedMeanPass::New(image);
+      std::optional<OrientedMeanPass> pass =
+          OrientedMeanPass::New(image, zentrova_test::StageWorkspace());
       ASSERT_TRUE(pass);
       std::mt19937 random(seed);
       CheckPass(*pass, image, EveryRow(height), random);
@@ -133,7 +135,8 @@ TEST(OrientedMeanPass, CodesThatChangeSlowlyAcrossTheRow) {
   for (auto [width, height] : {std::pair{280, 320}, std::pair{37, 19}}) {
     for (Fill fill : {Fill::kRandom, Fill::kFull, Fill::kAlternating}) {
       RowImage image = TestImage(width, height, fill, ++seed);
-      std::optional<OrientedMeanPass> pass = OrientedMeanPass::New(image);
+      std::optional<OrientedMeanPass> pass =
+          OrientedMeanPass::New(image, zentrova_test::StageWorkspace());
       ASSERT_TRUE(pass);
       std::mt19937 random(seed);
       CheckPass(*pass, image, EveryRow(height), random, SmoothCodes);
@@ -154,7 +157,8 @@ TEST(OrientedMeanPass, GroupsAtTheEdgesOfAWindowOfCodes) {
   for (const auto& span : spans) {
     RowImage image = TestImage(width, 2 * kMaxKernelReach + 1, Fill::kRandom, 7);
     const RowImage before = Copy(image);
-    std::optional<OrientedMeanPass> pass = OrientedMeanPass::New(image);
+    std::optional<OrientedMeanPass> pass =
+        OrientedMeanPass::New(image, zentrova_test::StageWorkspace());
     ASSERT_TRUE(pass);
     std::vector<uint8_t> codes(size_t(width), kKeepPixel);
     for (int base = 0; base < kDirectionCodes; base += 4) {
@@ -169,10 +173,10 @@ TEST(OrientedMeanPass, GroupsAtTheEdgesOfAWindowOfCodes) {
     }
     const int y = kMaxKernelReach;
     for (int x = 0; x < width; ++x) {
-      const int expected = codes[size_t(x)] == kKeepPixel
-                               ? before.At(x, y)
-                               : OrientedMeanClipped(before.rows(), width, image.height(), x, y,
-                                                     codes[size_t(x)]);
+      const int expected =
+          codes[size_t(x)] == kKeepPixel
+              ? before.At(x, y)
+              : OrientedMeanClipped(before.rows(), width, image.height(), x, y, codes[size_t(x)]);
       ASSERT_EQ(image.At(x, y), expected) << "column " << x << " code " << int(codes[size_t(x)]);
     }
   }
@@ -186,7 +190,8 @@ TEST(OrientedMeanPass, ExtremeSumsOfEveryKernel) {
     RowImage image = zentrova_test::Filled(uint8_t(fill), width, 2 * kMaxKernelReach + 3);
     image.At(width / 2, kMaxKernelReach + 1) = 255;
     const RowImage before = Copy(image);
-    std::optional<OrientedMeanPass> pass = OrientedMeanPass::New(image);
+    std::optional<OrientedMeanPass> pass =
+        OrientedMeanPass::New(image, zentrova_test::StageWorkspace());
     ASSERT_TRUE(pass);
     for (int y = 0; y < image.height(); ++y) {
       for (int x = 0; x < width; ++x) pass->codes()[x] = uint8_t((x + y) % kDirectionCodes);

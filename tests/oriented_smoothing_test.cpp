@@ -6,6 +6,7 @@
 #include "extract/enhance/direction_kernels.h"
 #include "extract/enhance/oriented_mean.h"
 #include "extract/enhance/smooth_along_orientation.h"
+#include "stage_workspace.h"
 #include "test_support.h"
 
 namespace zentrova {
@@ -163,7 +164,7 @@ TEST(SmoothAlongOrientation, EveryValueComesFromTheImageBeforeThePass) {
     RowImage gray = RandomImage(width, height, 3);
     const RowImage orientation = RandomOrientation(width, height, 5);
     const RowImage before = Copy(gray);
-    SmoothAlongOrientation(orientation, gray);
+    SmoothAlongOrientation(orientation, gray, zentrova_test::StageWorkspace());
     for (int y = 0; y < height; ++y) {
       for (int x = 0; x < width; ++x) {
         const int expected = zentrova_test::IsBackground(orientation, x, y)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "extract/extract_types.h"
+#include "stage_workspace.h"
 #include "test_support.h"
 
 namespace zentrova {
@@ -17,10 +18,12 @@ struct Result {
 };
 
 Result Estimate(RowImage gray, int half = 12, uint8_t orientation_fill = 0) {
-  Result r{
-      std::move(gray), zentrova_test::Filled(orientation_fill, gray.width(), gray.height()), {}};
+  const int width = gray.width();
+  const int height = gray.height();
+  Result r{std::move(gray), zentrova_test::Filled(orientation_fill, width, height), {}};
   r.anisotropy.assign(size_t(r.coherence.width()) * r.coherence.height(), 99);
-  PixelOrientation(r.coherence, r.orientation, half, r.anisotropy.data());
+  PixelOrientation(r.coherence, r.orientation, {.half = half}, r.anisotropy.data(),
+                   zentrova_test::StageWorkspace());
   return r;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "extract/extract_features.h"
+#include "stage_recorder.h"
 #include "template/feature_template.h"
 #include "test_support.h"
 #include "zentrova/zentrova.h"
@@ -14,26 +15,8 @@
 namespace zentrova {
 namespace {
 
-struct Captured {
-  std::vector<uint8_t> ridge_map;
-  std::vector<uint8_t> skeleton;
-  int width = 0;
-};
-
-void ZENTROVA_CALL Capture(const char* stage, int32_t width, int32_t height, const uint8_t* pixels,
-                           void* user) {
-  auto* captured = static_cast<Captured*>(user);
-  const std::string name = stage;
-  std::vector<uint8_t>* target = name == "ridge-map"  ? &captured->ridge_map
-                                 : name == "skeleton" ? &captured->skeleton
-                                                      : nullptr;
-  if (target == nullptr) return;
-  target->assign(pixels, pixels + width * height);
-  captured->width = width;
-}
-
 struct PrintResult {
-  Captured images;
+  zentrova_test::StageRecording run;
   int ridge_density = -1;  // -1 when the print was rejected before the ridge map
 };
 
@@ -42,21 +25,20 @@ PrintResult Extract(const std::string& set, const std::string& name) {
   EXPECT_TRUE(print) << set << " " << name;
   PrintResult result;
   if (!print) return result;
-  std::array<uint8_t, kTemplateSize> feature{};
-  const int code =
-      ExtractFeatures(print->pixels.data(), feature.data(), StageObserver{Capture, &result.images});
-  if (result.images.ridge_map.empty()) return result;
-  if (code == ZENTROVA_OK) Encoder(feature.data(), kTemplateSize);
+  result.run = zentrova_test::RecordStages(print->pixels);
+  if (!result.run.Find("ridge-map")) return result;
+  std::vector<uint8_t>& feature = result.run.feature;
+  if (result.run.result == ZENTROVA_OK) Encoder(feature.data(), kTemplateSize);
   result.ridge_density = ReadInt16(feature.data(), kRidgeDensityOffset);
   return result;
 }
 
-bool HasBlack2x2(const std::vector<uint8_t>& image, int width) {
-  const int height = int(image.size()) / width;
-  for (int y = 0; y + 1 < height; ++y)
-    for (int x = 0; x + 1 < width; ++x) {
-      const uint8_t* a = &image[y * width + x];
-      if (a[0] == 0 && a[1] == 0 && a[width] == 0 && a[width + 1] == 0) return true;
+bool HasBlack2x2(const RowImage& image) {
+  for (int y = 0; y + 1 < image.height(); ++y)
+    for (int x = 0; x + 1 < image.width(); ++x) {
+      if (image.At(x, y) == 0 && image.At(x + 1, y) == 0 && image.At(x, y + 1) == 0 &&
+          image.At(x + 1, y + 1) == 0)
+        return true;
     }
   return false;
 }
@@ -70,9 +52,13 @@ TEST(RidgeEnhancementOnPrints, BinaryRidgeMapThinSkeletonAndPlausibleDensity) {
       const PrintResult r = Extract(set, name);
       if (r.ridge_density < 0) continue;
       ++extracted;
-      for (uint8_t v : r.images.ridge_map) ASSERT_TRUE(v == 0 || v == 255) << set << " " << name;
-      ASSERT_FALSE(r.images.skeleton.empty()) << set << " " << name;
-      EXPECT_FALSE(HasBlack2x2(r.images.skeleton, r.images.width)) << set << " " << name;
+      const RowImage& ridge_map = *r.run.Find("ridge-map");
+      for (int y = 0; y < ridge_map.height(); ++y)
+        for (int x = 0; x < ridge_map.width(); ++x)
+          ASSERT_TRUE(ridge_map.At(x, y) == 0 || ridge_map.At(x, y) == 255) << set << " " << name;
+      const RowImage* skeleton = r.run.Find("skeleton");
+      ASSERT_TRUE(skeleton) << set << " " << name;
+      EXPECT_FALSE(HasBlack2x2(*skeleton)) << set << " " << name;
       if (r.ridge_density >= 50 && r.ridge_density <= 200) ++plausible;
     }
   }

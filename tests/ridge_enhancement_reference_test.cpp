@@ -21,6 +21,8 @@
 #include "extract/enhance/smooth_by_level.h"
 #include "extract/frontend/pixel_orientation.h"
 #include "image/neighbourhood_filters.h"
+#include "rectangle_sums.h"
+#include "stage_workspace.h"
 #include "test_support.h"
 
 namespace zentrova {
@@ -29,40 +31,7 @@ namespace {
 using zentrova_test::Copy;
 using zentrova_test::IsBackground;
 using zentrova_test::OnePoint;
-
-// Sums of a per-pixel value over clipped rectangles.
-class AreaSums {
- public:
-  AreaSums(int width, int height, const std::function<int64_t(int, int)>& value)
-      : width_(width), height_(height), sums_(size_t(width + 1) * (height + 1), 0) {
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x)
-        At(x + 1, y + 1) = value(x, y) + At(x, y + 1) + At(x + 1, y) - At(x, y);
-  }
-  // Sum over the (2r+1)-square centred on (x, y), clipped; count = its pixels.
-  int64_t Window(int x, int y, int r, int64_t* count = nullptr) const {
-    const int x0 = std::max(0, x - r), x1 = std::min(width_ - 1, x + r);
-    const int y0 = std::max(0, y - r), y1 = std::min(height_ - 1, y + r);
-    if (count) *count = int64_t{x1 - x0 + 1} * (y1 - y0 + 1);
-    return At(x1 + 1, y1 + 1) - At(x0, y1 + 1) - At(x1 + 1, y0) + At(x0, y0);
-  }
-
- private:
-  int64_t& At(int x, int y) { return sums_[size_t(y) * (width_ + 1) + x]; }
-  int64_t At(int x, int y) const { return sums_[size_t(y) * (width_ + 1) + x]; }
-  int width_, height_;
-  std::vector<int64_t> sums_;
-};
-
-int ClippedMeans(const AreaSums& sums, int x, int y, int r) {
-  int64_t count = 0;
-  const int64_t sum = sums.Window(x, y, r, &count);
-  return int(sum / count);
-}
-
-AreaSums PixelSums(const RowImage& image) {
-  return AreaSums(image.width(), image.height(), [&](int x, int y) { return image.At(x, y); });
-}
+using zentrova_test::RectangleSums;
 
 // The oriented mean, every cell checked against the image.
 int ReferenceOrientedMean(const RowImage& image, int x, int y, int code) {
@@ -89,7 +58,7 @@ int ReferenceOrientedMean(const RowImage& image, int x, int y, int code) {
 // The window energies of every pixel, from the difference terms of the image.
 std::vector<DifferenceSums> ReferenceEnergies(const RowImage& image, int half) {
   const int width = image.width(), height = image.height();
-  std::vector<AreaSums> terms;
+  std::vector<RectangleSums> terms;
   for (int t = 0; t < kDifferenceTerms; ++t) {
     terms.emplace_back(width, height, [&](int x, int y) -> int64_t {
       if (x < 1 || y < 1 || x > width - 2 || y > height - 2) return 0;
@@ -125,16 +94,16 @@ void ReferenceSmoothAlongOrientation(Images& i) {
 }
 
 void ReferenceBoxMean(RowImage& image, int r) {
-  const AreaSums sums = PixelSums(image);
+  const RectangleSums sums = RectangleSums::Of(image);
   for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) image.At(x, y) = uint8_t(ClippedMeans(sums, x, y, r));
+    for (int x = 0; x < image.width(); ++x) image.At(x, y) = uint8_t(sums.Mean(x, y, r));
 }
 
 void ReferenceBinarizeLocalMean(Images& i) {
-  const AreaSums sums = PixelSums(i.gray);
+  const RectangleSums sums = RectangleSums::Of(i.gray);
   for (int y = 0; y < i.gray.height(); ++y) {
     for (int x = 0; x < i.gray.width(); ++x) {
-      const int threshold = (ClippedMeans(sums, x, y, 3) + ClippedMeans(sums, x, y, 7)) / 2;
+      const int threshold = (sums.Mean(x, y, 3) + sums.Mean(x, y, 7)) / 2;
       i.scratch.At(x, y) =
           IsBackground(i.orientation, x, y) || i.gray.At(x, y) >= threshold ? 255 : 0;
     }
@@ -148,8 +117,8 @@ void ReferenceRidgeDensityMap(Images& i) {
     return x >= 1 && y >= 1 && x <= width - 2 && y <= height - 2 &&
            !IsBackground(i.orientation, x, y);
   };
-  const AreaSums fg(width, height, counted);
-  const AreaSums edges(width, height, [&](int x, int y) {
+  const RectangleSums fg(width, height, counted);
+  const RectangleSums edges(width, height, [&](int x, int y) {
     if (!counted(x, y)) return false;
     int block = 0;
     for (int dy = -1; dy <= 1; ++dy)
@@ -168,12 +137,12 @@ void ReferenceRidgeDensityMap(Images& i) {
 }
 
 void ReferenceBinarizeByDensity(Images& i) {
-  const AreaSums sums = PixelSums(i.gray);
+  const RectangleSums sums = RectangleSums::Of(i.gray);
   for (int y = 0; y < i.gray.height(); ++y) {
     for (int x = 0; x < i.gray.width(); ++x) {
       if (IsBackground(i.orientation, x, y)) continue;
       const int d = i.scratch.At(x, y);
-      const int mean = ClippedMeans(sums, x, y, d >= 130 ? 3 : d >= 115 ? 5 : 7);
+      const int mean = sums.Mean(x, y, d >= 130 ? 3 : d >= 115 ? 5 : 7);
       i.gray.At(x, y) = i.gray.At(x, y) < mean ? 0 : 255;
     }
   }
@@ -255,31 +224,60 @@ void CheckStages(const Images& start, const SingularList& singular, const std::s
     const char* stage;
     std::function<void(Images&)> run, reference;
   } stages[] = {
-      {"SmoothAlongOrientation", [](Images& i) { SmoothAlongOrientation(i.orientation, i.gray); },
+      {"SmoothAlongOrientation",
+       [](Images& i) {
+         SmoothAlongOrientation(i.orientation, i.gray, zentrova_test::StageWorkspace());
+       },
        ReferenceSmoothAlongOrientation},
-      {"Mean3x3", [](Images& i) { Mean3x3(i.gray); },
+      {"Mean3x3", [](Images& i) { Mean3x3(i.gray, zentrova_test::StageWorkspace()); },
        [](Images& i) { ReferenceBoxMean(i.gray, 1); }},
       {"BinarizeLocalMean",
-       [](Images& i) { BinarizeLocalMean(i.scratch, i.gray, i.orientation, 3, 7); },
+       [](Images& i) {
+         BinarizeLocalMean(i.scratch, i.gray, i.orientation, {.small_radius = 3, .large_radius = 7},
+                           zentrova_test::StageWorkspace());
+       },
        ReferenceBinarizeLocalMean},
-      {"RidgeDensityMap", [](Images& i) { RidgeDensityMap(i.scratch, i.orientation, 16); },
+      {"RidgeDensityMap",
+       [](Images& i) {
+         RidgeDensityMap(i.scratch, i.orientation, {.half_window = 16},
+                         zentrova_test::StageWorkspace());
+       },
        ReferenceRidgeDensityMap},
-      {"BoxMean", [](Images& i) { BoxMean(i.scratch, 16); },
+      {"BoxMean", [](Images& i) { BoxMean(i.scratch, 16, zentrova_test::StageWorkspace()); },
        [](Images& i) { ReferenceBoxMean(i.scratch, 16); }},
       {"BinarizeByDensity",
-       [](Images& i) { BinarizeByDensity(i.gray, i.scratch, i.orientation, 130, 115, 3, 5, 7); },
+       [](Images& i) {
+         BinarizeByDensity(
+             i.gray, i.scratch, i.orientation,
+             {.upper = 130, .lower = 115, .small_radius = 3, .middle_radius = 5, .large_radius = 7},
+             zentrova_test::StageWorkspace());
+       },
        ReferenceBinarizeByDensity},
-      {"ResmoothBinary", [](Images& i) { ResmoothBinary(i.gray, i.orientation, 12, 2); },
+      {"ResmoothBinary",
+       [](Images& i) {
+         ResmoothBinary(i.gray, i.orientation, {.half = 12, .passes = 2},
+                        zentrova_test::StageWorkspace());
+       },
        ReferenceResmoothBinary},
       {"RefreshOrientation",
        [&](Images& i) {
-         RefreshOrientation(i.gray, i.scratch, i.orientation, singular, 12, 30, 20, 0, 4, i.flat);
+         RefreshOrientation(i.gray, i.scratch, i.orientation, singular,
+                            {.half = 12, .upper = 30, .lower = 20, .base = 0, .span = 4}, i.flat,
+                            zentrova_test::StageWorkspace());
        },
        [&](Images& i) { ReferenceRefreshOrientation(i, singular); }},
-      {"SmoothByLevel", [](Images& i) { SmoothByLevel(i.scratch, i.orientation, i.gray); },
+      {"SmoothByLevel",
+       [](Images& i) {
+         SmoothByLevel(i.scratch, i.orientation, i.gray, zentrova_test::StageWorkspace());
+       },
        ReferenceSmoothByLevel},
       {"BinarizeByDensity again",
-       [](Images& i) { BinarizeByDensity(i.gray, i.scratch, i.orientation, 130, 115, 3, 5, 7); },
+       [](Images& i) {
+         BinarizeByDensity(
+             i.gray, i.scratch, i.orientation,
+             {.upper = 130, .lower = 115, .small_radius = 3, .middle_radius = 5, .large_radius = 7},
+             zentrova_test::StageWorkspace());
+       },
        ReferenceBinarizeByDensity},
   };
   for (const auto& stage : stages) {
@@ -298,7 +296,8 @@ Images PrintImages(const zentrova_io::GrayImage& print) {
   LoadRowImage(i.gray, print.pixels.data());
   CopyRowImage(i.scratch, i.gray);
   std::vector<uint8_t> anisotropy(size_t(kImageWidth) * kImageHeight);
-  PixelOrientation(i.scratch, i.orientation, 12, anisotropy.data());
+  PixelOrientation(i.scratch, i.orientation, {.half = 12}, anisotropy.data(),
+                   zentrova_test::StageWorkspace());
   for (int y = 0; y < kImageHeight; ++y)
     for (int x = 0; x < kImageWidth; ++x)
       if (!InsideEllipse(x, y, kImageWidth, kImageHeight, -20) || (x * 7 + y * 13) % 97 == 0)

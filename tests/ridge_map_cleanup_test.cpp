@@ -7,6 +7,7 @@
 #include "extract/enhance/majority_filter_3x3.h"
 #include "extract/enhance/whiten_background.h"
 #include "extract/extract_types.h"
+#include "stage_workspace.h"
 #include "test_support.h"
 
 namespace zentrova {
@@ -29,7 +30,7 @@ TEST(MajorityFilter3x3, WhiteNeedsFiveOfNine) {
   };
   for (const Case& c : cases) {
     RowImage image = FromAscii(c.rows, 255, 0);
-    MajorityFilter3x3(image);
+    MajorityFilter3x3(image, zentrova_test::StageWorkspace());
     EXPECT_EQ(image.At(2, 2), c.centre) << c.rows[1] << "/" << c.rows[2] << "/" << c.rows[3];
   }
 }
@@ -37,7 +38,7 @@ TEST(MajorityFilter3x3, WhiteNeedsFiveOfNine) {
 TEST(MajorityFilter3x3, GrayBlocksSplitAtSum1152) {
   for (auto [gray, expected] : {std::pair{128, 255}, std::pair{127, 0}}) {
     RowImage image = Filled(uint8_t(gray), 5, 5);
-    MajorityFilter3x3(image);
+    MajorityFilter3x3(image, zentrova_test::StageWorkspace());
     EXPECT_EQ(image.At(2, 2), expected) << gray;
   }
 }
@@ -51,7 +52,7 @@ TEST(MajorityFilter3x3, VotesOnTheImageBeforeThePassAndWhitensTheBorder) {
     for (int x = 0; x < image.width(); ++x) image.At(x, y) = uint8_t(random() % 3 * 127);
   RowImage before = Filled(0, 23, 17);
   CopyRowImage(before, image);
-  MajorityFilter3x3(image);
+  MajorityFilter3x3(image, zentrova_test::StageWorkspace());
   for (int y = 0; y < image.height(); ++y) {
     for (int x = 0; x < image.width(); ++x) {
       int expected = 255;
@@ -82,7 +83,7 @@ TEST(FillWhiteIslands, FillsRegionsOfAtMost32Pixels) {
   for (auto [rows, expected] : {std::pair{thirty_two, 0}, std::pair{thirty_three, 255}}) {
     RowImage ridges = Ridges(rows);
     const RowImage orientation = Filled(0, 20, 12);
-    FillWhiteIslands(orientation, ridges);
+    FillWhiteIslands(orientation, ridges, zentrova_test::StageWorkspace());
     for (int y = 0; y < 12; ++y)
       for (int x = 0; x < 20; ++x) {
         const int drawn = rows[y][x] == '#' ? expected : 0;
@@ -106,7 +107,7 @@ TEST(FillWhiteIslands, KeepsRegionsThatReachTheBorderOrStartOnBackground) {
                  "....................", "....................", "....................",
                  "....................", "....................", "...................."},
                 kBackgroundBit, 0);
-  FillWhiteIslands(orientation, ridges);
+  FillWhiteIslands(orientation, ridges, zentrova_test::StageWorkspace());
   for (int y = 0; y < 12; ++y)
     for (int x = 0; x < 20; ++x) {
       const bool island = x == 2 && y == 7;  // the only speck away from border and background
@@ -123,7 +124,7 @@ TEST(FillWhiteIslands, RegionLeadingUpIntoAFailedFillStaysWhite) {
   rows[5] = "..#.................";
   rows[6] = "..##................";
   RowImage ridges = Ridges(rows);
-  FillWhiteIslands(Filled(0, 20, 12), ridges);
+  FillWhiteIslands(Filled(0, 20, 12), ridges, zentrova_test::StageWorkspace());
   EXPECT_EQ(ridges.At(2, 6), 255);
   EXPECT_EQ(ridges.At(3, 6), 255);
 }
@@ -137,8 +138,8 @@ TEST(RidgeMapCleanup, LeavesOnlyBlackAndWhiteWithWhiteBackground) {
       ridges.At(x, y) = uint8_t(random());
       orientation.At(x, y) = uint8_t(random() % 5 == 0 ? kBackgroundBit | 3 : 3);
     }
-  MajorityFilter3x3(ridges);
-  FillWhiteIslands(orientation, ridges);
+  MajorityFilter3x3(ridges, zentrova_test::StageWorkspace());
+  FillWhiteIslands(orientation, ridges, zentrova_test::StageWorkspace());
   WhitenBackground(ridges, orientation);
   for (int y = 0; y < 30; ++y)
     for (int x = 0; x < 40; ++x) {
@@ -201,7 +202,7 @@ TEST(FillWhiteIslands, MatchesLiteralFillOnRandomMaps) {
           }
         RowImage expected = Filled(0, width, height);
         std::copy_n(ridges.data(), width * height, expected.data());
-        FillWhiteIslands(orientation, ridges);
+        FillWhiteIslands(orientation, ridges, zentrova_test::StageWorkspace());
         ReferenceFillWhiteIslands(orientation, expected);
         for (int y = 0; y < height; ++y)
           for (int x = 0; x < width; ++x)

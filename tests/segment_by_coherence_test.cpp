@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "extract/extract_types.h"
+#include "stage_workspace.h"
 #include "test_support.h"
 
 namespace zentrova {
@@ -20,7 +21,8 @@ TEST(SegmentByCoherence, MajorityBoundary) {
     RowImage coherence = Filled(196, 100, 100);  // 196 is not clear
     for (int k = 0; k < clear; ++k) coherence.At(34 + k % 33, 34 + k / 33) = 195;
     RowImage orientation = Filled(30, 100, 100);
-    SegmentByCoherence(coherence, orientation, SingularList{}, 16, 196);
+    SegmentByCoherence(coherence, orientation, SingularList{}, {.half = 16, .limit = 196},
+                       zentrova_test::StageWorkspace());
     EXPECT_EQ(Background(orientation, 50, 50), clear == 544) << clear;
     EXPECT_EQ(orientation.At(50, 50) & kCodeMask, 30);
   }
@@ -43,7 +45,8 @@ TEST(SegmentByCoherence, CornersNeedASingularPoint) {
       points.points[0] = {int16_t(c.point), int16_t(c.point), 0, 1};
     }
     RowImage orientation = Filled(0);
-    SegmentByCoherence(coherence, orientation, points, 16, 196);
+    SegmentByCoherence(coherence, orientation, points, {.half = 16, .limit = 196},
+                       zentrova_test::StageWorkspace());
     EXPECT_EQ(Background(orientation, c.x, c.y), c.background)
         << c.point << ": " << c.x << "," << c.y;
     EXPECT_TRUE(Background(orientation, kImageWidth - 1, kImageHeight - 1));
@@ -58,7 +61,8 @@ TEST(SegmentByCoherence, SingularPointsKeepTheirSurroundings) {
   SingularList points;
   points.count = 1;
   points.points[0] = {60, 60, 0, 1};
-  SegmentByCoherence(coherence, orientation, points, 16, 196);
+  SegmentByCoherence(coherence, orientation, points, {.half = 16, .limit = 196},
+                     zentrova_test::StageWorkspace());
   struct Case {
     int x, y;
     bool background;

@@ -129,6 +129,13 @@ TEST(SingularPointDirection, MatchesTheSearchWrittenOut) {
             << "kind " << kind << " at " << x << "," << y;
         directed += expected >= 0 ? 1 : 0;
       }
+    // The ring exactly touching each edge, and one pixel past it: where the
+    // search stops trusting that every ray pixel lies inside.
+    for (int x : {39, 40, 41, 88, 89, 90, 91})
+      for (int y : {39, 40, 41, 68, 69, 70, 71}) {
+        ASSERT_EQ(SingularPointDirection(x, y, field), ReferenceSingularDirection(x, y, field))
+            << "kind " << kind << " at " << x << "," << y;
+      }
     EXPECT_GT(directed, 50) << "kind " << kind;
   }
 }

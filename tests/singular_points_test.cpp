@@ -226,14 +226,19 @@ TEST(FindSingularPoints, TakesTheFirstTenRegionsInScanOrder) {
   EXPECT_EQ(scene.flat.At(210, 100), 1);
 }
 
+// Background on every side and corner of the 21 x 21 square, and just
+// outside it.
 TEST(FindSingularPoints, DropsCandidatesWithBackgroundWithin10Pixels) {
   using P = std::vector<std::pair<int, int>>;
-  for (int distance : {10, 11}) {
-    SingularScene scene;
-    scene.flat.At(140, 160) = 1;
-    scene.orientation.At(140 - distance, 160) = kBackgroundBit;
-    EXPECT_EQ(scene.Points(), (distance == 10 ? P{} : P{{140, 160}})) << distance;
-  }
+  const std::pair<int, int> sides[] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {1, 1}, {-1, -1}};
+  for (const auto& [sx, sy] : sides)
+    for (int distance : {10, 11}) {
+      SingularScene scene;
+      scene.flat.At(140, 160) = 1;
+      scene.orientation.At(140 + sx * distance, 160 + sy * distance) = kBackgroundBit;
+      EXPECT_EQ(scene.Points(), (distance == 10 ? P{} : P{{140, 160}}))
+          << distance << " towards " << sx << "," << sy;
+    }
 }
 
 // The whole search with the scan of the flat-region image written out pixel

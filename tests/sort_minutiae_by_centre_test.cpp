@@ -37,6 +37,15 @@ TEST(SortMinutiaeByCentre, CentreIsTheMeanOfTwoCores) {
   EXPECT_EQ(MinutiaOrder(t), (std::vector<int>{1, 0, 2}));
 }
 
+// A core pointing at 0 degrees is a core: only a negative direction marks a
+// point without one.
+TEST(SortMinutiaeByCentre, ACorePointingAtZeroDegreesCounts) {
+  auto t =
+      MakeTemplate({{100, 100, 0}, {181, 101, 200}}, {{100, 100, 0}, {141, 100, 0}, {181, 101, 0}});
+  SortMinutiaeByCentre(t.data());
+  EXPECT_EQ(MinutiaOrder(t), (std::vector<int>{1, 0, 2}));
+}
+
 TEST(SortMinutiaeByCentre, WithoutCoresUsesTheMinutiaCentroid) {
   // Centroid (100, 100); the delta at (10, 10) is ignored.
   auto t =

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "extract/enhance/thin_ridges.h"
+#include "stage_workspace.h"
 #include "test_support.h"
 
 namespace zentrova {
@@ -69,7 +70,7 @@ TEST(ThinRidges, ThinsToKnownSkeletons) {
   };
   for (const ThinCase& c : cases) {
     RowImage image = FromAscii(c.before);
-    ThinRidges(image, 12);
+    ThinRidges(image, {.max_iterations = 12}, zentrova_test::StageWorkspace());
     EXPECT_EQ(ToAscii(image), c.after) << c.name;
   }
 }
@@ -77,7 +78,7 @@ TEST(ThinRidges, ThinsToKnownSkeletons) {
 TEST(ThinRidges, NeverExaminesTheBorder) {
   // A solid black image: every inner pixel but the border may be peeled.
   RowImage image = FromAscii(std::vector<std::string>(8, "##########"));
-  ThinRidges(image, 12);
+  ThinRidges(image, {.max_iterations = 12}, zentrova_test::StageWorkspace());
   for (int x = 0; x < 10; ++x) {
     EXPECT_EQ(image.At(x, 0), 0);
     EXPECT_EQ(image.At(x, 7), 0);
@@ -96,7 +97,7 @@ TEST(ThinRidges, StopsAtTheIterationLimit) {
       if ((x - 30) * (x - 30) + (y - 30) * (y - 30) <= 28 * 28) rows[y][x] = '#';
   auto black_after = [&](int limit) {
     RowImage image = FromAscii(rows);
-    ThinRidges(image, limit);
+    ThinRidges(image, {.max_iterations = limit}, zentrova_test::StageWorkspace());
     int black = 0;
     for (int y = 0; y < 61; ++y)
       for (int x = 0; x < 61; ++x) black += image.At(x, y) == 0;
@@ -106,7 +107,7 @@ TEST(ThinRidges, StopsAtTheIterationLimit) {
   EXPECT_GT(black_after(12), black_after(13));
   // Given enough iterations the disc ends in a skeleton with no 2 x 2 block.
   RowImage image = FromAscii(rows);
-  ThinRidges(image, 100);
+  ThinRidges(image, {.max_iterations = 100}, zentrova_test::StageWorkspace());
   for (int y = 0; y + 1 < 61; ++y)
     for (int x = 0; x + 1 < 61; ++x)
       ASSERT_FALSE(image.At(x, y) == 0 && image.At(x + 1, y) == 0 && image.At(x, y + 1) == 0 &&
@@ -175,7 +176,7 @@ TEST(ThinRidges, MatchesPixelByPixelReference) {
         if (int(random() % 100) < c.black_percent) image.At(x, y) = 0;
     RowImage expected = zentrova_test::Filled(255, c.width, c.height);
     std::copy_n(image.data(), c.width * c.height, expected.data());
-    ThinRidges(image, c.limit);
+    ThinRidges(image, {.max_iterations = c.limit}, zentrova_test::StageWorkspace());
     ReferenceThin(expected, c.limit);
     EXPECT_EQ(ToAscii(image), ToAscii(expected)) << c.width << "x" << c.height;
   }

@@ -23,6 +23,8 @@
 #include "extract/frontend/normalize_contrast.h"
 #include "extract/frontend/segment_by_coherence.h"
 #include "image/neighbourhood_filters.h"
+#include "rectangle_sums.h"
+#include "stage_workspace.h"
 #include "test_support.h"
 
 namespace zentrova {
@@ -30,38 +32,7 @@ namespace {
 
 using zentrova_test::Copy;
 using zentrova_test::RandomOrientation;
-
-// Totals of value(x, y) over clipped windows, from a table of rectangle sums.
-class WindowTotals {
- public:
-  WindowTotals(int width, int height, const std::function<int64_t(int, int)>& value)
-      : width_(width), height_(height), table_(size_t(width + 1) * (height + 1)) {
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x)
-        At(x + 1, y + 1) = value(x, y) + At(x, y + 1) + At(x + 1, y) - At(x, y);
-  }
-  int64_t Sum(int x, int y, int r) const {
-    const int x0 = std::max(x - r, 0), x1 = std::min(x + r, width_ - 1) + 1;
-    const int y0 = std::max(y - r, 0), y1 = std::min(y + r, height_ - 1) + 1;
-    return At(x1, y1) - At(x0, y1) - At(x1, y0) + At(x0, y0);
-  }
-  int64_t Count(int x, int y, int r) const {
-    return int64_t(std::min(x + r, width_ - 1) - std::max(x - r, 0) + 1) *
-           (std::min(y + r, height_ - 1) - std::max(y - r, 0) + 1);
-  }
-  int64_t Mean(int x, int y, int r) const { return Sum(x, y, r) / Count(x, y, r); }
-
- private:
-  int64_t& At(int x, int y) { return table_[size_t(y) * (width_ + 1) + x]; }
-  int64_t At(int x, int y) const { return table_[size_t(y) * (width_ + 1) + x]; }
-  int width_, height_;
-  std::vector<int64_t> table_;
-};
-
-WindowTotals TotalsOf(const RowImage& image) {
-  return WindowTotals(image.width(), image.height(),
-                      [&](int x, int y) { return int64_t{image.At(x, y)}; });
-}
+using zentrova_test::RectangleSums;
 
 enum class Picture { kBlack, kWhite, kChecker, kStripes, kRandomGray, kRandomBinary };
 constexpr Picture kPictures[] = {Picture::kBlack,   Picture::kWhite,      Picture::kChecker,
@@ -126,13 +97,13 @@ bool Background(const RowImage& orientation, int x, int y) {
 
 TEST(WindowMeanReference, BoxMeanAndMean3x3) {
   ForEachCase([](const RowImage& image, const RowImage&, const std::string& label) {
-    const WindowTotals totals = TotalsOf(image);
+    const RectangleSums totals = RectangleSums::Of(image);
     for (int radius : {1, 2, 4, 7, 16, 32}) {
       RowImage out = Copy(image);
       if (radius == 1) {
-        Mean3x3(out);
+        Mean3x3(out, zentrova_test::StageWorkspace());
       } else {
-        BoxMean(out, radius);
+        BoxMean(out, radius, zentrova_test::StageWorkspace());
       }
       for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
@@ -150,7 +121,7 @@ TEST(WindowMeanReference, BoxMeanOfWindowsBeyond32BitSums) {
   int64_t total = 0;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) total += image.At(x, y);
-  BoxMean(image, width);
+  BoxMean(image, width, zentrova_test::StageWorkspace());
   const uint8_t mean = uint8_t(total / (int64_t{width} * height));
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) ASSERT_EQ(image.At(x, y), mean) << x << "," << y;
@@ -158,11 +129,13 @@ TEST(WindowMeanReference, BoxMeanOfWindowsBeyond32BitSums) {
 
 TEST(WindowMeanReference, BinarizeLocalMean) {
   ForEachCase([](const RowImage& image, const RowImage& orientation, const std::string& label) {
-    const WindowTotals totals = TotalsOf(image);
+    const RectangleSums totals = RectangleSums::Of(image);
     // Windows of up to 15 x 15 pixels take 16-bit sums; 17 x 17 do not.
     for (const std::array<int, 2>& radii : {std::array{3, 7}, std::array{8, 2}}) {
       RowImage target = zentrova_test::Filled(77, image.width(), image.height());
-      BinarizeLocalMean(target, image, orientation, radii[0], radii[1]);
+      BinarizeLocalMean(target, image, orientation,
+                        {.small_radius = radii[0], .large_radius = radii[1]},
+                        zentrova_test::StageWorkspace());
       for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
           const int64_t threshold = (totals.Mean(x, y, radii[0]) + totals.Mean(x, y, radii[1])) / 2;
@@ -178,7 +151,7 @@ TEST(WindowMeanReference, BinarizeLocalMean) {
 
 TEST(WindowMeanReference, BinarizeByDensity) {
   ForEachCase([](const RowImage& image, const RowImage& orientation, const std::string& label) {
-    const WindowTotals totals = TotalsOf(image);
+    const RectangleSums totals = RectangleSums::Of(image);
     // Densities around both limits, so every window is chosen.
     RowImage density = Copy(image);
     std::mt19937 random(5);
@@ -187,7 +160,13 @@ TEST(WindowMeanReference, BinarizeByDensity) {
     // Windows of up to 15 x 15 pixels take 16-bit sums; 17 x 17 do not.
     for (const std::array<int, 3>& radii : {std::array{3, 5, 7}, std::array{3, 5, 8}}) {
       RowImage gray = Copy(image);
-      BinarizeByDensity(gray, density, orientation, 130, 115, radii[0], radii[1], radii[2]);
+      BinarizeByDensity(gray, density, orientation,
+                        {.upper = 130,
+                         .lower = 115,
+                         .small_radius = radii[0],
+                         .middle_radius = radii[1],
+                         .large_radius = radii[2]},
+                        zentrova_test::StageWorkspace());
       for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
           const int d = density.At(x, y);
@@ -210,10 +189,10 @@ TEST(WindowMeanReference, RidgeDensityMap) {
       return x >= 1 && y >= 1 && x <= width - 2 && y <= height - 2 &&
              !Background(orientation, x, y);
     };
-    const WindowTotals fg(width, height, counted);
+    const RectangleSums fg(width, height, counted);
     // Half 16 divides by a table of reciprocals; windows of more than 4096
     // pixels take restoring steps.
-    const WindowTotals edges(width, height, [&](int x, int y) {
+    const RectangleSums edges(width, height, [&](int x, int y) {
       if (!counted(x, y)) return 0;
       int block = 0;
       for (int dy = -1; dy <= 1; ++dy)
@@ -222,15 +201,15 @@ TEST(WindowMeanReference, RidgeDensityMap) {
     });
     for (int half : {16, 40}) {
       RowImage binary = Copy(image);
-      RidgeDensityMap(binary, orientation, half);
+      RidgeDensityMap(binary, orientation, {.half_window = half}, zentrova_test::StageWorkspace());
       for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-          const int64_t n = fg.Sum(x, y, half);
+          const int64_t n = fg.Window(x, y, half);
           const int64_t expected = Background(orientation, x, y) ? image.At(x, y)
                                    : n == 0
                                        ? 0
                                        : DensityDirectionFactor(orientation.At(x, y) & kCodeMask) *
-                                             ((edges.Sum(x, y, half) * 255 / n) & 255) / 100;
+                                             ((edges.Window(x, y, half) * 255 / n) & 255) / 100;
           ASSERT_EQ(binary.At(x, y), expected)
               << label << " half " << half << " at " << x << "," << y;
         }
@@ -243,12 +222,13 @@ TEST(WindowMeanReference, NormalizeContrast) {
   ForEachCase([](const RowImage& image, const RowImage&, const std::string& label) {
     // The local mean is a smoothed copy, so that deviations take every size.
     RowImage mean = Copy(image);
-    BoxMean(mean, 4);
+    BoxMean(mean, 4, zentrova_test::StageWorkspace());
     const RowImage before = Copy(mean);
-    const WindowTotals deviation(image.width(), image.height(), [&](int x, int y) {
+    const RectangleSums deviation(image.width(), image.height(), [&](int x, int y) {
       return std::abs(before.At(x, y) - image.At(x, y));
     });
-    const int usable = NormalizeContrast(mean, image, 32);
+    const int usable =
+        NormalizeContrast(mean, image, {.half = 32}, zentrova_test::StageWorkspace());
     int64_t flat = 0;
     for (int y = 0; y < image.height(); ++y) {
       for (int x = 0; x < image.width(); ++x) {
@@ -274,16 +254,18 @@ TEST(WindowMeanReference, SegmentByCoherence) {
     points.count = 2;
     points.points[0] = {int16_t(image.width() / 3), int16_t(image.height() / 2), 0, 1};
     points.points[1] = {int16_t(image.width() - 5), int16_t(7), 0, 2};
-    const WindowTotals clear(image.width(), image.height(),
-                             [&](int x, int y) { return image.At(x, y) < 196 ? 1 : 0; });
+    const RectangleSums clear(image.width(), image.height(),
+                              [&](int x, int y) { return image.At(x, y) < 196 ? 1 : 0; });
     // Windows of up to 2^16 - 1 pixels count in 16 bits; 261 x 261 do not.
     for (int half : {16, 130}) {
       RowImage marks = Copy(orientation);
-      SegmentByCoherence(image, marks, points, half, 196);
+      SegmentByCoherence(image, marks, points, {.half = half, .limit = 196},
+                         zentrova_test::StageWorkspace());
       const int majority = (2 * half + 1) * (2 * half + 1) / 2;
       for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
-          const bool keep = clear.Sum(x, y, half) > majority || NearListedPoint(16, y, x, points);
+          const bool keep =
+              clear.Window(x, y, half) > majority || NearListedPoint(16, y, x, points);
           const int expected = keep ? orientation.At(x, y) : orientation.At(x, y) | kBackgroundBit;
           ASSERT_EQ(marks.At(x, y), expected)
               << label << " half " << half << " at " << x << "," << y;
@@ -339,7 +321,7 @@ TEST(WindowMeanReference, MarkSaturatedBorder) {
       }
       for (int reach : {32, 5}) {
         RowImage marks = zentrova_test::Filled(0, size.width, size.height);
-        MarkSaturatedBorder(gray, marks, reach);
+        MarkSaturatedBorder(gray, marks, {.reach = reach});
         RowImage expected = zentrova_test::Filled(0, size.width, size.height);
         const int w = size.width, h = size.height;
         for (int y = 0; y < h; ++y) {

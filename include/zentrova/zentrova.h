@@ -76,8 +76,9 @@ ZENTROVA_API int32_t ZENTROVA_CDECL Encoder(uint8_t* buffer, int32_t length);
  * zero, image holding the capture) or yields no minutia (template header
  * partly filled and not scrambled, image holding the black-and-white ridge
  * map); -2 when the scanner cannot be opened or the capture fails (image and
- * feature untouched); -201 when working memory runs out. image also serves
- * as scratch space during the call.
+ * feature untouched); -201 when working memory runs out (template all zero,
+ * image untouched when the frame could not be had, else holding the
+ * capture). image also serves as scratch space during the call.
  * The scanner, per platform:
  *   Windows: the scanner vendor's device library IZZIX.dll, loaded by name
  *     when GetFinger first needs it and kept loaded; without it, or without
@@ -103,8 +104,10 @@ ZENTROVA_API int32_t ZENTROVA_CALL GetFinger(int32_t port, uint8_t* image, uint8
  * came in; 0 when the image is rejected (poor capture: template all zero,
  * buffer unchanged) or yields no minutia (template header partly filled and
  * not scrambled, buffer holding the black-and-white ridge map); -201 when
- * working memory runs out; -1 for a null buffer or another size, touching
- * nothing. The image buffer serves as scratch space during the call. */
+ * working memory runs out (template all zero, buffer unchanged: the
+ * extraction reserves all of its memory before it starts); -1 for a null
+ * buffer or another size, touching nothing. The image buffer serves as
+ * scratch space during the call. */
 ZENTROVA_API int32_t ZENTROVA_CALL ExtractFeatures(uint8_t* image, int32_t width, int32_t height,
                                                    uint8_t* feature);
 

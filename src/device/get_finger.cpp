@@ -4,6 +4,7 @@
 #include <new>
 
 #include "extract/extract_features.h"
+#include "image/working_memory.h"
 #include "zentrova/zentrova.h"
 
 namespace zentrova {
@@ -12,7 +13,7 @@ int32_t GetFinger(Scanner& scanner, int32_t port, uint8_t* image, uint8_t* featu
   const int32_t handle = scanner.Open(port);
   if (handle == kNoScannerHandle) return ZENTROVA_DEVICE_ERROR;
 
-  std::unique_ptr<uint8_t[]> raw(new (std::nothrow) uint8_t[kRawFrameSize]);
+  std::unique_ptr<uint8_t[]> raw = NewUninitialisedArray<uint8_t>(kRawFrameSize);
   if (raw == nullptr) {
     scanner.Close(handle);
     return ZENTROVA_NO_MEMORY;

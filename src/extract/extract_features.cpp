@@ -36,6 +36,7 @@
 #include "extract/minutiae/sort_minutiae_by_centre.h"
 #include "image/neighbourhood_filters.h"
 #include "image/row_image.h"
+#include "image/workspace.h"
 #include "template/feature_template.h"
 #include "zentrova/zentrova.h"
 
@@ -47,20 +48,26 @@ namespace {
 constexpr int kLowContrastSpread = 66;
 constexpr int kHighContrastSpread = 169;
 
-// The driver's five working images, each with a fixed role through the run,
-// in one allocation.
+// The driver's five working images, in one reservation. Three of them hold
+// one thing after another; each stage below names what it reads and writes
+// by a reference to the image that holds it from that point on.
 struct WorkingImages {
-  RowImage anisotropy;   // per-pixel anisotropy, first a copy of the input
-  RowImage gray;         // working gray image, later the black-and-white ridge map
-  RowImage scratch;      // normalized, coherence, binary, density images, then the skeleton
-  RowImage flat;         // flat-region image
-  RowImage orientation;  // orientation codes with the background bit
+  RowImage anisotropy;   // a copy of the input, then the per-pixel anisotropy
+  RowImage gray;         // the capture, its smoothed and binarized forms, then the ridge map
+  RowImage scratch;      // local mean, normalized image, coherence, density, then the skeleton
+  RowImage flat;         // flat-region marks
+  RowImage orientation;  // direction codes with the background bit
 };
 
-std::optional<WorkingImages> AllocateWorkingImages() {
+// Taken first, before any stage's scratch memory.
+std::optional<WorkingImages> TakeWorkingImages(Workspace& workspace) {
   WorkingImages w;
   RowImage* const images[] = {&w.anisotropy, &w.gray, &w.scratch, &w.flat, &w.orientation};
-  if (!NewRowImages(images, kImageWidth, kImageHeight)) return std::nullopt;
+  for (RowImage* image : images) {
+    std::optional<RowImage> taken = NewRowImage(kImageWidth, kImageHeight, workspace);
+    if (!taken) return std::nullopt;
+    *image = std::move(*taken);
+  }
   FillRowImage(w.flat, 0);
   FillRowImage(w.orientation, 0);
   return w;
@@ -90,37 +97,47 @@ void WriteMinutiae(uint8_t* feature, const MinutiaList& list) {
 // block and pixel orientation fields, the singular list and segmentation.
 // Returns 1 to go on, 0 when the quality gate rejects the capture, -201 when
 // the block maps cannot be had.
-int RunFrontEnd(WorkingImages& w, SingularList& singular_list, const StageObserver& observer) {
-  const int spread = ContrastSpread(w.gray);
+int RunFrontEnd(WorkingImages& w, SingularList& singular_list, Workspace& workspace,
+                const StageObserver& observer) {
+  RowImage& capture = w.gray;
+  const int spread = ContrastSpread(capture);
   const bool smoothed = spread < kLowContrastSpread || spread > kHighContrastSpread;
-  if (smoothed) Mean3x3(w.gray);
-  observer.Publish("contrast-checked", w.gray);
-  CopyRowImage(w.scratch, w.gray);
-  MarkSaturatedBorder(w.scratch, w.orientation, 32);
+  if (smoothed) Mean3x3(capture, workspace);
+  observer.Publish("contrast-checked", capture);
+
+  RowImage& local_mean = w.scratch;
+  CopyRowImage(local_mean, capture);
+  MarkSaturatedBorder(local_mean, w.orientation, {});
   observer.Publish("saturated-border", w.orientation);
-  BoxMean(w.scratch, 4);
-  observer.Publish("box-mean", w.scratch);
-  if (NormalizeContrast(w.scratch, w.gray, 32) == 0) return ZENTROVA_REJECTED;
-  observer.Publish("normalized", w.scratch);
-  Mean3x3(w.scratch);
-  if (smoothed) Mean3x3(w.scratch);
-  observer.Publish("normalized-mean-3x3", w.scratch);
+  const NormalizeContrastParameters normalization;
+  BoxMean(local_mean, normalization.local_mean_radius, workspace);
+  observer.Publish("box-mean", local_mean);
+  RowImage& normalized = w.scratch;
+  if (NormalizeContrast(normalized, capture, normalization, workspace) == 0)
+    return ZENTROVA_REJECTED;
+  observer.Publish("normalized", normalized);
+  Mean3x3(normalized, workspace);
+  if (smoothed) Mean3x3(normalized, workspace);
+  observer.Publish("normalized-mean-3x3", normalized);
+
   SingularBlockList singular_blocks;
   {
-    auto block_coherence = NewZeroRowImage(kBlockColumns, kBlockRows);
-    auto block_direction = NewZeroRowImage(kBlockColumns, kBlockRows);
+    const Workspace::Scope scope(workspace);
+    auto block_coherence = NewZeroRowImage(kBlockColumns, kBlockRows, workspace);
+    auto block_direction = NewZeroRowImage(kBlockColumns, kBlockRows, workspace);
     if (!block_coherence || !block_direction) return ZENTROVA_NO_MEMORY;
-    BlockOrientation(*block_coherence, *block_direction, w.scratch, 17);
+    BlockOrientation(*block_coherence, *block_direction, normalized, {}, workspace);
     observer.Publish("block-coherence", *block_coherence);
-    MarkWeakBlocks(*block_coherence, *block_direction, 207);
+    MarkWeakBlocks(*block_coherence, *block_direction, {});
     observer.Publish("block-direction", *block_direction);
     FindSingularBlocks(singular_blocks, *block_direction);
   }
-  PixelOrientation(w.scratch, w.orientation, 12, w.anisotropy.data());
+  PixelOrientation(normalized, w.orientation, {}, w.anisotropy.data(), workspace);
+  const RowImage& coherence = w.scratch;
   observer.Publish("orientation", w.orientation);
-  observer.Publish("coherence", w.scratch);
+  observer.Publish("coherence", coherence);
   BuildSingularList(singular_list, singular_blocks, w.orientation);
-  SegmentByCoherence(w.scratch, w.orientation, singular_list, 16, 196);
+  SegmentByCoherence(coherence, w.orientation, singular_list, {}, workspace);
   observer.Publish("segmented", w.orientation);
   return ZENTROVA_OK;
 }
@@ -128,44 +145,57 @@ int RunFrontEnd(WorkingImages& w, SingularList& singular_list, const StageObserv
 // Ridge enhancement: oriented smoothing, density-steered binarization,
 // re-smoothing along refreshed directions, binarization again and cleanup,
 // leaving the black-and-white ridge map in the gray image.
-void EnhanceRidges(WorkingImages& w, const SingularList& singular_list,
+void EnhanceRidges(WorkingImages& w, const SingularList& singular_list, Workspace& workspace,
                    const StageObserver& observer) {
-  SmoothAlongOrientation(w.orientation, w.gray);
-  observer.Publish("smooth-along-orientation", w.gray);
-  Mean3x3(w.gray);
-  observer.Publish("smoothed-mean-3x3", w.gray);
-  BinarizeLocalMean(w.scratch, w.gray, w.orientation, 3, 7);
-  observer.Publish("binarize-local-mean", w.scratch);
-  RidgeDensityMap(w.scratch, w.orientation, 16);
-  observer.Publish("ridge-density-map", w.scratch);
-  BoxMean(w.scratch, 16);
-  observer.Publish("ridge-density-box-mean", w.scratch);
-  BinarizeByDensity(w.gray, w.scratch, w.orientation, 130, 115, 3, 5, 7);
-  observer.Publish("binarize-by-density", w.gray);
-  ResmoothBinary(w.gray, w.orientation, 12, 2);
-  observer.Publish("resmooth-binary", w.gray);
-  RefreshOrientation(w.gray, w.scratch, w.orientation, singular_list, 12, 30, 20, 0, 4, w.flat);
+  RowImage& smoothed = w.gray;
+  SmoothAlongOrientation(w.orientation, smoothed, workspace);
+  observer.Publish("smooth-along-orientation", smoothed);
+  Mean3x3(smoothed, workspace);
+  observer.Publish("smoothed-mean-3x3", smoothed);
+
+  RowImage& density = w.scratch;
+  BinarizeLocalMean(density, smoothed, w.orientation, {}, workspace);
+  observer.Publish("binarize-local-mean", density);
+  const RidgeDensityMapParameters density_map;
+  RidgeDensityMap(density, w.orientation, density_map, workspace);
+  observer.Publish("ridge-density-map", density);
+  BoxMean(density, density_map.smoothing_radius, workspace);
+  observer.Publish("ridge-density-box-mean", density);
+
+  RowImage& binary = w.gray;
+  BinarizeByDensity(binary, density, w.orientation, {}, workspace);
+  observer.Publish("binarize-by-density", binary);
+  RowImage& resmoothed = w.gray;
+  ResmoothBinary(resmoothed, w.orientation, {}, workspace);
+  observer.Publish("resmooth-binary", resmoothed);
+  // The density image takes each pixel's smoothing level in its low bits.
+  RowImage& density_and_levels = w.scratch;
+  RefreshOrientation(resmoothed, density_and_levels, w.orientation, singular_list, {}, w.flat,
+                     workspace);
   observer.Publish("refresh-orientation", w.orientation);
   observer.Publish("flat-regions", w.flat);
-  SmoothByLevel(w.scratch, w.orientation, w.gray);
-  observer.Publish("smooth-by-level", w.gray);
-  BinarizeByDensity(w.gray, w.scratch, w.orientation, 130, 115, 3, 5, 7);
-  observer.Publish("rebinarize-by-density", w.gray);
-  MajorityFilter3x3(w.gray);
-  observer.Publish("majority-filter-3x3", w.gray);
-  FillWhiteIslands(w.orientation, w.gray);
-  observer.Publish("fill-white-islands", w.gray);
-  WhitenBackground(w.gray, w.orientation);
-  observer.Publish("ridge-map", w.gray);
+  SmoothByLevel(density_and_levels, w.orientation, resmoothed, workspace);
+  observer.Publish("smooth-by-level", resmoothed);
+
+  RowImage& ridge_map = w.gray;
+  BinarizeByDensity(ridge_map, density_and_levels, w.orientation, {}, workspace);
+  observer.Publish("rebinarize-by-density", ridge_map);
+  MajorityFilter3x3(ridge_map, workspace);
+  observer.Publish("majority-filter-3x3", ridge_map);
+  FillWhiteIslands(w.orientation, ridge_map, workspace);
+  observer.Publish("fill-white-islands", ridge_map);
+  WhitenBackground(ridge_map, w.orientation);
+  observer.Publish("ridge-map", ridge_map);
 }
 
 // Minutiae of the skeleton: bridging, detection with directions, pruning.
 void FindMinutiae(WorkingImages& w, const SingularList& singular_list, MinutiaList& minutiae,
                   const StageObserver& observer) {
-  BridgeRidgeBreaks(w.orientation, w.scratch);
-  observer.Publish("bridged-skeleton", w.scratch);
-  DetectMinutiae(minutiae, w.orientation, w.scratch);
-  DropFacingBifurcations(minutiae, w.scratch);
+  RowImage& skeleton = w.scratch;
+  BridgeRidgeBreaks(w.orientation, skeleton);
+  observer.Publish("bridged-skeleton", skeleton);
+  DetectMinutiae(minutiae, w.orientation, skeleton);
+  DropFacingBifurcations(minutiae, skeleton);
   FilterMinutiae(minutiae, w.orientation, singular_list);
   CompactMinutiae(minutiae);
   MinutiaAnisotropy(minutiae, w.anisotropy.data(), kImageWidth, kImageHeight);
@@ -178,40 +208,63 @@ void FindMinutiae(WorkingImages& w, const SingularList& singular_list, MinutiaLi
 // The anisotropy image starts as a copy of the input, so that it holds
 // exactly what the input buffer would if the anisotropy were written there.
 int ExtractFeatures(uint8_t* image, uint8_t* feature, const StageObserver& observer) {
+  std::optional<Workspace> reserved = Workspace::Reserve(kExtractionWorkspaceBytes);
+  if (!reserved) {
+    std::memset(feature, 0, kTemplateSize);
+    return ZENTROVA_NO_MEMORY;
+  }
+  return ExtractFeaturesIn(*reserved, image, feature, observer);
+}
+
+int ExtractFeaturesIn(Workspace& workspace, uint8_t* image, uint8_t* feature,
+                      const StageObserver& observer) {
   std::memset(feature, 0, kTemplateSize);
-  std::optional<WorkingImages> images = AllocateWorkingImages();
+  std::optional<WorkingImages> images = TakeWorkingImages(workspace);
   if (!images) return ZENTROVA_NO_MEMORY;
   WorkingImages& w = *images;
+  // A stage that found no room in the reservation has left its output as it
+  // was: the run then reports exhausted memory, never a result of it.
+  const auto exhausted = [&] {
+    if (!workspace.exhausted()) return false;
+    std::memset(feature, 0, kTemplateSize);
+    return true;
+  };
   LoadRowImage(w.anisotropy, image);
   LoadRowImage(w.gray, image);
   observer.Publish("input", w.gray);
 
   SingularList singular_list;
-  const int front_end = RunFrontEnd(w, singular_list, observer);
+  const int front_end = RunFrontEnd(w, singular_list, workspace, observer);
+  if (exhausted()) return ZENTROVA_NO_MEMORY;
   if (front_end != ZENTROVA_OK) return front_end;
-  EnhanceRidges(w, singular_list, observer);
+  EnhanceRidges(w, singular_list, workspace, observer);
 
-  CopyRowImage(w.scratch, w.gray);
-  const int ridge_density = CentralRidgeDensity(singular_list, w.orientation, 64, w.scratch);
+  const RowImage& ridge_map = w.gray;
+  RowImage& skeleton = w.scratch;
+  CopyRowImage(skeleton, ridge_map);
+  const int ridge_density = CentralRidgeDensity(singular_list, w.orientation, {}, skeleton);
   WriteInt16(feature, kRidgeDensityOffset, ridge_density & 255);
   SingularOutputArea singular_output;
   FindSingularPoints(w.orientation, w.flat, singular_output);
   observer.Publish("flat-regions-left", w.flat);
   WriteSingularPoints(feature, singular_output);
-  ThinRidges(w.scratch, 12);
-  observer.Publish("skeleton", w.scratch);
+  ThinRidges(skeleton, {}, workspace);
+  observer.Publish("skeleton", skeleton);
 
   MinutiaList minutiae;
   FindMinutiae(w, singular_list, minutiae, observer);
+  if (exhausted()) return ZENTROVA_NO_MEMORY;
   if (minutiae.count <= 0) {
-    StoreRowImage(image, w.gray);
+    StoreRowImage(image, ridge_map);
     return ZENTROVA_REJECTED;
   }
   WriteMinutiae(feature, minutiae);
 
-  WriteInt16(feature, kPatternClassOffset, ClassifyPattern(feature, w.scratch, w.orientation));
-  WriteInt16(feature, kRidgeSpacingOffset, RidgeSpacing(w.gray, w.orientation, singular_output));
+  WriteInt16(feature, kPatternClassOffset,
+             ClassifyPattern(feature, skeleton, w.orientation, workspace));
+  WriteInt16(feature, kRidgeSpacingOffset, RidgeSpacing(ridge_map, w.orientation, singular_output));
   SortMinutiaeByCentre(feature);
+  if (exhausted()) return ZENTROVA_NO_MEMORY;
 
   Encoder(feature, kTemplateSize);
   return ZENTROVA_OK;

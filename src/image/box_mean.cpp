@@ -5,10 +5,10 @@
 #include <new>
 #include <optional>
 
-#include "extract/enhance/difference_window.h"
 #include "image/column_sums.h"
 #include "image/narrow_window_sums.h"
 #include "image/neighbourhood_filters.h"
+#include "image/row_ring.h"
 #include "image/vector_clones.h"
 
 namespace zentrova {
@@ -74,30 +74,29 @@ void WriteRowMeans(uint8_t* __restrict out, const int32_t* __restrict column_sum
 // running totals across each row. Rows enter the ring of copies (and the
 // column sums) before they are overwritten and leave it when the window has
 // passed them, so every output reads the image as it was.
-void BoxMeanOfLargeWindows(RowImage& image, int64_t radius) {
+void BoxMeanOfLargeWindows(RowImage& image, int64_t radius, Workspace& workspace) {
   const int width = image.width();
   const int height = image.height();
   const int64_t window_height = std::min(2 * radius + 1, int64_t{height});
   // Column sums are 32-bit: refuse (leave the image) if a column could overflow.
   if (window_height > std::numeric_limits<int32_t>::max() / 255) return;
   const int ring_size = int(window_height) + 1;
-  std::optional<RowImage> ring = NewRowImage(width, ring_size);
-  std::unique_ptr<int32_t[]> column_sums(new (std::nothrow) int32_t[size_t(width)]());
-  std::unique_ptr<int64_t[]> prefix(new (std::nothrow) int64_t[size_t(width) + 1]);
+  std::optional<RowImage> ring = NewRowImage(width, ring_size, workspace);
+  int32_t* const column_sums = workspace.TakeZeroed<int32_t>(size_t(width));
+  int64_t* const prefix = workspace.Take<int64_t>(size_t(width) + 1);
   if (!ring || !column_sums || !prefix) return;
 
   auto enter = [&](int64_t y) {
     uint8_t* copy = ring->Row(int(y % ring_size));
     std::copy_n(image.Row(int(y)), width, copy);
-    AddRow(column_sums.get(), copy, width);
+    AddRow(column_sums, copy, width);
   };
   for (int64_t y = 0; y <= std::min(radius, int64_t{height} - 1); ++y) enter(y);
   for (int64_t y = 0; y < height; ++y) {
     const int64_t rows =
         std::min(y + radius, int64_t{height} - 1) - std::max(y - radius, int64_t{0}) + 1;
-    WriteRowMeans(image.Row(int(y)), column_sums.get(), prefix.get(), width, radius, rows);
-    if (y - radius >= 0)
-      SubtractRow(column_sums.get(), ring->Row(int((y - radius) % ring_size)), width);
+    WriteRowMeans(image.Row(int(y)), column_sums, prefix, width, radius, rows);
+    if (y - radius >= 0) SubtractRow(column_sums, ring->Row(int((y - radius) % ring_size)), width);
     if (y + radius + 1 < height) enter(y + radius + 1);
   }
 }
@@ -119,12 +118,13 @@ void StoreNarrowMeans(uint8_t* __restrict out, const uint16_t* __restrict sums,
 // Windows of at most 256 pixels, in 16-bit sums of row sums: each row is
 // summed across as it enters, before the pass overwrites it, so no copies
 // of the image are needed. False when the window is too large.
-bool BoxMeanOfNarrowWindows(RowImage& image, int radius) {
+bool BoxMeanOfNarrowWindows(RowImage& image, int radius, Workspace& workspace) {
   const int width = image.width();
   const int height = image.height();
   if (NarrowWindowSums::LargestWindow(width, height, radius) > MeanReciprocal::kNarrowLimit)
     return false;
-  std::optional<NarrowWindowSums> sums = NarrowWindowSums::New(width, height, {radius}, 1, 255);
+  std::optional<NarrowWindowSums> sums =
+      NarrowWindowSums::New(width, height, {radius}, 1, 255, workspace);
   if (!sums || !sums->MeanMultipliers(0)) return true;
   for (int y = 0; y < height; ++y) {
     sums->MoveTo(y, [&](int i) { return image.Row(i); });
@@ -138,27 +138,28 @@ bool BoxMeanOfNarrowWindows(RowImage& image, int radius) {
 // The entering row of each window is still unchanged in the image; the ring
 // of copies keeps the rows until they leave it, so every output reads the
 // image as it was.
-void BoxMean(RowImage& image, int radius_argument) {
+void BoxMean(RowImage& image, int radius_argument, Workspace& workspace) {
   if (radius_argument <= 0 || image.empty()) return;
+  const Workspace::Scope scope(workspace);
   const int width = image.width();
   const int height = image.height();
   // A window reaching past both edges clips to the whole row or column, so a
   // radius beyond the image's size acts as that size.
   const int radius = std::min(radius_argument, std::max(width, height));
-  if (BoxMeanOfNarrowWindows(image, radius)) return;
-  std::optional<ColumnSums> sums = ColumnSums::New(width, height, radius);
+  if (BoxMeanOfNarrowWindows(image, radius, workspace)) return;
+  std::optional<ColumnSums> sums = ColumnSums::New(width, height, radius, workspace);
   if (!sums) {
-    BoxMeanOfLargeWindows(image, radius);
+    BoxMeanOfLargeWindows(image, radius, workspace);
     return;
   }
-  std::optional<RowRing> ring = RowRing::New(image, 2 * radius + 2);
-  std::unique_ptr<int32_t[]> means(new (std::nothrow) int32_t[size_t(width)]);
+  std::optional<RowRing> ring = RowRing::New(image, 2 * radius + 2, workspace);
+  int32_t* const means = workspace.Take<int32_t>(size_t(width));
   if (!ring || !means) return;
   for (int y = 0; y < height; ++y) {
     ring->FetchThrough(y + radius);
     sums->MoveTo(y, [&](int i) { return ring->Row(i); });
-    sums->Means(means.get());
-    StoreMeans(image.Row(y), means.get(), width);
+    sums->Means(means);
+    StoreMeans(image.Row(y), means, width);
   }
 }
 

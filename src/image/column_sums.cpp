@@ -78,7 +78,7 @@ void WideMeans(const uint32_t* __restrict multipliers, int shift, int width,
 
 }  // namespace
 
-std::optional<ColumnSums> ColumnSums::New(int width, int height, int radius) {
+std::optional<ColumnSums> ColumnSums::New(int width, int height, int radius, Workspace& workspace) {
   ColumnSums sums;
   sums.width_ = width;
   sums.height_ = height;
@@ -90,12 +90,12 @@ std::optional<ColumnSums> ColumnSums::New(int width, int height, int radius) {
   if (largest > std::numeric_limits<int32_t>::max() / 255) return std::nullopt;
   sums.shift_ = MeanReciprocal::Shift(largest);
   const size_t padded = size_t(width) + 2 * size_t(sums.reach_) + 1;
-  sums.columns_.reset(new (std::nothrow) int32_t[padded]());
-  sums.window_columns_.reset(new (std::nothrow) int32_t[size_t(width)]);
-  sums.counts_.reset(new (std::nothrow) int32_t[size_t(width)]);
-  sums.multipliers_.reset(new (std::nothrow) uint32_t[size_t(width)]);
+  sums.columns_ = workspace.TakeZeroed<int32_t>(padded);
+  sums.window_columns_ = workspace.Take<int32_t>(size_t(width));
+  sums.counts_ = workspace.Take<int32_t>(size_t(width));
+  sums.multipliers_ = workspace.Take<uint32_t>(size_t(width));
   if (largest <= kCachedCounts && sums.shift_ > 0) {
-    sums.by_count_.reset(new (std::nothrow) uint32_t[size_t(largest) + 1]());
+    sums.by_count_ = workspace.TakeZeroed<uint32_t>(size_t(largest) + 1);
     if (!sums.by_count_) return std::nullopt;
   }
   if (!sums.columns_ || !sums.window_columns_ || !sums.counts_ || !sums.multipliers_)
@@ -108,16 +108,16 @@ std::optional<ColumnSums> ColumnSums::New(int width, int height, int radius) {
 }
 
 void ColumnSums::Sums(int32_t* out) const {
-  SlidingSums(columns_.get() + 1, width_, 2 * reach_ + 1, out);
+  SlidingSums(columns_ + 1, width_, 2 * reach_ + 1, out);
 }
 
 void ColumnSums::Means(int32_t* out) {
   Sums(out);
   if (!multipliers_current_) UpdateMultipliers();
   if (shift_ == MeanReciprocal::kNarrowShift) {
-    NarrowMeans(multipliers_.get(), width_, out);
+    NarrowMeans(multipliers_, width_, out);
   } else if (shift_ > 0) {
-    WideMeans(multipliers_.get(), shift_, width_, out);
+    WideMeans(multipliers_, shift_, width_, out);
   } else {
     for (int x = 0; x < width_; ++x) out[x] /= counts_[x];
   }
@@ -136,8 +136,8 @@ void ColumnSums::Replace(const uint8_t* leaving, const uint8_t* entering) {
 // Called only when the band's height changes (near the top and bottom).
 void ColumnSums::UpdateCounts() {
   const int32_t rows = bottom_ - top_ + 1;
-  const int32_t* __restrict columns = window_columns_.get();
-  int32_t* __restrict counts = counts_.get();
+  const int32_t* __restrict columns = window_columns_;
+  int32_t* __restrict counts = counts_;
   const int width = width_;  // a local: the stores cannot change it
   for (int x = 0; x < width; ++x) counts[x] = rows * columns[x];
   multipliers_current_ = false;
@@ -146,7 +146,7 @@ void ColumnSums::UpdateCounts() {
 // The counts of a row change only near its ends, and the same counts recur
 // from row to row, so few multipliers are divided out.
 void ColumnSums::UpdateMultipliers() {
-  FillMultipliers(counts_.get(), width_, reach_, multipliers_.get(),
+  FillMultipliers(counts_, width_, reach_, multipliers_,
                   [&](int32_t count) { return Multiplier(count); });
   multipliers_current_ = true;
 }

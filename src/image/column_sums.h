@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+#include "image/workspace.h"
+
 namespace zentrova {
 
 // Truncated quotients s / n of window sums 0 <= s <= 255 n by pixel counts
@@ -62,11 +64,12 @@ void FillMultipliers(const Count* counts, int width, int reach, uint32_t* out,
   for (int x = middle_end; x < width; ++x) at(x);
 }
 
-class ColumnSums {
+class ColumnSums : WorkspaceView {
  public:
-  // Sums for an image of width x height with window radius r >= 0, or nothing
-  // when memory runs out or a window sum of 8-bit values could overflow.
-  static std::optional<ColumnSums> New(int width, int height, int radius);
+  // Sums for an image of width x height with window radius r >= 0, in memory
+  // taken from workspace, or nothing when the workspace has no room or a
+  // window sum of 8-bit values could overflow.
+  static std::optional<ColumnSums> New(int width, int height, int radius, Workspace& workspace);
 
   // Slides the band to rows y - r .. y + r (clipped): rows that enter are
   // added and rows that leave subtracted. row(i) returns a pointer to the
@@ -94,14 +97,14 @@ class ColumnSums {
   void Sums(int32_t* out) const;
   void Means(int32_t* out);
   // The number of pixels in the clipped window of each column (width values).
-  const int32_t* Counts() const { return counts_.get(); }
+  const int32_t* Counts() const { return counts_; }
 
  private:
   // Adds or subtracts one row of values to or from the column sums.
   void Add(const uint8_t* values);
   void Subtract(const uint8_t* values);
   void Replace(const uint8_t* leaving, const uint8_t* entering);
-  int32_t* columns() { return columns_.get() + reach_ + 1; }
+  int32_t* columns() { return columns_ + reach_ + 1; }
   // Counts for the band's current height; their mean multipliers are worked
   // out when a mean is first asked for.
   void UpdateCounts();
@@ -118,19 +121,19 @@ class ColumnSums {
   int bottom_ = -1;
   // Column sums with reach_ + 1 zero columns before and reach_ after the
   // image, so that every window sum is a run of 2 reach_ + 1 entries.
-  std::unique_ptr<int32_t[]> columns_;
+  int32_t* columns_ = nullptr;
   // Columns inside the clipped window of column x, and pixels inside the
   // clipped window of the current band.
-  std::unique_ptr<int32_t[]> window_columns_;
-  std::unique_ptr<int32_t[]> counts_;
+  int32_t* window_columns_ = nullptr;
+  int32_t* counts_ = nullptr;
   // MeanReciprocal shift and multipliers of those counts.
   int shift_ = 0;
   bool multipliers_current_ = false;
-  std::unique_ptr<uint32_t[]> multipliers_;
+  uint32_t* multipliers_ = nullptr;
   // Multipliers already divided out, by count (0 where not yet), for counts
   // up to kCachedCounts; the same few counts recur in many rows.
   static constexpr int64_t kCachedCounts = 1 << 16;
-  std::unique_ptr<uint32_t[]> by_count_;
+  uint32_t* by_count_ = nullptr;
 };
 
 }  // namespace zentrova

@@ -58,12 +58,13 @@ void AddThreeRows(uint16_t* __restrict column, const uint8_t* __restrict up,
 // below is still original in the image when its upper neighbour is written.
 // A missing neighbour row (at the top and bottom) reads as a row of zeros and
 // is left out of the pixel count.
-void Mean3x3(RowImage& image) {
+void Mean3x3(RowImage& image, Workspace& workspace) {
   if (image.empty()) return;
+  const Workspace::Scope scope(workspace);
   const int width = image.width();
   const int height = image.height();
-  std::optional<RowImage> copies = NewZeroRowImage(width, 3);
-  std::unique_ptr<uint16_t[]> sums(new (std::nothrow) uint16_t[size_t(width)]);
+  std::optional<RowImage> copies = NewZeroRowImage(width, 3, workspace);
+  uint16_t* const sums = workspace.Take<uint16_t>(size_t(width));
   if (!copies || !sums) return;
   const uint8_t* zeros = copies->Row(0);
   uint8_t* above = copies->Row(1);
@@ -72,8 +73,8 @@ void Mean3x3(RowImage& image) {
   for (int y = 0; y < height; ++y) {
     const uint8_t* up = y > 0 ? above : zeros;
     const uint8_t* down = y + 1 < height ? image.Row(y + 1) : zeros;
-    AddThreeRows(sums.get(), up, current, down, width);
-    WriteRowMeans(image.Row(y), sums.get(), width, 1 + (y > 0) + (y + 1 < height));
+    AddThreeRows(sums, up, current, down, width);
+    WriteRowMeans(image.Row(y), sums, width, 1 + (y > 0) + (y + 1 < height));
     std::swap(above, current);
     if (y + 1 < height) std::copy_n(image.Row(y + 1), width, current);
   }

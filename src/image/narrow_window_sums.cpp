@@ -67,11 +67,6 @@ void ReplaceRow(uint16_t* __restrict sums, const uint16_t* __restrict leaving,
   for (int x = 0; x < width; ++x) sums[x] = uint16_t(sums[x] + entering[x] - leaving[x]);
 }
 
-template <typename T>
-std::unique_ptr<T[]> Zeroed(size_t n) {
-  return std::unique_ptr<T[]>(new (std::nothrow) T[n]());
-}
-
 }  // namespace
 
 int64_t NarrowWindowSums::LargestWindow(int width, int height, int radius) {
@@ -81,7 +76,8 @@ int64_t NarrowWindowSums::LargestWindow(int width, int height, int radius) {
 
 std::optional<NarrowWindowSums> NarrowWindowSums::New(int width, int height,
                                                       const std::array<int, kMaxWindows>& radii,
-                                                      int windows, int largest_value) {
+                                                      int windows, int largest_value,
+                                                      Workspace& workspace) {
   if (windows < 1 || windows > kMaxWindows || width < 0 || height < 0) return std::nullopt;
   NarrowWindowSums s;
   s.width_ = width;
@@ -103,13 +99,13 @@ std::optional<NarrowWindowSums> NarrowWindowSums::New(int width, int height,
   s.ring_rows_ = std::clamp(2 * s.deepest_ + 2, 1, std::max(height, 1));
   const size_t row = size_t(width);
   const size_t padded = row + 2 * size_t(s.pad_);
-  s.widened_ = Zeroed<uint16_t>(padded);
-  s.totals_ = Zeroed<uint16_t>(padded + 1);
-  s.ring_ = Zeroed<uint16_t>(row * size_t(windows) * size_t(s.ring_rows_));
-  s.sums_ = Zeroed<uint16_t>(row * size_t(windows));
-  s.counts_ = Zeroed<uint16_t>(row * size_t(windows));
-  s.window_columns_ = Zeroed<uint16_t>(row * size_t(windows));
-  if (means) s.multipliers_ = Zeroed<uint32_t>(row * size_t(windows));
+  s.widened_ = workspace.TakeZeroed<uint16_t>(padded);
+  s.totals_ = workspace.TakeZeroed<uint16_t>(padded + 1);
+  s.ring_ = workspace.TakeZeroed<uint16_t>(row * size_t(windows) * size_t(s.ring_rows_));
+  s.sums_ = workspace.TakeZeroed<uint16_t>(row * size_t(windows));
+  s.counts_ = workspace.TakeZeroed<uint16_t>(row * size_t(windows));
+  s.window_columns_ = workspace.TakeZeroed<uint16_t>(row * size_t(windows));
+  if (means) s.multipliers_ = workspace.TakeZeroed<uint32_t>(row * size_t(windows));
   if (!s.widened_ || !s.totals_ || !s.ring_ || !s.sums_ || !s.counts_ || !s.window_columns_ ||
       (means && !s.multipliers_))
     return std::nullopt;
@@ -128,12 +124,12 @@ std::optional<NarrowWindowSums> NarrowWindowSums::New(int width, int height,
 // the row between pad_ zeros on each side (so windows clip at the ends).
 void NarrowWindowSums::Enter(const uint8_t* values) {
   const int padded = width_ + 2 * pad_;
-  Widen(values, width_, widened_.get() + pad_);
+  Widen(values, width_, widened_ + pad_);
   // totals_[i] is the total of the first i widened values; totals_[0] = 0.
-  RunningTotals(widened_.get(), padded, totals_.get() + 1);
+  RunningTotals(widened_, padded, totals_ + 1);
   for (int k = 0; k < windows_; ++k) {
     const int reach = reaches_[k];
-    SpanSums(totals_.get() + pad_ - reach, 2 * reach + 1, width_, RowSums(k, entered_));
+    SpanSums(totals_ + pad_ - reach, 2 * reach + 1, width_, RowSums(k, entered_));
   }
 }
 
@@ -154,16 +150,16 @@ void NarrowWindowSums::Slide(int k, int y) {
 
 // Called only when the band's height changes (near the top and bottom).
 void NarrowWindowSums::UpdateCounts(int k, int rows) {
-  const uint16_t* __restrict columns = window_columns_.get() + size_t(k) * width_;
-  uint16_t* __restrict counts = counts_.get() + size_t(k) * width_;
+  const uint16_t* __restrict columns = window_columns_ + size_t(k) * width_;
+  uint16_t* __restrict counts = counts_ + size_t(k) * width_;
   const int width = width_;  // a local: the stores cannot change it
   for (int x = 0; x < width; ++x) counts[x] = uint16_t(rows * columns[x]);
   multipliers_stale_[k] = true;
 }
 
 void NarrowWindowSums::UpdateMultipliers(int k) {
-  FillMultipliers(counts_.get() + size_t(k) * width_, width_, reaches_[k],
-                  multipliers_.get() + size_t(k) * width_, [](uint16_t count) {
+  FillMultipliers(counts_ + size_t(k) * width_, width_, reaches_[k],
+                  multipliers_ + size_t(k) * width_, [](uint16_t count) {
                     return MeanReciprocal::Multiplier(count, MeanReciprocal::kNarrowShift);
                   });
   multipliers_stale_[k] = false;

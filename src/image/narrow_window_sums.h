@@ -11,9 +11,11 @@
 #include <memory>
 #include <optional>
 
+#include "image/workspace.h"
+
 namespace zentrova {
 
-class NarrowWindowSums {
+class NarrowWindowSums : WorkspaceView {
  public:
   static constexpr int kMaxWindows = 3;
 
@@ -21,11 +23,12 @@ class NarrowWindowSums {
   static int64_t LargestWindow(int width, int height, int radius);
 
   // Sums over an image of width x height of values up to `largest_value` for
-  // the `windows` radii (1 .. kMaxWindows), or nothing when memory runs out
-  // or some window sum could reach 2^16.
+  // the `windows` radii (1 .. kMaxWindows), in memory taken from workspace, or
+  // nothing when the workspace has no room
+  // or when some window sum could reach 2^16.
   static std::optional<NarrowWindowSums> New(int width, int height,
                                              const std::array<int, kMaxWindows>& radii, int windows,
-                                             int largest_value);
+                                             int largest_value, Workspace& workspace);
 
   // Slides every window to centre row y. row(i) returns a pointer to the
   // width values of row i; it is asked for each row once, in order, before
@@ -37,8 +40,8 @@ class NarrowWindowSums {
   }
 
   // Window sums and pixel counts of window k for every column of row y.
-  const uint16_t* Sums(int k) const { return sums_.get() + size_t(k) * width_; }
-  const uint16_t* Counts(int k) const { return counts_.get() + size_t(k) * width_; }
+  const uint16_t* Sums(int k) const { return sums_ + size_t(k) * width_; }
+  const uint16_t* Counts(int k) const { return counts_ + size_t(k) * width_; }
   // When every window holds at most MeanReciprocal::kNarrowLimit pixels: the
   // MeanReciprocal multipliers of window k's counts, so that each truncated
   // mean is (sum x multiplier) >> MeanReciprocal::kNarrowShift in 32 bits.
@@ -47,7 +50,7 @@ class NarrowWindowSums {
   const uint32_t* MeanMultipliers(int k) {
     if (!multipliers_) return nullptr;
     if (multipliers_stale_[k]) UpdateMultipliers(k);
-    return multipliers_.get() + size_t(k) * width_;
+    return multipliers_ + size_t(k) * width_;
   }
 
  private:
@@ -56,9 +59,9 @@ class NarrowWindowSums {
   void UpdateCounts(int k, int rows);
   void UpdateMultipliers(int k);
   uint16_t* RowSums(int k, int i) {
-    return ring_.get() + (size_t(i % ring_rows_) * windows_ + size_t(k)) * width_;
+    return ring_ + (size_t(i % ring_rows_) * windows_ + size_t(k)) * width_;
   }
-  uint16_t* MutableSums(int k) { return sums_.get() + size_t(k) * width_; }
+  uint16_t* MutableSums(int k) { return sums_ + size_t(k) * width_; }
 
   int width_ = 0;
   int height_ = 0;
@@ -75,15 +78,15 @@ class NarrowWindowSums {
   std::array<int, kMaxWindows> bottom_{};
   // The entering row widened, with pad_ zeros on each side, and its running
   // totals (mod 2^16: differences of at most 2^16 - 1 stay exact).
-  std::unique_ptr<uint16_t[]> widened_;
-  std::unique_ptr<uint16_t[]> totals_;
+  uint16_t* widened_ = nullptr;
+  uint16_t* totals_ = nullptr;
   // Row sums of each window for the rows inside some window, by row mod
   // ring_rows_; window sums and pixel counts of the current row.
-  std::unique_ptr<uint16_t[]> ring_;
-  std::unique_ptr<uint16_t[]> sums_;
-  std::unique_ptr<uint16_t[]> counts_;
-  std::unique_ptr<uint16_t[]> window_columns_;
-  std::unique_ptr<uint32_t[]> multipliers_;
+  uint16_t* ring_ = nullptr;
+  uint16_t* sums_ = nullptr;
+  uint16_t* counts_ = nullptr;
+  uint16_t* window_columns_ = nullptr;
+  uint32_t* multipliers_ = nullptr;
   std::array<bool, kMaxWindows> multipliers_stale_{};
 };
 

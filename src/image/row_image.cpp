@@ -23,13 +23,18 @@ std::shared_ptr<uint8_t[]> NewPixelBlock(size_t size) {
 }  // namespace
 
 bool RowImage::Place(std::shared_ptr<uint8_t[]> pixels, int width, int height) {
-  rows_.reset(new (std::nothrow) uint8_t*[static_cast<size_t>(height)]);
-  if (!rows_) return false;
-  for (int y = 0; y < height; ++y) rows_[y] = pixels.get() + size_t(y) * width;
+  own_rows_.reset(new (std::nothrow) uint8_t*[static_cast<size_t>(height)]);
+  if (!own_rows_) return false;
+  PlaceRows(own_rows_.get(), pixels.get(), width, height);
   pixels_ = std::move(pixels);
+  return true;
+}
+
+void RowImage::PlaceRows(uint8_t** rows, uint8_t* pixels, int width, int height) {
+  for (int y = 0; y < height; ++y) rows[y] = pixels + size_t(y) * width;
+  rows_ = rows;
   width_ = width;
   height_ = height;
-  return true;
 }
 
 std::optional<RowImage> NewRowImage(int width, int height) {
@@ -59,6 +64,24 @@ bool NewRowImages(std::span<RowImage* const> images, int width, int height) {
 
 std::optional<RowImage> NewZeroRowImage(int width, int height) {
   std::optional<RowImage> image = NewRowImage(width, height);
+  if (image) FillRowImage(*image, 0);
+  return image;
+}
+
+std::optional<RowImage> NewRowImage(int width, int height, Workspace& workspace) {
+  if (width <= 0 || height <= 0) return std::nullopt;
+  uint8_t* const pixels = workspace.Take<uint8_t>(size_t(width) * size_t(height));
+  uint8_t** const rows = workspace.Take<uint8_t*>(size_t(height));
+  if (pixels == nullptr || rows == nullptr) return std::nullopt;
+  RowImage image;
+  // Shares no owner: the workspace keeps the pixels.
+  image.pixels_ = std::shared_ptr<uint8_t[]>(std::shared_ptr<uint8_t[]>(), pixels);
+  image.PlaceRows(rows, pixels, width, height);
+  return image;
+}
+
+std::optional<RowImage> NewZeroRowImage(int width, int height, Workspace& workspace) {
+  std::optional<RowImage> image = NewRowImage(width, height, workspace);
   if (image) FillRowImage(*image, 0);
   return image;
 }

@@ -9,6 +9,9 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
+
+#include "image/workspace.h"
 
 namespace zentrova {
 
@@ -19,8 +22,16 @@ inline constexpr int kImageHeight = 320;
 class RowImage {
  public:
   RowImage() = default;
-  RowImage(RowImage&&) noexcept = default;
-  RowImage& operator=(RowImage&&) noexcept = default;
+  // A moved-from image is empty.
+  RowImage(RowImage&& other) noexcept { *this = std::move(other); }
+  RowImage& operator=(RowImage&& other) noexcept {
+    width_ = std::exchange(other.width_, 0);
+    height_ = std::exchange(other.height_, 0);
+    pixels_ = std::move(other.pixels_);
+    own_rows_ = std::move(other.own_rows_);
+    rows_ = std::exchange(other.rows_, nullptr);
+    return *this;
+  }
   RowImage(const RowImage&) = delete;
   RowImage& operator=(const RowImage&) = delete;
 
@@ -50,20 +61,24 @@ class RowImage {
   uint8_t* data() { return pixels_.get(); }
   const uint8_t* data() const { return pixels_.get(); }
   // The row-pointer array (height() entries).
-  uint8_t* const* rows() const { return rows_.get(); }
+  uint8_t* const* rows() const { return rows_; }
 
  private:
   friend std::optional<RowImage> NewRowImage(int, int);
   friend bool NewRowImages(std::span<RowImage* const>, int, int);
+  friend std::optional<RowImage> NewRowImage(int, int, Workspace&);
   // Lays out rows over the pixels; false when the row pointers cannot be had.
   bool Place(std::shared_ptr<uint8_t[]> pixels, int width, int height);
+  void PlaceRows(uint8_t** rows, uint8_t* pixels, int width, int height);
 
   int width_ = 0;
   int height_ = 0;
   // The image's own pixels; images made together share one allocation, which
   // lives as long as any of them.
+  // An image in a workspace owns neither: both stay the workspace's.
   std::shared_ptr<uint8_t[]> pixels_;
-  std::unique_ptr<uint8_t*[]> rows_;
+  std::unique_ptr<uint8_t*[]> own_rows_;
+  uint8_t** rows_ = nullptr;
 };
 
 // A new W x H image with uninitialised pixels, or nothing when memory runs
@@ -76,6 +91,11 @@ std::optional<RowImage> NewRowImage(int width, int height);
 bool NewRowImages(std::span<RowImage* const> images, int width, int height);
 // As NewRowImage, every pixel 0.
 std::optional<RowImage> NewZeroRowImage(int width, int height);
+// As NewRowImage and NewZeroRowImage, pixels and row pointers taken from
+// workspace (the image is valid until its workspace scope ends); nothing when
+// the workspace has no room.
+std::optional<RowImage> NewRowImage(int width, int height, Workspace& workspace);
+std::optional<RowImage> NewZeroRowImage(int width, int height, Workspace& workspace);
 // Releases the image's memory; the image becomes empty. No effect on an
 // empty image.
 void FreeRowImage(RowImage& image);

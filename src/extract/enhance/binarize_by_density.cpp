@@ -77,52 +77,59 @@ void WriteNarrowRow(uint8_t* __restrict out, const uint8_t* __restrict old_value
 // rows enter the sums before they are overwritten; the row being written is
 // copied first, so every output reads the image as it was.
 void BinarizeWithNarrowSums(RowImage& gray, const RowImage& density, const RowImage& orientation,
-                            int upper, int lower, const std::array<int, 3>& radii) {
+                            int upper, int lower, const std::array<int, 3>& radii,
+                            Workspace& workspace) {
   const int width = gray.width();
   const int height = gray.height();
-  std::optional<NarrowWindowSums> sums = NarrowWindowSums::New(width, height, radii, 3, 255);
-  std::unique_ptr<uint8_t[]> old_row(new (std::nothrow) uint8_t[size_t(width)]);
+  std::optional<NarrowWindowSums> sums =
+      NarrowWindowSums::New(width, height, radii, 3, 255, workspace);
+  uint8_t* const old_row = workspace.Take<uint8_t>(size_t(width));
   if (!sums || !old_row) return;
   const uint16_t upper16 = uint16_t(std::clamp(upper, 0, 256));
   const uint16_t lower16 = uint16_t(std::clamp(lower, 0, 256));
   for (int y = 0; y < height; ++y) {
     sums->MoveTo(y, [&](int i) { return gray.Row(i); });
-    std::copy_n(gray.Row(y), width, old_row.get());
-    WriteNarrowRow(gray.Row(y), old_row.get(), density.Row(y), orientation.Row(y), *sums, width,
-                   upper16, lower16);
+    std::copy_n(gray.Row(y), width, old_row);
+    WriteNarrowRow(gray.Row(y), old_row, density.Row(y), orientation.Row(y), *sums, width, upper16,
+                   lower16);
   }
 }
 
 }  // namespace
 
 void BinarizeByDensity(RowImage& gray, const RowImage& density, const RowImage& orientation,
-                       int upper, int lower, int small_radius, int middle_radius,
-                       int large_radius) {
+                       const BinarizeByDensityParameters& parameters, Workspace& workspace) {
+  const int upper = parameters.upper;
+  const int lower = parameters.lower;
+  const int small_radius = parameters.small_radius;
+  const int middle_radius = parameters.middle_radius;
+  const int large_radius = parameters.large_radius;
+  const Workspace::Scope scope(workspace);
   const int width = gray.width();
   const int height = gray.height();
   const std::array<int, 3> radii = {small_radius, middle_radius, large_radius};
   if (std::all_of(radii.begin(), radii.end(), [&](int r) {
         return NarrowWindowSums::LargestWindow(width, height, r) <= 255;
       })) {
-    BinarizeWithNarrowSums(gray, density, orientation, upper, lower, radii);
+    BinarizeWithNarrowSums(gray, density, orientation, upper, lower, radii, workspace);
     return;
   }
   // The windows of row y reach from row y - r - 1 (leaving) to y + r
   // (entering); the ring keeps that span of the widest window.
   const int reach =
       std::clamp(std::max({small_radius, middle_radius, large_radius}), 0, std::max(width, height));
-  std::optional<RowRing> source = RowRing::New(gray, 2 * reach + 2);
+  std::optional<RowRing> source = RowRing::New(gray, 2 * reach + 2, workspace);
   std::array<std::optional<ColumnSums>, 3> sums;
   // The window sums of the row, per window.
-  std::unique_ptr<int32_t[]> rows(new (std::nothrow) int32_t[3 * size_t(width)]);
+  int32_t* const rows = workspace.Take<int32_t>(3 * size_t(width));
   for (int i = 0; i < 3; ++i) {
-    sums[i] = ColumnSums::New(width, height, radii[i]);
+    sums[i] = ColumnSums::New(width, height, radii[i], workspace);
     if (!sums[i]) return;
   }
   if (!source || !rows) return;
   RowWindows windows;
   for (int i = 0; i < 3; ++i) {
-    windows.sums[i] = rows.get() + i * size_t(width);
+    windows.sums[i] = rows + i * size_t(width);
     windows.counts[i] = sums[i]->Counts();
   }
   const auto row_of = [&](int i) { return source->rows()[i]; };

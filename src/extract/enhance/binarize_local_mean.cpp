@@ -46,11 +46,11 @@ void WriteNarrowRow(uint8_t* __restrict out, const uint8_t* __restrict in,
 
 // Windows of at most 256 pixels: both means from one 16-bit sweep.
 bool BinarizeWithNarrowSums(RowImage& target, const RowImage& source, const RowImage& orientation,
-                            int small_radius, int large_radius) {
+                            int small_radius, int large_radius, Workspace& workspace) {
   const int width = source.width();
   const int height = source.height();
   std::optional<NarrowWindowSums> sums =
-      NarrowWindowSums::New(width, height, {small_radius, large_radius, 0}, 2, 255);
+      NarrowWindowSums::New(width, height, {small_radius, large_radius, 0}, 2, 255, workspace);
   if (!sums || !sums->MeanMultipliers(0)) return false;
   for (int y = 0; y < height; ++y) {
     sums->MoveTo(y, [&](int i) { return source.Row(i); });
@@ -62,23 +62,26 @@ bool BinarizeWithNarrowSums(RowImage& target, const RowImage& source, const RowI
 }  // namespace
 
 void BinarizeLocalMean(RowImage& target, const RowImage& source, const RowImage& orientation,
-                       int small_radius, int large_radius) {
+                       const BinarizeLocalMeanParameters& parameters, Workspace& workspace) {
+  const int small_radius = parameters.small_radius;
+  const int large_radius = parameters.large_radius;
+  const Workspace::Scope scope(workspace);
   const int width = source.width();
   const int height = source.height();
-  if (BinarizeWithNarrowSums(target, source, orientation, small_radius, large_radius)) return;
-  std::optional<ColumnSums> small = ColumnSums::New(width, height, small_radius);
-  std::optional<ColumnSums> large = ColumnSums::New(width, height, large_radius);
-  std::unique_ptr<int32_t[]> small_means(new (std::nothrow) int32_t[size_t(width)]);
-  std::unique_ptr<int32_t[]> large_means(new (std::nothrow) int32_t[size_t(width)]);
+  if (BinarizeWithNarrowSums(target, source, orientation, small_radius, large_radius, workspace))
+    return;
+  std::optional<ColumnSums> small = ColumnSums::New(width, height, small_radius, workspace);
+  std::optional<ColumnSums> large = ColumnSums::New(width, height, large_radius, workspace);
+  int32_t* const small_means = workspace.Take<int32_t>(size_t(width));
+  int32_t* const large_means = workspace.Take<int32_t>(size_t(width));
   if (!small || !large || !small_means || !large_means) return;
   const auto row_of = [&](int i) { return source.Row(i); };
   for (int y = 0; y < height; ++y) {
     small->MoveTo(y, row_of);
     large->MoveTo(y, row_of);
-    small->Means(small_means.get());
-    large->Means(large_means.get());
-    WriteRow(target.Row(y), source.Row(y), orientation.Row(y), small_means.get(), large_means.get(),
-             width);
+    small->Means(small_means);
+    large->Means(large_means);
+    WriteRow(target.Row(y), source.Row(y), orientation.Row(y), small_means, large_means, width);
   }
 }
 

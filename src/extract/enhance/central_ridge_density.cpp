@@ -93,7 +93,9 @@ ZENTROVA_VECTOR_CLONES RowEdges CountEdges(const uint8_t* marks, const uint8_t* 
 }  // namespace
 
 int CentralRidgeDensity(const SingularList& singular_list, const RowImage& orientation,
-                        int half_size, const RowImage& ridge_map) {
+                        const CentralRidgeDensityParameters& parameters,
+                        const RowImage& ridge_map) {
+  const int half_size = parameters.half_size;
   const std::optional<Centre> centre = FindCentre(singular_list, orientation);
   if (!centre) return 0;
   const int64_t s = half_size;

@@ -10,14 +10,14 @@
 
 namespace zentrova {
 
-std::optional<EnergyRow> EnergyRow::New(int width) {
+std::optional<EnergyRow> EnergyRow::New(int width, Workspace& workspace) {
   EnergyRow row;
   row.width_ = std::max(width, 0);
   const size_t plane = size_t(row.width_);
-  row.values_.reset(new (std::nothrow) int32_t[plane * (kDifferenceTerms + 2)]());
+  row.values_ = workspace.TakeZeroed<int32_t>(plane * (kDifferenceTerms + 2));
   if (!row.values_) return std::nullopt;
-  for (int t = 0; t < kDifferenceTerms; ++t) row.planes_[t] = row.values_.get() + plane * t;
-  row.first_ = row.values_.get() + plane * kDifferenceTerms;
+  for (int t = 0; t < kDifferenceTerms; ++t) row.planes_[t] = row.values_ + plane * t;
+  row.first_ = row.values_ + plane * kDifferenceTerms;
   row.second_ = row.first_ + plane;
   return row;
 }

@@ -11,13 +11,15 @@
 #include <optional>
 
 #include "extract/enhance/difference_orientation.h"
+#include "image/workspace.h"
 
 namespace zentrova {
 
-class EnergyRow {
+class EnergyRow : WorkspaceView {
  public:
-  // Room for a row of `width` pixels; none when memory runs out.
-  static std::optional<EnergyRow> New(int width);
+  // Room for a row of `width` pixels, taken from workspace; none when it has
+  // no room.
+  static std::optional<EnergyRow> New(int width, Workspace& workspace);
 
   // Where the window sums D0..D3 of the row go, before ToEnergies.
   const TermPlanes& planes() const { return planes_; }
@@ -48,7 +50,7 @@ class EnergyRow {
   int width_ = 0;
   // Every sum of the row below kNarrowRowEnergy: the vector forms apply.
   bool narrow_ = false;
-  std::unique_ptr<int32_t[]> values_;
+  int32_t* values_ = nullptr;
   TermPlanes planes_{};
   // Two rows of results in 32-bit lanes, before they are packed into bytes.
   int32_t* first_ = nullptr;

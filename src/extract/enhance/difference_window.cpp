@@ -6,31 +6,13 @@
 #include <new>
 #include <type_traits>
 
+#include "image/lane_order.h"
 #include "image/vector_clones.h"
 
 namespace zentrova {
 
-std::optional<RowRing> RowRing::New(const RowImage& source, int capacity) {
-  RowRing ring;
-  ring.source_ = &source;
-  ring.capacity_ = std::clamp(capacity, 1, source.height());
-  const size_t width = static_cast<size_t>(source.width());
-  ring.copies_.reset(new (std::nothrow) uint8_t[width * ring.capacity_]);
-  ring.rows_.reset(new (std::nothrow) const uint8_t*[static_cast<size_t>(source.height())]());
-  if (!ring.copies_ || !ring.rows_) return std::nullopt;
-  return ring;
-}
-
-void RowRing::FetchThrough(int last) {
-  const size_t width = static_cast<size_t>(source_->width());
-  for (; fetched_ <= last && fetched_ < source_->height(); ++fetched_) {
-    uint8_t* slot = copies_.get() + width * static_cast<size_t>(fetched_ % capacity_);
-    std::memcpy(slot, source_->Row(fetched_), width);
-    rows_[fetched_] = slot;
-  }
-}
-
-std::optional<DifferenceWindow> DifferenceWindow::New(int width, int height, int half) {
+std::optional<DifferenceWindow> DifferenceWindow::New(int width, int height, int half,
+                                                      Workspace& workspace) {
   DifferenceWindow window;
   window.width_ = width;
   window.height_ = height;
@@ -45,12 +27,12 @@ std::optional<DifferenceWindow> DifferenceWindow::New(int width, int height, int
   const int64_t column_rows =
       std::min<int64_t>(2 * int64_t{window.half_} + 1, std::max(height - 2, 0));
   if (2 * 255 * column_rows <= UINT16_MAX) {
-    window.narrow_.reset(new (std::nothrow) uint16_t[columns]());
+    window.narrow_ = workspace.TakeZeroed<uint16_t>(columns);
   } else {
-    window.wide_.reset(new (std::nothrow) uint32_t[columns]());
+    window.wide_ = workspace.TakeZeroed<uint32_t>(columns);
   }
   // Border columns have no terms and stay zero in every ring row.
-  window.terms_.reset(new (std::nothrow) uint16_t[row_size * size_t(window.ring_rows_)]());
+  window.terms_ = workspace.TakeZeroed<uint16_t>(row_size * size_t(window.ring_rows_));
   if ((!window.narrow_ && !window.wide_) || !window.terms_) return std::nullopt;
   return window;
 }
@@ -100,16 +82,7 @@ using WordPairs = uint8_t __attribute__((vector_size(2 * kWords)));
   // Each byte beside a zero, on the low side of its 16-bit lane wherever the
   // machine keeps it (a single widening step, where a conversion takes
   // several).
-  WordPairs spread;
-  if constexpr (std::endian::native == std::endian::little) {
-    spread = __builtin_shufflevector(bytes, WordBytes{}, 0, 16, 1, 16, 2, 16, 3, 16, 4, 16, 5, 16,
-                                     6, 16, 7, 16, 8, 16, 9, 16, 10, 16, 11, 16, 12, 16, 13, 16, 14,
-                                     16, 15, 16);
-  } else {
-    spread = __builtin_shufflevector(bytes, WordBytes{}, 16, 0, 16, 1, 16, 2, 16, 3, 16, 4, 16, 5,
-                                     16, 6, 16, 7, 16, 8, 16, 9, 16, 10, 16, 11, 16, 12, 16, 13, 16,
-                                     14, 16, 15);
-  }
+  const WordPairs spread = ZeroExtendedParts<2>(bytes);
   std::memcpy(&v, &spread, sizeof v);
 }
 template <class Vector>
@@ -260,14 +233,7 @@ using Narrow16 = uint16_t __attribute__((vector_size(32)));
   std::memcpy(&narrow, p, sizeof narrow);
   // Each sum beside a zero, on the low side of its 32-bit lane wherever the
   // machine keeps it.
-  Narrow16 spread;
-  if constexpr (std::endian::native == std::endian::little) {
-    spread =
-        __builtin_shufflevector(narrow, Narrow8{}, 0, 8, 1, 8, 2, 8, 3, 8, 4, 8, 5, 8, 6, 8, 7, 8);
-  } else {
-    spread =
-        __builtin_shufflevector(narrow, Narrow8{}, 8, 0, 8, 1, 8, 2, 8, 3, 8, 4, 8, 5, 8, 6, 8, 7);
-  }
+  const Narrow16 spread = ZeroExtendedParts<2>(narrow);
   std::memcpy(&v, &spread, sizeof v);
 }
 
@@ -305,11 +271,7 @@ template <bool kEnergies, class Column>
       // pair's sum within its half, and the two halves by one swap, which
       // also gives the sum of all eight for the carry.
       Lanes steps = in - off;
-      // (Each lane pair of a 64-bit lane moves up by one lane: toward the
-      // high half of the 64 bits on a little-endian machine, the low half on
-      // a big-endian one.)
-      steps += Lanes(std::endian::native == std::endian::little ? Pairs(steps) << 32
-                                                                : Pairs(steps) >> 32);
+      steps += Lanes(NextLaneWithinPairs(Pairs(steps)));
       steps += __builtin_shufflevector(steps, steps, 1, 1, 1, 1, 5, 5, 5, 5) & kUpperPairs;
       const Lanes quarter = __builtin_shufflevector(steps, steps, 3, 3, 3, 3, 7, 7, 7, 7);
       const Lanes swapped =
@@ -351,12 +313,12 @@ std::array<uint16_t*, kDifferenceTerms> DifferenceWindow::RingRow(int y) const {
 
 template <>
 uint16_t* DifferenceWindow::Columns<uint16_t>(int t) const {
-  return narrow_.get() + size_t(t) * size_t(stride_) + size_t(reach_ + 1);
+  return narrow_ + size_t(t) * size_t(stride_) + size_t(reach_ + 1);
 }
 
 template <>
 uint32_t* DifferenceWindow::Columns<uint32_t>(int t) const {
-  return wide_.get() + size_t(t) * size_t(stride_) + size_t(reach_ + 1);
+  return wide_ + size_t(t) * size_t(stride_) + size_t(reach_ + 1);
 }
 
 template <class Column>

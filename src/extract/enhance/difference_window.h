@@ -1,6 +1,4 @@
-// Sliding window sums of the four difference terms, and the ring of row
-// copies that lets a stage rewrite an image in place while its windows still
-// read the image as it was before the pass.
+// Sliding window sums of the four difference terms.
 #pragma once
 
 #include <array>
@@ -11,32 +9,10 @@
 
 #include "extract/enhance/difference_orientation.h"
 #include "image/row_image.h"
+#include "image/row_ring.h"
+#include "image/workspace.h"
 
 namespace zentrova {
-
-// Copies of the most recent rows of an image, taken in row order before the
-// pass overwrites them. Row(y) is valid while y is among the last
-// `capacity` rows fetched.
-class RowRing {
- public:
-  // capacity is clipped to the image height. None when memory runs out.
-  static std::optional<RowRing> New(const RowImage& source, int capacity);
-
-  // Copies rows up to `last` (clipped to the image) that are not copied yet.
-  void FetchThrough(int last);
-  // Starts another pass over the image: the next fetch copies from row 0.
-  void Restart() { fetched_ = 0; }
-  const uint8_t* Row(int y) const { return rows_[y]; }
-  // Row pointers indexed by image row, for code that walks a neighbourhood.
-  const uint8_t* const* rows() const { return rows_.get(); }
-
- private:
-  const RowImage* source_ = nullptr;
-  int capacity_ = 0;
-  int fetched_ = 0;  // rows 0 .. fetched_ - 1 have been copied
-  std::unique_ptr<uint8_t[]> copies_;
-  std::unique_ptr<const uint8_t*[]> rows_;
-};
 
 // Sums of the difference terms over a (2h+1) x (2h+1) window clipped to the
 // image, kept as four running sums per column and slid down row by row, so
@@ -46,9 +22,10 @@ class RowRing {
 // and column sums are kept one plane per term, so that every step runs over
 // a whole row of one quantity. Column sums take 16 bits wherever a column of
 // the window cannot sum past 65535 (the usual windows), else 32.
-class DifferenceWindow {
+class DifferenceWindow : WorkspaceView {
  public:
-  static std::optional<DifferenceWindow> New(int width, int height, int half);
+  // Memory taken from workspace; none when it has no room.
+  static std::optional<DifferenceWindow> New(int width, int height, int half, Workspace& workspace);
 
   // Centres the window on row y. Call for y = 0, 1, 2, ... in order; rows
   // y+h-1 .. y+h+1 (rows 0 .. h+1 when y is 0) of the image before the
@@ -70,7 +47,7 @@ class DifferenceWindow {
   bool HasTerms(int y) const { return y >= 1 && y <= height_ - 2; }
   // Term t of row y, for the W columns of the row.
   uint16_t* Terms(int y, int t) const {
-    return terms_.get() + (size_t(y % ring_rows_) * kDifferenceTerms + size_t(t)) * size_t(width_);
+    return terms_ + (size_t(y % ring_rows_) * kDifferenceTerms + size_t(t)) * size_t(width_);
   }
   // The term planes of row y in the ring.
   std::array<uint16_t*, kDifferenceTerms> RingRow(int y) const;
@@ -93,9 +70,9 @@ class DifferenceWindow {
   int ring_rows_ = 1;
   // The column sums of every term, with reach + 1 columns of zeros before
   // them and reach columns after; one of the two is allocated.
-  std::unique_ptr<uint16_t[]> narrow_;
-  std::unique_ptr<uint32_t[]> wide_;
-  std::unique_ptr<uint16_t[]> terms_;  // ring of the terms of the rows in the window
+  uint16_t* narrow_ = nullptr;
+  uint32_t* wide_ = nullptr;
+  uint16_t* terms_ = nullptr;  // ring of the terms of the rows in the window
 };
 
 }  // namespace zentrova

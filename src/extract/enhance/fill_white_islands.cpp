@@ -49,7 +49,7 @@ struct Cell {
 // for the marks (failed empty) every fill runs in full, with the same result.
 class IslandFill {
  public:
-  IslandFill(RowImage& image, std::vector<uint64_t>& failed)
+  IslandFill(RowImage& image, std::span<uint64_t> failed)
       : image_(image), failed_(failed), words_(RowWords(image.width())) {}
 
   // Fills the white region of the start pixel black; returns false and leaves
@@ -107,7 +107,7 @@ class IslandFill {
   }
 
   RowImage& image_;
-  std::vector<uint64_t>& failed_;
+  std::span<uint64_t> failed_;
   int words_;
   std::array<Cell, kFillListSize> list_{};
   int count_ = 0;
@@ -199,19 +199,17 @@ class RowScan {
 
 }  // namespace
 
-void FillWhiteIslands(const RowImage& orientation, RowImage& ridge_map) {
+void FillWhiteIslands(const RowImage& orientation, RowImage& ridge_map, Workspace& workspace) {
+  const Workspace::Scope scope(workspace);
   const int width = ridge_map.width();
   const size_t words = size_t(RowWords(width));
-  std::vector<uint64_t> failed;
-  std::vector<uint64_t> masks;
-  try {
-    failed.assign(words * size_t(ridge_map.height()), 0);
-    masks.resize(words * RowScan::kMasks);
-  } catch (const std::bad_alloc&) {
-    failed.clear();
-  }
-  IslandFill fill(ridge_map, failed);
-  if (failed.empty()) {
+  const size_t failed_words = words * size_t(ridge_map.height());
+  uint64_t* const failed = workspace.TakeZeroed<uint64_t>(failed_words);
+  uint64_t* const masks = workspace.Take<uint64_t>(words * RowScan::kMasks);
+  const bool marks = failed != nullptr && masks != nullptr;
+  IslandFill fill(ridge_map,
+                  marks ? std::span<uint64_t>(failed, failed_words) : std::span<uint64_t>());
+  if (!marks) {
     for (int y = 0; y < ridge_map.height(); ++y) {
       const uint8_t* marks = orientation.Row(y);
       const uint8_t* row = ridge_map.Row(y);
@@ -223,7 +221,7 @@ void FillWhiteIslands(const RowImage& orientation, RowImage& ridge_map) {
   // A white pixel next to one of a region known to fail (marked pixels stay
   // white) belongs to that region: it is marked as the scan passes, and
   // starts no fill.
-  RowScan scan(width, masks.data());
+  RowScan scan(width, masks);
   for (int y = 0; y < ridge_map.height(); ++y) {
     uint64_t* marked = &failed[size_t(y) * words];
     scan.Run(fill, orientation.Row(y), ridge_map.Row(y), marked, y > 0 ? marked - words : nullptr,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "image/row_image.h"
+#include "image/workspace.h"
 
 namespace zentrova {
 
@@ -9,6 +10,6 @@ namespace zentrova {
 // neither reaches the image border nor continues above its first row becomes
 // black (0). Larger regions are left white. The fill may run through
 // background pixels, which WhitenBackground whitens again afterwards.
-void FillWhiteIslands(const RowImage& orientation, RowImage& ridge_map);
+void FillWhiteIslands(const RowImage& orientation, RowImage& ridge_map, Workspace& workspace);
 
 }  // namespace zentrova

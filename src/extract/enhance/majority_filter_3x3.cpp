@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
-#include <vector>
+#include <utility>
 
 #include "image/vector_clones.h"
 
@@ -30,35 +30,31 @@ void WhitenBorder(RowImage& image) {
 
 // Column sums of three pixels (at most 765) and block sums (at most 2295) fit
 // 16-bit lanes, twice as many to a vector as 32-bit ones.
-ZENTROVA_VECTOR_CLONES void MajorityFilter3x3(RowImage& ridge_map) {
+ZENTROVA_VECTOR_CLONES void MajorityFilter3x3(RowImage& ridge_map, Workspace& workspace) {
+  const Workspace::Scope scope(workspace);
   const int w = ridge_map.width();
   const int h = ridge_map.height();
-  std::vector<uint8_t> above, at, below;
-  std::vector<uint16_t> column_sum;
-  try {
-    above.resize(w);
-    at.resize(w);
-    below.resize(w);
-    column_sum.resize(w);
-  } catch (const std::bad_alloc&) {
-    return;
-  }
+  uint8_t* above = workspace.TakeZeroed<uint8_t>(size_t(w));
+  uint8_t* at = workspace.TakeZeroed<uint8_t>(size_t(w));
+  uint8_t* below = workspace.TakeZeroed<uint8_t>(size_t(w));
+  uint16_t* const column_sum = workspace.TakeZeroed<uint16_t>(size_t(w));
+  if (!above || !at || !below || !column_sum) return;
   // Rows above and at the current one are kept as they were before the pass,
   // since the pass has already rewritten them when they are needed.
   if (h >= 3) {
-    std::memcpy(above.data(), ridge_map.Row(0), w);
-    std::memcpy(at.data(), ridge_map.Row(1), w);
+    std::memcpy(above, ridge_map.Row(0), w);
+    std::memcpy(at, ridge_map.Row(1), w);
   }
   for (int y = 1; y < h - 1; ++y) {
-    std::memcpy(below.data(), ridge_map.Row(y + 1), w);
+    std::memcpy(below, ridge_map.Row(y + 1), w);
     for (int x = 0; x < w; ++x) column_sum[x] = uint16_t(above[x] + at[x] + below[x]);
     uint8_t* out = ridge_map.Row(y);
     for (int x = 1; x < w - 1; ++x) {
       const uint16_t sum = uint16_t(column_sum[x - 1] + column_sum[x] + column_sum[x + 1]);
       out[x] = sum >= kWhiteSum ? kWhite : kBlack;
     }
-    above.swap(at);
-    at.swap(below);
+    std::swap(above, at);
+    std::swap(at, below);
   }
   WhitenBorder(ridge_map);
 }

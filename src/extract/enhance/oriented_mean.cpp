@@ -9,6 +9,7 @@
 
 #include "extract/enhance/direction_kernels.h"
 #include "image/bounded_quotient.h"
+#include "image/lane_order.h"
 #include "image/vector_clones.h"
 
 namespace zentrova {
@@ -281,11 +282,7 @@ struct PassRow {
 [[gnu::always_inline]] inline uint64_t Packed(Lanes means) {
   LaneBytes bytes;
   std::memcpy(&bytes, &means, sizeof(bytes));
-  // The lowest byte of each lane, wherever the machine keeps it.
-  constexpr int kLow = std::endian::native == std::endian::little ? 0 : 3;
-  const auto packed_bytes =
-      __builtin_shufflevector(bytes, bytes, kLow, 4 + kLow, 8 + kLow, 12 + kLow, 16 + kLow,
-                              20 + kLow, 24 + kLow, 28 + kLow);
+  const auto packed_bytes = LowPartsOfLanes<4>(bytes);
   uint64_t packed;
   std::memcpy(&packed, &packed_bytes, sizeof(packed));
   return packed;
@@ -583,7 +580,7 @@ uint8_t OrientedMean(const uint8_t* const* rows, int width, int height, int x, i
                   : OrientedMeanClipped(rows, width, height, x, y, code);
 }
 
-std::optional<OrientedMeanPass> OrientedMeanPass::New(RowImage& image) {
+std::optional<OrientedMeanPass> OrientedMeanPass::New(RowImage& image, Workspace& workspace) {
   OrientedMeanPass pass;
   const int width = image.width();
   const int height = image.height();
@@ -591,13 +588,13 @@ std::optional<OrientedMeanPass> OrientedMeanPass::New(RowImage& image) {
   pass.pitch_ = std::max(kRingPitch, width + 2 * kMaxKernelReach);
   const size_t pitch = size_t(pass.pitch_);
   const size_t mask_rows = size_t(InsideRows(height)) + 2 * kMaxKernelReach;
-  pass.codes_.reset(new (std::nothrow) uint8_t[size_t(width)]);
-  pass.ring_.reset(new (std::nothrow) uint32_t[2 * kRingSlots * pitch]());
-  pass.inside_.reset(new (std::nothrow) uint32_t[mask_rows * pitch]());
-  pass.rows_.reset(new (std::nothrow) const uint32_t*[size_t(height) + 2 * kMaxKernelReach]);
+  pass.codes_ = workspace.Take<uint8_t>(size_t(width));
+  pass.ring_ = workspace.TakeZeroed<uint32_t>(2 * kRingSlots * pitch);
+  pass.inside_ = workspace.TakeZeroed<uint32_t>(mask_rows * pitch);
+  pass.rows_ = workspace.Take<const uint32_t*>(size_t(height) + 2 * kMaxKernelReach);
   if (!pass.codes_ || !pass.ring_ || !pass.inside_ || !pass.rows_) return std::nullopt;
   for (int row = 0; row < InsideRows(height); ++row)
-    std::fill_n(pass.inside_.get() + size_t(row + kMaxKernelReach) * pitch + kMaxKernelReach, width,
+    std::fill_n(pass.inside_ + size_t(row + kMaxKernelReach) * pitch + kMaxKernelReach, width,
                 uint32_t{1});
   return pass;
 }
@@ -629,19 +626,18 @@ void OrientedMeanPass::Write(int y) {
   FetchThrough(y + kMaxKernelReach);
   const int width = image_->width();
   const int height = image_->height();
-  const uint8_t* const codes = codes_.get();
+  const uint8_t* const codes = codes_;
   uint8_t* const out = image_->Row(y);
   if (pitch_ != kRingPitch || width < kGroup) {
-    const uint32_t* const* rows = rows_.get() + kMaxKernelReach;
+    const uint32_t* const* rows = rows_ + kMaxKernelReach;
     for (int x = 0; x < width; ++x)
       if (codes[x] != kKeepPixel) out[x] = ClippedMean(rows, width, height, x, y, codes[x]);
     return;
   }
   // Slots y % kRingSlots onwards hold rows y - 6 .. y + 6 one after another.
   const uint32_t* const centre = Slot(y % kRingSlots + kMaxKernelReach) + kMaxKernelReach;
-  const uint32_t* const inside = inside_.get() +
-                                 size_t(FirstMaskRow(y, height) + kMaxKernelReach) * kRingPitch +
-                                 kMaxKernelReach;
+  const uint32_t* const inside =
+      inside_ + size_t(FirstMaskRow(y, height) + kMaxKernelReach) * kRingPitch + kMaxKernelReach;
   // Columns begin .. end - 1 of an interior row reach no cell past the image.
   const bool interior_row = y >= kMaxKernelReach && y < height - kMaxKernelReach;
   const int begin = interior_row ? kMaxKernelReach : 0;

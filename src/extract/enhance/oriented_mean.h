@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "image/row_image.h"
+#include "image/workspace.h"
 
 namespace zentrova {
 
@@ -36,25 +37,25 @@ inline constexpr uint8_t kKeepPixel = 0xFF;
 // total is the kernel applied to a mask that is 1 inside the image and 0 past
 // it, which leaves the cells past the image out of both the sum and the
 // total. Images too wide for the fixed pitch take the clipped form instead.
-class OrientedMeanPass {
+class OrientedMeanPass : WorkspaceView {
  public:
-  static std::optional<OrientedMeanPass> New(RowImage& image);
+  static std::optional<OrientedMeanPass> New(RowImage& image, Workspace& workspace);
   // Starts another pass over the image as it is now.
   void Restart() { fetched_ = 0; }
-  uint8_t* codes() { return codes_.get(); }
+  uint8_t* codes() { return codes_; }
   void Write(int y);
 
  private:
   void FetchThrough(int last);
-  uint32_t* Slot(int slot) { return ring_.get() + size_t(slot) * size_t(pitch_); }
+  uint32_t* Slot(int slot) { return ring_ + size_t(slot) * size_t(pitch_); }
 
   RowImage* image_ = nullptr;
   int pitch_ = 0;
   int fetched_ = 0;  // rows -6 .. fetched_ - 7 have been copied
-  std::unique_ptr<uint8_t[]> codes_;
-  std::unique_ptr<uint32_t[]> ring_;         // every copy twice, so a window is contiguous
-  std::unique_ptr<uint32_t[]> inside_;       // the mask rows
-  std::unique_ptr<const uint32_t*[]> rows_;  // rows -6 .. H + 5, for the clipped form
+  uint8_t* codes_ = nullptr;
+  uint32_t* ring_ = nullptr;         // every copy twice, so a window is contiguous
+  uint32_t* inside_ = nullptr;       // the mask rows
+  const uint32_t** rows_ = nullptr;  // rows -6 .. H + 5, for the clipped form
 };
 
 // The two ways OrientedMean computes a value, exposed so that they can be

@@ -84,18 +84,24 @@ int SmoothingLevel(int coherence, int upper, int lower, int base, int span) {
 }
 
 void RefreshOrientation(const RowImage& gray, RowImage& density, RowImage& orientation,
-                        const SingularList& singular, int half, int upper, int lower, int base,
-                        int span, RowImage& flat) {
+                        const SingularList& singular,
+                        const RefreshOrientationParameters& parameters, RowImage& flat,
+                        Workspace& workspace) {
+  const int upper = parameters.upper;
+  const int lower = parameters.lower;
+  const int base = parameters.base;
+  const int span = parameters.span;
+  const Workspace::Scope scope(workspace);
   const int width = gray.width();
   const int height = gray.height();
-  half = std::clamp(half, 0, std::max(width, height));
-  std::optional<DifferenceWindow> window = DifferenceWindow::New(width, height, half);
-  std::optional<EnergyRow> energies = EnergyRow::New(width);
+  const int half = std::clamp(parameters.half, 0, std::max(width, height));
+  std::optional<DifferenceWindow> window = DifferenceWindow::New(width, height, half, workspace);
+  std::optional<EnergyRow> energies = EnergyRow::New(width, workspace);
   // The codes and coherences of one row.
-  std::unique_ptr<uint8_t[]> fresh(new (std::nothrow) uint8_t[2 * size_t(width)]);
+  uint8_t* const fresh = workspace.Take<uint8_t>(2 * size_t(width));
   if (!window || !energies || !fresh) return;
-  uint8_t* const fresh_codes = fresh.get();
-  uint8_t* const coherence = fresh.get() + width;
+  uint8_t* const fresh_codes = fresh;
+  uint8_t* const coherence = fresh + width;
   // The level of every coherence in 0..255, worked out once for the call.
   std::array<uint8_t, 256> level_of{};
   for (int f = 0; f < int(level_of.size()); ++f)

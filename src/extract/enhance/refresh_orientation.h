@@ -2,6 +2,7 @@
 
 #include "extract/extract_types.h"
 #include "image/row_image.h"
+#include "image/workspace.h"
 
 namespace zentrova {
 
@@ -11,6 +12,18 @@ namespace zentrova {
 // one for each of N, N - step, N - 2 step, ... that is at least step / 2,
 // where step = upper - lower.
 int SmoothingLevel(int coherence, int upper, int lower, int base, int span);
+
+// The direction window and the SmoothingLevel rule of the refresh.
+struct RefreshOrientationParameters {
+  // Half-width of the direction window, (2 half + 1) squared.
+  int half = 12;
+  // The arguments of SmoothingLevel: coherences clip at `upper`, levels
+  // count up from `base` at `lower`, and `span` sets how fast they climb.
+  int upper = 30;
+  int lower = 20;
+  int base = 0;
+  int span = 4;
+};
 
 // Re-estimates every pixel's direction from the difference sums of the
 // (2 half + 1)-square window of the gray image around it, foreground and
@@ -23,7 +36,8 @@ int SmoothingLevel(int coherence, int upper, int lower, int base, int span);
 //   the direction's coherence.
 // The gray image is only read.
 void RefreshOrientation(const RowImage& gray, RowImage& density, RowImage& orientation,
-                        const SingularList& singular, int half, int upper, int lower, int base,
-                        int span, RowImage& flat);
+                        const SingularList& singular,
+                        const RefreshOrientationParameters& parameters, RowImage& flat,
+                        Workspace& workspace);
 
 }  // namespace zentrova

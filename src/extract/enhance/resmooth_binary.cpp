@@ -9,18 +9,21 @@
 
 namespace zentrova {
 
-void ResmoothBinary(RowImage& image, const RowImage& orientation, int half, int passes) {
+void ResmoothBinary(RowImage& image, const RowImage& orientation,
+                    const ResmoothBinaryParameters& parameters, Workspace& workspace) {
+  const int passes = parameters.passes;
+  const Workspace::Scope scope(workspace);
   const int width = image.width();
   const int height = image.height();
-  half = std::clamp(half, 0, std::max(width, height));
+  const int half = std::clamp(parameters.half, 0, std::max(width, height));
   // Row y reads rows y - half - 2 .. y + half + 1 for its window sums; the
   // oriented means keep their own copies.
   const int ahead = half + 1;
   const int behind = half + 2;
-  std::optional<RowRing> source = RowRing::New(image, ahead + behind + 1);
-  std::optional<DifferenceWindow> window = DifferenceWindow::New(width, height, half);
-  std::optional<EnergyRow> energies = EnergyRow::New(width);
-  std::optional<OrientedMeanPass> means = OrientedMeanPass::New(image);
+  std::optional<RowRing> source = RowRing::New(image, ahead + behind + 1, workspace);
+  std::optional<DifferenceWindow> window = DifferenceWindow::New(width, height, half, workspace);
+  std::optional<EnergyRow> energies = EnergyRow::New(width, workspace);
+  std::optional<OrientedMeanPass> means = OrientedMeanPass::New(image, workspace);
   if (!source || !window || !energies || !means) return;
   for (int pass = 0; pass < passes; ++pass) {
     source->Restart();

@@ -104,9 +104,9 @@ void WriteRow(uint8_t* __restrict out, const uint8_t* __restrict codes,
 
 // Share multipliers of every count up to the largest window's, when the
 // window holds at most kEdgeShareLimit pixels; else none.
-std::unique_ptr<uint32_t[]> ShareMultipliers(int64_t largest) {
+const uint32_t* ShareMultipliers(int64_t largest, Workspace& workspace) {
   if (largest > kEdgeShareLimit) return nullptr;
-  std::unique_ptr<uint32_t[]> table(new (std::nothrow) uint32_t[size_t(largest) + 1]);
+  uint32_t* const table = workspace.Take<uint32_t>(size_t(largest) + 1);
   if (!table) return nullptr;
   table[0] = 0;
   for (int64_t n = 1; n <= largest; ++n) table[n] = EdgeShareMultiplier(n);
@@ -117,15 +117,15 @@ std::unique_ptr<uint32_t[]> ShareMultipliers(int64_t largest) {
 // ring until it has left them.
 class MarkRing {
  public:
-  static std::optional<MarkRing> New(const RowImage& binary, const RowImage& orientation,
-                                     int reach) {
+  static std::optional<MarkRing> New(const RowImage& binary, const RowImage& orientation, int reach,
+                                     Workspace& workspace) {
     MarkRing ring(orientation);
     const int width = binary.width();
     ring.capacity_ = std::min(2 * reach + 2, binary.height());
     // Row i reads binary rows i - 1 .. i + 1 of the image before the pass.
-    std::optional<RowRing> source = RowRing::New(binary, 4);
-    std::optional<RowImage> counted = NewRowImage(width, ring.capacity_);
-    std::optional<RowImage> edges = NewRowImage(width, ring.capacity_);
+    std::optional<RowRing> source = RowRing::New(binary, 4, workspace);
+    std::optional<RowImage> counted = NewRowImage(width, ring.capacity_, workspace);
+    std::optional<RowImage> edges = NewRowImage(width, ring.capacity_, workspace);
     if (!source || !counted || !edges) return std::nullopt;
     ring.source_.emplace(std::move(*source));
     ring.counted_.emplace(std::move(*counted));
@@ -182,27 +182,30 @@ int DensityDirectionFactor(int code) {
   return code >= 0 && code < kDirectionCodes ? kDensityDirectionFactor[code] : 100;
 }
 
-void RidgeDensityMap(RowImage& binary, const RowImage& orientation, int half_window) {
+void RidgeDensityMap(RowImage& binary, const RowImage& orientation,
+                     const RidgeDensityMapParameters& parameters, Workspace& workspace) {
+  const int half_window = parameters.half_window;
+  const Workspace::Scope scope(workspace);
   const int width = binary.width();
   const int height = binary.height();
   if (width == 0 || height == 0) return;
   const int reach = std::clamp(half_window, 0, std::max(width, height));
-  std::optional<MarkRing> marks = MarkRing::New(binary, orientation, reach);
-  std::optional<ColumnSums> counted = ColumnSums::New(width, height, reach);
-  std::optional<ColumnSums> edges = ColumnSums::New(width, height, reach);
-  std::unique_ptr<int32_t[]> sums(new (std::nothrow) int32_t[2 * size_t(width)]);
+  std::optional<MarkRing> marks = MarkRing::New(binary, orientation, reach, workspace);
+  std::optional<ColumnSums> counted = ColumnSums::New(width, height, reach, workspace);
+  std::optional<ColumnSums> edges = ColumnSums::New(width, height, reach, workspace);
+  int32_t* const sums = workspace.Take<int32_t>(2 * size_t(width));
   if (!marks || !counted || !edges || !sums) return;
   const int64_t side = 2 * int64_t{reach} + 1;
   const int64_t largest = std::min<int64_t>(side, width) * std::min<int64_t>(side, height);
-  const std::unique_ptr<uint32_t[]> multipliers = ShareMultipliers(largest);
-  int32_t* counted_sums = sums.get();
-  int32_t* edge_sums = sums.get() + width;
+  const uint32_t* const multipliers = ShareMultipliers(largest, workspace);
+  int32_t* counted_sums = sums;
+  int32_t* edge_sums = sums + width;
   for (int y = 0; y < height; ++y) {
     counted->MoveTo(y, [&](int i) { return marks->Counted(i); });
     edges->MoveTo(y, [&](int i) { return marks->Edges(i); });
     counted->Sums(counted_sums);
     edges->Sums(edge_sums);
-    WriteRow(binary.Row(y), orientation.Row(y), counted_sums, edge_sums, width, multipliers.get());
+    WriteRow(binary.Row(y), orientation.Row(y), counted_sums, edge_sums, width, multipliers);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "image/row_image.h"
+#include "image/workspace.h"
 
 namespace zentrova {
 
@@ -20,6 +21,13 @@ inline constexpr int kEdgeShareShift = 24;
 inline constexpr int64_t kEdgeShareLimit = 4096;
 uint32_t EdgeShareMultiplier(int64_t counted);
 
+struct RidgeDensityMapParameters {
+  // Half-width of the counting window, (2 half_window + 1) squared.
+  int half_window = 16;
+  // Radius of the box mean the extraction smooths the map with afterwards.
+  int smoothing_radius = 16;
+};
+
 // Rewrites a binary image (0/255) in place into a ridge density image: every
 // foreground pixel (orientation bit 7 clear) receives the share of
 // ridge-edge pixels among the foreground pixels of its clipped window of
@@ -27,8 +35,9 @@ uint32_t EdgeShareMultiplier(int64_t counted);
 // Only pixels one or more pixels away from the image edge are counted, and a
 // ridge-edge pixel is one whose 3 x 3 block holds both black and white (its
 // sum lies in 9..2286). Counts read the binary image as it was before the
-// pass; background pixels keep their value. If working memory runs out the
+// pass; background pixels keep their value. If the workspace has no room the
 // image is left unchanged.
-void RidgeDensityMap(RowImage& binary, const RowImage& orientation, int half_window);
+void RidgeDensityMap(RowImage& binary, const RowImage& orientation,
+                     const RidgeDensityMapParameters& parameters, Workspace& workspace);
 
 }  // namespace zentrova

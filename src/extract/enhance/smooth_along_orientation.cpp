@@ -5,8 +5,9 @@
 
 namespace zentrova {
 
-void SmoothAlongOrientation(const RowImage& orientation, RowImage& gray) {
-  std::optional<OrientedMeanPass> means = OrientedMeanPass::New(gray);
+void SmoothAlongOrientation(const RowImage& orientation, RowImage& gray, Workspace& workspace) {
+  const Workspace::Scope scope(workspace);
+  std::optional<OrientedMeanPass> means = OrientedMeanPass::New(gray, workspace);
   if (!means) return;
   const int width = gray.width();
   const int height = gray.height();

@@ -37,15 +37,17 @@ RowPass CodesForPass(const uint8_t* __restrict codes, uint8_t* __restrict levels
 
 }  // namespace
 
-void SmoothByLevel(RowImage& density, const RowImage& orientation, RowImage& gray) {
+void SmoothByLevel(RowImage& density, const RowImage& orientation, RowImage& gray,
+                   Workspace& workspace) {
+  const Workspace::Scope scope(workspace);
   const int width = gray.width();
   const int height = gray.height();
-  std::optional<OrientedMeanPass> means = OrientedMeanPass::New(gray);
+  std::optional<OrientedMeanPass> means = OrientedMeanPass::New(gray, workspace);
   // Rows that may still hold a pixel to smooth; a row drops out once a pass
   // leaves none of its pixels above level 0.
-  std::unique_ptr<bool[]> pending(new (std::nothrow) bool[size_t(height)]);
+  bool* const pending = workspace.Take<bool>(size_t(height));
   if (!means || !pending) return;
-  std::fill_n(pending.get(), height, true);
+  std::fill_n(pending, height, true);
   bool smoothed = true;
   while (smoothed) {
     smoothed = false;

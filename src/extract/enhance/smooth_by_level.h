@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "image/row_image.h"
+#include "image/workspace.h"
 
 namespace zentrova {
 
@@ -14,7 +15,8 @@ inline constexpr uint8_t kSmoothingLevelMask = 7;
 // as many times as its level (density byte AND 7) says: every pass sets each
 // pixel with a level above 0 to the oriented mean of the gray image as it was
 // at the start of the pass and lowers its level by one. Passes repeat until
-// one finds no level left. If working memory runs out no image is changed.
-void SmoothByLevel(RowImage& density, const RowImage& orientation, RowImage& gray);
+// one finds no level left. If the workspace has no room no image is changed.
+void SmoothByLevel(RowImage& density, const RowImage& orientation, RowImage& gray,
+                   Workspace& workspace);
 
 }  // namespace zentrova

@@ -32,14 +32,12 @@ constexpr int kLanes = 64;
 // boundaries need no tests.
 class BitRows {
  public:
-  static std::optional<BitRows> New(const RowImage& image) {
+  static std::optional<BitRows> New(const RowImage& image, Workspace& workspace) {
     BitRows rows;
     rows.words_ = (image.width() + kLanes - 1) / kLanes;
-    try {
-      rows.bits_.assign(size_t(rows.words_ + 2) * size_t(image.height()), 0);
-    } catch (const std::bad_alloc&) {
-      return std::nullopt;
-    }
+    rows.size_ = size_t(rows.words_ + 2) * size_t(image.height());
+    rows.bits_ = workspace.TakeZeroed<uint64_t>(rows.size_);
+    if (rows.bits_ == nullptr) return std::nullopt;
     for (int y = 0; y < image.height(); ++y) {
       const uint8_t* pixels = image.Row(y);
       uint64_t* row = rows.Row(y);
@@ -55,13 +53,23 @@ class BitRows {
     }
     return rows;
   }
+  // A copy of the rows in memory of its own; none when the workspace has no
+  // room.
+  std::optional<BitRows> Copy(Workspace& workspace) const {
+    BitRows copy = *this;
+    copy.bits_ = workspace.Take<uint64_t>(size_);
+    if (copy.bits_ == nullptr) return std::nullopt;
+    std::copy_n(bits_, size_, copy.bits_);
+    return copy;
+  }
   int words() const { return words_; }
   // Words -1 and words() of the row are the clear ones around it.
   uint64_t* Row(int y) { return &bits_[size_t(y) * (words_ + 2) + 1]; }
 
  private:
   int words_ = 0;
-  std::vector<uint64_t> bits_;
+  size_t size_ = 0;
+  uint64_t* bits_ = nullptr;
 };
 
 // Bit x of the result is bit x + 1 (East) or x - 1 (West) of the row.
@@ -76,7 +84,8 @@ uint64_t West(const uint64_t* row, int j) {
 // applied once the next row has been examined, so every row is examined
 // against its neighbours as they were at the start of the sub-pass.
 struct PendingRows {
-  std::vector<uint64_t> previous, current;
+  uint64_t* previous = nullptr;
+  uint64_t* current = nullptr;
 };
 
 // One sub-pass over the rows not flagged as settled; returns whether any
@@ -84,8 +93,8 @@ struct PendingRows {
 // Turn 1 numbers the neighbours clockwise from the one above, turn -1 from
 // the one below: rows above and below trade places, and so do East and West.
 template <int Turn>
-bool ThinSubPass(BitRows& bits, int height, const std::vector<uint64_t>& interior,
-                 PendingRows& pending, std::vector<uint8_t>& settled) {
+bool ThinSubPass(BitRows& bits, int height, const uint64_t* interior, PendingRows& pending,
+                 uint8_t* settled) {
   const int words = bits.words();
   bool deleted = false;
   bool previous_pending = false;
@@ -150,30 +159,23 @@ constexpr std::array<uint8_t, 256> kThinningTable = MakeThinningTable();
 // The sub-passes run on a copy of the map with one bit per pixel, 64 pixels
 // to a word; each word's deletions follow from the words around it as they
 // were at the start of the sub-pass.
-void ThinRidges(RowImage& ridge_map, int max_iterations) {
+void ThinRidges(RowImage& ridge_map, const ThinRidgesParameters& parameters, Workspace& workspace) {
+  const int max_iterations = parameters.max_iterations;
+  const Workspace::Scope scope(workspace);
   const int w = ridge_map.width();
   const int h = ridge_map.height();
   if (h < 3) return;
-  std::optional<BitRows> bits = BitRows::New(ridge_map);
+  std::optional<BitRows> bits = BitRows::New(ridge_map, workspace);
   if (!bits) return;
-  std::optional<BitRows> before;
-  try {
-    before = *bits;
-  } catch (const std::bad_alloc&) {
+  std::optional<BitRows> before = bits->Copy(workspace);
+  const size_t words = size_t(bits->words());
+  PendingRows pending{workspace.TakeZeroed<uint64_t>(words), workspace.TakeZeroed<uint64_t>(words)};
+  uint64_t* const interior = workspace.TakeZeroed<uint64_t>(words);
+  uint8_t* const settled_forward = workspace.TakeZeroed<uint8_t>(size_t(h));
+  uint8_t* const settled_turned = workspace.TakeZeroed<uint8_t>(size_t(h));
+  if (!before || !pending.previous || !pending.current || !interior || !settled_forward ||
+      !settled_turned)
     return;
-  }
-  PendingRows pending;
-  std::vector<uint64_t> interior;
-  std::vector<uint8_t> settled_forward, settled_turned;
-  try {
-    pending.previous.resize(bits->words());
-    pending.current.resize(bits->words());
-    interior.assign(bits->words(), 0);
-    settled_forward.assign(h, 0);
-    settled_turned.assign(h, 0);
-  } catch (const std::bad_alloc&) {
-    return;
-  }
   // Columns 1 .. w - 2 are examined.
   for (int x = 1; x < w - 1; ++x) interior[x / kLanes] |= uint64_t{1} << (x % kLanes);
   for (int iteration = 0; iteration < max_iterations; ++iteration) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "image/row_image.h"
+#include "image/workspace.h"
 
 namespace zentrova {
 
@@ -29,13 +30,18 @@ inline uint64_t DeletableLanes(const std::array<uint64_t, 8>& n) {
          (a0 & a1 & a7 & b3 & b4 & b5 & b6) | (a5 & a6 & a7 & b1 & white234);
 }
 
+struct ThinRidgesParameters {
+  // Iterations after which the thinning stops even if it still deletes.
+  int max_iterations = 12;
+};
+
 // Thins the black (0) ridges of the ridge map to lines one pixel wide, in
 // place. Each iteration peels with the neighbourhood read clockwise from
 // above, then turned by half a turn; each sub-pass decides all its deletions
 // from the image as it was at its start and examines only the rows in which
 // it deleted something last time. Stops after an iteration that deletes
 // nothing or after max_iterations. The image border is never examined.
-// Without working memory the ridge map is left unchanged.
-void ThinRidges(RowImage& ridge_map, int max_iterations);
+// When the workspace has no room the ridge map is left unchanged.
+void ThinRidges(RowImage& ridge_map, const ThinRidgesParameters& parameters, Workspace& workspace);
 
 }  // namespace zentrova

@@ -28,17 +28,15 @@ inline void AddTerm(uint16_t* __restrict column, const uint8_t* __restrict row,
 // Per-block sums of the four difference terms over the block's pixels; the
 // image's border rows and columns have no terms. The terms of a block row
 // are first summed per pixel column, then per block.
-ZENTROVA_VECTOR_CLONES bool SumBlocks(const RowImage& gray, int columns, int rows,
-                                      DifferenceSums* blocks) {
+ZENTROVA_VECTOR_CLONES void SumBlocks(const RowImage& gray, int columns, int rows,
+                                      DifferenceSums* blocks, uint16_t* sums) {
   const int last_x = std::min(columns * kBlockSize, gray.width() - 1) - 1;
   const int last_y = std::min(rows * kBlockSize, gray.height() - 1) - 1;
   const size_t span = size_t(columns) * kBlockSize;
-  std::unique_ptr<uint16_t[]> sums(new (std::nothrow) uint16_t[span * kDifferenceTerms]);
-  if (!sums) return false;
   for (int by = 0; by < rows; ++by) {
-    std::fill_n(sums.get(), span * kDifferenceTerms, 0);
+    std::fill_n(sums, span * kDifferenceTerms, 0);
     uint16_t* term[kDifferenceTerms];
-    for (int t = 0; t < kDifferenceTerms; ++t) term[t] = sums.get() + span * t;
+    for (int t = 0; t < kDifferenceTerms; ++t) term[t] = sums + span * t;
     for (int y = std::max(by * kBlockSize, 1); y <= std::min(by * kBlockSize + 15, last_y); ++y) {
       const uint8_t* above = gray.Row(y - 1);
       const uint8_t* row = gray.Row(y);
@@ -54,7 +52,6 @@ ZENTROVA_VECTOR_CLONES bool SumBlocks(const RowImage& gray, int columns, int row
         for (int x = bx * kBlockSize; x < (bx + 1) * kBlockSize; ++x) block[t] += term[t][x];
     }
   }
-  return true;
 }
 
 // Energies of the 3 x 3 blocks around (bx, by), clipped to the grid, as the
@@ -76,17 +73,20 @@ DifferenceSums NeighbourhoodEnergies(const DifferenceSums* blocks, int columns, 
 }  // namespace
 
 void BlockOrientation(BlockMap& coherence, BlockMap& direction, const RowImage& gray,
-                      int energy_factor) {
+                      const BlockOrientationParameters& parameters, Workspace& workspace) {
+  const int energy_factor = parameters.energy_factor;
+  const Workspace::Scope scope(workspace);
   const int columns = direction.width();
   const int rows = direction.height();
-  std::unique_ptr<DifferenceSums[]> blocks(new (std::nothrow)
-                                               DifferenceSums[size_t(columns) * rows]());
-  if (!blocks || !SumBlocks(gray, columns, rows, blocks.get())) return;
+  DifferenceSums* const blocks = workspace.TakeZeroed<DifferenceSums>(size_t(columns) * rows);
+  uint16_t* const sums = workspace.Take<uint16_t>(size_t(columns) * kBlockSize * kDifferenceTerms);
+  if (blocks == nullptr || sums == nullptr) return;
+  SumBlocks(gray, columns, rows, blocks, sums);
   const int64_t weak = int64_t{energy_factor} * 512;
   for (int by = 0; by < rows; ++by) {
     for (int bx = 0; bx < columns; ++bx) {
       const OrientationEstimate estimate =
-          DifferenceOrientation(NeighbourhoodEnergies(blocks.get(), columns, rows, bx, by));
+          DifferenceOrientation(NeighbourhoodEnergies(blocks, columns, rows, bx, by));
       direction.At(bx, by) = static_cast<uint8_t>(estimate.code);
       coherence.At(bx, by) =
           static_cast<uint8_t>(estimate.largest <= weak ? 255 : DirectionCoherence(estimate));

@@ -88,7 +88,9 @@ void MarkColumnGroup(const RowImage& gray, RowImage& orientation, int first, int
 
 }  // namespace
 
-void MarkSaturatedBorder(const RowImage& gray, RowImage& orientation, int reach) {
+void MarkSaturatedBorder(const RowImage& gray, RowImage& orientation,
+                         const MarkSaturatedBorderParameters& parameters) {
+  const int reach = parameters.reach;
   const int width = gray.width();
   const int height = gray.height();
   for (int y = 0; y < height; ++y) {

@@ -9,7 +9,9 @@ constexpr int kMaxWeakCount = 4;
 
 }  // namespace
 
-void MarkWeakBlocks(const BlockMap& coherence, BlockMap& direction, int limit) {
+void MarkWeakBlocks(const BlockMap& coherence, BlockMap& direction,
+                    const MarkWeakBlocksParameters& parameters) {
+  const int limit = parameters.limit;
   const int columns = coherence.width();
   const int rows = coherence.height();
   for (int by = 0; by < rows; ++by) {

@@ -52,9 +52,10 @@ int StretchRow(uint8_t* row, const uint8_t* __restrict source, const int32_t* __
 // unchanged when they are read.
 class DeviationRing {
  public:
-  static std::optional<DeviationRing> New(const RowImage& mean, const RowImage& source, int half) {
+  static std::optional<DeviationRing> New(const RowImage& mean, const RowImage& source, int half,
+                                          Workspace& workspace) {
     DeviationRing ring(mean, source, std::min(2 * half + 2, mean.height()));
-    std::optional<RowImage> rows = NewRowImage(mean.width(), ring.capacity_);
+    std::optional<RowImage> rows = NewRowImage(mean.width(), ring.capacity_, workspace);
     if (!rows) return std::nullopt;
     ring.rows_.emplace(std::move(*rows));
     return ring;
@@ -78,20 +79,23 @@ class DeviationRing {
 
 }  // namespace
 
-int NormalizeContrast(RowImage& local_mean, const RowImage& source, int half_argument) {
+int NormalizeContrast(RowImage& local_mean, const RowImage& source,
+                      const NormalizeContrastParameters& parameters, Workspace& workspace) {
+  const int half_argument = parameters.half;
+  const Workspace::Scope scope(workspace);
   const int width = local_mean.width();
   const int height = local_mean.height();
   if (width == 0 || height == 0) return 1;
   const int half = std::clamp(half_argument, 0, std::max(width, height));
-  std::optional<DeviationRing> ring = DeviationRing::New(local_mean, source, half);
-  std::optional<ColumnSums> sums = ColumnSums::New(width, height, half);
-  std::unique_ptr<int32_t[]> deviation(new (std::nothrow) int32_t[size_t(width)]);
+  std::optional<DeviationRing> ring = DeviationRing::New(local_mean, source, half, workspace);
+  std::optional<ColumnSums> sums = ColumnSums::New(width, height, half, workspace);
+  int32_t* const deviation = workspace.Take<int32_t>(size_t(width));
   if (!ring || !sums || !deviation) return 0;
   int64_t flat = 0;
   for (int y = 0; y < height; ++y) {
     sums->MoveTo(y, [&](int i) { return ring->Row(i); });
-    sums->Means(deviation.get());
-    flat += StretchRow(local_mean.Row(y), source.Row(y), deviation.get(), width);
+    sums->Means(deviation);
+    flat += StretchRow(local_mean.Row(y), source.Row(y), deviation, width);
   }
   return 100 * flat <= kFlatPercentLimit * width * height ? 1 : 0;
 }

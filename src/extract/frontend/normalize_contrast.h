@@ -6,16 +6,28 @@
 
 #include "image/bounded_quotient.h"
 #include "image/row_image.h"
+#include "image/workspace.h"
 
 namespace zentrova {
+
+// The windows of the contrast stretch in the extraction.
+struct NormalizeContrastParameters {
+  // Half-width of the window of mean absolute differences, (2 half + 1)
+  // squared.
+  int half = 32;
+  // Radius of the box mean the extraction takes of the capture as the local
+  // mean (the driver's step before the stretch).
+  int local_mean_radius = 4;
+};
 
 // `local_mean` holds the box-mean image on entry and the normalized image on
 // return. Each pixel of `source` is stretched between the local mean minus
 // and plus the mean absolute difference of local mean and source over the
 // (2 half + 1) squared window clipped to the image; where that range is 8 or
 // less the pixel is flat and keeps its source value. Returns 1 when at most
-// 35% of the pixels are flat, else 0 (also when working memory runs out).
-int NormalizeContrast(RowImage& local_mean, const RowImage& source, int half);
+// 35% of the pixels are flat, else 0 (also when the workspace has no room).
+int NormalizeContrast(RowImage& local_mean, const RowImage& source,
+                      const NormalizeContrastParameters& parameters, Workspace& workspace);
 
 // The stretched value offset x 255 / spread, truncated, for 0 <= offset <=
 // spread <= 255 (255 for spread 0), by restoring steps in 16-bit lanes.

@@ -17,14 +17,18 @@ constexpr int32_t kWeakEnergy = 31250;
 
 }  // namespace
 
-void PixelOrientation(RowImage& gray, RowImage& orientation, int half, uint8_t* anisotropy) {
+void PixelOrientation(RowImage& gray, RowImage& orientation,
+                      const PixelOrientationParameters& parameters, uint8_t* anisotropy,
+                      Workspace& workspace) {
+  const int half = parameters.half;
+  const Workspace::Scope scope(workspace);
   const int width = gray.width();
   const int height = gray.height();
-  std::optional<RowRing> ring = RowRing::New(gray, 2 * half + 4);
-  std::optional<DifferenceWindow> window = DifferenceWindow::New(width, height, half);
-  std::optional<EnergyRow> energies = EnergyRow::New(width);
+  std::optional<RowRing> ring = RowRing::New(gray, 2 * half + 4, workspace);
+  std::optional<DifferenceWindow> window = DifferenceWindow::New(width, height, half, workspace);
+  std::optional<EnergyRow> energies = EnergyRow::New(width, workspace);
   // The codes of one row, before they are merged with the background bits.
-  std::unique_ptr<uint8_t[]> fresh(new (std::nothrow) uint8_t[size_t(width)]);
+  uint8_t* const fresh = workspace.Take<uint8_t>(size_t(width));
   if (!ring || !window || !energies || !fresh) return;
   for (int y = 0; y < height; ++y) {
     ring->FetchThrough(y + half + 1);
@@ -33,7 +37,7 @@ void PixelOrientation(RowImage& gray, RowImage& orientation, int half, uint8_t* 
     energies->TakeEnergies(window->LargestSum());
     energies->Anisotropy(anisotropy + static_cast<size_t>(y) * width);
     // The sums read the ring's copies, so the row can take the coherence.
-    energies->CodesAndCoherence(fresh.get(), gray.Row(y), kWeakEnergy);
+    energies->CodesAndCoherence(fresh, gray.Row(y), kWeakEnergy);
     uint8_t* codes = orientation.Row(y);
     for (int x = 0; x < width; ++x)
       codes[x] = uint8_t((codes[x] & kBackgroundBit) | fresh[size_t(x)]);

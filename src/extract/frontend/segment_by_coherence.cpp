@@ -84,16 +84,20 @@ void MarkRows(const RowImage& coherence, RowImage& orientation, const SingularLi
 }  // namespace
 
 void SegmentByCoherence(const RowImage& coherence, RowImage& orientation,
-                        const SingularList& points, int half_argument, int limit) {
+                        const SingularList& points, const SegmentByCoherenceParameters& parameters,
+                        Workspace& workspace) {
+  const int half_argument = parameters.half;
+  const int limit = parameters.limit;
+  const Workspace::Scope scope(workspace);
   const int width = coherence.width();
   const int height = coherence.height();
   const int half = std::clamp(half_argument, 0, std::max(width, height));
   // Two rows of clear marks: the leaving and the entering row of a step.
-  std::unique_ptr<uint8_t[]> flags(new (std::nothrow) uint8_t[2 * size_t(width)]);
+  uint8_t* const flags = workspace.Take<uint8_t>(2 * size_t(width));
   if (!flags) return;
   int slot = 0;
   const auto clear_row = [&](int i) {
-    uint8_t* row = flags.get() + size_t(slot) * width;
+    uint8_t* row = flags + size_t(slot) * width;
     slot ^= 1;
     MarkClear(coherence.Row(i), width, limit, row);
     return row;
@@ -103,20 +107,21 @@ void SegmentByCoherence(const RowImage& coherence, RowImage& orientation,
       int32_t(std::min<int64_t>(side * side / 2, std::numeric_limits<int32_t>::max()));
   // Windows of up to 2^16 - 1 pixels count in 16 bits, where a majority of
   // 2^16 - 1 or more is never exceeded.
-  if (std::optional<NarrowWindowSums> narrow = NarrowWindowSums::New(width, height, {half}, 1, 1)) {
+  if (std::optional<NarrowWindowSums> narrow =
+          NarrowWindowSums::New(width, height, {half}, 1, 1, workspace)) {
     MarkRows(coherence, orientation, points, uint16_t(std::min(majority, 0xFFFF)), [&](int y) {
       narrow->MoveTo(y, clear_row);
       return narrow->Sums(0);
     });
     return;
   }
-  std::optional<ColumnSums> sums = ColumnSums::New(width, height, half);
-  std::unique_ptr<int32_t[]> clear(new (std::nothrow) int32_t[size_t(width)]);
+  std::optional<ColumnSums> sums = ColumnSums::New(width, height, half, workspace);
+  int32_t* const clear = workspace.Take<int32_t>(size_t(width));
   if (!sums || !clear) return;
   MarkRows(coherence, orientation, points, majority, [&](int y) {
     sums->MoveTo(y, clear_row);
-    sums->Sums(clear.get());
-    return static_cast<const int32_t*>(clear.get());
+    sums->Sums(clear);
+    return static_cast<const int32_t*>(clear);
   });
 }
 

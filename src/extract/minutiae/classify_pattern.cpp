@@ -384,10 +384,12 @@ int AtMinutia(int x, int y, const uint8_t* feature) {
   return 0;
 }
 
-int ClassifyPattern(const uint8_t* feature, const RowImage& skeleton, const RowImage& orientation) {
+int ClassifyPattern(const uint8_t* feature, const RowImage& skeleton, const RowImage& orientation,
+                    Workspace& workspace) {
+  const Workspace::Scope scope(workspace);
   const int count = SingularPointCount(feature);
   if (count == 0) return 0;
-  std::optional<RowImage> work = NewRowImage(skeleton.width(), skeleton.height());
+  std::optional<RowImage> work = NewRowImage(skeleton.width(), skeleton.height(), workspace);
   if (!work) return 0;
   int result = 0;
   int cores = 0;

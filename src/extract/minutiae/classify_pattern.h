@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "image/row_image.h"
+#include "image/workspace.h"
 
 namespace zentrova {
 
@@ -13,7 +14,8 @@ namespace zentrova {
 // singular points and minutiae already in `feature`, the skeleton (0 ridge,
 // 255 elsewhere; traced on a private copy) and the background bit of the
 // orientation image.
-int ClassifyPattern(const uint8_t* feature, const RowImage& skeleton, const RowImage& orientation);
+int ClassifyPattern(const uint8_t* feature, const RowImage& skeleton, const RowImage& orientation,
+                    Workspace& workspace);
 
 // 1 if a minutia of the template (within its count) lies exactly at (x, y).
 int AtMinutia(int x, int y, const uint8_t* feature);
