@@ -28,7 +28,7 @@ struct Buffers {
   std::vector<uint8_t> probe = std::vector<uint8_t>(kTemplate);
 };
 
-void CountObserved(const char*, int32_t, int32_t, const uint8_t*, void* user) {
+void ZENTROVA_CALL CountObserved(const char*, int32_t, int32_t, const uint8_t*, void* user) {
   ++*static_cast<int*>(user);
 }
 
