@@ -1,0 +1,447 @@
+"""One-to-many search and deduplication of a sharded gallery on Dask.
+
+The client reads only the sidecars. Each shard is loaded (and checked) by a
+task on a worker once, and stays in that worker's memory for as long as the
+``DistributedGallery`` lives; the searches that need it run where it lies.
+Every worker process loads the native library once and runs one native
+search at a time, with all its threads, so several tasks on a worker do not
+oversubscribe its cores.
+
+``identify`` gives, for each probe, exactly what one search of the whole
+gallery gives: the first entry, in the gallery's search order
+(``GetSortedIndex`` over all entries), that matches at the level. Workers
+compare the probe with every template of their shards and send back the
+entries that match and their best scores; the client, which knows every
+entry's key and category from the sidecars, puts the matches in the global
+order and keeps the first. That order is computed by the library itself over
+the ordering keys alone (one 480-byte header record per entry, only when a
+probe matches more than one entry).
+
+Faults: a worker that dies takes its tasks and loaded shards with it; Dask
+loads those shards again on the surviving workers and reruns the tasks, so
+the answer stays complete. A shard that fails its checks, on the client (its
+sidecar) or on a worker (its templates), is left out and named in the
+report's ``skipped``; the answer is then that of a search of the other
+shards, and gallery indices count the searched shards only.
+"""
+
+from __future__ import annotations
+
+import ctypes
+import hashlib
+import os
+import threading
+from dataclasses import dataclass
+from typing import Callable, Sequence
+
+import numpy as np
+
+from . import gallery as _gallery
+from .gallery import Gallery, ShardError, ShardFault, ShardIndex, TEMPLATE_SIZE
+
+# Scores at or above these make a match, levels 0..4; any other level acts as 2.
+LEVEL_THRESHOLDS = (30, 45, 60, 80, 100)
+
+OK, NO_MATCH, INVALID, NO_MEMORY, BAD_GALLERY = 1, -101, -1, -201, -301
+
+
+def threshold(level: int) -> int:
+    return LEVEL_THRESHOLDS[level] if 0 <= level <= 4 else LEVEL_THRESHOLDS[2]
+
+
+# ---------------------------------------------------------------- native calls
+
+_NATIVE = None
+_NATIVE_LOCK = threading.Lock()
+# One native search at a time per process: each uses all the worker's threads.
+_SEARCH_LOCK = threading.Lock()
+
+_i32 = ctypes.c_int32
+_p = ctypes.c_void_p
+
+
+def _native():
+    global _NATIVE
+    with _NATIVE_LOCK:
+        if _NATIVE is None:
+            lib = _gallery._library()
+            lib.GetSortedIndex.argtypes = [_p, _p, _i32, _p]
+            lib.GetSortedIndex.restype = _i32
+            lib.MatchFingerScore.argtypes = [_p, _p, _i32, _p]
+            lib.MatchFingerScore.restype = _i32
+            _NATIVE = lib
+    return _NATIVE
+
+
+def _pointer(array: np.ndarray) -> int:
+    return array.ctypes.data
+
+
+def scores_against(probe: np.ndarray, templates: np.ndarray, level: int, threads: int = 0):
+    """(code, scores): the probe compared with every template at the level,
+    scores as MatchFingerScore gives them; code as the search call gives it
+    (1 or -101 once compared, -1 invalid probe, -301 bad ordering key)."""
+    lib = _native()
+    probe = np.ascontiguousarray(probe, dtype=np.uint8)
+    templates = np.ascontiguousarray(templates, dtype=np.uint8)
+    scores = np.zeros(len(templates), dtype=np.int32)
+    score = _i32()
+    code = NO_MATCH
+    keys, categories = _gallery.ordering_keys(probe)
+    if not (0 <= keys[0] <= 255 and 0 <= categories[0] <= 2):
+        return BAD_GALLERY, scores
+    # The first template is checked first: against an empty (valid) record,
+    # -1 can only mean the probe.
+    empty = np.array(_gallery.keystream())
+    if len(templates) and lib.MatchFingerScore(_pointer(probe), _pointer(empty), level, None) == INVALID:
+        return INVALID, scores
+    for j in range(len(templates)):
+        result = lib.MatchFingerScore(_pointer(probe), _pointer(templates[j]), level, ctypes.byref(score))
+        scores[j] = score.value
+        if result == OK:
+            code = OK
+    return code, scores
+
+
+def search_order(probe, keys: np.ndarray, categories: np.ndarray) -> np.ndarray:
+    """The gallery's search order for the probe, from the entries' ordering
+    keys alone: what GetSortedIndex gives on the whole gallery."""
+    lib = _native()
+    records = np.zeros((len(keys), TEMPLATE_SIZE), dtype=np.uint8)
+    header = records[:, :6].view("<i2")
+    header[:, 1] = keys
+    header[:, 2] = categories
+    records[:, :6] ^= _gallery.keystream()[:6]
+    probe = np.ascontiguousarray(probe, dtype=np.uint8)
+    order = np.empty(len(keys), dtype=np.int32)
+    code = lib.GetSortedIndex(_pointer(probe), _pointer(records), len(keys), _pointer(order))
+    if code != OK:
+        raise ValueError(f"search order refused the probe (result {code})")
+    return order
+
+
+# ---------------------------------------------------------------- worker tasks
+
+@dataclass
+class _LoadedShard:
+    name: str
+    templates: np.ndarray
+
+
+def _load_shard(index: ShardIndex):
+    try:
+        return _LoadedShard(index.name, _gallery.load_templates(index))
+    except ShardError as e:
+        return ShardFault(e.shard, e.reason)
+
+
+def _worker_threads(threads: int | None) -> int:
+    if threads is not None:
+        return threads
+    try:
+        from distributed import get_worker
+
+        worker = get_worker()
+        state = getattr(worker, "state", None)
+        return state.nthreads if state is not None else worker.nthreads
+    except (ImportError, ValueError):
+        return 0
+
+
+@dataclass
+class _ShardHits:
+    """One shard's answer for a batch of probes (positions within the shard)."""
+
+    codes: np.ndarray
+    matches: list  # per probe: (positions, scores) of the entries that match
+    best: list  # per probe: (positions, scores), highest scores first
+
+
+def _search_shard(loaded, probes: np.ndarray, level: int, best: int, threads: int | None):
+    if isinstance(loaded, ShardFault):
+        return loaded
+    templates = loaded.templates
+    limit = threshold(level)
+    codes = np.empty(len(probes), dtype=np.int32)
+    matches, tops = [], []
+    with _SEARCH_LOCK:
+        for i, probe in enumerate(probes):
+            codes[i], scores = scores_against(probe, templates, level, _worker_threads(threads))
+            hit = np.flatnonzero(scores >= limit)
+            matches.append((hit, scores[hit]))
+            tops.append(_best_of(scores, best))
+    return _ShardHits(codes, matches, tops)
+
+
+def _best_of(scores: np.ndarray, best: int):
+    """Positions and scores of the best entries: highest score first, equal
+    scores by position."""
+    if best <= 0 or len(scores) == 0:
+        return np.empty(0, np.int64), np.empty(0, np.int32)
+    keep = min(best, len(scores))
+    part = np.argpartition(-scores, keep - 1)[:keep] if keep < len(scores) else np.arange(len(scores))
+    # argpartition picks any of the entries tied with the last kept score;
+    # take every tied entry and cut after ordering by (score, position).
+    floor = scores[part].min()
+    candidates = np.flatnonzero(scores >= floor)
+    ordered = candidates[np.lexsort((candidates, -scores[candidates]))][:keep]
+    return ordered, scores[ordered]
+
+
+# ---------------------------------------------------------------- the client side
+
+def _client(client):
+    if client is None:
+        from distributed import default_client
+
+        return default_client()
+    if isinstance(client, str):
+        from distributed import Client
+
+        return Client(client)
+    return client
+
+
+def _task_key(prefix: str, *parts) -> str:
+    digest = hashlib.sha1(repr(parts).encode()).hexdigest()[:20]
+    return f"{prefix}-{digest}"
+
+
+class DistributedGallery:
+    """A gallery whose shards are loaded on the workers of a Dask client,
+    once, and kept there until ``release`` (or the end of a ``with``)."""
+
+    def __init__(self, gallery, client=None):
+        self.gallery = gallery if isinstance(gallery, Gallery) else Gallery(gallery)
+        self.client = _client(client)
+        self.loaded = [
+            self.client.submit(_load_shard, shard, key=_task_key(
+                "zentrova-shard", os.path.abspath(shard.templates_path), shard.templates_crc, shard.entries_crc))
+            for shard in self.gallery.shards
+        ]
+
+    def release(self) -> None:
+        for future in self.loaded:
+            future.release()
+        self.loaded = []
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.release()
+
+
+@dataclass(frozen=True)
+class Candidate:
+    """A gallery entry found by a search."""
+
+    index: int  # gallery index among the searched shards
+    identifier: str
+    shard: str
+    position: int  # index within its shard
+    score: int
+
+
+@dataclass(frozen=True)
+class Identification:
+    """The answer for one probe: code 1 with the first match in search
+    order, -101 when nothing matches, -1 for an invalid probe, -301 for a
+    probe whose ordering key or category is out of range; and the best
+    scores, highest first (equal scores by gallery index)."""
+
+    code: int
+    match: Candidate | None
+    best: tuple[Candidate, ...]
+
+
+@dataclass(frozen=True)
+class IdentifyReport:
+    results: list[Identification]
+    skipped: tuple[ShardFault, ...]
+
+
+@dataclass(frozen=True)
+class DuplicateReport:
+    """Every matching pair (a, b) of gallery indices, a < b, as
+    MatchFinger(a, b) decides at the level, in ascending order."""
+
+    pairs: np.ndarray  # (n, 2) int64
+    identifiers: list[tuple[str, str]]
+    skipped: tuple[ShardFault, ...]
+
+
+class _SearchedGallery:
+    """The shards that took part, with their offsets in gallery order."""
+
+    def __init__(self, shards: Sequence[ShardIndex]):
+        self.shards = list(shards)
+        self.offsets = np.cumsum([0] + [s.count for s in self.shards])
+        self.count = int(self.offsets[-1])
+
+    def keys(self):
+        if not self.shards:
+            return np.empty(0, np.int16), np.empty(0, np.int16)
+        return np.concatenate([s.keys for s in self.shards]), np.concatenate([s.categories for s in self.shards])
+
+    def candidate(self, shard_number: int, position: int, score: int) -> Candidate:
+        shard = self.shards[shard_number]
+        return Candidate(int(self.offsets[shard_number] + position), shard.identifiers[position], shard.name,
+                         int(position), int(score))
+
+    def locate(self, index: int) -> tuple[int, int]:
+        s = int(np.searchsorted(self.offsets, index, side="right") - 1)
+        return s, int(index - self.offsets[s])
+
+
+def identify(probes, gallery, level: int = 2, client=None, *, best: int = 5, threads: int | None = None,
+             batch: int = 256) -> IdentifyReport:
+    """Searches the gallery (a directory, a Gallery or a DistributedGallery)
+    for each probe (480-byte scrambled templates) on the Dask cluster of
+    client (a Client, a scheduler address such as "tcp://HOST:8786", or None
+    for the current default client)."""
+    probes = _gallery.as_template_array(probes)
+    owned = not isinstance(gallery, DistributedGallery)
+    distributed_gallery = DistributedGallery(gallery, client) if owned else gallery
+    try:
+        return _identify(probes, distributed_gallery, level, best, threads, batch)
+    finally:
+        if owned:
+            distributed_gallery.release()
+
+
+def _identify(probes, dg: DistributedGallery, level, best, threads, batch) -> IdentifyReport:
+    client = dg.client
+    shards = dg.gallery.shards
+    batches = [probes[start:start + batch] for start in range(0, len(probes), batch)] or []
+    futures = [[client.submit(_search_shard, loaded, chunk, level, best, threads, pure=False) for chunk in batches]
+               for loaded in dg.loaded]
+    answers = client.gather(futures)
+    skipped = list(dg.gallery.faults)
+    searched, hits = [], []
+    for shard, per_batch in zip(shards, answers):
+        fault = next((a for a in per_batch if isinstance(a, ShardFault)), None)
+        if fault is not None:
+            skipped.append(fault)
+            continue
+        searched.append(shard)
+        hits.append(_ShardHits(np.concatenate([a.codes for a in per_batch]),
+                               [m for a in per_batch for m in a.matches],
+                               [b for a in per_batch for b in a.best]))
+    view = _SearchedGallery(searched)
+    keys, categories = view.keys()
+    probe_keys, probe_categories = _gallery.ordering_keys(probes) if len(probes) else (np.empty(0), np.empty(0))
+    results = []
+    order_cache: dict[tuple[int, int], np.ndarray] = {}
+    for i in range(len(probes)):
+        if not (0 <= probe_keys[i] <= 255 and 0 <= probe_categories[i] <= 2):
+            results.append(Identification(BAD_GALLERY, None, ()))
+            continue
+        codes = {int(h.codes[i]) for h in hits}
+        refused = [c for c in (BAD_GALLERY, INVALID, NO_MEMORY) if c in codes]
+        if refused:
+            results.append(Identification(refused[0], None, ()))
+            continue
+        found = [view.candidate(s, p, sc) for s, h in enumerate(hits) for p, sc in zip(*h.matches[i])]
+        ranked = [view.candidate(s, p, sc) for s, h in enumerate(hits) for p, sc in zip(*h.best[i])]
+        ranked.sort(key=lambda c: (-c.score, c.index))
+        match = None
+        if len(found) == 1:
+            match = found[0]
+        elif found:
+            probe_key = (int(probe_keys[i]), int(probe_categories[i]))
+            if probe_key not in order_cache:
+                rank = np.empty(view.count, dtype=np.int64)
+                rank[search_order(probes[i], keys, categories)] = np.arange(view.count)
+                order_cache[probe_key] = rank
+            rank = order_cache[probe_key]
+            match = min(found, key=lambda c: rank[c.index])
+        results.append(Identification(OK if match else NO_MATCH, match, tuple(ranked[:best])))
+    return IdentifyReport(results, tuple(skipped))
+
+
+# ---------------------------------------------------------------- deduplication
+
+def _matching_pairs(first: np.ndarray, second: np.ndarray | None, level: int, threads: int):
+    """Pairs (a, b) with MatchFinger(a, b) == 1: a before b within first when
+    second is None, else a from first and b from second."""
+    limit = threshold(level)
+    out = []
+    if second is None:
+        for a in range(len(first) - 1):
+            code, scores = scores_against(first[a], first[a + 1:], level, threads)
+            for b in np.flatnonzero(scores >= limit):
+                out.append((a, a + 1 + int(b)))
+    else:
+        for a in range(len(first)):
+            code, scores = scores_against(first[a], second, level, threads)
+            for b in np.flatnonzero(scores >= limit):
+                out.append((a, int(b)))
+    return np.array(out, dtype=np.int64).reshape(-1, 2)
+
+
+def _dedup_tile(first, first_range, second, second_range, level: int, threads: int | None):
+    for loaded in (first, second):
+        if isinstance(loaded, ShardFault):
+            return loaded
+    a = first.templates[first_range[0]:first_range[1]]
+    with _SEARCH_LOCK:
+        if second is first and second_range == first_range:
+            pairs = _matching_pairs(a, None, level, _worker_threads(threads))
+        else:
+            b = second.templates[second_range[0]:second_range[1]]
+            pairs = _matching_pairs(a, b, level, _worker_threads(threads))
+    pairs[:, 0] += first_range[0]
+    pairs[:, 1] += second_range[0]
+    return pairs
+
+
+def deduplicate(gallery, level: int = 2, client=None, *, tile: int = 2048, threads: int | None = None,
+                progress: Callable[[int, int], None] | None = None) -> DuplicateReport:
+    """Every pair of gallery entries that match at the level, each once, as
+    (a, b) with a before b in gallery order. The all-pairs square is cut into
+    tiles of tile x tile entries, spread over the workers; progress, when
+    given, is called with (tiles done, tiles in all) as they finish."""
+    from distributed import as_completed
+
+    if tile <= 0:
+        raise ValueError("tile must be positive")
+    owned = not isinstance(gallery, DistributedGallery)
+    dg = DistributedGallery(gallery, client) if owned else gallery
+    try:
+        client = dg.client
+        blocks = [(s, start, min(start + tile, shard.count))
+                  for s, shard in enumerate(dg.gallery.shards) for start in range(0, shard.count, tile)]
+        futures = {}
+        for i, (s, a0, a1) in enumerate(blocks):
+            for t, b0, b1 in blocks[i:]:
+                future = client.submit(_dedup_tile, dg.loaded[s], (a0, a1), dg.loaded[t], (b0, b1), level, threads,
+                                       pure=False)
+                futures[future] = (s, t)
+        faults: dict[int, ShardFault] = {}
+        tiles: list[tuple[int, int, np.ndarray]] = []
+        done = 0
+        for future in as_completed(list(futures)):
+            s, t = futures[future]
+            answer = future.result()
+            if isinstance(answer, ShardFault):
+                faults[s if answer.shard == dg.gallery.shards[s].name else t] = answer
+            else:
+                tiles.append((s, t, answer))
+            done += 1
+            if progress is not None:
+                progress(done, len(futures))
+        searched = [n for n in range(len(dg.gallery.shards)) if n not in faults]
+        view = _SearchedGallery([dg.gallery.shards[n] for n in searched])
+        offset = {n: int(view.offsets[k]) for k, n in enumerate(searched)}
+        parts = [np.column_stack((p[:, 0] + offset[s], p[:, 1] + offset[t]))
+                 for s, t, p in tiles if s in offset and t in offset and len(p)]
+        pairs = np.concatenate(parts) if parts else np.empty((0, 2), np.int64)
+        pairs = pairs[np.lexsort((pairs[:, 1], pairs[:, 0]))]
+        identifiers = [i for s in view.shards for i in s.identifiers]
+        names = [(identifiers[a], identifiers[b]) for a, b in pairs]
+        skipped = tuple(dg.gallery.faults) + tuple(faults[n] for n in sorted(faults))
+        return DuplicateReport(pairs, names, skipped)
+    finally:
+        if owned:
+            dg.release()
