@@ -12,6 +12,8 @@
 
 #include <stdint.h>
 
+#include "zentrova/version.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -183,6 +185,11 @@ ZENTROVA_API int32_t ZENTROVA_CALL DESEncode0(const uint8_t* input, uint8_t* out
  * given, for plaintexts that hold no 0xFA byte. */
 ZENTROVA_API int32_t ZENTROVA_CALL DESDecode(const uint8_t* input, uint8_t* output,
                                              const uint8_t* key);
+
+/* The version of the library that was loaded, as ZENTROVA_VERSION encodes it
+ * (major * 10000 + minor * 100 + patch), so that an application can compare
+ * it with the ZENTROVA_VERSION it was built against. Cannot fail. */
+ZENTROVA_API int32_t ZENTROVA_CALL GetLibraryVersion(void);
 
 #ifdef __cplusplus
 }
