@@ -1,6 +1,5 @@
 """Templates for the gallery tests, extracted from prints through the library."""
 
-import ctypes
 import functools
 import os
 from pathlib import Path
@@ -9,6 +8,7 @@ import numpy as np
 import pytest
 from PIL import Image
 
+import zentrova
 from zentrova import gallery
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -17,15 +17,13 @@ SETS = ("FVC2002_DB1_B_280x320", "FVC2002_DB3_B_280x320", "FVC2002_DB4_B_280x320
 
 
 def _extract(paths):
-    lib = gallery._library()
-    lib.ExtractFeatures.argtypes = [ctypes.c_void_p, ctypes.c_int32, ctypes.c_int32, ctypes.c_void_p]
     out, names = [], []
     for path in paths:
-        image = np.ascontiguousarray(np.asarray(Image.open(path).convert("L"), dtype=np.uint8))
-        template = ctypes.create_string_buffer(gallery.TEMPLATE_SIZE)
-        if lib.ExtractFeatures(image.ctypes.data, image.shape[1], image.shape[0], template) == 1:
-            out.append(template.raw)
-            names.append(path)
+        try:
+            out.append(bytes(zentrova.extract(np.asarray(Image.open(path).convert("L"), dtype=np.uint8))))
+        except zentrova.ExtractionRejected:
+            continue
+        names.append(path)
     return gallery.as_template_array(out), names
 
 

@@ -28,6 +28,7 @@ shards, and gallery indices count the searched shards only.
 from __future__ import annotations
 
 import ctypes
+import functools
 import hashlib
 import os
 import threading
@@ -36,6 +37,7 @@ from typing import Callable, Sequence
 
 import numpy as np
 
+from . import _native as _native_module
 from . import gallery as _gallery
 from .gallery import Gallery, ShardError, ShardFault, ShardIndex, TEMPLATE_SIZE
 
@@ -51,62 +53,48 @@ def threshold(level: int) -> int:
 
 # ---------------------------------------------------------------- native calls
 
-_NATIVE = None
-_NATIVE_LOCK = threading.Lock()
 # One native search at a time per process: each uses all the worker's threads.
 _SEARCH_LOCK = threading.Lock()
 
-_i32 = ctypes.c_int32
-_p = ctypes.c_void_p
+_u8p = ctypes.POINTER(ctypes.c_uint8)
+_i32p = ctypes.POINTER(ctypes.c_int32)
+_DuplicateCallback = ctypes.CFUNCTYPE(ctypes.c_int32, ctypes.c_void_p, ctypes.c_int32, ctypes.c_int32,
+                                      ctypes.c_int32, ctypes.c_int64, ctypes.c_int64)
 
 
+@functools.lru_cache(maxsize=None)
 def _native():
-    global _NATIVE
-    with _NATIVE_LOCK:
-        if _NATIVE is None:
-            lib = _gallery._library()
-            lib.GetSortedIndex.argtypes = [_p, _p, _i32, _p]
-            lib.GetSortedIndex.restype = _i32
-            lib.MatchFingerScore.argtypes = [_p, _p, _i32, _p]
-            lib.MatchFingerScore.restype = _i32
-            _NATIVE = lib
-    return _NATIVE
+    """The library, loaded once per process, with the search calls bound."""
+    lib = _native_module.library()
+    for name in ("IdentifyFinger", "FindDuplicates"):
+        if not hasattr(lib, name):
+            raise OSError(f"{lib.zentrova_path} has no {name}: the library is older than this module")
+    lib.FindDuplicates.restype = ctypes.c_int32
+    lib.FindDuplicates.argtypes = [_u8p, ctypes.c_int32, ctypes.c_int32, ctypes.c_int32, _DuplicateCallback,
+                                   ctypes.c_void_p]
+    return lib
 
 
-def _pointer(array: np.ndarray) -> int:
-    return array.ctypes.data
+def _bytes(array: np.ndarray):
+    return array.ctypes.data_as(_u8p)
 
 
 def scores_against(probe: np.ndarray, templates: np.ndarray, level: int, threads: int = 0):
     """(code, scores): the probe compared with every template at the level,
-    scores as MatchFingerScore gives them; code as the search call gives it
-    (1 or -101 once compared, -1 invalid probe, -301 bad ordering key)."""
-    lib = _native()
+    with every score MatchFingerScore gives; code as IdentifyFinger gives it
+    (1 or -101 once compared, -1 invalid probe, -301 key out of range)."""
     probe = np.ascontiguousarray(probe, dtype=np.uint8)
     templates = np.ascontiguousarray(templates, dtype=np.uint8)
-    scores = np.zeros(len(templates), dtype=np.int32)
-    score = _i32()
-    code = NO_MATCH
-    keys, categories = _gallery.ordering_keys(probe)
-    if not (0 <= keys[0] <= 255 and 0 <= categories[0] <= 2):
-        return BAD_GALLERY, scores
-    # The first template is checked first: against an empty (valid) record,
-    # -1 can only mean the probe.
-    empty = np.array(_gallery.keystream())
-    if len(templates) and lib.MatchFingerScore(_pointer(probe), _pointer(empty), level, None) == INVALID:
-        return INVALID, scores
-    for j in range(len(templates)):
-        result = lib.MatchFingerScore(_pointer(probe), _pointer(templates[j]), level, ctypes.byref(score))
-        scores[j] = score.value
-        if result == OK:
-            code = OK
-    return code, scores
+    scores = np.zeros(max(len(templates), 1), dtype=np.int32)
+    index = ctypes.c_int32(-1)
+    code = _native().IdentifyFinger(_bytes(probe), _bytes(templates), len(templates), level, threads,
+                                    ctypes.byref(index), scores.ctypes.data_as(_i32p))
+    return code, scores[:len(templates)]
 
 
 def search_order(probe, keys: np.ndarray, categories: np.ndarray) -> np.ndarray:
     """The gallery's search order for the probe, from the entries' ordering
     keys alone: what GetSortedIndex gives on the whole gallery."""
-    lib = _native()
     records = np.zeros((len(keys), TEMPLATE_SIZE), dtype=np.uint8)
     header = records[:, :6].view("<i2")
     header[:, 1] = keys
@@ -114,7 +102,7 @@ def search_order(probe, keys: np.ndarray, categories: np.ndarray) -> np.ndarray:
     records[:, :6] ^= _gallery.keystream()[:6]
     probe = np.ascontiguousarray(probe, dtype=np.uint8)
     order = np.empty(len(keys), dtype=np.int32)
-    code = lib.GetSortedIndex(_pointer(probe), _pointer(records), len(keys), _pointer(order))
+    code = _native().GetSortedIndex(_bytes(probe), _bytes(records), len(keys), order.ctypes.data_as(_i32p))
     if code != OK:
         raise ValueError(f"search order refused the probe (result {code})")
     return order
@@ -362,21 +350,31 @@ def _identify(probes, dg: DistributedGallery, level, best, threads, batch) -> Id
 
 # ---------------------------------------------------------------- deduplication
 
-def _matching_pairs(first: np.ndarray, second: np.ndarray | None, level: int, threads: int):
-    """Pairs (a, b) with MatchFinger(a, b) == 1: a before b within first when
-    second is None, else a from first and b from second."""
+def _duplicates_within(templates: np.ndarray, level: int, threads: int) -> np.ndarray:
+    """Pairs (a, b), a < b, with MatchFinger(a, b) == 1, by FindDuplicates."""
+    found = []
+
+    def report(user, first, second, score, done, total):
+        if first >= 0:
+            found.append((first, second))
+        return 0
+
+    templates = np.ascontiguousarray(templates, dtype=np.uint8)
+    code = _native().FindDuplicates(_bytes(templates), len(templates), level, threads, _DuplicateCallback(report),
+                                    None)
+    if code != OK:
+        raise RuntimeError(f"FindDuplicates failed (result {code})")
+    return np.array(sorted(found), dtype=np.int64).reshape(-1, 2)
+
+
+def _duplicates_across(first: np.ndarray, second: np.ndarray, level: int, threads: int) -> np.ndarray:
+    """Pairs (a, b), a from first and b from second, with MatchFinger(a, b) == 1."""
     limit = threshold(level)
     out = []
-    if second is None:
-        for a in range(len(first) - 1):
-            code, scores = scores_against(first[a], first[a + 1:], level, threads)
-            for b in np.flatnonzero(scores >= limit):
-                out.append((a, a + 1 + int(b)))
-    else:
-        for a in range(len(first)):
-            code, scores = scores_against(first[a], second, level, threads)
-            for b in np.flatnonzero(scores >= limit):
-                out.append((a, int(b)))
+    for a in range(len(first)):
+        code, scores = scores_against(first[a], second, level, threads)
+        if code in (OK, NO_MATCH):
+            out.extend((a, int(b)) for b in np.flatnonzero(scores >= limit))
     return np.array(out, dtype=np.int64).reshape(-1, 2)
 
 
@@ -387,10 +385,10 @@ def _dedup_tile(first, first_range, second, second_range, level: int, threads: i
     a = first.templates[first_range[0]:first_range[1]]
     with _SEARCH_LOCK:
         if second is first and second_range == first_range:
-            pairs = _matching_pairs(a, None, level, _worker_threads(threads))
+            pairs = _duplicates_within(a, level, _worker_threads(threads))
         else:
             b = second.templates[second_range[0]:second_range[1]]
-            pairs = _matching_pairs(a, b, level, _worker_threads(threads))
+            pairs = _duplicates_across(a, b, level, _worker_threads(threads))
     pairs[:, 0] += first_range[0]
     pairs[:, 1] += second_range[0]
     return pairs

@@ -49,10 +49,11 @@ import re
 import struct
 import zlib
 from dataclasses import dataclass
-from pathlib import Path
 from typing import Iterable, Sequence
 
 import numpy as np
+
+from . import _native
 
 TEMPLATE_SIZE = 480
 FORMAT_VERSION = 1
@@ -120,21 +121,6 @@ class ShardIndex:
         return os.path.join(self.directory, self.name + SIDECAR_SUFFIX)
 
 
-def _library():
-    """The native library, for the scrambler's keystream."""
-    global _LIB
-    if _LIB is None:
-        path = os.environ.get("ZENTROVA_LIBRARY")
-        if not path:
-            root = Path(__file__).resolve().parents[2]
-            path = str(root / "build" / "default" / "libzentrova.so")
-        _LIB = ctypes.CDLL(path)
-        _LIB.Encoder.argtypes = [ctypes.c_void_p, ctypes.c_int32]
-        _LIB.Encoder.restype = ctypes.c_int32
-    return _LIB
-
-
-_LIB = None
 _KEYSTREAM: np.ndarray | None = None
 
 
@@ -142,9 +128,9 @@ def keystream() -> np.ndarray:
     """The scrambler's keystream over one template: scrambled = clear ^ keystream."""
     global _KEYSTREAM
     if _KEYSTREAM is None:
-        buffer = ctypes.create_string_buffer(TEMPLATE_SIZE)
-        _library().Encoder(buffer, TEMPLATE_SIZE)
-        _KEYSTREAM = np.frombuffer(buffer.raw, dtype=np.uint8).copy()
+        buffer = (ctypes.c_uint8 * TEMPLATE_SIZE)()
+        _native.library().Encoder(buffer, TEMPLATE_SIZE)
+        _KEYSTREAM = np.frombuffer(bytes(buffer), dtype=np.uint8).copy()
         _KEYSTREAM.setflags(write=False)
     return _KEYSTREAM
 
