@@ -301,7 +301,8 @@ def identify(probes, gallery, level: int = 2, client=None, *, best: int = 5, thr
 def _identify(probes, dg: DistributedGallery, level, best, threads, batch) -> IdentifyReport:
     client = dg.client
     shards = dg.gallery.shards
-    batches = [probes[start:start + batch] for start in range(0, len(probes), batch)] or []
+    # With no probes, one empty batch per shard still loads and checks it.
+    batches = [probes[start:start + batch] for start in range(0, len(probes), batch)] or [probes]
     futures = [[client.submit(_search_shard, loaded, chunk, level, best, threads, pure=False) for chunk in batches]
                for loaded in dg.loaded]
     answers = client.gather(futures)
@@ -313,7 +314,7 @@ def _identify(probes, dg: DistributedGallery, level, best, threads, batch) -> Id
             skipped.append(fault)
             continue
         searched.append(shard)
-        hits.append(_ShardHits(np.concatenate([a.codes for a in per_batch]),
+        hits.append(_ShardHits(np.concatenate([a.codes for a in per_batch] + [np.empty(0, np.int32)]),
                                [m for a in per_batch for m in a.matches],
                                [b for a in per_batch for b in a.best]))
     view = _SearchedGallery(searched)
