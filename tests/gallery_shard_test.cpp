@@ -17,10 +17,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using zentrova::tools::AddToGallery;
-using zentrova::tools::OpenGallery;
-using zentrova::tools::ShardError;
-using zentrova::tools::VerifyGallery;
+using zentrova_tools::AddToGallery;
+using zentrova_tools::OpenGallery;
+using zentrova_tools::ShardError;
+using zentrova_tools::VerifyGallery;
 
 class GalleryShard : public ::testing::Test {
  protected:
@@ -63,7 +63,7 @@ TEST_F(GalleryShard, RoundTripInShardsOfTheGivenSize) {
   std::vector<uint8_t> back;
   std::vector<std::string> names;
   for (const auto& shard : contents.shards) {
-    const auto t = zentrova::tools::LoadShardTemplates(shard);
+    const auto t = zentrova_tools::LoadShardTemplates(shard);
     back.insert(back.end(), t.begin(), t.end());
     for (const auto& e : shard.entries) names.push_back(e.identifier);
   }
@@ -157,7 +157,7 @@ TEST_F(GalleryShard, DamageIsNamedAndTheOtherShardsStillRead) {
     EXPECT_EQ(faults[0].shard, "shard-000001");
     EXPECT_NE(faults[0].reason.find(c.reason), std::string::npos) << faults[0].reason;
     const auto contents = OpenGallery(dir_);
-    EXPECT_EQ(zentrova::tools::LoadShardTemplates(contents.shards.back()),
+    EXPECT_EQ(zentrova_tools::LoadShardTemplates(contents.shards.back()),
               std::vector<uint8_t>(templates_.end() - 3 * 480, templates_.end()));
   }
 }
@@ -167,7 +167,7 @@ TEST_F(GalleryShard, FilesOfDifferentShardsDoNotPair) {
   fs::rename(dir_ / "shard-000000.zgt", dir_ / "shard-000001.zgt");
   const auto contents = OpenGallery(dir_);
   try {
-    zentrova::tools::LoadShardTemplates(contents.shards[1]);
+    zentrova_tools::LoadShardTemplates(contents.shards[1]);
     ADD_FAILURE() << "templates of another shard accepted";
   } catch (const ShardError& e) {
     EXPECT_EQ(e.shard(), "shard-000001");

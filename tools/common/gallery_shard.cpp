@@ -15,7 +15,7 @@
 
 #include "zentrova/zentrova.h"
 
-namespace zentrova::tools {
+namespace zentrova_tools {
 namespace fs = std::filesystem;
 namespace {
 
@@ -378,4 +378,4 @@ std::vector<ShardFault> VerifyGallery(const fs::path& directory) {
   return faults;
 }
 
-}  // namespace zentrova::tools
+}  // namespace zentrova_tools

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-namespace zentrova::tools {
+namespace zentrova_tools {
 
 inline constexpr int kShardTemplateSize = 480;
 inline constexpr int kShardHeaderSize = 32;
@@ -109,6 +109,6 @@ std::vector<ShardIndex> AddToGallery(const std::filesystem::path& directory,
 // writes and identifiers repeated across shards.
 std::vector<ShardFault> VerifyGallery(const std::filesystem::path& directory);
 
-}  // namespace zentrova::tools
+}  // namespace zentrova_tools
 
 #endif  // ZENTROVA_TOOLS_GALLERY_SHARD_H_

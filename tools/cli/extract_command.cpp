@@ -1,0 +1,176 @@
+// zentrova-cli extract IMAGE... (-o OUT.bin | --out-dir DIR) [--stages DIR]
+//                      [--fit RULE] [--dpi N|auto] [--json]
+// Templates from images of any supported format and size, on all cores.
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "commands.h"
+#include "extraction.h"
+#include "output_files.h"
+#include "parallel_work.h"
+#include "pictures.h"
+#include "template_files.h"
+#include "tool_error.h"
+#include "zentrova/zentrova.h"
+
+namespace zentrova_cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace zentrova_tools;
+
+struct ExtractArguments {
+  std::vector<std::string> images;
+  std::string output;
+  std::string out_dir;
+  std::string stages;
+  FrameArguments frame;
+  bool json = false;
+};
+
+enum class Outcome { kExtracted, kRejected, kFailed };
+
+struct Item {
+  std::string image;
+  std::string output;  // the template file
+  std::string stages;  // folder for pictures, empty for none
+  std::string clash;   // another input already writes to this output
+};
+
+nlohmann::json FrameJson(const Frame& f) {
+  nlohmann::json j = {{"format", f.format},
+                      {"width", f.source_width},
+                      {"height", f.source_height},
+                      {"fit", f.rule},
+                      {"left", f.left},
+                      {"top", f.top}};
+  if (f.dpi_x) {
+    j["dpi"] = {f.dpi_x, f.dpi_y};
+    j["resampled"] = {f.resampled_width, f.resampled_height};
+  }
+  return j;
+}
+
+// One image: extracted, rejected by the library, or failed (bad input,
+// unwritable output). Reports its own line.
+Outcome ExtractOne(const Item& item, const FrameOptions& options, bool json, Progress& progress) {
+  nlohmann::json line = {{"image", item.image}};
+  try {
+    if (!item.clash.empty())
+      throw ToolError(item.image, "has the same output name as " + item.clash + " (" +
+                                      item.output + ")");
+    const Frame frame = LoadFrame(item.image, options);
+    Extraction e = ExtractFrame(frame.pixels, !item.stages.empty());
+    if (!item.stages.empty()) {
+      WriteStagePictures(item.stages, e.stages);
+      if (e.result == ZENTROVA_OK)
+        WriteMinutiaeOverlay((fs::path(item.stages) / "minutiae.png").string(), frame.pixels,
+                             e.feature);
+    }
+    line["source"] = FrameJson(frame);
+    ThrowUnlessExtracted(item.image, e.result);
+    WriteFileAtomically(item.output, e.feature.data(), e.feature.size());
+    line["status"] = "extracted";
+    line["output"] = item.output;
+    line["template"] = TemplateJson(e.feature, false);
+    progress.Out(json ? line.dump()
+                      : item.image + ": " + DescribeTemplate(e.feature) + " -> " + item.output);
+    return Outcome::kExtracted;
+  } catch (const ToolError& error) {
+    const bool rejected = error.status() == kExitNegative;
+    line["status"] = rejected ? "rejected" : "failed";
+    line["error"] = error.what();
+    if (json) progress.Out(line.dump());
+    progress.Err(std::string("zentrova-cli: ") + error.what());
+    return rejected ? Outcome::kRejected : Outcome::kFailed;
+  } catch (const std::bad_alloc&) {
+    line["status"] = "failed";
+    line["error"] = item.image + ": out of memory";
+    if (json) progress.Out(line.dump());
+    progress.Err("zentrova-cli: " + item.image + ": out of memory");
+    return Outcome::kFailed;
+  }
+}
+
+void RunExtract(const ExtractArguments& args) {
+  const FrameOptions options = args.frame.Options();
+  if (args.output.empty() == args.out_dir.empty())
+    throw ToolError("extract", "give either -o OUT.bin (one image) or --out-dir DIR");
+  if (!args.output.empty() && args.images.size() != 1)
+    throw ToolError("extract", "-o names one template; use --out-dir DIR for " +
+                                   std::to_string(args.images.size()) + " images");
+  if (!args.out_dir.empty()) PrepareOutputDirectory(args.out_dir);
+  if (!args.stages.empty()) PrepareOutputDirectory(args.stages);
+
+  const bool batch = args.images.size() > 1;
+  std::vector<Item> items;
+  std::map<std::string, std::string> owners;  // output file -> first image writing it
+  for (const std::string& image : args.images) {
+    Item item{image, args.output, "", ""};
+    const std::string stem = fs::path(image).stem().string();
+    if (!args.out_dir.empty()) item.output = (fs::path(args.out_dir) / (stem + ".bin")).string();
+    if (!args.stages.empty())
+      item.stages = batch ? (fs::path(args.stages) / stem).string() : args.stages;
+    auto [owner, fresh] = owners.emplace(item.output, image);
+    if (!fresh) item.clash = owner->second;
+    items.push_back(item);
+  }
+
+  const auto start = std::chrono::steady_clock::now();
+  Progress progress("extracting", items.size(), batch);
+  std::vector<Outcome> outcomes(items.size());
+  ParallelFor(items.size(), [&](size_t i) {
+    outcomes[i] = ExtractOne(items[i], options, args.json, progress);
+    progress.Advance();
+  });
+  progress.Finish();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+  size_t extracted = 0, rejected = 0, failed = 0;
+  for (Outcome o : outcomes)
+    (o == Outcome::kExtracted ? extracted : o == Outcome::kRejected ? rejected : failed)++;
+  if (batch) {
+    if (args.json) {
+      PrintJson({{"summary",
+                  {{"images", items.size()},
+                   {"extracted", extracted},
+                   {"rejected", rejected},
+                   {"failed", failed},
+                   {"seconds", std::round(seconds * 1000) / 1000},
+                   {"threads", std::min<size_t>(WorkerCount(), items.size())}}}});
+    } else {
+      std::printf("%zu images: %zu extracted, %zu rejected, %zu failed in %.2f s on %zu threads\n",
+                  items.size(), extracted, rejected, failed, seconds,
+                  std::min<size_t>(WorkerCount(), items.size()));
+    }
+  }
+  SetExitStatus(failed ? kExitBadInput : rejected ? kExitNegative : kExitOk);
+}
+
+}  // namespace
+
+void RegisterExtractCommand(CLI::App& app) {
+  auto args = std::make_shared<ExtractArguments>();
+  CLI::App* command = app.add_subcommand(
+      "extract",
+      "extract templates from images (TIFF, PNG, JPEG, BMP, PGM/PPM; any size) on all cores");
+  command->add_option("images", args->images, "image files")->required();
+  command->add_option("-o,--output", args->output, "template file (one image)");
+  command->add_option("--out-dir", args->out_dir,
+                      "folder for the templates, one <image name>.bin per image");
+  command->add_option("--stages", args->stages,
+                      "folder for pictures of every stage and of the minutiae (a subfolder per "
+                      "image when there are several)");
+  AddFrameOptions(command, args->frame);
+  AddJsonFlag(command, args->json);
+  command->callback([args] { RunExtract(*args); });
+}
+
+}  // namespace zentrova_cli

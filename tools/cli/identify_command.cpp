@@ -1,0 +1,119 @@
+// zentrova-cli identify PROBE GALLERY... [--level N] [--top K] [--json]
+// One probe (image or template) against a gallery of templates given as
+// files or folders: the library's search order, the first match in that
+// order (the answer of a sequential search) and the K best scores.
+// Exit status 0 when a template matches, 1 when none does, 2 on bad input
+// (unreadable gallery files are reported and left out).
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "commands.h"
+#include "gallery_search.h"
+#include "template_files.h"
+#include "tool_error.h"
+#include "zentrova/zentrova.h"
+
+namespace zentrova_cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace zentrova_tools;
+
+struct IdentifyArguments {
+  std::string probe;
+  std::vector<std::string> gallery;
+  int level = 2;
+  size_t top = 5;
+  FrameArguments frame;
+  bool json = false;
+};
+
+// The gallery's template files: given files as they are, folders by their
+// 480-byte non-image files in name order.
+std::vector<std::string> GalleryFiles(const std::vector<std::string>& arguments) {
+  std::vector<std::string> files;
+  for (const std::string& argument : arguments) {
+    std::error_code ec;
+    if (!fs::is_directory(argument, ec)) {
+      files.push_back(argument);
+      continue;
+    }
+    std::vector<std::string> inside;
+    for (const fs::directory_entry& entry : fs::directory_iterator(argument, ec))
+      if (IsTemplateFile(entry.path().string())) inside.push_back(entry.path().string());
+    if (inside.empty()) throw ToolError(argument, "folder holds no template files");
+    std::sort(inside.begin(), inside.end());
+    files.insert(files.end(), inside.begin(), inside.end());
+  }
+  return files;
+}
+
+void RunIdentify(const IdentifyArguments& args) {
+  const Template probe = TemplateFromFile(args.probe, args.frame.Options());
+  std::vector<std::string> names;
+  std::vector<Template> gallery;
+  bool skipped = false;
+  for (const std::string& file : GalleryFiles(args.gallery)) {
+    try {
+      gallery.push_back(ReadTemplateFile(file));
+      names.push_back(file);
+    } catch (const ToolError& error) {
+      std::fprintf(stderr, "zentrova-cli: %s (left out of the gallery)\n", error.what());
+      skipped = true;
+    }
+  }
+  if (gallery.empty()) throw ToolError("identify", "the gallery holds no readable template");
+
+  const GallerySearch search = SearchGallery(probe, gallery, args.level, args.top);
+  auto hit_json = [&](const GalleryHit& hit) {
+    return nlohmann::json{{"template", names[hit.index]},
+                          {"index", hit.index},
+                          {"position", hit.position},
+                          {"score", hit.score},
+                          {"match", hit.result == ZENTROVA_OK}};
+  };
+  if (args.json) {
+    nlohmann::json best = nlohmann::json::array();
+    for (const GalleryHit& hit : search.best) best.push_back(hit_json(hit));
+    PrintJson({{"probe", args.probe},
+               {"level", args.level},
+               {"gallery", gallery.size()},
+               {"match", search.first_match ? hit_json(*search.first_match) : nlohmann::json()},
+               {"best", best}});
+  } else {
+    if (search.first_match)
+      std::printf("%s: matches %s at level %d (score %d, tried %zu of %zu in search order)\n",
+                  args.probe.c_str(), names[search.first_match->index].c_str(), args.level,
+                  search.first_match->score, search.first_match->position + 1, gallery.size());
+    else
+      std::printf("%s: no match at level %d among %zu templates\n", args.probe.c_str(),
+                  args.level, gallery.size());
+    std::printf("best scores:\n");
+    for (const GalleryHit& hit : search.best)
+      std::printf("  %5d  %-5s %s\n", hit.score, hit.result == ZENTROVA_OK ? "match" : "",
+                  names[hit.index].c_str());
+  }
+  SetExitStatus(skipped ? kExitBadInput : search.first_match ? kExitOk : kExitNegative);
+}
+
+}  // namespace
+
+void RegisterIdentifyCommand(CLI::App& app) {
+  auto args = std::make_shared<IdentifyArguments>();
+  CLI::App* command = app.add_subcommand(
+      "identify", "search a gallery of templates for a probe (image or template)");
+  command->add_option("probe", args->probe, "image or template")->required();
+  command->add_option("gallery", args->gallery, "template files or folders of them")->required();
+  AddLevelOption(command, args->level);
+  command->add_option("--top", args->top, "how many of the best scores to list")
+      ->check(CLI::Range(0, 1000000))
+      ->capture_default_str();
+  AddFrameOptions(command, args->frame);
+  AddJsonFlag(command, args->json);
+  command->callback([args] { RunIdentify(*args); });
+}
+
+}  // namespace zentrova_cli
