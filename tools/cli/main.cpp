@@ -66,7 +66,7 @@ void PrintJson(const nlohmann::json& value) {
 
 int main(int argc, char** argv) {
   CLI::App app{"zentrova-cli: fingerprint templates from images, comparison, search, pictures"};
-  app.set_version_flag("--version", std::string("zentrova-cli ") + ZENTROVA_VERSION);
+  app.set_version_flag("--version", std::string("zentrova-cli ") + ZENTROVA_CLI_VERSION);
   app.require_subcommand(1, 1);
   zentrova_cli::RegisterExtractCommand(app);
   zentrova_cli::RegisterMatchCommand(app);
