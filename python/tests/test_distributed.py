@@ -21,7 +21,7 @@ LEVEL = 2
 
 @pytest.fixture(scope="module")
 def client():
-    with distributed.LocalCluster(n_workers=3, threads_per_worker=2, processes=True, dashboard_address=None,
+    with distributed.LocalCluster(n_workers=3, threads_per_worker=2, processes=True, dashboard_address=":0",
                                   silence_logs=40) as cluster, distributed.Client(cluster) as client:
         yield client
 
@@ -178,7 +178,7 @@ def test_worker_killed_mid_search_leaves_the_answer_complete(tmp_path, prints):
     zg.create(tmp_path, big, [f"f{i}" for i in range(1500)] + identifiers + [f"g{i}" for i in range(1500)],
               shard_size=250)
     probes = probes[:24]
-    with distributed.LocalCluster(n_workers=3, threads_per_worker=1, processes=True, dashboard_address=None,
+    with distributed.LocalCluster(n_workers=3, threads_per_worker=1, processes=True, dashboard_address=":0",
                                   silence_logs=50) as cluster, distributed.Client(cluster) as client:
         pids = client.run(os.getpid)
         outcome = {}

@@ -31,6 +31,7 @@ import ctypes
 import functools
 import hashlib
 import os
+import sys
 import threading
 from dataclasses import dataclass
 from typing import Callable, Sequence
@@ -444,3 +445,106 @@ def deduplicate(gallery, level: int = 2, client=None, *, tile: int = 2048, threa
     finally:
         if owned:
             dg.release()
+
+
+# ---------------------------------------------------------------- command line
+
+def _candidate_json(candidate: Candidate) -> dict:
+    return {"identifier": candidate.identifier, "index": candidate.index, "shard": candidate.shard,
+            "position": candidate.position, "score": candidate.score}
+
+
+def main(argv: Sequence[str] | None = None) -> int:
+    """python3 -m zentrova.distributed identify|dedup ...: the distributed
+    calls from a shell (and behind ``zentrova-cli identify --scheduler``).
+    Exit status 0 for a match (identify) or done (dedup), 1 for no match,
+    2 when a shard was skipped or the input is bad."""
+    import argparse
+    import json
+
+    parser = argparse.ArgumentParser(prog="python3 -m zentrova.distributed", description=main.__doc__)
+    commands = parser.add_subparsers(dest="command", required=True)
+    for name in ("identify", "dedup"):
+        command = commands.add_parser(name)
+        where = command.add_mutually_exclusive_group(required=True)
+        where.add_argument("--scheduler", help="address of a running scheduler, such as tcp://HOST:8786")
+        where.add_argument("--local", type=int, metavar="N", help="start a local cluster of N worker processes")
+        command.add_argument("--level", type=int, default=2, choices=range(5))
+        command.add_argument("--json", action="store_true", help="print one JSON object")
+        command.add_argument("gallery", help="gallery directory of shards")
+        if name == "identify":
+            command.add_argument("--best", type=int, default=5, help="how many of the best scores to list")
+            command.add_argument("--label", action="append", default=[],
+                                 help="name to print for a probe instead of its file (in probe order)")
+            command.add_argument("probes", nargs="+", help="480-byte template files")
+    args = parser.parse_args(argv)
+
+    from distributed import Client, LocalCluster
+
+    try:
+        gallery = Gallery(args.gallery)
+        probes = []
+        for path in getattr(args, "probes", []):
+            with open(path, "rb") as f:
+                probes.append(f.read())
+        probes = _gallery.as_template_array(probes) if probes else None
+    except (OSError, ValueError) as e:
+        print(f"zentrova.distributed: {e}", file=sys.stderr)
+        return 2
+    cluster = LocalCluster(n_workers=args.local, threads_per_worker=1, dashboard_address=":0") if args.local else None
+    try:
+        with Client(cluster if cluster else args.scheduler, timeout=30) as client:
+            if args.command == "identify":
+                report = identify(probes, gallery, args.level, client, best=args.best)
+            else:
+                report = deduplicate(gallery, args.level, client)
+    except ModuleNotFoundError as e:
+        print(f"zentrova.distributed: a worker cannot import {e.name}: every worker needs the zentrova "
+              "package and its library (or PYTHONPATH and ZENTROVA_LIBRARY set when it starts)", file=sys.stderr)
+        return 2
+    except OSError as e:
+        print(f"zentrova.distributed: {args.scheduler or 'local cluster'}: {e}", file=sys.stderr)
+        return 2
+    finally:
+        if cluster is not None:
+            cluster.close()
+    for fault in report.skipped:
+        print(f"zentrova.distributed: {fault} (skipped)", file=sys.stderr)
+    if args.command == "dedup":
+        if args.json:
+            print(json.dumps({"level": args.level, "pairs": [[a, b] for a, b in report.identifiers],
+                              "skipped": [f.shard for f in report.skipped]}))
+        else:
+            for a, b in report.identifiers:
+                print(f"{a}\t{b}")
+        return 2 if report.skipped else 0
+    labels = args.label + args.probes[len(args.label):]
+    for path, result in zip(labels, report.results):
+        if args.json:
+            print(json.dumps({"probe": path, "level": args.level, "code": result.code,
+                              "match": _candidate_json(result.match) if result.match else None,
+                              "best": [_candidate_json(c) for c in result.best],
+                              "skipped": [f.shard for f in report.skipped]}))
+            continue
+        if result.match:
+            m = result.match
+            print(f"{path}: matches {m.identifier} ({m.shard}, position {m.position}) at level {args.level} "
+                  f"(score {m.score})")
+        elif result.code == NO_MATCH:
+            print(f"{path}: no match at level {args.level}")
+        else:
+            print(f"{path}: probe refused (result {result.code})")
+        print("best scores:")
+        for c in result.best:
+            print(f"  {c.score:5d}  {c.identifier}")
+    if report.skipped or any(r.code not in (OK, NO_MATCH) for r in report.results):
+        return 2
+    return 0 if all(r.code == OK for r in report.results) else 1
+
+
+if __name__ == "__main__":
+    # Run through the package module, so that the tasks sent to the workers
+    # are found there by name.
+    from zentrova.distributed import main as _main
+
+    sys.exit(_main())
