@@ -493,7 +493,7 @@ def main(argv: Sequence[str] | None = None) -> int:
         return 2
     cluster = LocalCluster(n_workers=args.local, threads_per_worker=1, dashboard_address=":0") if args.local else None
     try:
-        with Client(cluster if cluster else args.scheduler, timeout=30) as client:
+        with Client(cluster if cluster else args.scheduler) as client:
             if args.command == "identify":
                 report = identify(probes, gallery, args.level, client, best=args.best)
             else:
