@@ -85,7 +85,7 @@ def main():
     rows, reference = [], None
     for workers in [int(w) for w in args.workers.split(",")]:
         with LocalCluster(n_workers=workers, threads_per_worker=args.threads_per_worker, processes=True,
-                          dashboard_address=None, silence_logs=40) as cluster, Client(cluster) as client:
+                          dashboard_address=":0", silence_logs=40) as cluster, Client(cluster) as client:
             with zd.DistributedGallery(gallery, client) as loaded:
                 client.gather(loaded.loaded)
                 zd.identify(probes[:1], loaded, args.level, batch=1)  # every worker has its library loaded

@@ -41,8 +41,8 @@ class GalleryShard : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), {}};
   }
   static void Write(const fs::path& p, const std::vector<uint8_t>& bytes) {
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                             std::streamsize(bytes.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
 
   fs::path dir_;
@@ -111,12 +111,9 @@ TEST_F(GalleryShard, RefusalsWriteNothing) {
     std::vector<uint8_t> templates;
     std::vector<std::string> ids;
   } cases[] = {
-      {"outside 0..255", badKey, {"x", "y"}},
-      {"repeat", two, {"x", "x"}},
-      {"already in the gallery", two, {"x", "first"}},
-      {"empty identifier", two, {"x", ""}},
-      {"not UTF-8", two, {"x", "\xC0\xAF"}},
-      {"identifiers", two, {"x"}},
+      {"outside 0..255", badKey, {"x", "y"}},          {"repeat", two, {"x", "x"}},
+      {"already in the gallery", two, {"x", "first"}}, {"empty identifier", two, {"x", ""}},
+      {"not UTF-8", two, {"x", "\xC0\xAF"}},           {"identifiers", two, {"x"}},
   };
   for (const Case& c : cases) {
     try {

@@ -144,13 +144,14 @@ void RunVerify(const GalleryArguments& args) {
 
 void RegisterGalleryCommand(CLI::App& app) {
   auto args = std::make_shared<GalleryArguments>();
-  CLI::App* gallery =
-      app.add_subcommand("gallery", "galleries on disk as shards of templates (for identify --scheduler)");
+  CLI::App* gallery = app.add_subcommand(
+      "gallery", "galleries on disk as shards of templates (for identify --scheduler)");
   gallery->require_subcommand(1, 1);
 
   CLI::App* add = gallery->add_subcommand(
       "add", "append templates (template files or images) to a gallery as new shards");
-  add->add_option("directory", args->directory, "gallery directory (created when absent)")->required();
+  add->add_option("directory", args->directory, "gallery directory (created when absent)")
+      ->required();
   add->add_option("inputs", args->inputs, "template files or images")->required();
   add->add_option("--ids", args->ids,
                   "file of identifiers, one a line in input order (default: file names without "

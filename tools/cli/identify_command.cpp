@@ -74,9 +74,15 @@ void RunIdentifyOnCluster(const IdentifyArguments& args) {
     close(fd);
     probe_file = temporary;
   }
-  std::vector<std::string> words = {"identify", "--scheduler", args.scheduler, "--level",
-                                    std::to_string(args.level), "--best", std::to_string(args.top),
-                                    "--label", args.probe};
+  std::vector<std::string> words = {"identify",
+                                    "--scheduler",
+                                    args.scheduler,
+                                    "--level",
+                                    std::to_string(args.level),
+                                    "--best",
+                                    std::to_string(args.top),
+                                    "--label",
+                                    args.probe};
   if (args.json) words.push_back("--json");
   words.push_back(args.gallery[0]);
   words.push_back(probe_file);
@@ -130,8 +136,8 @@ void RunIdentify(const IdentifyArguments& args) {
                   args.probe.c_str(), names[search.first_match->index].c_str(), args.level,
                   search.first_match->score, search.first_match->position + 1, gallery.size());
     else
-      std::printf("%s: no match at level %d among %zu templates\n", args.probe.c_str(),
-                  args.level, gallery.size());
+      std::printf("%s: no match at level %d among %zu templates\n", args.probe.c_str(), args.level,
+                  gallery.size());
     std::printf("best scores:\n");
     for (const GalleryHit& hit : search.best)
       std::printf("  %5d  %-5s %s\n", hit.score, hit.result == ZENTROVA_OK ? "match" : "",

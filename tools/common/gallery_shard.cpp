@@ -42,7 +42,9 @@ void PutU16(std::vector<uint8_t>& out, uint16_t v) {
 void PutU32(std::vector<uint8_t>& out, uint32_t v) {
   for (int s = 0; s < 32; s += 8) out.push_back(uint8_t(v >> s));
 }
-uint16_t GetU16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint16_t GetU16(const uint8_t* p) {
+  return uint16_t(p[0] | (p[1] << 8));
+}
 uint32_t GetU32(const uint8_t* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
@@ -69,8 +71,8 @@ std::vector<uint8_t> PackHeader(const char* magic, const Header& h) {
 
 Header UnpackHeader(const std::string& name, const std::vector<uint8_t>& data, const char* magic) {
   if (data.size() < size_t(kShardHeaderSize))
-    throw ShardError(name, "file of " + std::to_string(data.size()) +
-                               " bytes is shorter than its header");
+    throw ShardError(
+        name, "file of " + std::to_string(data.size()) + " bytes is shorter than its header");
   if (std::memcmp(data.data(), magic, 8) != 0)
     throw ShardError(name, "not a gallery shard file (magic " +
                                std::string(data.begin(), data.begin() + 8) + ")");
@@ -91,7 +93,11 @@ bool ValidUtf8(const std::string& s) {
   size_t i = 0;
   while (i < s.size()) {
     const uint8_t c = uint8_t(s[i]);
-    const int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    const int extra = c < 0x80         ? 0
+                      : (c >> 5) == 6  ? 1
+                      : (c >> 4) == 14 ? 2
+                      : (c >> 3) == 30 ? 3
+                                       : -1;
     if (extra < 0 || i + size_t(extra) >= s.size()) return false;
     uint32_t code = extra == 0 ? c : c & (0x3F >> extra);
     for (int k = 1; k <= extra; ++k) {
@@ -220,8 +226,8 @@ ShardIndex ReadShardIndex(const fs::path& directory, const std::string& name) {
     index.entries.push_back(std::move(e));
   }
   if (at != length)
-    throw ShardError(name, std::to_string(length - at) +
-                               " bytes past the last entry of the sidecar");
+    throw ShardError(name,
+                     std::to_string(length - at) + " bytes past the last entry of the sidecar");
   index.templatesCrc = h.templatesCrc;
   index.entriesCrc = h.entriesCrc;
   index.entriesLength = h.entriesLength;
@@ -239,8 +245,7 @@ std::vector<uint8_t> LoadShardTemplates(const ShardIndex& index) {
   const size_t need = kShardHeaderSize + size_t(h.count) * kShardTemplateSize;
   if (data.size() != need)
     throw ShardError(name, "templates file has " + std::to_string(data.size()) + " bytes, " +
-                               std::to_string(h.count) + " templates need " +
-                               std::to_string(need));
+                               std::to_string(h.count) + " templates need " + std::to_string(need));
   if (Crc32(data.data() + kShardHeaderSize, need - kShardHeaderSize) != h.templatesCrc)
     throw ShardError(name, "templates checksum mismatch");
   data.erase(data.begin(), data.begin() + kShardHeaderSize);
@@ -332,17 +337,20 @@ std::vector<ShardIndex> AddToGallery(const fs::path& directory,
   for (const ShardIndex& s : contents.shards)
     for (const ShardEntry& e : s.entries) known.insert(e.identifier);
   for (const std::string& id : identifiers)
-    if (known.count(id)) throw std::invalid_argument("identifier '" + id + "' is already in the gallery");
+    if (known.count(id))
+      throw std::invalid_argument("identifier '" + id + "' is already in the gallery");
   int next = 0;
-  for (const std::string& name : ShardNames(directory)) next = std::max(next, ShardNumber(name) + 1);
+  for (const std::string& name : ShardNames(directory))
+    next = std::max(next, ShardNumber(name) + 1);
   std::vector<ShardIndex> written;
   for (size_t start = 0; start < identifiers.size(); start += size_t(shardSize)) {
     const size_t stop = std::min(identifiers.size(), start + size_t(shardSize));
-    written.push_back(WriteShard(
-        directory, ShardName(next++),
-        std::vector<uint8_t>(templates.begin() + long(start * kShardTemplateSize),
-                             templates.begin() + long(stop * kShardTemplateSize)),
-        std::vector<std::string>(identifiers.begin() + long(start), identifiers.begin() + long(stop))));
+    written.push_back(
+        WriteShard(directory, ShardName(next++),
+                   std::vector<uint8_t>(templates.begin() + long(start * kShardTemplateSize),
+                                        templates.begin() + long(stop * kShardTemplateSize)),
+                   std::vector<std::string>(identifiers.begin() + long(start),
+                                            identifiers.begin() + long(stop))));
   }
   return written;
 }
@@ -360,11 +368,13 @@ std::vector<ShardFault> VerifyGallery(const fs::path& directory) {
   const std::vector<std::string> names = ShardNames(directory);
   const std::set<std::string> listed(names.begin(), names.end());
   std::vector<fs::path> leftovers;
-  for (const fs::directory_entry& entry : fs::directory_iterator(directory)) leftovers.push_back(entry.path());
+  for (const fs::directory_entry& entry : fs::directory_iterator(directory))
+    leftovers.push_back(entry.path());
   std::sort(leftovers.begin(), leftovers.end());
   for (const fs::path& path : leftovers) {
     if (path.extension() == ".zgt" && !listed.count(path.stem().string()))
-      faults.push_back({path.stem().string(), "templates file without a sidecar (interrupted write)"});
+      faults.push_back(
+          {path.stem().string(), "templates file without a sidecar (interrupted write)"});
     else if (path.extension() == ".tmp")
       faults.push_back({path.filename().string(), "temporary file left by an interrupted write"});
   }
@@ -373,7 +383,8 @@ std::vector<ShardFault> VerifyGallery(const fs::path& directory) {
     for (const ShardEntry& e : shard.entries) {
       auto [it, fresh] = seen.emplace(e.identifier, shard.name);
       if (!fresh && it->second != shard.name)
-        faults.push_back({shard.name, "identifier '" + e.identifier + "' also in shard " + it->second});
+        faults.push_back(
+            {shard.name, "identifier '" + e.identifier + "' also in shard " + it->second});
     }
   return faults;
 }
