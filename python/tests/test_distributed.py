@@ -115,6 +115,14 @@ def test_a_distributed_gallery_is_loaded_once_for_many_searches(tmp_path, client
     assert answers(first) + answers(second) == [single_process(p, gallery) for p in probes[:20]]
 
 
+def test_shards_shipped_from_the_client_give_the_same_answers(tmp_path, client, prints):
+    probes, gallery, identifiers = prints
+    zg.create(tmp_path, gallery, identifiers, shard_size=60)
+    with zd.DistributedGallery(tmp_path, client) as read_there, \
+            zd.DistributedGallery(tmp_path, client, ship=True) as shipped:
+        assert answers(zd.identify(probes, shipped, LEVEL)) == answers(zd.identify(probes, read_there, LEVEL))
+
+
 def test_empty_gallery_and_no_probes(tmp_path, client, prints):
     probes, gallery, _ = prints
     zg.create(tmp_path)

@@ -124,6 +124,10 @@ def _load_shard(index: ShardIndex):
         return ShardFault(e.shard, e.reason)
 
 
+def _as_is(value):
+    return value
+
+
 def _worker_threads(threads: int | None) -> int:
     if threads is not None:
         return threads
@@ -198,16 +202,29 @@ def _task_key(prefix: str, *parts) -> str:
 
 class DistributedGallery:
     """A gallery whose shards are loaded on the workers of a Dask client,
-    once, and kept there until ``release`` (or the end of a ``with``)."""
+    once, and kept there until ``release`` (or the end of a ``with``).
 
-    def __init__(self, gallery, client=None):
+    By default each worker reads its shards from the gallery's path, which
+    must then be the same on every worker (a shared file system). With
+    ``ship=True`` the client reads and checks the shards and sends their
+    templates with the tasks instead (the scheduler keeps them, so a shard
+    lost with a worker can still be loaded again elsewhere)."""
+
+    def __init__(self, gallery, client=None, *, ship: bool = False):
         self.gallery = gallery if isinstance(gallery, Gallery) else Gallery(gallery)
         self.client = _client(client)
-        self.loaded = [
-            self.client.submit(_load_shard, shard, key=_task_key(
-                "zentrova-shard", os.path.abspath(shard.templates_path), shard.templates_crc, shard.entries_crc))
-            for shard in self.gallery.shards
-        ]
+        self.loaded = []
+        for shard in self.gallery.shards:
+            key = _task_key("zentrova-shard", os.path.abspath(shard.templates_path), shard.templates_crc,
+                            shard.entries_crc, ship)
+            if not ship:
+                self.loaded.append(self.client.submit(_load_shard, shard, key=key))
+                continue
+            try:
+                loaded = _LoadedShard(shard.name, _gallery.load_templates(shard))
+            except ShardError as e:
+                loaded = ShardFault(e.shard, e.reason)
+            self.loaded.append(self.client.submit(_as_is, loaded, key=key))
 
     def release(self) -> None:
         for future in self.loaded:
