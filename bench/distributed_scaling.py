@@ -14,7 +14,6 @@ efficiency(n) = throughput(n) / (n x throughput(1)).
 """
 
 import argparse
-import os
 import sys
 import time
 from pathlib import Path
@@ -60,6 +59,19 @@ def build_gallery(directory: Path, bases: np.ndarray, count: int, shard_size: in
     return gallery
 
 
+def time_search(workers, args, gallery, probes):
+    from distributed import Client, LocalCluster
+
+    with LocalCluster(n_workers=workers, threads_per_worker=args.threads_per_worker, processes=True,
+                      dashboard_address=":0", silence_logs=40) as cluster, Client(cluster) as client:
+        with zd.DistributedGallery(gallery, client) as loaded:
+            client.gather(loaded.loaded)
+            zd.identify(probes[:1], loaded, args.level, batch=1)  # every worker has its library loaded
+            started = time.perf_counter()
+            report = zd.identify(probes, loaded, args.level, batch=1)
+            return time.perf_counter() - started, report
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--count", type=int, default=1_000_000)
@@ -69,11 +81,12 @@ def main():
     parser.add_argument("--shard-size", type=int, default=15625)
     parser.add_argument("--level", type=int, default=2)
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--rounds", type=int, default=1,
+                        help="run the worker counts this many times, forwards then backwards, and keep each "
+                             "count's fastest run (the machine is shared: others' work only slows a run down)")
     parser.add_argument("--data", type=Path, default=ROOT.parent / "shared" / "data")
     parser.add_argument("--gallery", type=Path, default=ROOT / "out" / "synthetic-gallery")
     args = parser.parse_args()
-
-    from distributed import Client, LocalCluster
 
     bases, first = real_templates(args.data)
     probes = bases[first][: args.probes]
@@ -82,29 +95,26 @@ def main():
     print(f"gallery: {gallery.count} templates in {len(gallery.shards)} shards from {len(bases)} real ones "
           f"({time.perf_counter() - started:.0f} s to have it ready)", flush=True)
 
-    rows, reference = [], None
-    for workers in [int(w) for w in args.workers.split(",")]:
-        with LocalCluster(n_workers=workers, threads_per_worker=args.threads_per_worker, processes=True,
-                          dashboard_address=":0", silence_logs=40) as cluster, Client(cluster) as client:
-            with zd.DistributedGallery(gallery, client) as loaded:
-                client.gather(loaded.loaded)
-                zd.identify(probes[:1], loaded, args.level, batch=1)  # every worker has its library loaded
-                started = time.perf_counter()
-                report = zd.identify(probes, loaded, args.level, batch=1)
-                seconds = time.perf_counter() - started
-        answer = [(r.code, r.match.index if r.match else None) for r in report.results]
-        if reference is None:
-            reference = answer
-        elif answer != reference:
-            raise SystemExit(f"{workers} workers gave another answer: {answer} != {reference}")
-        throughput = len(probes) * gallery.count / seconds
-        rows.append((workers, seconds, throughput))
-        print(f"{workers} workers: {seconds:.1f} s, {throughput:,.0f} comparisons/s", flush=True)
+    counts = [int(w) for w in args.workers.split(",")]
+    fastest, reference = {}, None
+    for round_number in range(args.rounds):
+        for workers in counts if round_number % 2 == 0 else counts[::-1]:
+            seconds, report = time_search(workers, args, gallery, probes)
+            answer = [(r.code, r.match.index if r.match else None) for r in report.results]
+            if reference is None:
+                reference = answer
+            elif answer != reference:
+                raise SystemExit(f"{workers} workers gave another answer: {answer} != {reference}")
+            fastest[workers] = min(seconds, fastest.get(workers, seconds))
+            print(f"{workers} workers: {seconds:.1f} s, {len(probes) * gallery.count / seconds:,.0f} comparisons/s",
+                  flush=True)
+    rows = [(w, fastest[w], len(probes) * gallery.count / fastest[w]) for w in counts]
 
     base = rows[0][2] / rows[0][0]
     matched = sum(code == 1 for code, _ in reference)
     print(f"\n{len(probes)} probes x {gallery.count:,} templates, level {args.level}, "
-          f"{args.threads_per_worker} thread(s) per worker; {matched} probes matched a jittered copy\n")
+          f"{args.threads_per_worker} thread(s) per worker, fastest of {args.rounds} round(s); "
+          f"{matched} probes matched a jittered copy\n")
     print("| worker processes | seconds | comparisons/s | efficiency |")
     print("|---:|---:|---:|---:|")
     for workers, seconds, throughput in rows:
