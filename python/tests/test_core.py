@@ -17,7 +17,7 @@ def test_extract_gives_the_command_line_template_and_leaves_the_image(sample_ima
         before = image.copy()
         template = zentrova.extract(image)
         out = tmp_path / f"{name}.bin"
-        subprocess.run([cli, "extract", str(SAMPLES / f"{name}.pgm"), str(out)], check=True,
+        subprocess.run([cli, "extract", str(SAMPLES / f"{name}.pgm"), "-o", str(out)], check=True,
                        capture_output=True)
         assert template.data == out.read_bytes(), name
         assert np.array_equal(image, before), name
