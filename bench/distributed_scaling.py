@@ -66,9 +66,9 @@ def time_search(workers, args, gallery, probes):
                       dashboard_address=":0", silence_logs=40) as cluster, Client(cluster) as client:
         with zd.DistributedGallery(gallery, client) as loaded:
             client.gather(loaded.loaded)
-            zd.identify(probes[:1], loaded, args.level, batch=1)  # every worker has its library loaded
+            zd.identify(probes[:1], loaded, args.level, best=args.best, batch=1)  # libraries loaded
             started = time.perf_counter()
-            report = zd.identify(probes, loaded, args.level, batch=1)
+            report = zd.identify(probes, loaded, args.level, best=args.best, batch=1)
             return time.perf_counter() - started, report
 
 
@@ -80,6 +80,7 @@ def main():
     parser.add_argument("--probes", type=int, default=8)
     parser.add_argument("--shard-size", type=int, default=15625)
     parser.add_argument("--level", type=int, default=2)
+    parser.add_argument("--best", type=int, default=5, help="best scores per probe (0: the first match only)")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--rounds", type=int, default=1,
                         help="run the worker counts this many times, forwards then backwards, and keep each "
@@ -112,7 +113,7 @@ def main():
 
     base = rows[0][2] / rows[0][0]
     matched = sum(code == 1 for code, _ in reference)
-    print(f"\n{len(probes)} probes x {gallery.count:,} templates, level {args.level}, "
+    print(f"\n{len(probes)} probes x {gallery.count:,} templates, level {args.level}, best {args.best}, "
           f"{args.threads_per_worker} thread(s) per worker, fastest of {args.rounds} round(s); "
           f"{matched} probes matched a jittered copy\n")
     print("| worker processes | seconds | comparisons/s | efficiency |")

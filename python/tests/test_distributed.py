@@ -92,6 +92,8 @@ def test_identify_equals_single_process_search(tmp_path, client, prints):
             top = sorted(range(len(gallery)), key=lambda j: (-scores[j], j))[:4]
             assert [(c.index, c.score) for c in result.best] == [(j, scores[j]) for j in top]
             assert [c.identifier for c in result.best] == [identifiers[j] for j in top]
+    # Without the best scores the workers may stop early: the same answers.
+    assert answers(zd.identify(probes, tmp_path, LEVEL, client, best=0)) == answers(report)
     # The entry planted three more times ties with its copies on key and
     # category: only the exact tie rule of the order picks the right one.
     tied = report.results[len(probes) - 4]

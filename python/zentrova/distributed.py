@@ -93,6 +93,15 @@ def scores_against(probe: np.ndarray, templates: np.ndarray, level: int, threads
     return code, scores[:len(templates)]
 
 
+def _decision(probe: np.ndarray, templates: np.ndarray, level: int, threads: int) -> int:
+    """IdentifyFinger's code alone (1 when some template matches)."""
+    probe = np.ascontiguousarray(probe, dtype=np.uint8)
+    templates = np.ascontiguousarray(templates, dtype=np.uint8)
+    index = ctypes.c_int32(-1)
+    return _native().IdentifyFinger(_bytes(probe), _bytes(templates), len(templates), level, threads,
+                                    ctypes.byref(index), None)
+
+
 def search_order(probe, keys: np.ndarray, categories: np.ndarray) -> np.ndarray:
     """The gallery's search order for the probe, from the entries' ordering
     keys alone: what GetSortedIndex gives on the whole gallery."""
@@ -157,8 +166,17 @@ def _search_shard(loaded, probes: np.ndarray, level: int, best: int, threads: in
     limit = threshold(level)
     codes = np.empty(len(probes), dtype=np.int32)
     matches, tops = [], []
+    nothing = (np.empty(0, np.int64), np.empty(0, np.int32))
     with _SEARCH_LOCK:
         for i, probe in enumerate(probes):
+            if best <= 0:
+                # No scores asked for: the call may stop early, and most
+                # shards hold no match; only those that do are scored.
+                codes[i] = _decision(probe, templates, level, _worker_threads(threads))
+                if codes[i] != OK:
+                    matches.append(nothing)
+                    tops.append(nothing)
+                    continue
             codes[i], scores = scores_against(probe, templates, level, _worker_threads(threads))
             hit = np.flatnonzero(scores >= limit)
             matches.append((hit, scores[hit]))
@@ -358,6 +376,8 @@ def _identify(probes, dg: DistributedGallery, level, best, threads, batch) -> Id
         elif found:
             probe_key = (int(probe_keys[i]), int(probe_categories[i]))
             if probe_key not in order_cache:
+                if len(order_cache) >= 8:  # a rank array per key: keep a few
+                    order_cache.pop(next(iter(order_cache)))
                 rank = np.empty(view.count, dtype=np.int64)
                 rank[search_order(probes[i], keys, categories)] = np.arange(view.count)
                 order_cache[probe_key] = rank
