@@ -183,9 +183,9 @@ def test_deduplicate_finds_planted_duplicates_once(tmp_path, client, prints):
 def test_worker_killed_mid_search_leaves_the_answer_complete(tmp_path, prints):
     probes, gallery, identifiers = prints
     # Enough work that the search is still running when a worker dies.
-    filler = np.concatenate(list(jitter.jittered(gallery, 3000, seed=11)))
-    big = np.concatenate([filler[:1500], gallery, filler[1500:]])
-    zg.create(tmp_path, big, [f"f{i}" for i in range(1500)] + identifiers + [f"g{i}" for i in range(1500)],
+    filler = np.concatenate(list(jitter.jittered(gallery, 6000, seed=11)))
+    big = np.concatenate([filler[:3000], gallery, filler[3000:]])
+    zg.create(tmp_path, big, [f"f{i}" for i in range(3000)] + identifiers + [f"g{i}" for i in range(3000)],
               shard_size=250)
     probes = probes[:24]
     with distributed.LocalCluster(n_workers=3, threads_per_worker=1, processes=True, dashboard_address=":0",
