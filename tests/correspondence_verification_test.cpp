@@ -204,19 +204,17 @@ TEST(VerifyCandidate, ConfirmedCountSteps) {
   const int expected[] = {872, 976, 984, 992, 1000, 1008, 1032, 1048, 1256, 1320, 1384};
   for (int a = 0; a <= 10; ++a) {
     auto first = grid1, second = grid2, firstCopy = grid1, secondCopy = grid2;
-    int score = 1000;
-    VerifyCandidate(first, second, firstCopy, secondCopy, 0, a, kCx, kCy, kP, 300, 1000, 100000,
-                    &score, true, false);
-    EXPECT_EQ(score, expected[a]) << "confirmed " << a;
+    const VerificationContext c{first, second, firstCopy, secondCopy, kCx,  kCy,
+                                kP,    300,    100000,    true,       false};
+    EXPECT_EQ(VerifyCandidate(c, a, 1000), expected[a]) << "confirmed " << a;
   }
   // Ridge spacings 8 apart reduce the score first; 7 apart do not.
   for (int spacing : {17, 18}) {
     auto first = grid1, firstCopy = grid1, second = MakeTemplate(Grid(10, true), {}, spacing),
          secondCopy = second;
-    int score = 1000;
-    VerifyCandidate(first, second, firstCopy, secondCopy, 0, 0, kCx, kCy, kP, 300, 1000, 100000,
-                    &score, true, false);
-    EXPECT_EQ(score, spacing == 18 ? 750 - 128 : 872) << spacing;
+    const VerificationContext c{first, second, firstCopy, secondCopy, kCx,  kCy,
+                                kP,    300,    100000,    true,       false};
+    EXPECT_EQ(VerifyCandidate(c, 0, 1000), spacing == 18 ? 750 - 128 : 872) << spacing;
   }
 }
 
@@ -229,10 +227,9 @@ TEST(VerifyCandidate, SoundCorrespondencesKeepTheRaisedScore) {
   } cases[] = {{true, 300, 484}, {true, 200, 484}, {false, 201, 484}, {false, 200, 484 * 3 / 4}};
   for (const Case& c : cases) {
     auto first = grid1, second = grid2, firstCopy = grid1, secondCopy = grid2;
-    int score = 100;
-    VerifyCandidate(first, second, firstCopy, secondCopy, 0, 10, kCx, kCy, kP, c.n, 100, 30, &score,
-                    c.prealigned, false);
-    EXPECT_EQ(score, c.score) << c.prealigned << " " << c.n;
+    const VerificationContext context{first, second, firstCopy, secondCopy,   kCx,  kCy,
+                                      kP,    c.n,    30,        c.prealigned, false};
+    EXPECT_EQ(VerifyCandidate(context, 10, 100), c.score) << c.prealigned << " " << c.n;
   }
 }
 

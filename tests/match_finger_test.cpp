@@ -30,7 +30,7 @@ int Score(const Record& first, const Record& second, MatchMode mode = MatchMode:
 }
 
 int64_t Rebuilds() {
-  return ThreadPairTableCache().rebuilds;
+  return ThreadMatchCaches().second.rebuilds;
 }
 
 // A template sharing its first `shared` minutiae with SyntheticMinutiae(seed, 30).
@@ -80,7 +80,7 @@ TEST(MatchTemplates, SecondTemplateWithoutPairsScoresZeroAndLeavesTheCacheStale)
   for (const Record& second : {lonely, crowded}) {
     const int64_t before = Rebuilds();
     EXPECT_EQ(Score(a, second), 0);
-    EXPECT_TRUE(ThreadPairTableCache().stale);
+    EXPECT_TRUE(ThreadMatchCaches().second.stale);
     EXPECT_EQ(Score(a, second), 0);
     EXPECT_EQ(Rebuilds(), before + 2);  // rebuilt again: nothing was cached
   }

@@ -3,6 +3,7 @@
 // shows up here, so that speed work can show it changed nothing.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "impression_fixtures.h"
@@ -10,6 +11,8 @@
 #include "match/match_templates.h"
 #include "match_fixtures.h"
 #include "sample_template_fixtures.h"
+#include "test_support.h"
+#include "zentrova/zentrova.h"
 
 namespace {
 
@@ -130,6 +133,61 @@ TEST(MatchResultsPinned, SampleTemplates) {
   EXPECT_EQ(d.verify, 16430512052585449459ull);
   EXPECT_EQ(d.correspond, 5783649193434054848ull);
   EXPECT_EQ(d.single, 5069789162732093870ull);
+}
+
+// Templates of the first two impressions of every finger of the real sets,
+// every ordered pair at level 2, the first template changing in the outer
+// loop (as when one probe, passed first, meets a gallery) and then the
+// second: the same results either way, pinned.
+TEST(MatchResultsPinned, EveryPairOfRealPrints) {
+  ZENTROVA_REQUIRE_DATA();
+  std::vector<Record> scrambled;
+  for (const char* set : zentrova_test::kDataSets)
+    for (int finger = 101; finger <= 110; ++finger)
+      for (int impression = 1; impression <= 2; ++impression) {
+        auto image = zentrova_test::LoadPrint(
+            set, std::to_string(finger) + "_" + std::to_string(impression));
+        ASSERT_TRUE(image);
+        Record t{};
+        if (ExtractFeatures(image->pixels.data(), image->width, image->height, t.data()) == 1)
+          scrambled.push_back(t);
+      }
+  const size_t n = scrambled.size();
+  ASSERT_GE(n, 50u);
+  std::vector<int32_t> firstOuter(2 * n * n), secondOuter(2 * n * n);
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = 0; j < n; ++j) {
+      int32_t* slot = &firstOuter[2 * (i * n + j)];
+      slot[0] = MatchFingerScore(scrambled[i].data(), scrambled[j].data(), 2, &slot[1]);
+    }
+  for (size_t j = 0; j < n; ++j)
+    for (size_t i = 0; i < n; ++i) {
+      int32_t* slot = &secondOuter[2 * (i * n + j)];
+      slot[0] = MatchFingerScore(scrambled[i].data(), scrambled[j].data(), 2, &slot[1]);
+    }
+  EXPECT_EQ(firstOuter, secondOuter);
+  // A search that wants only decisions may cut a comparison short: never
+  // another decision, at any level.
+  auto workspace = std::make_unique<MatchWorkspace>();
+  workspace->decisionOnly = true;
+  for (size_t i = 0; i < n; ++i) {
+    ClearRecord a;
+    Unscramble(scrambled[i].data(), a);
+    for (size_t j = 0; j < n; ++j) {
+      ClearRecord b;
+      Unscramble(scrambled[j].data(), b);
+      for (int level = 0; level <= 4; ++level) {
+        int32_t exact = 0, cut = 0;
+        EXPECT_EQ(MatchClearRecords(a, b, level, &cut, workspace.get()),
+                  MatchFingerScore(scrambled[i].data(), scrambled[j].data(), level, &exact))
+            << i << " " << j << " level " << level << " score " << exact;
+      }
+    }
+  }
+  Digest d;
+  for (int32_t v : firstOuter) d.Add(v);
+  EXPECT_EQ(n, 51u);
+  EXPECT_EQ(d.h, 17483583183476278764ull);
 }
 
 }  // namespace

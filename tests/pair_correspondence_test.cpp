@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <numeric>
+#include <random>
 #include <vector>
 
 #include "match/check_pair_positions.h"
@@ -179,6 +180,45 @@ TEST(ShiftPeak, AveragesTheBinsNearThePeak) {
   EXPECT_EQ(ShiftPeak(edge), 5 - 500 + 1);
 }
 
+// The smoothing and peak search written out over the whole histogram.
+int PlainShiftPeak(std::array<int32_t, kShiftBins>& h) {
+  std::array<int32_t, kShiftBins> smoothed{};
+  for (int m = 5; m <= kShiftBins - 6; ++m)
+    for (int k = m - 5; k <= m + 4; ++k) smoothed[m] += h[k];
+  h = smoothed;
+  int peak = 0;
+  for (int k = 1; k < kShiftBins; ++k)
+    if (h[k] > h[peak]) peak = k;
+  const int64_t threshold = 2 * int64_t{h[peak]} / 3;
+  int64_t sw = 0, sk = 0;
+  for (int k = std::max(0, peak - 10); k <= std::min(kShiftBins - 1, peak + 9); ++k)
+    if (h[k] > threshold) {
+      sw += h[k];
+      sk += int64_t{k} * h[k];
+    }
+  return sw == 0 ? 0 : int(sk / sw) - kShiftOffset;
+}
+
+// Few votes anywhere, the first and last bins included, and now and then
+// negative bins (which votes never give, but the definition covers).
+TEST(ShiftPeak, AgreesWithThePlainSmoothingOnSparseHistograms) {
+  std::mt19937 random(17);
+  const int edges[] = {0, 1, 4, 5, 6, 9, 10, 989, 990, 993, 994, 995, 998, 999};
+  for (int round = 0; round < 3000; ++round) {
+    std::array<int32_t, kShiftBins> h{};
+    const int votes = 1 + int(random() % 6);
+    for (int v = 0; v < votes; ++v) {
+      const int bin =
+          random() % 3 == 0 ? edges[random() % std::size(edges)] : int(random() % kShiftBins);
+      h[bin] += round % 10 == 0 ? int(random() % 41) - 20 : 1 + int(random() % 14);
+    }
+    std::array<int32_t, kShiftBins> plain = h;
+    const int expected = PlainShiftPeak(plain);
+    EXPECT_EQ(ShiftPeak(h), expected) << "round " << round;
+    EXPECT_EQ(h, plain) << "round " << round;  // the smoothed histogram stays behind
+  }
+}
+
 TEST(PeakSharpness, DividesTenTimesThePeakValueByItsRunWidth) {
   std::array<int32_t, kShiftBins> hx{}, hy{};
   for (int k = 500; k < 510; ++k) hx[k] = 100;  // run 500..509: width 11 between the failing bins
@@ -317,7 +357,7 @@ void PlainWindowSearch(MatchState& s) {
     const int saved = start;
     for (int k = start; k <= last; ++k) {
       const MinutiaPair& pk = s.firstTable.entries[k];
-      if (CircularDifference(pk.firstAngle, pt.firstAngle) >= 10) {
+      if (Difference(BinaryAngle{pk.firstAngle}, BinaryAngle{pt.firstAngle}) >= 10) {
         if (found) break;
         start = k == last ? saved : k;
         continue;

@@ -4,6 +4,7 @@
 
 #include "match/build_pair_table.h"
 #include "match/match_state.h"
+#include "match/pair_table_cache.h"
 #include "match/prepare_table_roles.h"
 #include "match/sort_pairs_by_angle.h"
 #include "match_fixtures.h"
@@ -17,7 +18,7 @@ using zentrova_test::MakeRecord;
 
 std::array<int32_t, kMaxMinutiae> BinaryDirections(const MatchTemplate& t) {
   std::array<int32_t, kMaxMinutiae> d{};
-  for (int k = 0; k < t.minutiaCount; ++k) d[k] = ToBinaryAngle(t.minutiae[k].direction);
+  for (int k = 0; k < t.minutiaCount; ++k) d[k] = ToBinary(Degrees{t.minutiae[k].direction}).value;
   return d;
 }
 
@@ -98,6 +99,96 @@ TEST(BuildPairTable, FirstTableBoundFollowsTheSecondTablesLongestPair) {
   }
 }
 
+bool SameEntries(const PairTable& a, const PairTable& b) {
+  if (a.count != b.count) return false;
+  for (int k = 0; k < a.count; ++k) {
+    const MinutiaPair &p = a.entries[k], &q = b.entries[k];
+    if (p.first != q.first || p.second != q.second || p.firstAngle != q.firstAngle ||
+        p.secondAngle != q.secondAngle || p.lineDirection != q.lineDirection ||
+        p.length != q.length)
+      return false;
+  }
+  return true;
+}
+
+// The cached full table stands for a table built at any bound, with either
+// kind of entries, also where the capacity cuts the table (57 minutiae close
+// together list far more than 500 pairs) and where lengths are missing.
+TEST(FirstTableCache, GivesTheTableOfEveryBound) {
+  std::vector<FixtureMinutia> crowded;
+  for (int k = 0; k < 57; ++k)
+    crowded.push_back({20 + (k % 8) * 30, 20 + (k / 8) * 40, k * 37 % 360});
+  const std::vector<FixtureMinutia> sparse = {{40, 40, 10}, {200, 40, 20}, {40, 280, 30}};
+  for (const auto& minutiae : {crowded, sparse, zentrova_test::SyntheticMinutiae(5, 30),
+                               zentrova_test::SyntheticMinutiae(6, 57)}) {
+    const MatchTemplate t = Decoded(MakeRecord(minutiae));
+    FirstTableCache cache;
+    EXPECT_FALSE(RefreshFirstTableCache(cache, t));
+    ASSERT_TRUE(RefreshFirstTableCache(cache, t));
+    for (int bound = 0; bound <= 236; ++bound)
+      for (PairEntries entries : {PairEntries::kBoth, PairEntries::kFirstOfEach}) {
+        PairTable built, copied;
+        BuildPairTable(t, BinaryDirections(t), bound, kFirstTableCapacity, built, entries);
+        CopyFirstTable(cache, bound, entries, copied);
+        ASSERT_TRUE(SameEntries(built, copied)) << minutiae.size() << " minutiae, bound " << bound;
+      }
+  }
+}
+
+// The sorted lists stand for the sort of any first part of the table, also
+// where an angle holds more entries than the sort keeps (minutiae on a line
+// with one direction give two angles only).
+TEST(FirstTableCache, SortedListsGiveTheSortOfEveryFirstPart) {
+  std::vector<FixtureMinutia> line;
+  for (int k = 0; k < 57; ++k) line.push_back({10 + 5 * k, 150, 30});
+  const std::vector<FixtureMinutia> templates[] = {line, zentrova_test::SyntheticMinutiae(5, 30),
+                                                   zentrova_test::SyntheticMinutiae(6, 57)};
+  for (const auto& minutiae : templates) {
+    const MatchTemplate t = Decoded(MakeRecord(minutiae));
+    FirstTableCache cache;
+    RefreshFirstTableCache(cache, t);
+    ASSERT_TRUE(RefreshFirstTableCache(cache, t));
+    for (PairEntries entries : {PairEntries::kBoth, PairEntries::kFirstOfEach}) {
+      PairTable all;
+      CopyFirstTable(cache, 236, entries, all);
+      if (&minutiae == &templates[0]) {
+        PairTable sortedAll;
+        SortPairsByAngle(all, sortedAll);
+        ASSERT_LT(sortedAll.count, all.count) << "fixture: the sort should drop entries";
+      }
+      for (int count = 0; count <= all.count; ++count) {
+        PairTable sorted, copied;
+        SortPairsByAngle(all.entries.data(), count, 1, sorted);
+        CopySortedFirstTable(cache, count, entries, copied);
+        ASSERT_TRUE(SameEntries(sorted, copied)) << minutiae.size() << " minutiae, " << count;
+      }
+    }
+  }
+}
+
+TEST(FirstTableCache, RebuildsExactlyWhenTheTemplateChanges) {
+  auto minutiae = zentrova_test::SyntheticMinutiae(5, 30);
+  FirstTableCache cache;
+  EXPECT_FALSE(RefreshFirstTableCache(cache, Decoded(MakeRecord(minutiae))));
+  EXPECT_EQ(cache.rebuilds, 0);
+  for (int use = 0; use < 3; ++use)
+    EXPECT_TRUE(RefreshFirstTableCache(cache, Decoded(MakeRecord(minutiae))));
+  EXPECT_EQ(cache.rebuilds, 1);
+  for (int change = 0; change < 4; ++change) {
+    if (change == 0) minutiae[29].x += 1;
+    if (change == 1) minutiae[0].y -= 1;
+    if (change == 2) minutiae[7].direction = (minutiae[7].direction + 1) % 360;
+    if (change == 3) minutiae.pop_back();
+    const MatchTemplate t = Decoded(MakeRecord(minutiae));
+    EXPECT_FALSE(RefreshFirstTableCache(cache, t)) << change;
+    EXPECT_TRUE(RefreshFirstTableCache(cache, t));
+    EXPECT_EQ(cache.rebuilds, 2 + change);
+    PairTable built;
+    BuildPairTable(t, BinaryDirections(t), 235, kFirstTableCapacity, built);
+    EXPECT_TRUE(SameEntries(built, cache.table)) << change;
+  }
+}
+
 TEST(SortPairsByAngle, SortsStablyAndKeepsFiftyPerAngle) {
   PairTable table;
   table.count = 0;
@@ -129,7 +220,7 @@ TEST(PrepareTableRoles, SwapKeepsCoordinatesAndGivesEachRoleItsDirections) {
   for (int k = 0; k < first.minutiaCount; ++k)
     second.minutiae[k].direction = first.minutiae[k].direction;
   for (int k = 0; k < first.minutiaCount; ++k)
-    first.minutiae[k].direction = int16_t(ToBinaryAngle(first.minutiae[k].direction));
+    first.minutiae[k].direction = int16_t(ToBinary(Degrees{first.minutiae[k].direction}).value);
   const std::array<int32_t, kMaxMinutiae> firstDirections =
       BinaryDirections(Decoded(MakeRecord(few)));
   BuildPairTable(first, firstDirections, 235, 1000, firstTable);
@@ -142,13 +233,13 @@ TEST(PrepareTableRoles, SwapKeepsCoordinatesAndGivesEachRoleItsDirections) {
   for (int k = 0; k < 3; ++k) {
     EXPECT_EQ(first.minutiae[k].x, many[k].x);
     EXPECT_EQ(first.minutiae[k].y, many[k].y);
-    EXPECT_EQ(first.minutiae[k].direction, ToBinaryAngle(many[k].direction));
+    EXPECT_EQ(first.minutiae[k].direction, ToBinary(Degrees{many[k].direction}).value);
   }
   for (int k = 0; k < 2; ++k) {
     EXPECT_EQ(second.minutiae[k].x, few[k].x);
     EXPECT_EQ(second.minutiae[k].y, few[k].y);
     EXPECT_EQ(second.minutiae[k].direction, few[k].direction);  // degrees
-    EXPECT_EQ(secondDirections[k], ToBinaryAngle(few[k].direction));
+    EXPECT_EQ(secondDirections[k], ToBinary(Degrees{few[k].direction}).value);
   }
   // The first table is the old second table, halved to one entry per pair.
   EXPECT_EQ(firstTable.count, oldSecondEntries / 2);

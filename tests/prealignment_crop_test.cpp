@@ -87,15 +87,21 @@ TEST(KeepNearCentroids, RemovedMinutiaeAndFailures) {
 }
 
 TEST(RemapPairTables, DropsAndRenumbersEntriesAndDirections) {
-  PairTable table = Table({{0, 2}, {1, 0}, {2, 3}, {3, 0}});
+  const PairTable table = Table({{0, 2}, {1, 0}, {2, 3}, {3, 0}});
   std::array<int32_t, kMaxMinutiae> directions{10, 11, 12, 13};
   MinutiaRemap remap;
   remap.fill(-1);
   remap[0] = 0;
   remap[2] = 1;
   remap[3] = 2;
-  RemapPairTables(directions, table, remap);
-  EXPECT_EQ(Pairs(table), (std::vector<std::pair<int, int>>{{0, 1}, {1, 2}, {2, 0}}));
+  const std::vector<std::pair<int, int>> kept = {{0, 1}, {1, 2}, {2, 0}};
+  PairTable compacted;
+  CompactPairTable(table, remap, compacted);
+  EXPECT_EQ(Pairs(compacted), kept);
+  PairTable inPlace = table;
+  CompactPairTable(inPlace, remap, nullptr);
+  EXPECT_EQ(Pairs(inPlace), kept);
+  RemapDirections(directions, remap);
   EXPECT_EQ(directions[0], 10);
   EXPECT_EQ(directions[1], 12);
   EXPECT_EQ(directions[2], 13);
@@ -181,10 +187,8 @@ TEST(AlignBySingularPoints, NotPossibleWithoutDirectedPoints) {
     auto second = MakeTemplate(Cloud(20, 0), {{120, 100, 90}});
     const auto before = first;
     std::array<int32_t, kMaxMinutiae> directions{};
-    PairTable table = Table({{0, 1}});
-    EXPECT_EQ(AlignBySingularPoints(first, second, directions, table), 0);
+    EXPECT_EQ(AlignBySingularPoints(first, second, directions), 0);
     EXPECT_EQ(Fields(first.minutiae[0]), Fields(before.minutiae[0]));
-    EXPECT_EQ(table.count, 1);
   }
 }
 
@@ -194,8 +198,7 @@ TEST(AlignBySingularPoints, MeanPointsAndDirectionsOfTwoPairs) {
   auto first = MakeTemplate(Cloud(0, 0), {{80, 100, 40}, {120, 100, 50}});
   auto second = MakeTemplate(Cloud(30, 20), {{110, 120, 120}, {150, 120, 150}});
   std::array<int32_t, kMaxMinutiae> directions{};
-  PairTable table = Table({{0, 1}});
-  EXPECT_EQ(AlignBySingularPoints(first, second, directions, table), 1);
+  EXPECT_EQ(AlignBySingularPoints(first, second, directions), 1);
   EXPECT_EQ(Fields(first.minutiae[0]), (TestMinutia{130, 160, 100}));  // from (60, 100)
   EXPECT_EQ(Fields(first.singular[0]), (TestMinutia{130, 140, 130}));
 }
@@ -216,13 +219,12 @@ TEST(AlignBySingularPoints, OneAgainstTwoChoosesTheTrialThatAgrees) {
     auto first = MakeTemplate(Cloud(0, 0), {{100, 100, 90}});
     auto second = MakeTemplate(Cloud(c.cloudDx, 0, c.turn), {{200, 100, 90}, {150, 100, 90}});
     std::array<int32_t, kMaxMinutiae> directions{};
-    PairTable table = Table({{0, 1}});
-    EXPECT_EQ(AlignBySingularPoints(first, second, directions, table), 1) << c.what;
+    EXPECT_EQ(AlignBySingularPoints(first, second, directions), 1) << c.what;
     EXPECT_EQ(first.singular[0].x, c.chosenX) << c.what;
     // Two against one: the first template's points take turns as the pivot.
     auto first2 = MakeTemplate(Cloud(0, 0), {{100, 100, 90}, {150, 100, 90}});
     auto second2 = MakeTemplate(Cloud(c.cloudDx, 0, c.turn), {{200, 100, 90}});
-    EXPECT_EQ(AlignBySingularPoints(first2, second2, directions, table), 1) << c.what;
+    EXPECT_EQ(AlignBySingularPoints(first2, second2, directions), 1) << c.what;
     EXPECT_EQ(first2.singular[c.chosenX == 200 ? 0 : 1].x, 200) << c.what;
   }
 }
@@ -233,8 +235,7 @@ TEST(AlignBySingularPoints, NoOverlapLeft) {
   second.minutiae[0] = {300, 300, 0, 0, 10};
   second.minutiaCount = 1;
   std::array<int32_t, kMaxMinutiae> directions{};
-  PairTable table = Table({{0, 1}});
-  EXPECT_EQ(AlignBySingularPoints(first, second, directions, table), -1);
+  EXPECT_EQ(AlignBySingularPoints(first, second, directions), -1);
 }
 
 }  // namespace

@@ -19,9 +19,9 @@ extern "C" {
 
 /* Identifies probe in gallery (count templates one after another) at a
  * security level 0..4 (any other level behaves as 2), on `threads` threads
- * (0 or less: one per core). The answer is the one of GetSortedIndex
- * followed by MatchFinger(probe, entry, level) on the entries in that order
- * until one returns 1, whatever the number of threads:
+ * (0 or less: one per core; at most 256). The answer is the one of
+ * GetSortedIndex followed by MatchFinger(probe, entry, level) on the entries
+ * in that order until one returns 1, whatever the number of threads:
  *   1     *match_index receives the gallery index (0-based) of that entry;
  *   -101  no entry matches (also for count 0 or less), *match_index = -1;
  *   -1    the probe fails validation, *match_index = -1;
@@ -51,11 +51,12 @@ typedef int32_t(ZENTROVA_CALL* ZentrovaDuplicateCallback)(void* user, int32_t fi
                                                           int64_t total);
 
 /* Compares every pair of the count templates of gallery at a security level,
- * on `threads` threads (0 or less: one per core), and reports each pair that
- * matches exactly once through callback (user passed back unchanged). The
- * pairs of one first index come in increasing order of the second; pairs of
- * different first indices come in no fixed order. Progress is reported at
- * least once per first index, and a last time with done = total.
+ * on `threads` threads (0 or less: one per core; at most 256), and reports
+ * each pair that matches exactly once through callback (user passed back
+ * unchanged). The pairs of one first index come in increasing order of the
+ * second; pairs of different first indices come in no fixed order. Progress
+ * is reported once the comparisons of each first index are done, the last
+ * time with done = total.
  * Returns 1 when every pair was compared (also for count 1 or less, then
  * reporting only the final progress); 0 when the callback stopped the
  * search; -1 when gallery is null (count > 0) or callback is null; -201 when

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "image/angle_units.h"
+
 namespace zentrova {
 
 inline constexpr int kCosine = 0;
@@ -24,8 +26,7 @@ int IntSqrt(int64_t n);
 
 // Circular difference 0..180 of two directions in whole degrees 0..359.
 inline int DegreeDifference(int a, int b) {
-  const int d = a > b ? a - b : b - a;
-  return d > 180 ? 360 - d : d;
+  return Difference(Degrees{a}, Degrees{b});
 }
 
 // Exact floor(sqrt(n)) for every n >= 0 (0 for a negative n), with no cap.

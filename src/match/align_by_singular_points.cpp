@@ -66,7 +66,7 @@ Move Choose(const MatchTemplate& first, const MatchTemplate& second, const Move&
 
 int AlignBySingularPoints(MatchTemplate& first, MatchTemplate& second,
                           std::array<int32_t, kMaxMinutiae>& secondDirections,
-                          PairTable& secondTable, MinutiaRemap* remapOut) {
+                          MinutiaRemap* remapOut) {
   if (first.singularCount == 0 || second.singularCount == 0) return 0;
   const DirectedPoints p1 = ListDirected(first);
   const DirectedPoints p2 = ListDirected(second);
@@ -86,7 +86,7 @@ int AlignBySingularPoints(MatchTemplate& first, MatchTemplate& second,
 
   MinutiaRemap remap;
   if (KeepNearCentroids(first, second, kCommonAreaMargin, &remap) == 0) return -1;
-  RemapPairTables(secondDirections, secondTable, remap);
+  RemapDirections(secondDirections, remap);
   if (remapOut != nullptr) *remapOut = remap;
   return 1;
 }

@@ -43,7 +43,7 @@ MinutiaPair FirstEntry(const MatchTemplate& feature,
                        int length) {
   const MatchMinutia& a = feature.minutiae[i];
   const MatchMinutia& b = feature.minutiae[j];
-  const int u = ToBinaryAngle(PointDirection(b.y, b.x, a.y, a.x));
+  const int u = ToBinary(Degrees{PointDirection(b.y, b.x, a.y, a.x)}).value;
   return {static_cast<int16_t>(i),
           static_cast<int16_t>(j),
           static_cast<int16_t>(WrapBinary(u - directions[i])),

@@ -68,7 +68,8 @@ bool Inconsistent(const MatchTemplate& first, const MatchTemplate& second, int n
   if (f >= 8) f /= 2;
   if (std::abs(2 * IntSqrt(error) - f) > kErrorMismatch) return true;
   return nearest <= kCloseNeighbour &&
-         CircularDifference(first.minutiae[k].direction, first.minutiae[j].direction) > kMaxTurn;
+         Difference(BinaryAngle{first.minutiae[k].direction},
+                    BinaryAngle{first.minutiae[j].direction}) > kMaxTurn;
 }
 
 // Marks the inconsistent pairs, all found before any is marked; returns how

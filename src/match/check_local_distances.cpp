@@ -53,7 +53,7 @@ bool Supports(const MatchTemplate& first, const MatchTemplate& second, int i, in
               const DirectedPoints& s1, const DirectedPoints& s2) {
   const MatchMinutia& m1 = first.minutiae[i];
   const MatchMinutia& m2 = second.minutiae[i];
-  if (CircularDifference(m1.direction, BinaryDirection(m2)) > kMaxTurn) return false;
+  if (Difference(BinaryAngle{m1.direction}, BinaryDirection(m2)) > kMaxTurn) return false;
   const int error = Distance(Moved(m1, sx, sy), m2);
   if (s1.count == 0 || s2.count == 0) return error <= t;
   int64_t total = error;
@@ -62,7 +62,7 @@ bool Supports(const MatchTemplate& first, const MatchTemplate& second, int i, in
       const MatchSingularPoint& pa = s1.point[a];
       const MatchSingularPoint& pb = s2.point[b];
       total += Distance(Moved(pa, sx, sy), pb);
-      const int turn = CircularDifference(pa.direction, ToBinaryAngle(pb.direction));
+      const int turn = Difference(BinaryAngle{pa.direction}, ToBinary(Degrees{pb.direction}));
       if (2 * total <= 3 * int64_t{t} && turn <= kMaxSingularTurn) return true;
     }
   }

@@ -43,7 +43,7 @@ int CompareSingularPoints(const MatchTemplate& first, const MatchTemplate& secon
       const MatchSingularPoint& pb = second.singular[b];
       if (!HasDirection(pb)) continue;
       compared = true;
-      dd = CircularDifference(pa.direction, ToBinaryAngle(pb.direction));
+      dd = Difference(BinaryAngle{pa.direction}, ToBinary(Degrees{pb.direction}));
       dist = Distance(pa, pb);
       nearest = std::min(nearest, dist);
       const int64_t turnError = 13 - dd;

@@ -10,15 +10,10 @@ namespace {
 constexpr int kNear = 169;
 constexpr int kMaxTurn = 10;
 
-int DegreeDifference(int a, int b) {
-  const int d = std::abs(a - b);
-  return d > 180 ? 360 - d : d;
-}
-
 bool HasAlignedPartner(const MatchMinutia& m, const MatchTemplate& other) {
   for (int j = 0; j < other.minutiaCount; ++j)
     if (SquaredDistance(m, other.minutiae[j]) <= kNear &&
-        DegreeDifference(m.direction, other.minutiae[j].direction) <= kMaxTurn)
+        Difference(Degrees{m.direction}, Degrees{other.minutiae[j].direction}) <= kMaxTurn)
       return true;
   return false;
 }

@@ -23,7 +23,7 @@ int64_t LocalSum(const MatchTemplate& t, bool degrees, const MatchMinutia& m, in
   for (int i = 0; i < t.minutiaCount; ++i) {
     const MatchMinutia& other = t.minutiae[i];
     if (IsMarked(other) || SquaredDistance(other, m) > kNeighbourhood) continue;
-    int dir = degrees ? ToBinaryAngle(other.direction) : other.direction;
+    int dir = degrees ? ToBinary(Degrees{other.direction}).value : other.direction;
     if (wrap > 0 && dir < 64) dir += 256;
     if (wrap < 0 && dir > 192) dir -= 256;
     sum += dir;

@@ -70,7 +70,8 @@ int EstimateRotation(int cx, int cy, std::array<int32_t, kRotationBins>& histogr
     MatchSingularPoint& p = first.singular[k];
     TurnPoint(p.x, p.y, cx, cy, c, s);
     if (p.direction >= 0)
-      p.direction = static_cast<int16_t>(WrapBinary(ToBinaryAngle(p.direction) + rotation));
+      p.direction =
+          static_cast<int16_t>(WrapBinary(ToBinary(Degrees{p.direction}).value + rotation));
   }
   return degrees;
 }

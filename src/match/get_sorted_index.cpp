@@ -74,13 +74,13 @@ void SelectionSortByDistance(std::vector<Candidate>& list) {
 
 // The gallery indices of one category, in gallery order, with their distance
 // to the probe's key, sorted as above.
-std::vector<Candidate> RankCategory(const std::vector<Header>& headers, int probe_key,
+std::vector<Candidate> RankCategory(const std::vector<Header>& headers, int probeKey,
                                     int category) {
   std::vector<Candidate> list;
   for (size_t j = 0; j < headers.size(); ++j)
     if (headers[j].category == category)
       list.push_back(
-          {static_cast<int32_t>(j), static_cast<int16_t>(std::abs(headers[j].key - probe_key))});
+          {static_cast<int32_t>(j), static_cast<int16_t>(std::abs(headers[j].key - probeKey))});
   SelectionSortByDistance(list);
   return list;
 }
@@ -90,8 +90,8 @@ std::vector<Candidate> RankCategory(const std::vector<Header>& headers, int prob
 int32_t GetSortedIndex(const uint8_t* probe, const uint8_t* gallery, int32_t count,
                        int32_t* order) {
   if (probe == nullptr || gallery == nullptr || order == nullptr) return ZENTROVA_BAD_GALLERY;
-  const Header probe_header = ReadHeader(probe);
-  if (!probe_header.valid()) return ZENTROVA_BAD_GALLERY;
+  const Header probeHeader = ReadHeader(probe);
+  if (!probeHeader.valid()) return ZENTROVA_BAD_GALLERY;
   if (count <= 0) return ZENTROVA_OK;
   try {
     std::vector<Header> headers(static_cast<size_t>(count));
@@ -100,12 +100,12 @@ int32_t GetSortedIndex(const uint8_t* probe, const uint8_t* gallery, int32_t cou
       if (!headers[j].valid()) return ZENTROVA_BAD_GALLERY;
     }
     std::array<std::vector<Candidate>, kCategories> lists;
-    for (int c = 0; c < kCategories; ++c) lists[c] = RankCategory(headers, probe_header.key, c);
+    for (int c = 0; c < kCategories; ++c) lists[c] = RankCategory(headers, probeHeader.key, c);
 
     std::array<size_t, kCategories> position{};
     int32_t written = 0;
     for (int turn = 0; written < count; turn = (turn + 1) % 5) {
-      const int c = kTurnCategory[probe_header.category][turn];
+      const int c = kTurnCategory[probeHeader.category][turn];
       if (position[c] < lists[c].size()) order[written++] = lists[c][position[c]++].index;
     }
   } catch (const std::bad_alloc&) {

@@ -9,25 +9,38 @@
 #include "match/match_finger.h"
 #include "match/search_threads.h"
 #include "template/feature_template.h"
-#include "template/template_keystream.h"
 #include "zentrova/zentrova.h"
 
 namespace zentrova {
 namespace {
 
-// Positions of the search order handed to a worker at a time: small enough
-// that little work is wasted behind an early match, large enough that the
-// shared counter is rarely touched.
-constexpr int kOrderBlock = 32;
+// Positions of the search order handed to a worker at a time: at most
+// kLargestBlock, so that little work is wasted behind an early match, and
+// fewer as the order runs out, so that the workers finish together; never
+// fewer than kSmallestBlock, so that the shared counter is rarely touched.
+constexpr int32_t kLargestBlock = 32;
+constexpr int32_t kSmallestBlock = 4;
+
+// Claims the next block [begin, end) of the positions 0 .. count-1; false
+// when none is left.
+bool ClaimBlock(std::atomic<int32_t>& next, int32_t count, int workers, int32_t& begin,
+                int32_t& end) {
+  int32_t at = next.load(std::memory_order_relaxed);
+  while (at < count) {
+    const int32_t size =
+        std::clamp<int32_t>((count - at) / (4 * workers), kSmallestBlock, kLargestBlock);
+    const int32_t to = std::min(count, at + size);
+    if (next.compare_exchange_weak(at, to, std::memory_order_relaxed)) {
+      begin = at;
+      end = to;
+      return true;
+    }
+  }
+  return false;
+}
 
 const uint8_t* Entry(const uint8_t* gallery, int32_t index) {
   return gallery + static_cast<size_t>(index) * kTemplateSize;
-}
-
-bool ProbeValid(const uint8_t* probe) {
-  uint8_t clear[kTemplateSize];
-  ApplyKeystream(probe, clear, kTemplateSize);
-  return ValidateTemplate(clear) == 1;
 }
 
 // Lowers best to candidate unless it is already lower.
@@ -47,25 +60,30 @@ int32_t IdentifyFinger(const uint8_t* probe, const uint8_t* gallery, int32_t cou
   if (!order) return ZENTROVA_NO_MEMORY;
   const int32_t sorted = GetSortedIndex(probe, gallery, count, order.get());
   if (sorted != ZENTROVA_OK) return sorted;
-  if (!ProbeValid(probe)) return ZENTROVA_INVALID;
+  ClearRecord clearProbe;
+  Unscramble(probe, clearProbe);
+  if (!clearProbe.valid) return ZENTROVA_INVALID;
   if (count <= 0) return ZENTROVA_NO_MATCH;
 
   // The answer is the first position of the order that matches. A block is
   // only skipped, and a block's scan only cut short, beyond a position
   // already known to match, so every position before the answer is tried.
   const bool everyEntry = scores != nullptr;
-  std::atomic<int32_t> nextBlock{0};
+  std::atomic<int32_t> nextPosition{0};
   std::atomic<int32_t> firstMatch{count};
-  const int32_t blocks = (count + kOrderBlock - 1) / kOrderBlock;
-  RunWorkers(SearchWorkers(threads, blocks), [&](int) {
-    for (int32_t b; (b = nextBlock.fetch_add(1, std::memory_order_relaxed)) < blocks;) {
-      const int32_t begin = b * kOrderBlock;
-      const int32_t end = std::min(count, begin + kOrderBlock);
+  const int workers = SearchWorkers(threads, (count + kSmallestBlock - 1) / kSmallestBlock);
+  const auto workspaces = NewUninitialisedArray<MatchWorkspace>(static_cast<size_t>(workers));
+  if (!workspaces) return ZENTROVA_NO_MEMORY;
+  for (int w = 0; w < workers; ++w) workspaces[w].decisionOnly = !everyEntry;
+  RunWorkers(workers, [&](int worker) {
+    for (int32_t begin, end; ClaimBlock(nextPosition, count, workers, begin, end);) {
       for (int32_t p = begin; p < end; ++p) {
         if (!everyEntry && p >= firstMatch.load(std::memory_order_relaxed)) break;
         const int32_t index = order[p];
+        ClearRecord entry;
+        Unscramble(Entry(gallery, index), entry);
         int score = 0;
-        const int result = MatchFinger(probe, Entry(gallery, index), level, &score);
+        const int result = MatchClearRecords(clearProbe, entry, level, &score, &workspaces[worker]);
         if (everyEntry) scores[index] = score;
         if (result == ZENTROVA_OK) {
           KeepLowest(firstMatch, p);
@@ -98,20 +116,29 @@ int32_t FindDuplicates(const uint8_t* gallery, int32_t count, int32_t level, int
     if (callback(user, first, second, score, done, total) != 0) stopped.store(true);
   };
   const int32_t rows = count > 1 ? count - 1 : 0;
-  RunWorkers(SearchWorkers(threads, rows), [&](int) {
+  if (rows == 0) {  // nothing to compare: the one report
+    report(-1, -1, 0, 0);
+    return stopped.load() ? ZENTROVA_REJECTED : ZENTROVA_OK;
+  }
+  const int workers = SearchWorkers(threads, rows);
+  const auto workspaces = NewUninitialisedArray<MatchWorkspace>(static_cast<size_t>(workers));
+  if (!workspaces) return ZENTROVA_NO_MEMORY;
+  RunWorkers(workers, [&](int worker) {
     for (int32_t a; !stopped.load(std::memory_order_relaxed) &&
                     (a = nextRow.fetch_add(1, std::memory_order_relaxed)) < rows;) {
-      for (int32_t b = a + 1; b < count; ++b) {
+      ClearRecord first;
+      Unscramble(Entry(gallery, a), first);
+      for (int32_t b = a + 1; b < count && first.valid; ++b) {
         if (stopped.load(std::memory_order_relaxed)) return;
+        ClearRecord second;
+        Unscramble(Entry(gallery, b), second);
         int score = 0;
-        if (MatchFinger(Entry(gallery, a), Entry(gallery, b), level, &score) == ZENTROVA_OK)
+        if (MatchClearRecords(first, second, level, &score, &workspaces[worker]) == ZENTROVA_OK)
           report(a, b, score, 0);
       }
       report(-1, -1, 0, count - 1 - a);
     }
   });
-  if (stopped.load()) return ZENTROVA_REJECTED;
-  if (rows == 0) report(-1, -1, 0, 0);  // the one report: nothing to compare
   return stopped.load() ? ZENTROVA_REJECTED : ZENTROVA_OK;
 }
 

@@ -22,7 +22,7 @@ void KeepRotationConsistent(MatchState& s) {
     const PairCandidate& c = s.candidates[i];
     const int second = s.secondTable.entries[c.t].lineDirection;
     const int first = s.firstTable.entries[c.s].lineDirection;
-    if (CircularDifference(second, first) >= kMaxLineGap) continue;
+    if (Difference(BinaryAngle{second}, BinaryAngle{first}) >= kMaxLineGap) continue;
     VoteShift(c, s.secondTable, s.firstTable, s.first, s.second, s.shiftHistogramX,
               s.shiftHistogramY);
     s.kept[s.keptCount++] = i;

@@ -1,24 +1,16 @@
 #include "match/match_finger.h"
 
-#include <array>
-
 #include "match/match_templates.h"
 #include "template/feature_template.h"
 #include "template/template_keystream.h"
 #include "zentrova/zentrova.h"
 
 namespace zentrova {
-namespace {
 
-using Record = std::array<uint8_t, kTemplateSize>;
-
-// Unscrambled private copy of a caller's record, validated.
-bool Unscramble(const uint8_t* scrambled, Record& clear) {
-  ApplyKeystream(scrambled, clear.data(), kTemplateSize);
-  return ValidateTemplate(clear.data()) == 1;
+void Unscramble(const uint8_t* scrambled, ClearRecord& clear) {
+  ApplyKeystream(scrambled, clear.bytes, kTemplateSize);
+  clear.valid = ValidateTemplate(clear.bytes) == 1;
 }
-
-}  // namespace
 
 int LevelThreshold(int level) {
   constexpr int kThresholds[] = {30, 45, 60, 80, 100};
@@ -32,22 +24,38 @@ bool ClassesCompatible(int a, int b) {
 
 int MatchFinger(const uint8_t* first, const uint8_t* second, int level, int* score) {
   if (score != nullptr) *score = 0;
-  Record a, b;
-  if (first == nullptr || !Unscramble(first, a)) return ZENTROVA_INVALID;
-  if (second == nullptr || !Unscramble(second, b)) return ZENTROVA_INVALID;
-  if (!ClassesCompatible(ReadInt16(a.data(), kPatternClassOffset),
-                         ReadInt16(b.data(), kPatternClassOffset)))
+  ClearRecord a, b;
+  if (first == nullptr) return ZENTROVA_INVALID;
+  Unscramble(first, a);
+  if (!a.valid) return ZENTROVA_INVALID;
+  if (second == nullptr) return ZENTROVA_INVALID;
+  Unscramble(second, b);
+  return MatchClearRecords(a, b, level, score);
+}
+
+int MatchClearRecords(const ClearRecord& first, const ClearRecord& second, int level, int* score,
+                      MatchWorkspace* workspace) {
+  if (score != nullptr) *score = 0;
+  if (!first.valid || !second.valid) return ZENTROVA_INVALID;
+  const uint8_t* a = first.bytes;
+  const uint8_t* b = second.bytes;
+  if (!ClassesCompatible(ReadInt16(a, kPatternClassOffset), ReadInt16(b, kPatternClassOffset)))
     return ZENTROVA_REJECTED;
   const int threshold = LevelThreshold(level);
   MatchCorrespondence unused;
+  auto pass = [&](int& trySingular) {
+    return workspace != nullptr
+               ? MatchTemplates(a, b, unused, MatchMode::kVerify, trySingular, threshold,
+                                *workspace)
+               : MatchTemplates(a, b, unused, MatchMode::kVerify, trySingular, threshold);
+  };
   int trySingular = 1;
-  int result =
-      MatchTemplates(a.data(), b.data(), unused, MatchMode::kVerify, trySingular, threshold);
+  int result = pass(trySingular);
   // MatchTemplates only reads the records, so the second pass (without
   // pre-alignment) starts from the untouched templates.
   if (result < threshold && trySingular == 1) {
     trySingular = 0;
-    result = MatchTemplates(a.data(), b.data(), unused, MatchMode::kVerify, trySingular, threshold);
+    result = pass(trySingular);
   }
   if (score != nullptr) *score = result;
   return result >= threshold ? ZENTROVA_OK : ZENTROVA_NO_MATCH;

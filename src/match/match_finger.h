@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+#include "match/match_templates.h"
+#include "template/feature_template.h"
+
 namespace zentrova {
 
 // Score threshold of a security level: 30, 45, 60, 80, 100 for levels 0..4,
@@ -18,5 +21,18 @@ bool ClassesCompatible(int a, int b);
 // or -1 (a record fails validation, first checked first). score, when not
 // null, receives the score of the last pass, 0 when none ran.
 int MatchFinger(const uint8_t* first, const uint8_t* second, int level, int* score);
+
+// A record unscrambled into a private copy, and whether it passed validation.
+struct ClearRecord {
+  uint8_t bytes[kTemplateSize];
+  bool valid = false;
+};
+void Unscramble(const uint8_t* scrambled, ClearRecord& clear);
+
+// MatchFinger on records already unscrambled and validated, for a search
+// that does that once per template; in workspace when one is given (else on
+// the stack with the thread's caches).
+int MatchClearRecords(const ClearRecord& first, const ClearRecord& second, int level, int* score,
+                      MatchWorkspace* workspace = nullptr);
 
 }  // namespace zentrova

@@ -56,8 +56,8 @@ inline void MarkPair(MatchTemplate& first, MatchTemplate& second, int i) {
 }
 
 // Direction of a second-template minutia (degrees) as a binary angle.
-inline int BinaryDirection(const MatchMinutia& m) {
-  return ToBinaryAngle(m.direction);
+inline BinaryAngle BinaryDirection(const MatchMinutia& m) {
+  return ToBinary(Degrees{m.direction});
 }
 
 }  // namespace zentrova

@@ -36,7 +36,8 @@ int NearestPartner(const MatchMinutia& m, const MatchTemplate& second,
     const MatchMinutia& candidate = second.minutiae[j];
     if (taken[j] || IsMarked(candidate)) continue;
     const int64_t d = SquaredDistance(m, candidate);
-    if (d > tol * tol || CircularDifference(m.direction, BinaryDirection(candidate)) > kMaxTurn)
+    if (d > tol * tol ||
+        Difference(BinaryAngle{m.direction}, BinaryDirection(candidate)) > kMaxTurn)
       continue;
     if (best < 0 || d <= bestDistance) {
       best = j;

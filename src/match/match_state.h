@@ -1,13 +1,15 @@
 // Working storage of one template comparison. Everything the matcher stages
-// exchange lives in one fixed-size MatchState on the stack of MatchTemplates:
-// no allocation per comparison. Only the pair-table cache (pair_table_cache.h)
-// outlives a call.
+// exchange lives in one fixed-size MatchState, on the stack of MatchTemplates
+// or in a workspace a search sets aside before its run (match_templates.h):
+// no allocation per comparison. Only the pair-table caches
+// (pair_table_cache.h) outlive a call.
 #pragma once
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 
+#include "image/angle_units.h"
 #include "template/feature_template.h"
 
 namespace zentrova {
@@ -59,21 +61,12 @@ inline int High2(const MatchMinutia& m) {
 }
 
 // ---------------------------------------------------------------------------
-// Angles inside the matcher are binary: 0..255 for a full turn, in the sense
-// of PointDirection.
+// Angles inside the matcher are binary (BinaryAngle: 0..255 for a full turn,
+// in the sense of PointDirection); the record's directions are degrees.
 
-inline int ToBinaryAngle(int degrees) {
-  return degrees * 256 / 360;
-}
 inline int WrapBinary(int angle) {
   return angle & 0xFF;
 }  // modulo 256, also for negatives
-
-// |a - b| folded to 0..128.
-inline int CircularDifference(int a, int b) {
-  const int d = a > b ? a - b : b - a;
-  return d > 128 ? 256 - d : d;
-}
 
 // Allowed position error of a minutia h pixels from the reference point, for
 // the position tolerance p.
@@ -154,7 +147,8 @@ static_assert(sizeof(MatchCorrespondence) == 480);
 struct MatchState {
   MatchMode mode = MatchMode::kVerify;
   int threshold = 0;
-  bool prealigned = false;  // singular-point pre-alignment succeeded
+  bool decisionOnly = false;  // see MatchWorkspace
+  bool prealigned = false;    // singular-point pre-alignment succeeded
 
   // Working templates: moved, renumbered, marked and reduced by the stages.
   MatchTemplate first;

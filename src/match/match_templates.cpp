@@ -3,18 +3,19 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <new>
 
 #include "match/align_by_singular_points.h"
 #include "match/build_pair_table.h"
 #include "match/check_pair_positions.h"
 #include "match/crop_to_common_box.h"
-#include "match/direction_correlation.h"
 #include "match/estimate_rotation.h"
 #include "match/fill_correspondence.h"
+#include "match/final_score.h"
 #include "match/group_candidates.h"
 #include "match/keep_rotation_consistent.h"
 #include "match/mark_unmatched_minutiae.h"
-#include "match/match_neighbourhoods.h"
 #include "match/match_state.h"
 #include "match/pair_table_cache.h"
 #include "match/peak_sharpness.h"
@@ -22,9 +23,7 @@
 #include "match/remap_pair_tables.h"
 #include "match/search_pair_window.h"
 #include "match/shift_peak.h"
-#include "match/singular_proximity_penalty.h"
 #include "match/sort_pairs_by_angle.h"
-#include "match/verify_candidate.h"
 
 namespace zentrova {
 namespace {
@@ -65,25 +64,54 @@ void LendDirectionsForSwap(MatchState& s) {
 // the roles stay, the result is known without the general preparation: the
 // first table keeps only each pair's first entry, and the second table is
 // the cached sorted one, reduced like the working copy when pre-alignment
-// thinned the second template (remap).
-void BuildFirstTable(MatchState& s, const PairTableCache& cache, const MinutiaRemap* remap) {
+// thinned the second template (remap). A first template that pre-alignment
+// left in place takes its table from the thread's cache when it was first
+// in the previous comparison too.
+void BuildFirstTable(MatchState& s, MatchCaches& caches, const MinutiaRemap* remap) {
+  PairTableCache& cache = caches.second;
+  const bool cached = !s.prealigned && RefreshFirstTableCache(caches.first, s.first);
   std::array<int32_t, kMaxMinutiae> directions{};
   for (int k = 0; k < s.first.minutiaCount; ++k) {
     MatchMinutia& m = s.first.minutiae[k];
-    m.direction = static_cast<int16_t>(ToBinaryAngle(m.direction));
+    m.direction = static_cast<int16_t>(ToBinary(Degrees{m.direction}).value);
     directions[k] = m.direction;
   }
   const int bound = FirstTableLengthBound(s.longestPairBound);
-  if (RolesSwap(s) || !cache.sortKeepsAll) {
-    BuildPairTable(s.first, directions, bound, kFirstTableCapacity, s.firstTable);
+  const bool general = RolesSwap(s) || !SortKeepsAll(cache);
+  const PairEntries entries = general ? PairEntries::kBoth : PairEntries::kFirstOfEach;
+  // The second table: the cached one, or the cached sorted one when the
+  // roles stay, reduced like the working copy when pre-alignment thinned the
+  // second template.
+  const PairTable& second = entries == PairEntries::kBoth ? cache.table : SortedSecondTable(cache);
+  if (remap != nullptr) {
+    CompactPairTable(second, *remap, s.secondTable);
+  } else {
+    CopyPairTable(second, s.secondTable);
+  }
+  // A cached first table is sorted already: the part below the bound is the
+  // sorted lists without their later entries.
+  if (cached && entries == PairEntries::kFirstOfEach) {
+    CopySortedFirstTable(caches.first, FirstTableEntries(caches.first, bound) / 2, entries,
+                         s.firstTable);
+    return;
+  }
+  if (cached && RolesSwap(s)) {
+    TradeTableRoles(s.first, s.second, FirstTableEntries(caches.first, bound), s.firstTable,
+                    s.secondTable, s.secondDirections, [&](int n, PairTable& to) {
+                      CopySortedFirstTable(caches.first, n, PairEntries::kBoth, to);
+                    });
+    return;
+  }
+  if (cached) {
+    CopyFirstTable(caches.first, bound, entries, s.firstTable);
+  } else {
+    BuildPairTable(s.first, directions, bound, kFirstTableCapacity, s.firstTable, entries);
+  }
+  if (entries == PairEntries::kBoth) {
     PrepareTableRoles(s.first, s.second, s.firstTable, s.secondTable, s.secondDirections, s.mode);
     return;
   }
-  BuildPairTable(s.first, directions, bound, kFirstTableCapacity, s.firstTable,
-                 PairEntries::kFirstOfEach);
   SortPairsByAngle(s.firstTable);
-  CopyPairTable(cache.sorted, s.secondTable);
-  if (remap != nullptr) CompactPairTable(s.secondTable, *remap, nullptr);
 }
 
 // Every kept candidate that fails the position check leaves the kept list.
@@ -99,66 +127,9 @@ bool KeepPositionConsistent(MatchState& s) {
   return kept > 0;
 }
 
-// The score from the grouped correspondences.
-int FinalScore(MatchState& s) {
-  const int t = s.threshold;
-  const int64_t n = s.secondTable.count;
-  const int64_t third = s.thirdSum;
-  if (n < 60 && third < t) return 0;
-  bool doubled = false;
-  int64_t score;
-  if (n > 100) {
-    score = third * 200 / n;
-  } else if (third < 90) {
-    score = 2 * third;
-    doubled = true;
-  } else {
-    score = third;
-  }
-  if (score < t) return 0;
-
-  // Direction agreement of the two prints around the first one's minutiae.
-  if (score > 2 * t) score = score * DirectionCorrelation(s.firstCopy, s.secondCopy) / 90;
-
-  // Few pairs in the second table: (5N + 2000) / (10N) > 1 exactly when N <= 133.
-  if (!doubled && n <= 133) score = score * 3 / 4;
-  const int densityGap = std::abs(s.first.ridgeDensity - s.second.ridgeDensity);
-  const int v = 255 - densityGap;
-  if (v <= 245) score = score * v / 255;
-
-  const int64_t base = score;
-  if (!doubled && score < 180) {
-    score = score * s.leaders * 40 / (int64_t{s.keptAfterCrop} * 10);
-  }
-  if (score < t) score = base * 3 / 4;
-  const bool above = score > base;
-  const int64_t q = (10 * score + 5) / (10 * base + 1);
-  if (q == 1) {
-    score = base;
-  } else if (score > base && q >= 2) {
-    score /= q;
-  }
-
-  // From here the score is refined minutia by minutia, on templates reduced
-  // to their corresponding pairs.
-  int pairs = 0;
-  const int confirmed = MatchNeighbourhoods(s.first, s.second, s.firstCopy, s.secondCopy, s.cx,
-                                            s.cy, pairs, s.positionTolerance);
-  if (s.first.minutiaCount <= 5 && confirmed <= 2) return 0;
-  if (confirmed > 10) return static_cast<int>(score);
-  if (s.sharpnessX > 60 || s.sharpnessY > 60 || (s.sharpnessX > 40 && s.sharpnessY > 40))
-    score *= 2;
-  if (confirmed <= 4 || base < 90 || n < 300) {
-    int verified = static_cast<int>(score);
-    VerifyCandidate(s.first, s.second, s.firstCopy, s.secondCopy, above ? 1 : 0, confirmed, s.cx,
-                    s.cy, s.positionTolerance, static_cast<int>(n), static_cast<int>(base), t,
-                    &verified, s.prealigned, doubled);
-    score = std::min<int64_t>(verified, base) + SingularProximityPenalty(s.first, s.second);
-    if (score < t) return static_cast<int>(score);
-  }
-  score = std::min(score, base);
-  return static_cast<int>(score);
-}
+// The comparison in s, which holds a default-initialised state.
+int Compare(MatchState& s, MatchCaches& caches, const uint8_t* first, const uint8_t* second,
+            MatchCorrespondence& correspondence, MatchMode mode, int& trySingular, int threshold);
 
 }  // namespace
 
@@ -170,30 +141,48 @@ int NormaliseSum(int sum, int entries) {
 int MatchTemplates(const uint8_t* first, const uint8_t* second, MatchCorrespondence& correspondence,
                    MatchMode mode, int& trySingular, int threshold) {
   MatchState s;
+  return Compare(s, ThreadMatchCaches(), first, second, correspondence, mode, trySingular,
+                 threshold);
+}
+
+int MatchTemplates(const uint8_t* first, const uint8_t* second, MatchCorrespondence& correspondence,
+                   MatchMode mode, int& trySingular, int threshold, MatchWorkspace& workspace) {
+  // The state as a fresh one on the stack starts: default-initialised, so
+  // the tables and lists that are only read below their counts stay as they
+  // are rather than being cleared on every pass.
+  std::destroy_at(&workspace.state);
+  ::new (static_cast<void*>(&workspace.state)) MatchState;
+  workspace.state.decisionOnly = workspace.decisionOnly;
+  return Compare(workspace.state, workspace.caches, first, second, correspondence, mode,
+                 trySingular, threshold);
+}
+
+namespace {
+
+int Compare(MatchState& s, MatchCaches& caches, const uint8_t* first, const uint8_t* second,
+            MatchCorrespondence& correspondence, MatchMode mode, int& trySingular, int threshold) {
   s.mode = mode;
   s.threshold = mode == MatchMode::kCorrespond ? kCorrespondenceThreshold : threshold;
   DecodeMatchTemplate(first, s.first);
   DecodeMatchTemplate(second, s.second);
 
   // The second template's pair table, from the cache when it still holds it.
-  PairTableCache& cache = ThreadPairTableCache();
+  PairTableCache& cache = caches.second;
   if (!RefreshPairTableCache(cache, s.second)) return 0;
-  CopyPairTable(cache.table, s.secondTable);
   s.longestPairBound = cache.longestPairBound;
   std::copy_n(cache.secondDirections.begin(), s.second.minutiaCount, s.secondDirections.begin());
 
   MinutiaRemap remap;
   if (trySingular != 0) {
     // Directions are still in degrees here.
-    const int aligned =
-        AlignBySingularPoints(s.first, s.second, s.secondDirections, s.secondTable, &remap);
+    const int aligned = AlignBySingularPoints(s.first, s.second, s.secondDirections, &remap);
     if (aligned < 0) return 0;
     if (aligned == 0) trySingular = 0;
     s.prealigned = aligned == 1;
   }
 
   LendDirectionsForSwap(s);
-  BuildFirstTable(s, cache, s.prealigned ? &remap : nullptr);
+  BuildFirstTable(s, caches, s.prealigned ? &remap : nullptr);
   ComputeReferencePoint(s);
 
   SearchPairWindow(s);
@@ -228,4 +217,5 @@ int MatchTemplates(const uint8_t* first, const uint8_t* second, MatchCorresponde
   return FinalScore(s);
 }
 
+}  // namespace
 }  // namespace zentrova

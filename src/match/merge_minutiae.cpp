@@ -49,7 +49,7 @@ bool Covered(const MatchTemplate& merged, const MatchMinutia& m) {
   for (int k = 0; k < merged.minutiaCount; ++k) {
     const MatchMinutia& w = merged.minutiae[k];
     if (SquaredDistance(w, m) <= kCoveredDistance &&
-        DegreeDifference(w.direction, m.direction) < kCoveredTurn)
+        Difference(Degrees{w.direction}, Degrees{m.direction}) < kCoveredTurn)
       return true;
   }
   return false;

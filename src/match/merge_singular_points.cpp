@@ -61,7 +61,7 @@ void JoinNearest(Joined& j, Candidates& c) {
   for (int k = 0; k < c.t.singularCount; ++k) {
     const MatchSingularPoint& q = c.t.singular[k];
     if (c.used[k] || HasDirection(q) != HasDirection(p)) continue;
-    if (DegreeDifference(p.direction, q.direction) >= kMaxJoinTurn) continue;
+    if (Difference(Degrees{p.direction}, Degrees{q.direction}) >= kMaxJoinTurn) continue;
     const int64_t d = SquaredDistance(p, q);
     if (best < 0 || d < bestDistance) best = k, bestDistance = d;
   }

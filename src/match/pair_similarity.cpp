@@ -22,8 +22,8 @@ int AnisotropyAgreement(const MatchMinutia& a, const MatchMinutia& b) {
 
 int PairSimilarity(const MinutiaPair& s, const MinutiaPair& t, const MatchTemplate& first,
                    const MatchTemplate& second) {
-  const int d1 = CircularDifference(s.firstAngle, t.firstAngle);
-  const int d2 = CircularDifference(s.secondAngle, t.secondAngle);
+  const int d1 = Difference(BinaryAngle{s.firstAngle}, BinaryAngle{t.firstAngle});
+  const int d2 = Difference(BinaryAngle{s.secondAngle}, BinaryAngle{t.secondAngle});
   const int dl = std::abs(s.length - t.length);
   if (d2 >= kMaxAngleGap || dl >= kMaxLengthGap) return -1;
   const MatchMinutia& a = first.minutiae[s.first];

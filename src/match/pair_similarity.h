@@ -16,7 +16,8 @@ int PairSimilarity(const MinutiaPair& s, const MinutiaPair& t, const MatchTempla
 // window search skip most pairs without a call.
 inline bool PairsMayCorrespond(const MinutiaPair& s, const MinutiaPair& t) {
   const int dl = s.length - t.length;
-  return CircularDifference(s.secondAngle, t.secondAngle) < 10 && dl < 13 && dl > -13;
+  return Difference(BinaryAngle{s.secondAngle}, BinaryAngle{t.secondAngle}) < 10 && dl < 13 &&
+         dl > -13;
 }
 
 }  // namespace zentrova

@@ -1,12 +1,15 @@
 #include "match/pair_table_cache.h"
 
+#include <algorithm>
+
 #include "match/build_pair_table.h"
 #include "match/sort_pairs_by_angle.h"
 
 namespace zentrova {
 namespace {
 
-bool KeyHolds(const PairTableCache& cache, const MatchTemplate& second) {
+template <class Cache>
+bool KeyHolds(const Cache& cache, const MatchTemplate& second) {
   if (cache.keyCount != second.minutiaCount) return false;
   for (int k = 0; k < second.minutiaCount; ++k) {
     const MatchMinutia& m = second.minutiae[k];
@@ -16,11 +19,77 @@ bool KeyHolds(const PairTableCache& cache, const MatchTemplate& second) {
   return true;
 }
 
+template <class Cache>
+void StoreKey(Cache& cache, const MatchTemplate& feature) {
+  cache.keyCount = feature.minutiaCount;
+  for (int k = 0; k < feature.minutiaCount; ++k) {
+    const MatchMinutia& m = feature.minutiae[k];
+    cache.keyX[k] = m.x;
+    cache.keyY[k] = m.y;
+    cache.keyDirection[k] = m.direction;
+  }
+}
+
 }  // namespace
 
-PairTableCache& ThreadPairTableCache() {
-  thread_local PairTableCache cache;
-  return cache;
+bool RefreshFirstTableCache(FirstTableCache& cache, const MatchTemplate& first) {
+  if (cache.stale || !KeyHolds(cache, first)) {
+    StoreKey(cache, first);
+    cache.stale = false;
+    cache.built = false;
+    return false;
+  }
+  if (cache.built) return true;
+  std::array<int32_t, kMaxMinutiae> directions{};
+  for (int k = 0; k < first.minutiaCount; ++k)
+    directions[k] = ToBinary(Degrees{first.minutiae[k].direction}).value;
+  BuildPairTable(first, directions, kSecondLengthBound, kFirstTableCapacity, cache.table);
+  SortPairsByAngle(cache.table.entries.data(), cache.table.count, 1, cache.sortedBoth,
+                   cache.sortedBothOrigin.data());
+  SortPairsByAngle(cache.table.entries.data(), cache.table.count / 2, 2, cache.sortedFirstOfEach,
+                   cache.sortedFirstOfEachOrigin.data());
+  cache.built = true;
+  ++cache.rebuilds;
+  return true;
+}
+
+int FirstTableEntries(const FirstTableCache& cache, int lengthBound) {
+  // Lengths never decrease along the table.
+  const auto& full = cache.table.entries;
+  return static_cast<int>(
+      std::partition_point(full.begin(), full.begin() + cache.table.count,
+                           [&](const MinutiaPair& p) { return p.length < lengthBound; }) -
+      full.begin());
+}
+
+void CopyFirstTable(const FirstTableCache& cache, int lengthBound, PairEntries entries,
+                    PairTable& table) {
+  const auto& full = cache.table.entries;
+  const int below = FirstTableEntries(cache, lengthBound);
+  if (entries == PairEntries::kBoth) {
+    std::copy_n(full.begin(), below, table.entries.begin());
+    table.count = below;
+    return;
+  }
+  table.count = below / 2;
+  for (int k = 0; k < table.count; ++k) table.entries[k] = full[2 * k];
+}
+
+void CopySortedFirstTable(const FirstTableCache& cache, int count, PairEntries entries,
+                          PairTable& to) {
+  const bool both = entries == PairEntries::kBoth;
+  const PairTable& sorted = both ? cache.sortedBoth : cache.sortedFirstOfEach;
+  const int16_t* origin =
+      both ? cache.sortedBothOrigin.data() : cache.sortedFirstOfEachOrigin.data();
+  int kept = 0;
+  for (int k = 0; k < sorted.count; ++k)
+    if (origin[k] < count) to.entries[kept++] = sorted.entries[k];
+  to.count = kept;
+}
+
+MatchCaches& ThreadMatchCaches() {
+  thread_local MatchCaches caches;
+  return caches;
 }
 
 bool RefreshPairTableCache(PairTableCache& cache, const MatchTemplate& second) {
@@ -31,18 +100,25 @@ bool RefreshPairTableCache(PairTableCache& cache, const MatchTemplate& second) {
     cache.keyX[k] = m.x;
     cache.keyY[k] = m.y;
     cache.keyDirection[k] = m.direction;
-    cache.secondDirections[k] = ToBinaryAngle(m.direction);
+    cache.secondDirections[k] = ToBinary(Degrees{m.direction}).value;
   }
   cache.longestPairBound = BuildPairTable(second, cache.secondDirections, kSecondLengthBound,
                                           kSecondTableCapacity, cache.table);
   ++cache.rebuilds;
   if (cache.table.count == 0) return false;
-  CopyPairTable(cache.table, cache.sorted);
-  SortPairsByAngle(cache.sorted);
-  cache.sortKeepsAll = cache.sorted.count == cache.table.count;
+  cache.sortedReady = false;
   cache.stale = false;
   cache.keyCount = second.minutiaCount;
   return true;
+}
+
+const PairTable& SortedSecondTable(PairTableCache& cache) {
+  if (!cache.sortedReady) {
+    SortPairsByAngle(cache.table, cache.sorted);
+    cache.sortKeepsAll = cache.sorted.count == cache.table.count;
+    cache.sortedReady = true;
+  }
+  return cache.sorted;
 }
 
 }  // namespace zentrova

@@ -1,15 +1,13 @@
 #include "match/prepare_table_roles.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "match/sort_pairs_by_angle.h"
 
 namespace zentrova {
-namespace {
 
-void SwapRoles(MatchTemplate& first, MatchTemplate& second, PairTable& firstTable,
-               PairTable& secondTable, std::array<int32_t, kMaxMinutiae>& secondDirections) {
+void SwapTemplates(MatchTemplate& first, MatchTemplate& second,
+                   std::array<int32_t, kMaxMinutiae>& secondDirections) {
   MatchTemplate kept = first;
   first = second;
   for (int k = 0; k < first.minutiaCount; ++k)
@@ -19,24 +17,26 @@ void SwapRoles(MatchTemplate& first, MatchTemplate& second, PairTable& firstTabl
     kept.minutiae[k].direction = second.minutiae[k].direction;  // degrees lent before the swap
   }
   second = kept;
-  const int listed = std::max(firstTable.count, secondTable.count);
-  for (int k = 0; k < listed; ++k) std::swap(firstTable.entries[k], secondTable.entries[k]);
-  std::swap(firstTable.count, secondTable.count);
 }
-
-}  // namespace
 
 void PrepareTableRoles(MatchTemplate& first, MatchTemplate& second, PairTable& firstTable,
                        PairTable& secondTable, std::array<int32_t, kMaxMinutiae>& secondDirections,
                        MatchMode mode) {
-  if (mode == MatchMode::kVerify && second.minutiaCount > first.minutiaCount)
-    SwapRoles(first, second, firstTable, secondTable, secondDirections);
-  secondTable.count = std::min(secondTable.count, kSecondTableCapacity);
-  const int halved = firstTable.count / 2;
-  for (int k = 0; k < halved; ++k) firstTable.entries[k] = firstTable.entries[2 * k];
-  firstTable.count = halved;
-  SortPairsByAngle(firstTable);
-  SortPairsByAngle(secondTable);
+  // The first table keeps every other entry (the first of each pair) and the
+  // second at most kSecondTableCapacity entries, both sorted; after a swap
+  // each table is made from the other's entries.
+  if (mode == MatchMode::kVerify && second.minutiaCount > first.minutiaCount) {
+    TradeTableRoles(
+        first, second, firstTable.count, firstTable, secondTable, secondDirections,
+        [&](int n, PairTable& to) { SortPairsByAngle(firstTable.entries.data(), n, 1, to); });
+    return;
+  }
+  PairTable sorted;
+  SortPairsByAngle(firstTable.entries.data(), firstTable.count / 2, 2, sorted);
+  CopyPairTable(sorted, firstTable);
+  SortPairsByAngle(secondTable.entries.data(), std::min(secondTable.count, kSecondTableCapacity), 1,
+                   sorted);
+  CopyPairTable(sorted, secondTable);
 }
 
 }  // namespace zentrova

@@ -3,10 +3,12 @@
 // to size and sorted.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
 #include "match/match_state.h"
+#include "match/sort_pairs_by_angle.h"
 
 namespace zentrova {
 
@@ -18,5 +20,24 @@ namespace zentrova {
 void PrepareTableRoles(MatchTemplate& first, MatchTemplate& second, PairTable& firstTable,
                        PairTable& secondTable, std::array<int32_t, kMaxMinutiae>& secondDirections,
                        MatchMode mode);
+
+// The templates trade roles as in PrepareTableRoles; the tables are left to
+// the caller.
+void SwapTemplates(MatchTemplate& first, MatchTemplate& second,
+                   std::array<int32_t, kMaxMinutiae>& secondDirections);
+
+// PrepareTableRoles when the roles trade, for a first table of firstCount
+// entries whose sorted parts sortedPart(n, to) writes (the sort of its first
+// n entries) without reading firstTable, which is only written.
+template <class SortedPart>
+void TradeTableRoles(MatchTemplate& first, MatchTemplate& second, int firstCount,
+                     PairTable& firstTable, PairTable& secondTable,
+                     std::array<int32_t, kMaxMinutiae>& secondDirections, SortedPart&& sortedPart) {
+  SwapTemplates(first, second, secondDirections);
+  PairTable sortedFirst;
+  SortPairsByAngle(secondTable.entries.data(), secondTable.count / 2, 2, sortedFirst);
+  sortedPart(std::min(firstCount, kSecondTableCapacity), secondTable);
+  CopyPairTable(sortedFirst, firstTable);
+}
 
 }  // namespace zentrova

@@ -8,12 +8,13 @@ int Remapped(const MinutiaRemap& remap, int m) {
   return m >= 0 && m < kMaxMinutiae ? remap[m] : -1;
 }
 
-}  // namespace
-
-void CompactPairTable(PairTable& table, const MinutiaRemap& remap, EntryRemap* entries) {
+// Copies the kept entries of from, renumbered, to to (which may be from),
+// noting each entry's new index in entries when given.
+void Compact(const PairTable& from, const MinutiaRemap& remap, PairTable& to, EntryRemap* entries) {
   int kept = 0;
-  for (int k = 0; k < table.count; ++k) {
-    MinutiaPair pair = table.entries[k];
+  const int count = from.count;
+  for (int k = 0; k < count; ++k) {
+    MinutiaPair pair = from.entries[k];
     const int first = Remapped(remap, pair.first);
     const int second = Remapped(remap, pair.second);
     const bool keep = first >= 0 && second >= 0;
@@ -21,14 +22,23 @@ void CompactPairTable(PairTable& table, const MinutiaRemap& remap, EntryRemap* e
     if (!keep) continue;
     pair.first = static_cast<int16_t>(first);
     pair.second = static_cast<int16_t>(second);
-    table.entries[kept++] = pair;
+    to.entries[kept++] = pair;
   }
-  table.count = kept;
+  to.count = kept;
 }
 
-void RemapPairTables(std::array<int32_t, kMaxMinutiae>& secondDirections, PairTable& secondTable,
+}  // namespace
+
+void CompactPairTable(PairTable& table, const MinutiaRemap& remap, EntryRemap* entries) {
+  Compact(table, remap, table, entries);
+}
+
+void CompactPairTable(const PairTable& from, const MinutiaRemap& remap, PairTable& to) {
+  Compact(from, remap, to, nullptr);
+}
+
+void RemapDirections(std::array<int32_t, kMaxMinutiae>& secondDirections,
                      const MinutiaRemap& remap) {
-  CompactPairTable(secondTable, remap, nullptr);
   // New indices never exceed old ones, so one ascending pass moves them safely.
   for (int m = 0; m < kMaxMinutiae; ++m)
     if (remap[m] >= 0) secondDirections[remap[m]] = secondDirections[m];

@@ -16,10 +16,12 @@ using EntryRemap = std::array<int16_t, kPairTableCapacity>;
 // kept. Fills entries, when given, with each old entry's new index.
 void CompactPairTable(PairTable& table, const MinutiaRemap& remap, EntryRemap* entries);
 
-// Brings the second template's pair table and binary directions up to date
-// after its minutiae were thinned: entries of removed minutiae leave the table,
-// and each kept minutia's direction moves to its new index.
-void RemapPairTables(std::array<int32_t, kMaxMinutiae>& secondDirections, PairTable& secondTable,
+// The same for the entries of from, written to to.
+void CompactPairTable(const PairTable& from, const MinutiaRemap& remap, PairTable& to);
+
+// Brings the second template's binary directions up to date after its
+// minutiae were thinned: each kept minutia's direction moves to its new index.
+void RemapDirections(std::array<int32_t, kMaxMinutiae>& secondDirections,
                      const MinutiaRemap& remap);
 
 }  // namespace zentrova

@@ -5,8 +5,8 @@
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
+#include "image/byte_lanes.h"
 #include "match/pair_similarity.h"
 
 namespace zentrova {
@@ -14,8 +14,8 @@ namespace {
 
 constexpr int kWindow = 10;
 constexpr int kMaxLengthGap = 13;
-constexpr int kFilterBlock = 32;  // first-table entries tested at once
-constexpr int kWrappedGap = 246;  // a plain gap beyond this matched across 0
+constexpr int kFilterBlock = kByteLanes;  // first-table entries tested at once
+constexpr int kWrappedGap = 246;          // a plain gap beyond this matched across 0
 
 // Appends the candidate; false when that filled the list (the candidate then
 // does not vote).
@@ -54,7 +54,7 @@ bool ScanFromStart(MatchState& s, int t, int& start, int& best) {
   bool found = false;
   for (int k = start; k <= last; ++k) {
     const MinutiaPair& pk = s.firstTable.entries[k];
-    if (CircularDifference(pk.firstAngle, pt.firstAngle) >= kWindow) {
+    if (Difference(BinaryAngle{pk.firstAngle}, BinaryAngle{pt.firstAngle}) >= kWindow) {
       if (found) break;
       start = k == last ? saved : k;
       continue;
@@ -109,15 +109,8 @@ bool IndexFirstTable(const PairTable& table, IndexedFirstTable& index) {
   return true;
 }
 
-// Bit i set for each byte i of the 8 that is 1 (the others 0).
-uint32_t ByteFlagsToBits(const uint8_t* flags) {
-  uint64_t word;
-  std::memcpy(&word, flags, sizeof word);
-  return static_cast<uint32_t>((word * 0x0102040810204080ull) >> 56);
-}
-
 // Scores the first-table entries [begin, end), all inside t's window, in
-// order. Blocks of entries are tested at once against the cheap conditions
+// order. Sixteen entries at a time are tested against the cheap conditions
 // of PairsMayCorrespond (byte arithmetic wraps exactly like the circular
 // difference of angles), and only those passing are scored.
 bool ScoreWindow(MatchState& s, int t, const IndexedFirstTable& index, int begin, int end,
@@ -125,16 +118,13 @@ bool ScoreWindow(MatchState& s, int t, const IndexedFirstTable& index, int begin
   const MinutiaPair& pt = s.secondTable.entries[t];
   const auto angle = static_cast<uint8_t>(pt.secondAngle - (kWindow - 1));
   const auto length = static_cast<uint8_t>(pt.length - (kMaxLengthGap - 1));
-  for (int block = begin; block < end; block += kFilterBlock) {
-    const uint8_t* a = index.secondAngle.data() + block;
-    const uint8_t* l = index.length.data() + block;
-    std::array<uint8_t, kFilterBlock> pass;
-    for (int i = 0; i < kFilterBlock; ++i)
-      pass[i] = static_cast<uint8_t>(static_cast<uint8_t>(a[i] - angle) < 2 * kWindow - 1) &
-                static_cast<uint8_t>(static_cast<uint8_t>(l[i] - length) < 2 * kMaxLengthGap - 1);
-    uint32_t bits = 0;
-    for (int q = 0; q < kFilterBlock; q += 8) bits |= ByteFlagsToBits(pass.data() + q) << q;
-    if (end - block < kFilterBlock) bits &= (uint32_t{1} << (end - block)) - 1;
+  constexpr auto kAngleSpan = static_cast<uint8_t>(2 * kWindow - 1);
+  constexpr auto kLengthSpan = static_cast<uint8_t>(2 * kMaxLengthGap - 1);
+  for (int block = begin; block < end; block += kByteLanes) {
+    const ByteLanes a = LoadByteLanes(index.secondAngle.data() + block) - angle;
+    const ByteLanes l = LoadByteLanes(index.length.data() + block) - length;
+    uint32_t bits = LaneBits(reinterpret_cast<ByteLanes>((a < kAngleSpan) & (l < kLengthSpan)));
+    if (end - block < kByteLanes) bits &= (uint32_t{1} << (end - block)) - 1;
     for (; bits != 0; bits &= bits - 1)
       if (!ScoreEntry(s, t, block + std::countr_zero(bits), best)) return false;
   }

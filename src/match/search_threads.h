@@ -11,12 +11,15 @@
 
 namespace zentrova {
 
+// Each worker costs a thread and a workspace of about 90 KB.
+inline constexpr int kMaxSearchWorkers = 256;
+
 // The number of workers for `requested` threads (0 or less: one per core,
-// one when the core count is unknown), never more than there are jobs and
-// never fewer than one.
+// one when the core count is unknown), never more than there are jobs or
+// kMaxSearchWorkers and never fewer than one.
 inline int SearchWorkers(int requested, int64_t jobs) {
   int64_t n = requested > 0 ? requested : static_cast<int64_t>(std::thread::hardware_concurrency());
-  n = std::min(n, jobs);
+  n = std::min({n, jobs, int64_t{kMaxSearchWorkers}});
   return static_cast<int>(std::max<int64_t>(n, 1));
 }
 

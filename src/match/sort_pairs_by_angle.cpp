@@ -10,13 +10,14 @@ constexpr int kPerAngle = 50;
 
 }  // namespace
 
-void SortPairsByAngle(PairTable& table) {
+void SortPairsByAngle(const MinutiaPair* from, int count, int stride, PairTable& to,
+                      int16_t* origin) {
   // Same result as 256 buckets of 50 filled in table order and read back in
-  // angle order, with one table of scratch instead of 256 x 50 entries.
+  // angle order, written straight to their places.
   std::array<int, kAngles> listed{};
   std::array<bool, kPairTableCapacity> keep;
-  for (int k = 0; k < table.count; ++k) {
-    const int angle = WrapBinary(table.entries[k].firstAngle);
+  for (int k = 0; k < count; ++k) {
+    const int angle = WrapBinary(from[k * stride].firstAngle);
     keep[k] = listed[angle] < kPerAngle;
     if (keep[k]) ++listed[angle];
   }
@@ -26,11 +27,23 @@ void SortPairsByAngle(PairTable& table) {
     next[a] = total;
     total += listed[a];
   }
-  std::array<MinutiaPair, kPairTableCapacity> sorted;
-  for (int k = 0; k < table.count; ++k)
-    if (keep[k]) sorted[next[WrapBinary(table.entries[k].firstAngle)]++] = table.entries[k];
-  for (int k = 0; k < total; ++k) table.entries[k] = sorted[k];
-  table.count = total;
+  for (int k = 0; k < count; ++k) {
+    if (!keep[k]) continue;
+    const int place = next[WrapBinary(from[k * stride].firstAngle)]++;
+    to.entries[place] = from[k * stride];
+    if (origin != nullptr) origin[place] = static_cast<int16_t>(k);
+  }
+  to.count = total;
+}
+
+void SortPairsByAngle(const PairTable& from, PairTable& to) {
+  SortPairsByAngle(from.entries.data(), from.count, 1, to);
+}
+
+void SortPairsByAngle(PairTable& table) {
+  PairTable sorted;
+  SortPairsByAngle(table, sorted);
+  CopyPairTable(sorted, table);
 }
 
 }  // namespace zentrova

@@ -5,6 +5,7 @@
 #include "match/check_crowding.h"
 #include "match/check_local_distances.h"
 #include "match/compare_singular_points.h"
+#include "match/final_score.h"
 #include "match/singular_penalty.h"
 
 namespace zentrova {
@@ -12,10 +13,6 @@ namespace {
 
 constexpr int kSpacingMismatch = 8;
 constexpr int kSmallTable = 200;
-
-int Reduced(int e) {
-  return e * 3 / 4;
-}
 
 // The step for the confirmed count a: 4 confirmed leave the score as it is,
 // fewer lower it and more raise it, sharply from 6 and again from 8.
@@ -28,31 +25,24 @@ int ConfirmedStep(int a) {
 
 }  // namespace
 
-void VerifyCandidate(MatchTemplate& first, MatchTemplate& second, MatchTemplate& firstCopy,
-                     MatchTemplate& secondCopy, [[maybe_unused]] int above, int confirmed, int cx,
-                     int cy, int p, int n, [[maybe_unused]] int sb, int t, int* score,
-                     bool prealigned, bool doubled) {
-  int e = *score;
-  if (std::abs(first.ridgeSpacing - second.ridgeSpacing) >= kSpacingMismatch) e = Reduced(e);
+int VerifyCandidate(const VerificationContext& c, int confirmed, int score) {
+  const auto reduced = [](int e) { return static_cast<int>(ThreeQuarters(e)); };
+  int e = score;
+  if (std::abs(c.first.ridgeSpacing - c.second.ridgeSpacing) >= kSpacingMismatch) e = reduced(e);
   e += ConfirmedStep(confirmed);
-  if (e < t) {
-    *score = e;
-    return;
-  }
-  if (!CheckLocalDistances(first, second, cx, cy, p)) e = Reduced(e);
+  if (e < c.threshold) return e;
+  if (!CheckLocalDistances(c.first, c.second, c.cx, c.cy, c.positionTolerance)) e = reduced(e);
   int agree = 0;
-  const int g = CompareSingularPoints(first, second, agree, cx, cy, p);
-  e += SingularPenalty(first, second, agree, g, e);
-  if ((!prealigned || doubled) && n <= kSmallTable) e = Reduced(e);
-  if (e < t) {
-    *score = e;
-    return;
-  }
+  const int g = CompareSingularPoints(c.first, c.second, agree, c.cx, c.cy, c.positionTolerance);
+  e += SingularPenalty(c.first, c.second, agree, g, e);
+  if ((!c.prealigned || c.doubled) && c.secondPairs <= kSmallTable) e = reduced(e);
+  if (e < c.threshold) return e;
   int crowdedFlag = 0;
-  if (!CheckCrowding(first, second, firstCopy, secondCopy, prealigned, crowdedFlag)) e = Reduced(e);
-  if (crowdedFlag != 0) e = Reduced(e);
-  if (!CheckLocalDistances(first, second, cx, cy, p)) e = Reduced(e);
-  *score = e;
+  if (!CheckCrowding(c.first, c.second, c.firstCopy, c.secondCopy, c.prealigned, crowdedFlag))
+    e = reduced(e);
+  if (crowdedFlag != 0) e = reduced(e);
+  if (!CheckLocalDistances(c.first, c.second, c.cx, c.cy, c.positionTolerance)) e = reduced(e);
+  return e;
 }
 
 }  // namespace zentrova

@@ -15,6 +15,7 @@
 namespace zentrova_cli {
 
 void RegisterCaptureCommand(CLI::App& app);
+void RegisterDedupCommand(CLI::App& app);
 void RegisterDemoCommand(CLI::App& app);
 void RegisterEnrolCommand(CLI::App& app);
 void RegisterEvaluateCommand(CLI::App& app);

@@ -38,26 +38,6 @@ struct IdentifyArguments {
   std::string scheduler;
 };
 
-// The gallery's template files: given files as they are, folders by their
-// 480-byte non-image files in name order.
-std::vector<std::string> GalleryFiles(const std::vector<std::string>& arguments) {
-  std::vector<std::string> files;
-  for (const std::string& argument : arguments) {
-    std::error_code ec;
-    if (!fs::is_directory(argument, ec)) {
-      files.push_back(argument);
-      continue;
-    }
-    std::vector<std::string> inside;
-    for (const fs::directory_entry& entry : fs::directory_iterator(argument, ec))
-      if (IsTemplateFile(entry.path().string())) inside.push_back(entry.path().string());
-    if (inside.empty()) throw ToolError(argument, "folder holds no template files");
-    std::sort(inside.begin(), inside.end());
-    files.insert(files.end(), inside.begin(), inside.end());
-  }
-  return files;
-}
-
 // The search on a Dask cluster, by the Python package; the probe goes to it
 // as a template file.
 void RunIdentifyOnCluster(const IdentifyArguments& args) {
@@ -101,17 +81,9 @@ void RunIdentify(const IdentifyArguments& args) {
   if (!args.scheduler.empty()) return RunIdentifyOnCluster(args);
   const Template probe = TemplateFromFile(args.probe, args.frame.Options());
   std::vector<std::string> names;
-  std::vector<Template> gallery;
   bool skipped = false;
-  for (const std::string& file : GalleryFiles(args.gallery)) {
-    try {
-      gallery.push_back(ReadTemplateFile(file));
-      names.push_back(file);
-    } catch (const ToolError& error) {
-      std::fprintf(stderr, "zentrova-cli: %s (left out of the gallery)\n", error.what());
-      skipped = true;
-    }
-  }
+  const std::vector<Template> gallery =
+      ReadTemplateFiles(TemplateFilesIn(args.gallery), names, skipped);
   if (gallery.empty()) throw ToolError("identify", "the gallery holds no readable template");
 
   const GallerySearch search = SearchGallery(probe, gallery, args.level, args.top);

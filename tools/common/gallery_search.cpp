@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "parallel_work.h"
 #include "tool_error.h"
+#include "zentrova/search.h"
 #include "zentrova/zentrova.h"
 
 namespace zentrova_tools {
@@ -24,20 +24,25 @@ GallerySearch SearchGallery(const Template& probe, const std::vector<Template>& 
                                     ResultText(search.order_result));
   search.order.assign(order.begin(), order.end());
 
+  // The library's search gives the answer and, asked for every score, runs
+  // every comparison on all cores.
+  std::vector<int32_t> scores(gallery.size());
+  int32_t match_index = -1;
+  const int32_t result = IdentifyFinger(probe.data(), packed.data(), int32_t(gallery.size()), level,
+                                        0, &match_index, scores.data());
+  if (result == ZENTROVA_NO_MEMORY) throw ToolError("identify", "out of memory", kExitFailure);
+  if (result != ZENTROVA_OK && result != ZENTROVA_NO_MATCH)
+    throw ToolError("identify",
+                    std::string("the probe cannot be searched for: ") + ResultText(result));
   std::vector<GalleryHit> hits(gallery.size());
-  ParallelFor(gallery.size(), [&](size_t position) {
+  for (size_t position = 0; position < hits.size(); ++position) {
     GalleryHit& hit = hits[position];
     hit.position = position;
     hit.index = search.order[position];
-    int32_t score = 0;
-    hit.result = MatchFingerScore(probe.data(), gallery[hit.index].data(), level, &score);
-    hit.score = score;
-  });
-  for (const GalleryHit& hit : hits)
-    if (hit.result == ZENTROVA_OK) {
-      search.first_match = hit;
-      break;
-    }
+    hit.score = scores[hit.index];
+    hit.result = hit.score >= kLevelThresholds[size_t(level)] ? ZENTROVA_OK : ZENTROVA_NO_MATCH;
+    if (int32_t(hit.index) == match_index) search.first_match = hit;
+  }
   std::stable_sort(hits.begin(), hits.end(),
                    [](const GalleryHit& a, const GalleryHit& b) { return a.score > b.score; });
   hits.resize(std::min(top_k, hits.size()));

@@ -1,8 +1,8 @@
 // One-to-many search of a probe template over a gallery, as the library's
 // sequential search defines it: the gallery in the order GetSortedIndex
 // gives, the first template in that order that matches at the level is the
-// answer. Here every comparison runs, on all cores, so that the best scores
-// can be reported too; the answer is the same.
+// answer. Here every comparison runs (IdentifyFinger asked for every score,
+// on all cores), so that the best scores can be reported too.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +17,7 @@ struct GalleryHit {
   size_t index = 0;     // in the gallery as given
   size_t position = 0;  // in the search order
   int score = 0;
-  int result = 0;       // MatchFinger's result at the level
+  int result = 0;       // 1 when the score reaches the level's threshold, else -101
 };
 
 struct GallerySearch {

@@ -43,6 +43,40 @@ bool IsTemplateFile(const std::string& path) {
          !LooksLikeImage(path);
 }
 
+std::vector<std::string> TemplateFilesIn(const std::vector<std::string>& arguments) {
+  std::vector<std::string> files;
+  for (const std::string& argument : arguments) {
+    std::error_code ec;
+    if (!fs::is_directory(argument, ec)) {
+      files.push_back(argument);
+      continue;
+    }
+    std::vector<std::string> inside;
+    for (const fs::directory_entry& entry : fs::directory_iterator(argument, ec))
+      if (IsTemplateFile(entry.path().string())) inside.push_back(entry.path().string());
+    if (inside.empty()) throw ToolError(argument, "folder holds no template files");
+    std::sort(inside.begin(), inside.end());
+    files.insert(files.end(), inside.begin(), inside.end());
+  }
+  return files;
+}
+
+std::vector<Template> ReadTemplateFiles(const std::vector<std::string>& files,
+                                        std::vector<std::string>& names, bool& unreadable) {
+  std::vector<Template> templates;
+  unreadable = false;
+  for (const std::string& file : files) {
+    try {
+      templates.push_back(ReadTemplateFile(file));
+      names.push_back(file);
+    } catch (const ToolError& error) {
+      std::fprintf(stderr, "zentrova-cli: %s (left out of the gallery)\n", error.what());
+      unreadable = true;
+    }
+  }
+  return templates;
+}
+
 Template ClearTemplate(const Template& scrambled) {
   Template t = scrambled;
   Encoder(t.data(), int32_t(t.size()));

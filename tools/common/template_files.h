@@ -23,6 +23,17 @@ Template ReadTemplateFile(const std::string& path);
 // True when the file is 480 bytes long and does not start like an image.
 bool IsTemplateFile(const std::string& path);
 
+// The template files named by command-line arguments: files as they are,
+// folders by their template files in name order. Throws ToolError for a
+// folder without any.
+std::vector<std::string> TemplateFilesIn(const std::vector<std::string>& arguments);
+
+// Reads the listed template files; each unreadable one is reported on stderr
+// and left out. names receives the files read; unreadable becomes true when
+// any was left out.
+std::vector<Template> ReadTemplateFiles(const std::vector<std::string>& files,
+                                        std::vector<std::string>& names, bool& unreadable);
+
 // The template in the clear (unscrambled copy).
 Template ClearTemplate(const Template& scrambled);
 
