@@ -18,6 +18,8 @@ int FuzzMatchFinger(const uint8_t* data, size_t size);
 int FuzzGetSortedIndex(const uint8_t* data, size_t size);
 // Three templates in the clear, merged.
 int FuzzCollectFeature(const uint8_t* data, size_t size);
+// An ISO or ANSI finger minutiae record, imported and exported again.
+int FuzzImportMinutiaRecord(const uint8_t* data, size_t size);
 
 // Most raw byte strings fail validation at once; bringing the checked fields
 // of a template in the clear into range lets the input reach the matcher

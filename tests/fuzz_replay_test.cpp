@@ -46,5 +46,8 @@ TEST(FuzzReplay, CollectFeature) {
 TEST(FuzzReplay, GetSortedIndex) {
   Replay(zentrova_fuzz::FuzzGetSortedIndex, "get_sorted_index", 200, 400);
 }
+TEST(FuzzReplay, ImportMinutiaRecord) {
+  Replay(zentrova_fuzz::FuzzImportMinutiaRecord, "import_minutia_record", 2000, 300);
+}
 
 }  // namespace

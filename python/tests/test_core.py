@@ -133,3 +133,21 @@ def test_library_version_is_the_header_version():
     expected = tuple(int(re.search(rf"ZENTROVA_VERSION_{part} (\d+)", header).group(1))
                      for part in ("MAJOR", "MINOR", "PATCH"))
     assert zentrova.library_version() == expected
+
+
+def test_identify_gives_the_sequential_answer_with_scores(sample_templates):
+    gallery = [sample_templates[n] for n in ("finger2_1", "finger3_1", "finger1_2", "finger1_3")]
+    probe = sample_templates["finger1_1"]
+    # What an application gets from the search order and one comparison at a time.
+    expected = next((int(i) for i in zentrova.sorted_index(probe, gallery)
+                     if zentrova.match(probe, gallery[i]).matched), None)
+    assert expected in (2, 3)
+    for threads in (1, 0):
+        assert zentrova.identify(probe, gallery, threads=threads).index == expected
+    found = zentrova.identify(probe, gallery, level=4, with_scores=True)
+    assert found.scores.tolist() == [zentrova.match(probe, t, 4).score for t in gallery]
+    assert zentrova.identify(probe, gallery[:2]) == (None, None)
+    with pytest.raises(zentrova.ZentrovaError) as caught:
+        zentrova.identify(zentrova.Template.from_plain(b"\0" * 22 + b"\x3a" + b"\0" * 457),
+                          gallery)
+    assert caught.value.code == zentrova.INVALID

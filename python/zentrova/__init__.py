@@ -30,6 +30,21 @@ NO_MATCH = -101
 NO_MEMORY = -201
 BAD_GALLERY = -301
 
+# Result codes of the template exchange (include/zentrova/interop.h).
+RECORD_BAD_MAGIC = -401
+RECORD_BAD_LENGTH = -402
+RECORD_TRUNCATED = -403
+RECORD_FINGER_VIEWS = -404
+RECORD_BAD_FIELD = -405
+RECORD_RESOLUTION = -406
+BUFFER_TOO_SMALL = -407
+UNKNOWN_FORMAT = -408
+
+FORMAT_ISO = 1
+FORMAT_ANSI = 2
+FORMAT_XYT = 3
+_EXPORT_MAX_SIZE = 1024
+
 _MESSAGES = {
     REJECTED: "image rejected: poor capture or no minutia found",
     INVALID: "invalid template or argument",
@@ -37,6 +52,14 @@ _MESSAGES = {
     NO_MATCH: "templates do not match",
     NO_MEMORY: "the library ran out of working memory",
     BAD_GALLERY: "probe or gallery template with key or category out of range",
+    RECORD_BAD_MAGIC: "not a finger minutiae record (format identifier or version)",
+    RECORD_BAD_LENGTH: "record length disagrees with the data",
+    RECORD_TRUNCATED: "record ends before its counts and lengths say",
+    RECORD_FINGER_VIEWS: "record does not hold exactly one finger view",
+    RECORD_BAD_FIELD: "record field out of range",
+    RECORD_RESOLUTION: "record resolution is not 197 pixels per centimetre",
+    BUFFER_TOO_SMALL: "output buffer too small",
+    UNKNOWN_FORMAT: "format not known or not importable",
 }
 
 
@@ -168,9 +191,50 @@ class Template:
                            kind_byte >> 6, plain[base + 4], kind_byte & 0x3F)
         return minutiae
 
+    def to_iso(self):
+        """The ISO/IEC 19794-2:2005 finger minutiae record (bytes)."""
+        return _export(self, FORMAT_ISO)
+
+    def to_ansi(self):
+        """The ANSI INCITS 378-2004 finger minutiae record (bytes)."""
+        return _export(self, FORMAT_ANSI)
+
+    def to_xyt(self):
+        """The NBIS "x y theta quality" text (str) that bozorth3 reads."""
+        return _export(self, FORMAT_XYT).decode("ascii")
+
+    @classmethod
+    def from_iso(cls, record):
+        """A template from an ISO/IEC 19794-2:2005 record."""
+        return _import(record, FORMAT_ISO)
+
+    @classmethod
+    def from_ansi(cls, record):
+        """A template from an ANSI INCITS 378-2004 record."""
+        return _import(record, FORMAT_ANSI)
+
     def __repr__(self):
         return (f"Template(pattern_class={self.pattern_class}, ridge_density={self.ridge_density}, "
                 f"singular_points={len(self.singular_points)}, minutiae={len(self.minutiae)})")
+
+
+def _export(template, format):
+    out = (ctypes.c_uint8 * _EXPORT_MAX_SIZE)()
+    length = ctypes.c_int32(0)
+    code = _native.library().ExportMinutiaRecord(
+        _buffer(_template_bytes(template)), format, out, _EXPORT_MAX_SIZE, ctypes.byref(length))
+    if code != OK:
+        raise ZentrovaError(code)
+    return bytes(out[: length.value])
+
+
+def _import(record, format):
+    data = bytes(record)
+    feature = (ctypes.c_uint8 * TEMPLATE_SIZE)()
+    code = _native.library().ImportMinutiaRecord(_buffer(data), len(data), format, feature)
+    if code != OK:
+        raise ZentrovaError(code)
+    return Template(bytes(feature))
 
 
 def _template_bytes(template):
@@ -256,6 +320,32 @@ def sorted_index(probe, gallery):
     return np.array(order[:count], dtype=np.int32)
 
 
+Identification = collections.namedtuple("Identification", "index scores")
+Identification.__doc__ = """Outcome of a search: the gallery index of the entry found (None when
+none matches) and, when asked for, every entry's score as an int32 array."""
+
+
+def identify(probe, gallery, level=2, threads=0, with_scores=False):
+    """Searches a gallery (a sequence of templates, or their bytes joined) for
+    the probe at security level 0..4, on `threads` threads (0: every core).
+    The answer is the one of `sorted_index` followed by `match` on the entries
+    in that order until one matches. With `with_scores`, every entry is
+    compared and its score returned. Raises ZentrovaError for an invalid
+    probe (-1) or a key out of range (-301)."""
+    if not _native.has("IdentifyFinger"):
+        raise ZentrovaError(UNKNOWN_FORMAT, "this library has no IdentifyFinger")
+    data, count = _gallery_bytes(gallery)
+    found = ctypes.c_int32(-1)
+    scores = (ctypes.c_int32 * max(count, 1))() if with_scores else None
+    code = _native.library().IdentifyFinger(
+        _buffer(_template_bytes(probe)), _buffer(data), count, int(level), int(threads),
+        ctypes.byref(found), scores)
+    if code not in (OK, NO_MATCH):
+        raise ZentrovaError(code)
+    return Identification(found.value if code == OK else None,
+                          np.array(scores[:count], dtype=np.int32) if with_scores else None)
+
+
 def _des_block(data, what):
     return _buffer(data, 8, what)
 
@@ -295,5 +385,5 @@ def library_version():
 __all__ = [
     "TEMPLATE_SIZE", "IMAGE_WIDTH", "IMAGE_HEIGHT", "MINUTIA_DTYPE", "SINGULAR_POINT_DTYPE",
     "ZentrovaError", "ExtractionRejected", "Template", "Match", "extract", "match", "enrol",
-    "sorted_index", "scramble", "des_encode0", "des_encode1", "des_decode", "library_version",
+    "sorted_index", "identify", "Identification", "scramble", "des_encode0", "des_encode1", "des_decode", "library_version",
 ]

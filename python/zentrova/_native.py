@@ -18,6 +18,10 @@ _u8p = ctypes.POINTER(ctypes.c_uint8)
 _i32 = ctypes.c_int32
 _i32p = ctypes.POINTER(ctypes.c_int32)
 
+# FindDuplicates' callback: (user, first, second, score, done, total) -> 0 to go on.
+DUPLICATE_CALLBACK = ctypes.CFUNCTYPE(_i32, ctypes.c_void_p, _i32, _i32, _i32, ctypes.c_int64,
+                                      ctypes.c_int64)
+
 # name: (restype, argtypes). Every export of the library is listed here, the
 # optional ones (added by later versions) in _OPTIONAL.
 _SIGNATURES = {
@@ -41,6 +45,7 @@ _OPTIONAL = {
     "ExportMinutiaRecord": (_i32, [_u8p, _i32, _u8p, _i32, _i32p]),
     "ImportMinutiaRecord": (_i32, [_u8p, _i32, _i32, _u8p]),
     "IdentifyFinger": (_i32, [_u8p, _u8p, _i32, _i32, _i32, _i32p, _i32p]),
+    "FindDuplicates": (_i32, [_u8p, _i32, _i32, _i32, DUPLICATE_CALLBACK, ctypes.c_void_p]),
 }
 
 _PACKAGE_DIR = os.path.dirname(os.path.abspath(__file__))

@@ -75,6 +75,8 @@ int main(int argc, char** argv) {
   zentrova_cli::RegisterDedupCommand(app);
   zentrova_cli::RegisterEnrolCommand(app);
   zentrova_cli::RegisterShowCommand(app);
+  zentrova_cli::RegisterExportCommand(app);
+  zentrova_cli::RegisterImportCommand(app);
   zentrova_cli::RegisterCaptureCommand(app);
   zentrova_cli::RegisterEvaluateCommand(app);
   zentrova_cli::RegisterDemoCommand(app);

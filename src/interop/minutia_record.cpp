@@ -1,0 +1,466 @@
+#include "interop/minutia_record.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+
+#include "extract/minutiae/sort_minutiae_by_centre.h"
+#include "extract/minutiae/template_fields.h"
+#include "image/row_image.h"
+#include "interop/minutia_mapping.h"
+#include "interop/record_bytes.h"
+#include "template/feature_template.h"
+#include "zentrova/interop.h"
+
+namespace zentrova {
+namespace {
+
+constexpr char kMagic[8] = {'F', 'M', 'R', '\0', ' ', '2', '0', '\0'};
+constexpr int kResolution = 197;           // pixels per centimetre: 500 dpi
+constexpr int kAnsiProductOwner = 0x0103;  // CBEFF owner "vendor unknown"
+constexpr int kCoreDeltaArea = 0x0002;
+// Vendor-defined area (first byte non-zero) with the template fields that the
+// standards have no place for; version 1 of its layout.
+constexpr int kTemplateFieldsArea = 0x5A01;
+constexpr int kTemplateFieldsVersion = 1;
+constexpr int kTypeOther = 0;
+constexpr int kTypeEnding = 1;
+constexpr int kTypeBifurcation = 2;
+constexpr int kAngleFlag = 1;  // the two-bit "angle present" information type
+constexpr int kMaxRecordMinutiae = 255;
+
+bool Iso(MinutiaStandard standard) {
+  return standard == MinutiaStandard::kIso19794_2;
+}
+
+int AngleUnits(MinutiaStandard standard, int degrees) {
+  return Iso(standard) ? DegreesToIsoUnits(degrees) : DegreesToAnsiUnits(degrees);
+}
+
+int AngleDegrees(MinutiaStandard standard, int units) {
+  return Iso(standard) ? IsoUnitsToDegrees(units) : AnsiUnitsToDegrees(units);
+}
+
+bool InImage(int x, int y) {
+  return x >= 0 && x < kImageWidth && y >= 0 && y < kImageHeight;
+}
+
+int MinutiaQuality(const uint8_t* minutia) {
+  return QualityFromDeviation(minutia[kMinutiaDeviation]);
+}
+
+// The core and delta area's data: cores are the points with a direction.
+void WriteCoreDeltaData(const uint8_t* plain, MinutiaStandard standard, RecordWriter& w) {
+  const int points = SingularPointCount(plain);
+  int cores = 0;
+  for (int i = 0; i < points; ++i) cores += SingularPointAt(plain, i).direction >= 0;
+  const int deltas = points - cores;
+
+  if (Iso(standard)) {
+    w.Put8(cores);
+  } else {
+    w.Put8((cores > 0 ? kAngleFlag << 6 : 0) | cores);
+  }
+  for (int i = 0; i < points; ++i) {
+    const TemplatePoint p = SingularPointAt(plain, i);
+    if (p.direction < 0) continue;
+    w.Put16((Iso(standard) ? kAngleFlag << 14 : 0) | p.x);
+    w.Put16(p.y);
+    w.Put8(AngleUnits(standard, p.direction % 360));
+  }
+  w.Put8(deltas);  // both standards: no angles, information type 0
+  for (int i = 0; i < points; ++i) {
+    const TemplatePoint p = SingularPointAt(plain, i);
+    if (p.direction >= 0) continue;
+    w.Put16(p.x);
+    w.Put16(p.y);
+  }
+}
+
+// The template fields area's data: pattern class, central ridge density,
+// ridge spacing and, per minutia in record order, the exact orientation
+// deviation and the anisotropy.
+void WriteTemplateFieldsData(const uint8_t* plain, RecordWriter& w) {
+  w.Put8(kTemplateFieldsVersion);
+  w.Put8(ReadInt16(plain, kPatternClassOffset));
+  w.Put16(ReadInt16(plain, kRidgeDensityOffset));
+  w.Put16(ReadInt16(plain, kRidgeSpacingOffset));
+  const int count = MinutiaCount(plain);
+  w.Put8(count);
+  for (int i = 0; i < count; ++i) {
+    const uint8_t* m = plain + MinutiaOffset(i);
+    w.Put8(m[kMinutiaDeviation]);
+    w.Put8(m[kMinutiaKindByte] & 0x3F);
+  }
+}
+
+// Writes one extended data area: its type, its length (ANSI counts the four
+// header bytes, ISO does not) and the data.
+template <class WriteData>
+void WriteArea(RecordWriter& w, MinutiaStandard standard, int type, WriteData write_data) {
+  w.Put16(type);
+  const int length_at = w.size();
+  w.Put16(0);
+  const int data_at = w.size();
+  write_data(w);
+  const int data_length = w.size() - data_at;
+  w.Patch16(length_at, Iso(standard) ? data_length : data_length + 4);
+}
+
+// A minutia read from a record, before the choice of at most 57.
+struct Candidate {
+  int x = 0;
+  int y = 0;
+  int kind = kKindEnding;
+  int direction = 0;
+  int quality = 0;
+  int index = 0;
+  int deviation = 0;
+  int anisotropy = 0;
+  int64_t distance = 0;  // squared, from the centre
+};
+
+// The global values a record carries only in this library's own area.
+struct GlobalFields {
+  int pattern_class = 0;
+  int ridge_density = 0;
+  int ridge_spacing = 0;
+};
+
+struct RecordPoint {
+  int x = 0;
+  int y = 0;
+  int direction = -1;
+  bool core = false;
+};
+
+struct CoreDelta {
+  std::array<RecordPoint, 2> kept{};
+  int count = 0;
+};
+
+struct ImageSize {
+  int width = 0;
+  int height = 0;
+};
+
+// Reads one kind of point (cores or deltas) of a core and delta area. In an
+// ISO record the count fills a byte and each point flags its angles in the
+// top bits of its x; in an ANSI record one information byte holds the flag
+// and the count.
+int ReadSingularPoints(RecordReader& in, MinutiaStandard standard, bool core, ImageSize image,
+                       CoreDelta& out) {
+  int head = 0;
+  if (!in.Get8(head)) return ZENTROVA_RECORD_TRUNCATED;
+  const int count = Iso(standard) ? head : head & 0x0F;
+  const int shared_type = head >> 6;
+  if (count > 15 || (!Iso(standard) && shared_type > kAngleFlag)) return ZENTROVA_RECORD_BAD_FIELD;
+  const int angles = core ? 1 : 3;
+  for (int i = 0; i < count; ++i) {
+    int x = 0;
+    int y = 0;
+    if (!in.Get16(x) || !in.Get16(y)) return ZENTROVA_RECORD_TRUNCATED;
+    const int type = Iso(standard) ? x >> 14 : shared_type;
+    if (type > kAngleFlag) return ZENTROVA_RECORD_BAD_FIELD;
+    x &= 0x3FFF;
+    y &= 0x3FFF;
+    if (x >= image.width || y >= image.height) return ZENTROVA_RECORD_BAD_FIELD;
+    int direction = -1;
+    for (int a = 0; type == kAngleFlag && a < angles; ++a) {
+      int units = 0;
+      if (!in.Get8(units)) return ZENTROVA_RECORD_TRUNCATED;
+      if (!Iso(standard) && units >= 180) return ZENTROVA_RECORD_BAD_FIELD;
+      if (core) direction = AngleDegrees(standard, units);
+    }
+    if (out.count < 2 && InImage(x, y)) out.kept[out.count++] = {x, y, direction, core};
+  }
+  return ZENTROVA_OK;
+}
+
+// Reads this library's own area into the record's minutiae (by record
+// index) and the global fields. An area of a later layout version is skipped.
+int ReadTemplateFields(RecordReader& area, std::array<Candidate, kMaxRecordMinutiae>& candidates,
+                       int kept, int record_count, GlobalFields& fields) {
+  int version = 0;
+  if (!area.Get8(version)) return ZENTROVA_RECORD_TRUNCATED;
+  if (version != kTemplateFieldsVersion) return ZENTROVA_OK;
+  GlobalFields read;
+  int count = 0;
+  if (!area.Get8(read.pattern_class) || !area.Get16(read.ridge_density) ||
+      !area.Get16(read.ridge_spacing) || !area.Get8(count))
+    return ZENTROVA_RECORD_TRUNCATED;
+  if (read.pattern_class > 4 || read.ridge_density > 255 || read.ridge_spacing > 0x7FFF ||
+      count != record_count)
+    return ZENTROVA_RECORD_BAD_FIELD;
+  std::array<int, kMaxRecordMinutiae> deviation{};
+  std::array<int, kMaxRecordMinutiae> anisotropy{};
+  for (int i = 0; i < count; ++i) {
+    if (!area.Get8(deviation[i]) || !area.Get8(anisotropy[i])) return ZENTROVA_RECORD_TRUNCATED;
+    if (anisotropy[i] > 0x3F) return ZENTROVA_RECORD_BAD_FIELD;
+  }
+  if (area.remaining() != 0) return ZENTROVA_RECORD_BAD_LENGTH;
+  for (int i = 0; i < kept; ++i) {
+    candidates[i].deviation = deviation[candidates[i].index];
+    candidates[i].anisotropy = anisotropy[candidates[i].index];
+  }
+  fields = read;
+  return ZENTROVA_OK;
+}
+
+int ReadExtendedData(RecordReader& in, MinutiaStandard standard, ImageSize image, CoreDelta& points,
+                     std::array<Candidate, kMaxRecordMinutiae>& candidates, int kept,
+                     int record_count, GlobalFields& fields) {
+  int block_length = 0;
+  RecordReader block(nullptr, 0);
+  if (!in.Get16(block_length) || !in.Split(block_length, block)) return ZENTROVA_RECORD_TRUNCATED;
+  while (block.remaining() > 0) {
+    int type = 0;
+    int area_length = 0;
+    if (!block.Get16(type) || !block.Get16(area_length)) return ZENTROVA_RECORD_TRUNCATED;
+    // An ANSI area's length counts its own four header bytes, an ISO one's does not.
+    const int data_length = Iso(standard) ? area_length : area_length - 4;
+    if (data_length < 0) return ZENTROVA_RECORD_BAD_LENGTH;
+    RecordReader area(nullptr, 0);
+    if (!block.Split(data_length, area)) return ZENTROVA_RECORD_TRUNCATED;
+    if (type == kTemplateFieldsArea) {
+      const int result = ReadTemplateFields(area, candidates, kept, record_count, fields);
+      if (result != ZENTROVA_OK) return result;
+      continue;
+    }
+    if (type != kCoreDeltaArea) continue;  // ridge counts, zonal quality, others' vendor data
+    points = {};
+    for (bool core : {true, false}) {
+      const int result = ReadSingularPoints(area, standard, core, image, points);
+      if (result != ZENTROVA_OK) return result;
+    }
+    if (area.remaining() != 0) return ZENTROVA_RECORD_BAD_LENGTH;
+  }
+  return ZENTROVA_OK;
+}
+
+// Keeps at most 57: highest quality, then nearest the centre, then record
+// order; those kept stay in record order.
+int ChooseMinutiae(std::array<Candidate, kMaxRecordMinutiae>& candidates, int count,
+                   const CoreDelta& points) {
+  if (count <= kMaxMinutiae) return count;
+  int64_t sum_x = 0;
+  int64_t sum_y = 0;
+  int n = 0;
+  for (int i = 0; i < points.count; ++i) {
+    if (points.kept[i].direction < 0) continue;
+    sum_x += points.kept[i].x;
+    sum_y += points.kept[i].y;
+    ++n;
+  }
+  if (n == 0) {
+    for (int i = 0; i < count; ++i) {
+      sum_x += candidates[i].x;
+      sum_y += candidates[i].y;
+    }
+    n = count;
+  }
+  const int64_t cx = sum_x / n;
+  const int64_t cy = sum_y / n;
+  for (int i = 0; i < count; ++i) {
+    const int64_t dx = candidates[i].x - cx;
+    const int64_t dy = candidates[i].y - cy;
+    candidates[i].distance = dx * dx + dy * dy;
+  }
+  const auto begin = candidates.begin();
+  std::sort(begin, begin + count, [](const Candidate& a, const Candidate& b) {
+    if (a.quality != b.quality) return a.quality > b.quality;
+    if (a.distance != b.distance) return a.distance < b.distance;
+    return a.index < b.index;
+  });
+  std::sort(begin, begin + kMaxMinutiae,
+            [](const Candidate& a, const Candidate& b) { return a.index < b.index; });
+  return kMaxMinutiae;
+}
+
+void FillTemplate(const std::array<Candidate, kMaxRecordMinutiae>& candidates, int count,
+                  const CoreDelta& points, const GlobalFields& fields, uint8_t* plain) {
+  std::memset(plain, 0, kTemplateSize);
+  WriteInt16(plain, kPatternClassOffset, fields.pattern_class);
+  WriteInt16(plain, kRidgeDensityOffset, fields.ridge_density);
+  WriteInt16(plain, kRidgeSpacingOffset, fields.ridge_spacing);
+  // Cores first, then deltas, as the extraction orders its points.
+  int written = 0;
+  for (bool core : {true, false}) {
+    for (int i = 0; i < points.count; ++i) {
+      const RecordPoint& p = points.kept[i];
+      if (p.core != core) continue;
+      uint8_t* slot = plain + SingularPointOffset(written++);
+      WriteInt16(slot, kPointX, p.x);
+      WriteInt16(slot, kPointY, p.y);
+      WriteInt16(slot, kPointDirection, p.direction);
+    }
+  }
+  WriteInt16(plain, kSingularCountOffset, written);
+  WriteInt16(plain, kMinutiaCountOffset, count);
+  for (int i = 0; i < count; ++i) {
+    const Candidate& c = candidates[i];
+    WriteMinutia(plain + MinutiaOffset(i), c.x, c.y, static_cast<uint8_t>(c.deviation),
+                 static_cast<uint8_t>(c.kind << 6 | c.anisotropy), c.direction);
+  }
+  SortMinutiaeByCentre(plain);
+}
+
+}  // namespace
+
+bool PositionsInImage(const uint8_t* plain) {
+  for (int i = 0; i < SingularPointCount(plain); ++i) {
+    const TemplatePoint p = SingularPointAt(plain, i);
+    if (!InImage(p.x, p.y)) return false;
+  }
+  for (int i = 0; i < MinutiaCount(plain); ++i) {
+    const uint8_t* m = plain + MinutiaOffset(i);
+    if (!InImage(ReadInt16(m, kMinutiaX), ReadInt16(m, kMinutiaY))) return false;
+  }
+  return true;
+}
+
+int WriteMinutiaRecord(const uint8_t* plain, MinutiaStandard standard, uint8_t* out) {
+  RecordWriter w(out, kMaxExportSize);
+  for (char c : kMagic) w.Put8(c);
+  const int length_at = w.size();
+  if (Iso(standard)) {
+    w.Put32(0);
+  } else {
+    w.Put16(0);
+    w.Put16(kAnsiProductOwner);
+    w.Put16(0);  // product type
+  }
+  w.Put16(0);  // capture equipment: no certification, device not reported
+  w.Put16(kImageWidth);
+  w.Put16(kImageHeight);
+  w.Put16(kResolution);
+  w.Put16(kResolution);
+  w.Put8(1);  // finger views
+  w.Put8(0);  // reserved
+
+  const int count = MinutiaCount(plain);
+  int quality_sum = 0;
+  for (int i = 0; i < count; ++i) quality_sum += MinutiaQuality(plain + MinutiaOffset(i));
+  w.Put8(0);  // finger position unknown
+  w.Put8(0);  // view 0, live-scan plain impression
+  w.Put8(count > 0 ? quality_sum / count : 0);
+  w.Put8(count);
+  for (int i = 0; i < count; ++i) {
+    const uint8_t* m = plain + MinutiaOffset(i);
+    const int kind = m[kMinutiaKindByte] >> 6;
+    const int type = kind == kKindBifurcation ? kTypeBifurcation : kTypeEnding;
+    w.Put16(type << 14 | ReadInt16(m, kMinutiaX));
+    w.Put16(ReadInt16(m, kMinutiaY));
+    w.Put8(AngleUnits(standard, StandardDegrees(ReadInt16(m, kMinutiaDirection))));
+    w.Put8(MinutiaQuality(m));
+  }
+
+  const int block_at = w.size();
+  w.Put16(0);
+  if (SingularPointCount(plain) > 0) {
+    WriteArea(w, standard, kCoreDeltaArea,
+              [&](RecordWriter& data) { WriteCoreDeltaData(plain, standard, data); });
+  }
+  WriteArea(w, standard, kTemplateFieldsArea,
+            [&](RecordWriter& data) { WriteTemplateFieldsData(plain, data); });
+  w.Patch16(block_at, w.size() - block_at - 2);
+  if (Iso(standard)) {
+    w.Patch32(length_at, static_cast<uint32_t>(w.size()));
+  } else {
+    w.Patch16(length_at, w.size());
+  }
+  return w.size();
+}
+
+int WriteXytText(const uint8_t* plain, uint8_t* out) {
+  RecordWriter w(out, kMaxExportSize);
+  for (int i = 0; i < MinutiaCount(plain); ++i) {
+    const uint8_t* m = plain + MinutiaOffset(i);
+    const int fields[4] = {ReadInt16(m, kMinutiaX), kImageHeight - ReadInt16(m, kMinutiaY),
+                           ReadInt16(m, kMinutiaDirection), MinutiaQuality(m)};
+    for (int f = 0; f < 4; ++f) {
+      char digits[8];
+      const auto end = std::to_chars(digits, digits + sizeof digits, fields[f]).ptr;
+      for (const char* c = digits; c != end; ++c) w.Put8(*c);
+      w.Put8(f < 3 ? ' ' : '\n');
+    }
+  }
+  return w.size();
+}
+
+int ReadMinutiaRecord(const uint8_t* record, int length, MinutiaStandard standard, uint8_t* plain) {
+  if (length < static_cast<int>(sizeof kMagic) || std::memcmp(record, kMagic, sizeof kMagic) != 0)
+    return ZENTROVA_RECORD_BAD_MAGIC;
+  RecordReader in(record, length);
+  in.Skip(sizeof kMagic);
+  uint32_t declared = 0;
+  if (Iso(standard)) {
+    if (!in.Get32(declared)) return ZENTROVA_RECORD_TRUNCATED;
+  } else {
+    int short_length = 0;
+    if (!in.Get16(short_length)) return ZENTROVA_RECORD_TRUNCATED;
+    declared = static_cast<uint32_t>(short_length);
+    // A zero 2-byte length announces the 4-byte form of longer records.
+    if (short_length == 0 && !in.Get32(declared)) return ZENTROVA_RECORD_TRUNCATED;
+  }
+  if (declared != static_cast<uint32_t>(length)) return ZENTROVA_RECORD_BAD_LENGTH;
+
+  int equipment = 0;
+  ImageSize image;
+  int x_resolution = 0;
+  int y_resolution = 0;
+  int views = 0;
+  int reserved = 0;
+  if ((!Iso(standard) && !in.Skip(4)) || !in.Get16(equipment) || !in.Get16(image.width) ||
+      !in.Get16(image.height) || !in.Get16(x_resolution) || !in.Get16(y_resolution) ||
+      !in.Get8(views) || !in.Get8(reserved))
+    return ZENTROVA_RECORD_TRUNCATED;
+  if (views != 1) return ZENTROVA_RECORD_FINGER_VIEWS;
+  if (x_resolution != kResolution || y_resolution != kResolution) return ZENTROVA_RECORD_RESOLUTION;
+
+  int position = 0;
+  int view = 0;
+  int finger_quality = 0;
+  int count = 0;
+  if (!in.Get8(position) || !in.Get8(view) || !in.Get8(finger_quality) || !in.Get8(count))
+    return ZENTROVA_RECORD_TRUNCATED;
+  std::array<Candidate, kMaxRecordMinutiae> candidates{};
+  int kept = 0;
+  for (int i = 0; i < count; ++i) {
+    int x = 0;
+    int y = 0;
+    int angle = 0;
+    int quality = 0;
+    if (!in.Get16(x) || !in.Get16(y) || !in.Get8(angle) || !in.Get8(quality))
+      return ZENTROVA_RECORD_TRUNCATED;
+    const int type = x >> 14;
+    x &= 0x3FFF;
+    y &= 0x3FFF;
+    if (type != kTypeOther && type != kTypeEnding && type != kTypeBifurcation)
+      return ZENTROVA_RECORD_BAD_FIELD;
+    if (x >= image.width || y >= image.height || quality > 100 || (!Iso(standard) && angle >= 180))
+      return ZENTROVA_RECORD_BAD_FIELD;
+    if (!InImage(x, y)) continue;
+    Candidate& c = candidates[kept++];
+    c.x = x;
+    c.y = y;
+    c.kind = type == kTypeBifurcation ? kKindBifurcation : kKindEnding;
+    c.direction = TemplateDirection(AngleDegrees(standard, angle));
+    c.quality = quality;
+    c.index = i;
+    c.deviation = DeviationFromQuality(quality);
+  }
+  CoreDelta points;
+  GlobalFields fields;
+  const int extended =
+      ReadExtendedData(in, standard, image, points, candidates, kept, count, fields);
+  if (extended != ZENTROVA_OK) return extended;
+  if (in.remaining() != 0) return ZENTROVA_RECORD_BAD_LENGTH;
+
+  kept = ChooseMinutiae(candidates, kept, points);
+  FillTemplate(candidates, kept, points, fields, plain);
+  return ZENTROVA_OK;
+}
+
+}  // namespace zentrova
