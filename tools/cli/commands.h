@@ -21,6 +21,7 @@ void RegisterEnrolCommand(CLI::App& app);
 void RegisterEvaluateCommand(CLI::App& app);
 void RegisterExportCommand(CLI::App& app);
 void RegisterExtractCommand(CLI::App& app);
+void RegisterGalleryCommand(CLI::App& app);
 void RegisterIdentifyCommand(CLI::App& app);
 void RegisterImportCommand(CLI::App& app);
 void RegisterMatchCommand(CLI::App& app);

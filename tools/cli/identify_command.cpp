@@ -4,11 +4,18 @@
 // order (the answer of a sequential search) and the K best scores.
 // Exit status 0 when a template matches, 1 when none does, 2 on bad input
 // (unreadable gallery files are reported and left out).
+// With --scheduler tcp://HOST:PORT the gallery is one gallery directory of
+// shards (see `gallery add`) searched on that Dask cluster; corrupt shards
+// are named and left out (exit status 2).
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
+#include <unistd.h>
+
 #include "commands.h"
+#include "distributed_search.h"
 #include "gallery_search.h"
 #include "template_files.h"
 #include "tool_error.h"
@@ -18,6 +25,7 @@ namespace zentrova_cli {
 
 namespace {
 
+namespace fs = std::filesystem;
 using namespace zentrova_tools;
 
 struct IdentifyArguments {
@@ -27,9 +35,50 @@ struct IdentifyArguments {
   size_t top = 5;
   FrameArguments frame;
   bool json = false;
+  std::string scheduler;
 };
 
+// The search on a Dask cluster, by the Python package; the probe goes to it
+// as a template file.
+void RunIdentifyOnCluster(const IdentifyArguments& args) {
+  if (args.gallery.size() != 1 || !fs::is_directory(args.gallery[0]))
+    throw ToolError("--scheduler", "the gallery must be one gallery directory of shards");
+  std::string probe_file = args.probe;
+  std::string temporary;
+  if (!IsTemplateFile(args.probe)) {
+    const Template probe = TemplateFromFile(args.probe, args.frame.Options());
+    temporary = (fs::temp_directory_path() / "zentrova-probe-XXXXXX").string();
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0 || write(fd, probe.data(), probe.size()) != ssize_t(probe.size()))
+      throw ToolError(temporary, "cannot write the probe's template");
+    close(fd);
+    probe_file = temporary;
+  }
+  std::vector<std::string> words = {"identify",
+                                    "--scheduler",
+                                    args.scheduler,
+                                    "--level",
+                                    std::to_string(args.level),
+                                    "--best",
+                                    std::to_string(args.top),
+                                    "--label",
+                                    args.probe};
+  if (args.json) words.push_back("--json");
+  words.push_back(args.gallery[0]);
+  words.push_back(probe_file);
+  int status = kExitFailure;
+  try {
+    status = RunDistributedModule(words);
+  } catch (...) {
+    if (!temporary.empty()) fs::remove(temporary);
+    throw;
+  }
+  if (!temporary.empty()) fs::remove(temporary);
+  SetExitStatus(status);
+}
+
 void RunIdentify(const IdentifyArguments& args) {
+  if (!args.scheduler.empty()) return RunIdentifyOnCluster(args);
   const Template probe = TemplateFromFile(args.probe, args.frame.Options());
   std::vector<std::string> names;
   bool skipped = false;
@@ -83,6 +132,9 @@ void RegisterIdentifyCommand(CLI::App& app) {
       ->capture_default_str();
   AddFrameOptions(command, args->frame);
   AddJsonFlag(command, args->json);
+  command->add_option("--scheduler", args->scheduler,
+                      "search on the Dask cluster of this scheduler (tcp://HOST:PORT); the "
+                      "gallery is then one gallery directory");
   command->callback([args] { RunIdentify(*args); });
 }
 

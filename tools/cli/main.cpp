@@ -73,6 +73,7 @@ int main(int argc, char** argv) {
   zentrova_cli::RegisterExtractCommand(app);
   zentrova_cli::RegisterMatchCommand(app);
   zentrova_cli::RegisterIdentifyCommand(app);
+  zentrova_cli::RegisterGalleryCommand(app);
   zentrova_cli::RegisterDedupCommand(app);
   zentrova_cli::RegisterEnrolCommand(app);
   zentrova_cli::RegisterShowCommand(app);

@@ -1,0 +1,188 @@
+// Gallery shards on disk as the command-line program writes and reads them.
+#include "gallery_shard.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "sample_template_fixtures.h"
+#include "zentrova/zentrova.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zentrova_tools::AddToGallery;
+using zentrova_tools::OpenGallery;
+using zentrova_tools::ShardError;
+using zentrova_tools::VerifyGallery;
+
+class GalleryShard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("zentrova-gallery-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    for (const auto& sample : zentrova_test::kSampleTemplates) {
+      templates_.insert(templates_.end(), sample.scrambled.begin(), sample.scrambled.end());
+      ids_.push_back(sample.name);
+    }
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  static std::vector<uint8_t> Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  static void Write(const fs::path& p, const std::vector<uint8_t>& bytes) {
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+
+  fs::path dir_;
+  std::vector<uint8_t> templates_;
+  std::vector<std::string> ids_;
+};
+
+void PutLe(std::vector<uint8_t>& out, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(v >> (8 * i)));
+}
+
+TEST_F(GalleryShard, RoundTripInShardsOfTheGivenSize) {
+  AddToGallery(dir_, templates_, ids_, 4);
+  const auto contents = OpenGallery(dir_);
+  ASSERT_EQ(contents.shards.size(), 3u);
+  EXPECT_TRUE(contents.faults.empty());
+  EXPECT_EQ(contents.Count(), ids_.size());
+  std::vector<uint8_t> back;
+  std::vector<std::string> names;
+  for (const auto& shard : contents.shards) {
+    const auto t = zentrova_tools::LoadShardTemplates(shard);
+    back.insert(back.end(), t.begin(), t.end());
+    for (const auto& e : shard.entries) names.push_back(e.identifier);
+  }
+  EXPECT_EQ(back, templates_);
+  EXPECT_EQ(names, ids_);
+  EXPECT_EQ(contents.shards[2].name, "shard-000002");
+  EXPECT_TRUE(VerifyGallery(dir_).empty());
+}
+
+TEST_F(GalleryShard, FilesFollowTheDocumentedLayout) {
+  const std::vector<uint8_t> one(templates_.begin(), templates_.begin() + 480);
+  AddToGallery(dir_, one, {"ab"});
+  std::vector<uint8_t> clear = one;
+  Encoder(clear.data(), 480);
+  std::vector<uint8_t> entries(clear.begin() + 2, clear.begin() + 6);  // key, category
+  PutLe(entries, 2, 2);
+  entries.push_back('a');
+  entries.push_back('b');
+  for (const char* kind : {"ZNTVGTPL", "ZNTVGIDX"}) {
+    std::vector<uint8_t> expected(kind, kind + 8);
+    PutLe(expected, 1, 2);
+    PutLe(expected, 480, 2);
+    PutLe(expected, 1, 4);
+    PutLe(expected, uint32_t(crc32(0, one.data(), 480)), 4);
+    PutLe(expected, uint32_t(crc32(0, entries.data(), uInt(entries.size()))), 4);
+    PutLe(expected, uint32_t(entries.size()), 4);
+    PutLe(expected, uint32_t(crc32(0, expected.data(), 28)), 4);
+    const bool sidecar = kind[7] == 'X';
+    const auto& body = sidecar ? entries : one;
+    expected.insert(expected.end(), body.begin(), body.end());
+    EXPECT_EQ(Read(dir_ / (sidecar ? "shard-000000.zgi" : "shard-000000.zgt")), expected) << kind;
+  }
+}
+
+TEST_F(GalleryShard, RefusalsWriteNothing) {
+  AddToGallery(dir_, std::vector<uint8_t>(templates_.begin(), templates_.begin() + 480), {"first"});
+  std::vector<uint8_t> badKey(templates_.begin(), templates_.begin() + 960);
+  Encoder(badKey.data() + 480, 480);
+  badKey[480 + 2] = 0x00;  // key 256
+  badKey[480 + 3] = 0x01;
+  Encoder(badKey.data() + 480, 480);
+  const std::vector<uint8_t> two(templates_.begin(), templates_.begin() + 960);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> templates;
+    std::vector<std::string> ids;
+  } cases[] = {
+      {"outside 0..255", badKey, {"x", "y"}},          {"repeat", two, {"x", "x"}},
+      {"already in the gallery", two, {"x", "first"}}, {"empty identifier", two, {"x", ""}},
+      {"not UTF-8", two, {"x", "\xC0\xAF"}},           {"identifiers", two, {"x"}},
+  };
+  for (const Case& c : cases) {
+    try {
+      AddToGallery(dir_, c.templates, c.ids);
+      ADD_FAILURE() << c.what << ": accepted";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_NE(std::string(e.what()).find(c.what), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2) << c.what;
+  }
+}
+
+TEST_F(GalleryShard, DamageIsNamedAndTheOtherShardsStillRead) {
+  struct Case {
+    const char* file;
+    size_t offset;
+    bool truncate;
+    const char* reason;
+  } cases[] = {
+      {"shard-000001.zgt", 32 + 700, false, "templates checksum mismatch"},
+      {"shard-000001.zgt", 32 + 480, true, "templates file has"},
+      {"shard-000001.zgt", 14, false, "header checksum mismatch"},
+      {"shard-000001.zgi", 32 + 3, false, "sidecar checksum mismatch"},
+      {"shard-000001.zgi", 0, false, "not a gallery shard file"},
+      {"shard-000001.zgi", 20, true, "shorter than its header"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir_);
+    AddToGallery(dir_, templates_, ids_, 3);
+    std::vector<uint8_t> bytes = Read(dir_ / c.file);
+    if (c.truncate)
+      bytes.resize(c.offset);
+    else
+      bytes[c.offset] ^= 0x20;
+    Write(dir_ / c.file, bytes);
+    const auto faults = VerifyGallery(dir_);
+    ASSERT_EQ(faults.size(), 1u) << c.reason;
+    EXPECT_EQ(faults[0].shard, "shard-000001");
+    EXPECT_NE(faults[0].reason.find(c.reason), std::string::npos) << faults[0].reason;
+    const auto contents = OpenGallery(dir_);
+    EXPECT_EQ(zentrova_tools::LoadShardTemplates(contents.shards.back()),
+              std::vector<uint8_t>(templates_.end() - 3 * 480, templates_.end()));
+  }
+}
+
+TEST_F(GalleryShard, FilesOfDifferentShardsDoNotPair) {
+  AddToGallery(dir_, templates_, ids_, 3);
+  fs::rename(dir_ / "shard-000000.zgt", dir_ / "shard-000001.zgt");
+  const auto contents = OpenGallery(dir_);
+  try {
+    zentrova_tools::LoadShardTemplates(contents.shards[1]);
+    ADD_FAILURE() << "templates of another shard accepted";
+  } catch (const ShardError& e) {
+    EXPECT_EQ(e.shard(), "shard-000001");
+    EXPECT_EQ(e.reason(), "templates file and sidecar belong to different shards");
+  }
+}
+
+TEST_F(GalleryShard, LeftoversOfAnInterruptedWriteAreIgnoredAndReported) {
+  AddToGallery(dir_, templates_, ids_, 5);
+  fs::remove(dir_ / "shard-000001.zgi");
+  Write(dir_ / "shard-000002.zgt.tmp", {1, 2, 3});
+  const auto contents = OpenGallery(dir_);
+  EXPECT_EQ(contents.Count(), 5u);
+  EXPECT_TRUE(contents.faults.empty());
+  const auto faults = VerifyGallery(dir_);
+  ASSERT_EQ(faults.size(), 2u);
+  EXPECT_EQ(faults[0].shard, "shard-000001");
+  EXPECT_EQ(faults[1].shard, "shard-000002.zgt.tmp");
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+#include "distributed_search.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "tool_error.h"
+
+namespace zentrova_tools {
+
+int RunDistributedModule(const std::vector<std::string>& arguments) {
+  const char* chosen = std::getenv("ZENTROVA_PYTHON");
+  const std::string python = chosen != nullptr && *chosen != '\0' ? chosen : "/usr/bin/python3";
+  std::vector<std::string> words = {python, "-m", "zentrova.distributed"};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  std::fflush(stdout);
+  const pid_t child = fork();
+  if (child < 0) throw ToolError(python, std::string("cannot start: ") + std::strerror(errno));
+  if (child == 0) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(ZENTROVA_PYTHON_DIR, ec)) {
+      const char* path = std::getenv("PYTHONPATH");
+      const std::string joined = std::string(ZENTROVA_PYTHON_DIR) +
+                                 (path != nullptr && *path != '\0' ? std::string(":") + path : "");
+      setenv("PYTHONPATH", joined.c_str(), 1);
+    }
+    if (std::filesystem::exists(ZENTROVA_BUILD_LIBRARY, ec))
+      setenv("ZENTROVA_LIBRARY", ZENTROVA_BUILD_LIBRARY, 0);
+    execv(argv[0], argv.data());
+    std::fprintf(stderr, "zentrova-cli: %s: cannot start: %s\n", argv[0], std::strerror(errno));
+    _exit(kExitBadInput);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0)
+    if (errno != EINTR) throw ToolError(python, std::string("lost: ") + std::strerror(errno));
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  throw ToolError(python, "ended by signal " + std::to_string(WTERMSIG(status)), kExitFailure);
+}
+
+}  // namespace zentrova_tools

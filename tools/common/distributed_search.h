@@ -1,0 +1,18 @@
+// The distributed search from the command line: runs the Python package's
+// `python3 -m zentrova.distributed`, which talks to the Dask scheduler.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zentrova_tools {
+
+// Runs `PYTHON -m zentrova.distributed ARGUMENTS...` and returns its exit
+// status. PYTHON is $ZENTROVA_PYTHON or /usr/bin/python3 (Debian's, which
+// has Dask). The source tree's python/ folder is put first on PYTHONPATH
+// and this build's library in ZENTROVA_LIBRARY, unless already set, so the
+// build tree works without an installation. Throws ToolError when Python
+// cannot be started.
+int RunDistributedModule(const std::vector<std::string>& arguments);
+
+}  // namespace zentrova_tools
