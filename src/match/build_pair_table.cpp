@@ -19,20 +19,28 @@ struct LengthBuckets {
 };
 
 void CollectPairs(const MatchTemplate& feature, int bound, LengthBuckets& buckets) {
+  // Squared lengths in [35^2, bound^2) have their root in [35, bound), so
+  // only the table's longest length is left to test after the root. The
+  // coordinates are read into locals: the byte-sized bucket stores could
+  // otherwise alias them and force a reload for every pair.
   const int64_t bound2 = int64_t{bound} * bound;
-  for (int i = 0; i < feature.minutiaCount; ++i) {
-    for (int j = i + 1; j < feature.minutiaCount; ++j) {
-      const int64_t dx = int64_t{feature.minutiae[i].x} - feature.minutiae[j].x;
-      const int64_t dy = int64_t{feature.minutiae[i].y} - feature.minutiae[j].y;
+  const int n = feature.minutiaCount;
+  for (int i = 0; i < n; ++i) {
+    const int64_t xi = feature.minutiae[i].x;
+    const int64_t yi = feature.minutiae[i].y;
+    for (int j = i + 1; j < n; ++j) {
+      const int64_t dx = xi - feature.minutiae[j].x;
+      const int64_t dy = yi - feature.minutiae[j].y;
       const int64_t q = dx * dx + dy * dy;
       if (q < kMinLength * kMinLength || q >= bound2) continue;
       const int d = TableIntSqrt(q);
-      if (d < kMinLength || d >= bound || d > kMaxLength) continue;
+      if (d > kMaxLength) continue;
       const int b = d - kMinLength;
-      if (buckets.count[b] >= kPairsPerLength) continue;
-      buckets.pairs[b][2 * buckets.count[b]] = static_cast<uint8_t>(i);
-      buckets.pairs[b][2 * buckets.count[b] + 1] = static_cast<uint8_t>(j);
-      ++buckets.count[b];
+      const int listed = buckets.count[b];
+      if (listed >= kPairsPerLength) continue;
+      buckets.pairs[b][2 * listed] = static_cast<uint8_t>(i);
+      buckets.pairs[b][2 * listed + 1] = static_cast<uint8_t>(j);
+      buckets.count[b] = static_cast<uint8_t>(listed + 1);
     }
   }
 }
@@ -73,6 +81,7 @@ int BuildPairTable(const MatchTemplate& feature,
   LengthBuckets buckets;
   CollectPairs(feature, maxLengthBound, buckets);
   const bool both = entries == PairEntries::kBoth;
+  int count = 0;   // written back to the table once
   int listed = 0;  // entries of both kinds
   int lastLength = -1;
   for (int b = 0; b < kLengthBuckets; ++b) {
@@ -80,13 +89,17 @@ int BuildPairTable(const MatchTemplate& feature,
       const int length = b + kMinLength;
       const MinutiaPair a = FirstEntry(feature, directions, buckets.pairs[b][2 * p],
                                        buckets.pairs[b][2 * p + 1], length);
-      table.entries[table.count++] = a;
-      if (both) table.entries[table.count++] = SecondEntry(a);
+      table.entries[count++] = a;
+      if (both) table.entries[count++] = SecondEntry(a);
       listed += 2;
       lastLength = length;
-      if (listed >= capacity - 2) return lastLength + 1;
+      if (listed >= capacity - 2) {
+        table.count = count;
+        return lastLength + 1;
+      }
     }
   }
+  table.count = count;
   return lastLength + 1;
 }
 

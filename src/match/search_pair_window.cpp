@@ -8,6 +8,7 @@
 
 #include "image/byte_lanes.h"
 #include "match/pair_similarity.h"
+#include "match/window_lane_bits.h"
 
 namespace zentrova {
 namespace {
@@ -17,30 +18,62 @@ constexpr int kMaxLengthGap = 13;
 constexpr int kFilterBlock = kByteLanes;  // first-table entries tested at once
 constexpr int kWrappedGap = 246;          // a plain gap beyond this matched across 0
 
-// Appends the candidate; false when that filled the list (the candidate then
-// does not vote).
-bool AddCandidate(MatchState& s, int t, int k, int z) {
-  s.candidates[s.candidateCount++] = {static_cast<int16_t>(t), static_cast<int16_t>(k),
+// What scoring against second-table entry t needs, read once for all the
+// first-table entries in its window.
+struct SecondPair {
+  int t;
+  const MinutiaPair& pair;
+  const MatchMinutia& first;  // its minutiae
+  const MatchMinutia& second;
+  int firstDirection;  // their binary directions
+  int secondDirection;
+
+  SecondPair(const MatchState& s, int entry)
+      : t(entry),
+        pair(s.secondTable.entries[entry]),
+        first(s.second.minutiae[pair.first]),
+        second(s.second.minutiae[pair.second]),
+        firstDirection(s.secondDirections[pair.first]),
+        secondDirection(s.secondDirections[pair.second]) {}
+};
+
+// Records similarity z (nothing when negative) of first-table entry k for
+// the second-table entry into the candidates, the rotation votes and best;
+// false when the candidate filled the list (it then does not vote).
+bool Record(MatchState& s, const SecondPair& e, int k, int z, int& best) {
+  if (z < 0) return true;
+  s.candidates[s.candidateCount++] = {static_cast<int16_t>(e.t), static_cast<int16_t>(k),
                                       static_cast<int16_t>(z)};
   if (s.candidateCount == kMaxCandidates) return false;
   const MinutiaPair& first = s.firstTable.entries[k];
-  const MinutiaPair& second = s.secondTable.entries[t];
   const int a = s.first.minutiae[first.first].direction;
   const int b = s.first.minutiae[first.second].direction;
-  s.rotationHistogram[WrapBinary(s.secondDirections[second.first] - a)] += z;
-  s.rotationHistogram[WrapBinary(s.secondDirections[second.second] - b)] += z;
+  s.rotationHistogram[WrapBinary(e.firstDirection - a)] += z;
+  s.rotationHistogram[WrapBinary(e.secondDirection - b)] += z;
+  best = std::max(best, z);
   return true;
 }
 
-// Scores first-table entry k for second-table entry t into the candidates
-// and best; false when the candidate list filled.
-bool ScoreEntry(MatchState& s, int t, int k, int& best) {
-  const int z =
-      PairSimilarity(s.firstTable.entries[k], s.secondTable.entries[t], s.first, s.second);
-  if (z < 0) return true;
-  if (!AddCandidate(s, t, k, z)) return false;
-  best = std::max(best, z);
-  return true;
+// Scores first-table entry k for the second-table entry; false when the
+// candidate list filled.
+bool ScoreEntry(MatchState& s, const SecondPair& e, int k, int& best) {
+  return Record(s, e, k, PairSimilarity(s.firstTable.entries[k], e.pair, s.first, s.second), best);
+}
+
+// The same for an entry known to lie in the window without wrapping (first
+// angles less than 10 apart, both in 0..255) and to pass the byte
+// pre-filter (second angles less than 10 apart circularly, lengths less than
+// 13 apart): then the squared differences sum to at most 306, whose root
+// the small table gives.
+bool ScoreNearEntry(MatchState& s, const SecondPair& e, int k, int& best) {
+  const MinutiaPair& p = s.firstTable.entries[k];
+  const int d1 = std::abs(p.firstAngle - e.pair.firstAngle);
+  const int d2 = Difference(BinaryAngle{p.secondAngle}, BinaryAngle{e.pair.secondAngle});
+  const int dl = std::abs(p.length - e.pair.length);
+  const int z = SimilarityFromAgreement(14 - SmallSqrt(d1 * d1 + d2 * d2 + dl * dl),
+                                        s.first.minutiae[p.first], s.first.minutiae[p.second],
+                                        e.first, e.second);
+  return Record(s, e, k, z, best);
 }
 
 // The scan of one second-table entry exactly as defined: from start on, an
@@ -48,7 +81,8 @@ bool ScoreEntry(MatchState& s, int t, int k, int& best) {
 // to where it was when the table ends first), the first entry outside after
 // it ends the scan, and a match across angle 0 restarts the next scan at 0.
 bool ScanFromStart(MatchState& s, int t, int& start, int& best) {
-  const MinutiaPair& pt = s.secondTable.entries[t];
+  const SecondPair e(s, t);
+  const MinutiaPair& pt = e.pair;
   const int last = s.firstTable.count - 1;
   const int saved = start;
   bool found = false;
@@ -61,7 +95,7 @@ bool ScanFromStart(MatchState& s, int t, int& start, int& best) {
     }
     found = true;
     if (std::abs(pk.firstAngle - pt.firstAngle) > kWrappedGap) start = 0;
-    if (PairsMayCorrespond(pk, pt) && !ScoreEntry(s, t, k, best)) return false;
+    if (PairsMayCorrespond(pk, pt) && !ScoreEntry(s, e, k, best)) return false;
   }
   return true;
 }
@@ -89,23 +123,23 @@ bool IndexFirstTable(const PairTable& table, IndexedFirstTable& index) {
   unsigned outside = 0;
   int longest = 0;
   bool unsorted = false;
-  std::array<int, 257> perAngle{};
   int previous = 0;
+  int angle = 0;  // from[0 .. angle-1] are set
   for (int j = 0; j < table.count; ++j) {
     const MinutiaPair& p = table.entries[j];
     outside |= static_cast<uint16_t>(p.firstAngle) | static_cast<uint16_t>(p.secondAngle);
     longest = std::max(longest, static_cast<int>(static_cast<uint16_t>(p.length)));
     unsorted |= p.firstAngle < previous;
     previous = p.firstAngle;
-    ++perAngle[p.firstAngle & 0xFF];
+    // Sorted, the angles from the last entry's on up to this one's start here.
+    for (const int upTo = p.firstAngle & 0xFF; angle <= upTo; ++angle) index.from[angle] = j;
     index.secondAngle[j] = static_cast<uint8_t>(p.secondAngle);
     index.length[j] = static_cast<uint8_t>(p.length);
   }
   if ((outside & ~0xFFu) != 0 || longest > 243 || unsorted) return false;
   for (int j = table.count; j < table.count + kFilterBlock; ++j)
     index.secondAngle[j] = index.length[j] = 0;
-  index.from[0] = 0;
-  for (int a = 0; a < 256; ++a) index.from[a + 1] = index.from[a] + perAngle[a];
+  for (; angle <= 256; ++angle) index.from[angle] = table.count;
   return true;
 }
 
@@ -115,20 +149,29 @@ bool IndexFirstTable(const PairTable& table, IndexedFirstTable& index) {
 // difference of angles), and only those passing are scored.
 bool ScoreWindow(MatchState& s, int t, const IndexedFirstTable& index, int begin, int end,
                  int& best) {
-  const MinutiaPair& pt = s.secondTable.entries[t];
+  const SecondPair e(s, t);
+  const MinutiaPair& pt = e.pair;
   const auto angle = static_cast<uint8_t>(pt.secondAngle - (kWindow - 1));
   const auto length = static_cast<uint8_t>(pt.length - (kMaxLengthGap - 1));
   constexpr auto kAngleSpan = static_cast<uint8_t>(2 * kWindow - 1);
   constexpr auto kLengthSpan = static_cast<uint8_t>(2 * kMaxLengthGap - 1);
-  for (int block = begin; block < end; block += kByteLanes) {
-    const ByteLanes a = LoadByteLanes(index.secondAngle.data() + block) - angle;
-    const ByteLanes l = LoadByteLanes(index.length.data() + block) - length;
-    uint32_t bits = LaneBits(reinterpret_cast<ByteLanes>((a < kAngleSpan) & (l < kLengthSpan)));
-    if (end - block < kByteLanes) bits &= (uint32_t{1} << (end - block)) - 1;
+  const ByteLanes angles = ByteLanes{} + angle;
+  const ByteLanes lengths = ByteLanes{} + length;
+  auto passing = [&](int block) {
+    const ByteLanes a = LoadByteLanes(index.secondAngle.data() + block) - angles;
+    const ByteLanes l = LoadByteLanes(index.length.data() + block) - lengths;
+    return WindowLaneBits(reinterpret_cast<ByteLanes>((a < kAngleSpan) & (l < kLengthSpan)));
+  };
+  auto score = [&](int block, uint32_t bits) {
     for (; bits != 0; bits &= bits - 1)
-      if (!ScoreEntry(s, t, block + std::countr_zero(bits), best)) return false;
-  }
-  return true;
+      if (!ScoreNearEntry(s, e, block + std::countr_zero(bits), best)) return false;
+    return true;
+  };
+  int block = begin;
+  for (; end - block >= kByteLanes; block += kByteLanes)
+    if (!score(block, passing(block))) return false;
+  // The last, partial block: lanes from end on belong to later windows.
+  return block >= end || score(block, passing(block) & ((uint32_t{1} << (end - block)) - 1));
 }
 
 // The same scan for a window that cannot reach across angle 0 (firstAngle
