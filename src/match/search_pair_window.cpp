@@ -108,6 +108,17 @@ struct IndexedFirstTable {
   std::array<uint8_t, kPairTableCapacity + kFilterBlock> length;
 };
 
+// Sixteen lanes of each byte value: one load where a broadcast would take
+// several instructions for every second-table entry.
+constexpr auto kSpreadBytes = [] {
+  struct Table {
+    uint8_t lanes[256][kByteLanes];
+  } table{};
+  for (int v = 0; v < 256; ++v)
+    for (int i = 0; i < kByteLanes; ++i) table.lanes[v][i] = static_cast<uint8_t>(v);
+  return table;
+}();
+
 // Byte differences stand for the true ones only for angles 0..255 and
 // lengths 0..243.
 bool Packable(const MinutiaPair& p) {
@@ -149,14 +160,14 @@ bool IndexFirstTable(const PairTable& table, IndexedFirstTable& index) {
 // difference of angles), and only those passing are scored.
 bool ScoreWindow(MatchState& s, int t, const IndexedFirstTable& index, int begin, int end,
                  int& best) {
-  const SecondPair e(s, t);
-  const MinutiaPair& pt = e.pair;
+  const MinutiaPair& pt = s.secondTable.entries[t];
   const auto angle = static_cast<uint8_t>(pt.secondAngle - (kWindow - 1));
   const auto length = static_cast<uint8_t>(pt.length - (kMaxLengthGap - 1));
   constexpr auto kAngleSpan = static_cast<uint8_t>(2 * kWindow - 1);
   constexpr auto kLengthSpan = static_cast<uint8_t>(2 * kMaxLengthGap - 1);
-  const ByteLanes angles = ByteLanes{} + angle;
-  const ByteLanes lengths = ByteLanes{} + length;
+  const ByteLanes angles = LoadByteLanes(kSpreadBytes.lanes[angle]);
+  const ByteLanes lengths = LoadByteLanes(kSpreadBytes.lanes[length]);
+  const SecondPair e(s, t);
   auto passing = [&](int block) {
     const ByteLanes a = LoadByteLanes(index.secondAngle.data() + block) - angles;
     const ByteLanes l = LoadByteLanes(index.length.data() + block) - lengths;
