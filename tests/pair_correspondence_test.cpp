@@ -450,26 +450,32 @@ TEST(SearchPairWindow, IndexedSearchEqualsThePlainScan) {
     seed = seed * 1103515245u + 12345u;
     return int((seed >> 8) % uint32_t(range));
   };
-  for (int round = 0; round < 40; ++round) {
+  for (int round = 0; round < 400; ++round) {
     auto fast = StateWithTwoMinutiae();
     FillRandomMinutiae(*fast, next);
-    // Clustered angles (including both ends of the circle) and sparse ones.
-    const int spread = round % 2 ? 256 : 24;
-    auto fill = [&](PairTable& table, int count) {
+    // Clustered angles (at either end of the circle, across 0, or with a gap
+    // between the two ends) and sparse ones, so that scans across 0 start
+    // inside, between and after the two runs of a window.
+    const int spread = std::array{256, 24, 8}[round % 3];
+    const int centre = std::array{0, 240, 250, 5, 252}[round / 3 % 5];
+    auto fill = [&](PairTable& table, int count, bool sorted) {
       std::vector<MinutiaPair> pairs;
       for (int k = 0; k < count; ++k) {
-        const int angle = (round % 4 < 2 ? 0 : 240) + next(spread);
+        const int angle = centre + next(spread);
         pairs.push_back({int16_t(next(8)), int16_t(next(8)), int16_t(angle % 256),
                          int16_t(next(256)), 0, int16_t(35 + next(40))});
       }
-      std::stable_sort(pairs.begin(), pairs.end(), [](const MinutiaPair& a, const MinutiaPair& b) {
-        return a.firstAngle < b.firstAngle;
-      });
+      if (sorted)
+        std::stable_sort(
+            pairs.begin(), pairs.end(),
+            [](const MinutiaPair& a, const MinutiaPair& b) { return a.firstAngle < b.firstAngle; });
       table.count = count;
       for (int k = 0; k < count; ++k) table.entries[k] = pairs[k];
     };
-    fill(fast->firstTable, 1 + next(120));
-    fill(fast->secondTable, 1 + next(120));
+    fill(fast->firstTable, 1 + next(120), true);
+    // The second table in any order: each scan starts where the last one
+    // left start, whatever its angle.
+    fill(fast->secondTable, 1 + next(120), round % 4 != 3);
     auto plain = std::make_unique<MatchState>(*fast);
     SearchPairWindow(*fast);
     PlainWindowSearch(*plain);

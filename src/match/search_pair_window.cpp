@@ -60,14 +60,13 @@ bool ScoreEntry(MatchState& s, const SecondPair& e, int k, int& best) {
   return Record(s, e, k, PairSimilarity(s.firstTable.entries[k], e.pair, s.first, s.second), best);
 }
 
-// The same for an entry known to lie in the window without wrapping (first
-// angles less than 10 apart, both in 0..255) and to pass the byte
-// pre-filter (second angles less than 10 apart circularly, lengths less than
-// 13 apart): then the squared differences sum to at most 306, whose root
-// the small table gives.
+// The same for an entry known to lie in the window (first angles less than
+// 10 apart circularly) and to pass the byte pre-filter (second angles less
+// than 10 apart circularly, lengths less than 13 apart): then the squared
+// differences sum to at most 306, whose root the small table gives.
 bool ScoreNearEntry(MatchState& s, const SecondPair& e, int k, int& best) {
   const MinutiaPair& p = s.firstTable.entries[k];
-  const int d1 = std::abs(p.firstAngle - e.pair.firstAngle);
+  const int d1 = Difference(BinaryAngle{p.firstAngle}, BinaryAngle{e.pair.firstAngle});
   const int d2 = Difference(BinaryAngle{p.secondAngle}, BinaryAngle{e.pair.secondAngle});
   const int dl = std::abs(p.length - e.pair.length);
   const int z = SimilarityFromAgreement(14 - SmallSqrt(d1 * d1 + d2 * d2 + dl * dl),
@@ -197,6 +196,38 @@ bool ScanIndexed(MatchState& s, int t, const IndexedFirstTable& index, int& star
   return ScoreWindow(s, t, index, begin, end, best);
 }
 
+// The same scan for a window reaching across angle 0 (firstAngle 0..9 or
+// 246..255), found by index. The window is then a first run [0, p) and a
+// last run [q, n) of the sorted table; the entries of the run on the far
+// side of 0 are the ones that restart the next scan at 0. From inside the
+// first run the scan takes the rest of it, and the last run too when nothing
+// lies between; from between the runs it moves start up to the last run and
+// takes that, or, when there is none, steps back to where it began; from
+// inside the last run it takes the rest of it.
+bool ScanWrapped(MatchState& s, int t, const IndexedFirstTable& index, int& start, int& best) {
+  const int angle = s.secondTable.entries[t].firstAngle;
+  const bool low = angle < kWindow;
+  const int n = s.firstTable.count;
+  const int p = index.from[low ? angle + kWindow : angle - kWrappedGap];
+  const int q = index.from[low ? angle + kWrappedGap + 1 : angle - kWindow + 1];
+  int begin = start;
+  int end = n;
+  bool restart = false;  // an entry from across 0 is taken
+  if (start < p) {
+    if (p < q) end = p;
+    restart = !low || (end == n && q < n);
+  } else if (start < q) {
+    if (q == n) return true;
+    begin = q;
+    start = q - 1;
+    restart = low;
+  } else {
+    restart = low;
+  }
+  if (restart) start = 0;
+  return ScoreWindow(s, t, index, begin, end, best);
+}
+
 }  // namespace
 
 void SearchPairWindow(MatchState& s) {
@@ -210,9 +241,9 @@ void SearchPairWindow(MatchState& s) {
     const int angle = s.secondTable.entries[t].firstAngle;
     int best = 0;
     const bool room =
-        indexed && angle >= kWindow && angle + kWindow <= 255 && Packable(s.secondTable.entries[t])
-            ? ScanIndexed(s, t, index, start, best)
-            : ScanFromStart(s, t, start, best);
+        !indexed || !Packable(s.secondTable.entries[t]) ? ScanFromStart(s, t, start, best)
+        : angle >= kWindow && angle + kWindow <= 255    ? ScanIndexed(s, t, index, start, best)
+                                                        : ScanWrapped(s, t, index, start, best);
     s.firstSum += best;
     if (!room) return;
   }
