@@ -159,6 +159,7 @@ bool IndexFirstTable(const PairTable& table, IndexedFirstTable& index) {
 // difference of angles), and only those passing are scored.
 bool ScoreWindow(MatchState& s, int t, const IndexedFirstTable& index, int begin, int end,
                  int& best) {
+  if (begin >= end) return true;
   const MinutiaPair& pt = s.secondTable.entries[t];
   const auto angle = static_cast<uint8_t>(pt.secondAngle - (kWindow - 1));
   const auto length = static_cast<uint8_t>(pt.length - (kMaxLengthGap - 1));
@@ -184,19 +185,25 @@ bool ScoreWindow(MatchState& s, int t, const IndexedFirstTable& index, int begin
   return block >= end || score(block, passing(block) & ((uint32_t{1} << (end - block)) - 1));
 }
 
-// The same scan for a window that cannot reach across angle 0 (firstAngle
+// The entries [begin, end) of the sorted first table that a scan takes, all
+// inside the window; none when begin >= end.
+struct Run {
+  int begin;
+  int end;
+};
+
+// The scan for a window that cannot reach across angle 0 (firstAngle
 // 10..245), found by index: entries before the window only move start to the
-// last of them, and the window is one run of the sorted table.
-bool ScanIndexed(MatchState& s, int t, const IndexedFirstTable& index, int& start, int& best) {
-  const int angle = s.secondTable.entries[t].firstAngle;
+// last of them, and the window is one run of the sorted table. Without a
+// window the scan runs to the end and start stays.
+Run IndexedRun(int angle, const IndexedFirstTable& index, int& start) {
   const int begin = std::max(start, index.from[angle - kWindow + 1]);
   const int end = index.from[angle + kWindow];
-  if (begin >= end) return true;  // no window: the scan ran to the end, start stays
-  start = std::max(start, begin - 1);
-  return ScoreWindow(s, t, index, begin, end, best);
+  if (begin < end) start = std::max(start, begin - 1);
+  return {begin, end};
 }
 
-// The same scan for a window reaching across angle 0 (firstAngle 0..9 or
+// The scan for a window reaching across angle 0 (firstAngle 0..9 or
 // 246..255), found by index. The window is then a first run [0, p) and a
 // last run [q, n) of the sorted table; the entries of the run on the far
 // side of 0 are the ones that restart the next scan at 0. From inside the
@@ -204,28 +211,25 @@ bool ScanIndexed(MatchState& s, int t, const IndexedFirstTable& index, int& star
 // lies between; from between the runs it moves start up to the last run and
 // takes that, or, when there is none, steps back to where it began; from
 // inside the last run it takes the rest of it.
-bool ScanWrapped(MatchState& s, int t, const IndexedFirstTable& index, int& start, int& best) {
-  const int angle = s.secondTable.entries[t].firstAngle;
+Run WrappedRun(int angle, int n, const IndexedFirstTable& index, int& start) {
   const bool low = angle < kWindow;
-  const int n = s.firstTable.count;
   const int p = index.from[low ? angle + kWindow : angle - kWrappedGap];
   const int q = index.from[low ? angle + kWrappedGap + 1 : angle - kWindow + 1];
-  int begin = start;
-  int end = n;
+  Run run{start, n};
   bool restart = false;  // an entry from across 0 is taken
   if (start < p) {
-    if (p < q) end = p;
-    restart = !low || (end == n && q < n);
+    if (p < q) run.end = p;
+    restart = !low || (run.end == n && q < n);
   } else if (start < q) {
-    if (q == n) return true;
-    begin = q;
+    if (q == n) return {0, 0};
+    run.begin = q;
     start = q - 1;
     restart = low;
   } else {
     restart = low;
   }
   if (restart) start = 0;
-  return ScoreWindow(s, t, index, begin, end, best);
+  return run;
 }
 
 }  // namespace
@@ -238,12 +242,17 @@ void SearchPairWindow(MatchState& s) {
   const bool indexed = IndexFirstTable(s.firstTable, index);
   int start = 0;
   for (int t = 0; t < s.secondTable.count; ++t) {
-    const int angle = s.secondTable.entries[t].firstAngle;
+    const MinutiaPair& pt = s.secondTable.entries[t];
     int best = 0;
-    const bool room =
-        !indexed || !Packable(s.secondTable.entries[t]) ? ScanFromStart(s, t, start, best)
-        : angle >= kWindow && angle + kWindow <= 255    ? ScanIndexed(s, t, index, start, best)
-                                                        : ScanWrapped(s, t, index, start, best);
+    bool room;
+    if (!indexed || !Packable(pt)) {
+      room = ScanFromStart(s, t, start, best);
+    } else {
+      const Run run = pt.firstAngle >= kWindow && pt.firstAngle + kWindow <= 255
+                          ? IndexedRun(pt.firstAngle, index, start)
+                          : WrappedRun(pt.firstAngle, s.firstTable.count, index, start);
+      room = ScoreWindow(s, t, index, run.begin, run.end, best);
+    }
     s.firstSum += best;
     if (!room) return;
   }
