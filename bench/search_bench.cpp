@@ -34,11 +34,36 @@
 // are sorted straight into place and filled once per pass, the pre-filter
 // works in byte lanes, the shift histograms are smoothed only near their
 // votes: 179,000 instructions a search comparison (-23 %), 264,000 an
-// impostor pair (-6 %), every score unchanged. The window search is now
-// about 40 % of a search comparison and building the entry's table about
-// 20 %: the next steps are there (an index of the probe's table kept with
-// it, line directions without the arctangent table walk, and for
-// FindDuplicates the gallery's tables built once per block of entries).
+// impostor pair (-6 %), every score unchanged.
+// Then, in the window search: windows across angle 0 found by index like
+// the others (their plain scans were a tenth of an impostor pair), both
+// kinds of run scored at one place inlined into the loop, pairs passing the
+// pre-filter scored with the small root and their second-table reads done
+// once per entry, the lane mask by one instruction on SSE2, spread bytes
+// from a table; pair tables listing their pairs first, then the line
+// directions, then the entries: 156,000 instructions a search comparison,
+// 225,000 an impostor pair (-12 % and -13 % against 176,000 and 258,000
+// measured the same way before), every score unchanged.
+// Where an impostor pair spends its time now (callgrind, as above):
+//   correspondence window search ........ 39 %  (scoring the pairs that pass
+//       the pre-filter 8 %, indexing the first table 5 %)
+//   pair tables .......................... 35 %  (the first template's table
+//       20 %, of it line directions 5 %; trading roles and sorting 6 %;
+//       the second template's table 4 %; renumbering after pre-alignment 4 %)
+//   rotation estimate, rotation-consistent candidates 8 %
+//   shift peaks and their sharpness ...... 4 %
+//   unscrambling 3 %, overlap crop 2 %, singular-point pre-alignment 2 %
+// A search comparison: window search 37 %; the entry's pair table 21 % (of
+// it line directions 5 %); trading roles and sorting both tables 14 %; the
+// probe's table rebuilt after pre-alignment 7 %; renumbering after
+// pre-alignment 5 % and the pre-alignment 3 %; rotation 6 %; unscrambling
+// the entry 3 %.
+// Next steps: line directions without the call into the shared arctangent
+// walk (it is out of line in the image code, and the call costs the table
+// builds their registers), the sorts' 256-bin passes, and for the threads a
+// search object that keeps its workers between calls: on this shared
+// machine starting and joining 14 threads took 0.3 to 4 ms a call, as much
+// as a whole search of the 2,528 templates on all cores.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "image/integer_math.h"
 #include "match/check_pair_positions.h"
 #include "match/estimate_rotation.h"
 #include "match/group_candidates.h"
@@ -16,6 +17,7 @@
 #include "match/search_pair_window.h"
 #include "match/shift_peak.h"
 #include "match/vote_shift.h"
+#include "match/window_lane_bits.h"
 #include "match_fixtures.h"
 
 namespace {
@@ -348,6 +350,7 @@ namespace {
 void PlainWindowSearch(MatchState& s) {
   s.candidateCount = 0;
   s.firstSum = 0;
+  s.rotationHistogram.fill(0);
   int start = 0;
   const int last = s.firstTable.count - 1;
   for (int t = 0; t < s.secondTable.count; ++t) {
@@ -366,12 +369,79 @@ void PlainWindowSearch(MatchState& s) {
       if (std::abs(pk.firstAngle - pt.firstAngle) > 246) start = 0;
       const int z = PairSimilarity(pk, pt, s.first, s.second);
       if (z < 0) continue;
-      if (s.candidateCount < kMaxCandidates - 1)
+      if (s.candidateCount < kMaxCandidates - 1) {
         s.candidates[s.candidateCount++] = {int16_t(t), int16_t(k), int16_t(z)};
+        s.rotationHistogram[WrapBinary(s.secondDirections[pt.first] -
+                                       s.first.minutiae[pk.first].direction)] += z;
+        s.rotationHistogram[WrapBinary(s.secondDirections[pt.second] -
+                                       s.first.minutiae[pk.second].direction)] += z;
+      }
       best = std::max(best, z);
     }
     s.firstSum += best;
   }
+}
+
+// The similarity as plainly defined, in signed arithmetic with the general
+// root, for comparison with the inlined form.
+int PlainPairSimilarity(const MinutiaPair& s, const MinutiaPair& t, const MatchTemplate& first,
+                        const MatchTemplate& second) {
+  const int d1 = Difference(BinaryAngle{s.firstAngle}, BinaryAngle{t.firstAngle});
+  const int d2 = Difference(BinaryAngle{s.secondAngle}, BinaryAngle{t.secondAngle});
+  const int dl = std::abs(s.length - t.length);
+  if (d2 >= 10 || dl >= 13) return -1;
+  const MatchMinutia &a = first.minutiae[s.first], &b = first.minutiae[s.second];
+  const MatchMinutia &a2 = second.minutiae[t.first], &b2 = second.minutiae[t.second];
+  const int agreement = 14 - IntSqrt(d1 * d1 + d2 * d2 + dl * dl);
+  const int ca = 30 - std::abs(a.deviation - a2.deviation);
+  const int cb = 30 - std::abs(b.deviation - b2.deviation);
+  if (agreement <= 0 || ca <= 0 || cb <= 0) return -1;
+  const int ea = 64 - std::abs((a.kindByte & 63) - (a2.kindByte & 63));
+  const int eb = 64 - std::abs((b.kindByte & 63) - (b2.kindByte & 63));
+  int z = (((IntSqrt(ca * cb) * agreement + 15) / 30) * IntSqrt(ea * eb) + 32) / 64;
+  if ((a.kindByte >> 6) != (a2.kindByte >> 6)) z = z * 3 / 4;
+  if ((b.kindByte >> 6) != (b2.kindByte >> 6)) z = z * 3 / 4;
+  return z;
+}
+
+// Eight minutiae whose deviations, kinds, anisotropies and directions vary,
+// so that every factor of the similarity and every rotation vote is tried.
+template <class Next>
+void FillRandomMinutiae(MatchState& s, Next& next) {
+  for (MatchTemplate* t : {&s.first, &s.second}) {
+    t->minutiaCount = 8;
+    for (int k = 0; k < 8; ++k) {
+      MatchMinutia& m = t->minutiae[k];
+      m.deviation = uint8_t(next(45));
+      m.kindByte = uint8_t(next(256));
+      m.direction = int16_t(next(256));
+    }
+  }
+  for (int k = 0; k < 8; ++k) s.secondDirections[k] = next(256);
+}
+
+TEST(PairSimilarity, EqualsThePlainFormulaOnRandomPairs) {
+  std::mt19937 random(23);
+  auto next = [&random](int range) { return int(random() % uint32_t(range)); };
+  auto s = std::make_unique<MatchState>();
+  int scored = 0;
+  for (int round = 0; round < 20000; ++round) {
+    FillRandomMinutiae(*s, next);
+    const int a = next(256), b = next(256), length = 35 + next(200);
+    auto near = [&](int v, int gap) { return v + next(2 * gap + 1) - gap; };
+    const MinutiaPair p{int16_t(next(8)), int16_t(next(8)), int16_t(a), int16_t(b), 0,
+                        int16_t(length)};
+    const MinutiaPair q{int16_t(next(8)),
+                        int16_t(next(8)),
+                        int16_t(near(a, 9) & 255),
+                        int16_t(near(b, 11) & 255),
+                        0,
+                        int16_t(near(length, 14))};
+    const int z = PairSimilarity(p, q, s->first, s->second);
+    ASSERT_EQ(z, PlainPairSimilarity(p, q, s->first, s->second)) << round;
+    scored += z > 0;
+  }
+  EXPECT_GT(scored, 2000);  // the random pairs reach the scoring, not only the rejections
 }
 
 TEST(SearchPairWindow, IndexedSearchEqualsThePlainScan) {
@@ -380,35 +450,52 @@ TEST(SearchPairWindow, IndexedSearchEqualsThePlainScan) {
     seed = seed * 1103515245u + 12345u;
     return int((seed >> 8) % uint32_t(range));
   };
-  for (int round = 0; round < 40; ++round) {
+  for (int round = 0; round < 400; ++round) {
     auto fast = StateWithTwoMinutiae();
-    // Clustered angles (including both ends of the circle) and sparse ones.
-    const int spread = round % 2 ? 256 : 24;
-    auto fill = [&](PairTable& table, int count) {
+    FillRandomMinutiae(*fast, next);
+    // Clustered angles (at either end of the circle, across 0, or with a gap
+    // between the two ends) and sparse ones, so that scans across 0 start
+    // inside, between and after the two runs of a window.
+    const int spread = std::array{256, 24, 8}[round % 3];
+    const int centre = std::array{0, 240, 250, 5, 252}[round / 3 % 5];
+    auto fill = [&](PairTable& table, int count, bool sorted) {
       std::vector<MinutiaPair> pairs;
       for (int k = 0; k < count; ++k) {
-        const int angle = (round % 4 < 2 ? 0 : 240) + next(spread);
-        pairs.push_back(Pair(angle % 256, next(256), 35 + next(40)));
+        const int angle = centre + next(spread);
+        pairs.push_back({int16_t(next(8)), int16_t(next(8)), int16_t(angle % 256),
+                         int16_t(next(256)), 0, int16_t(35 + next(40))});
       }
-      std::stable_sort(pairs.begin(), pairs.end(), [](const MinutiaPair& a, const MinutiaPair& b) {
-        return a.firstAngle < b.firstAngle;
-      });
+      if (sorted)
+        std::stable_sort(
+            pairs.begin(), pairs.end(),
+            [](const MinutiaPair& a, const MinutiaPair& b) { return a.firstAngle < b.firstAngle; });
       table.count = count;
       for (int k = 0; k < count; ++k) table.entries[k] = pairs[k];
     };
-    fill(fast->firstTable, 1 + next(120));
-    fill(fast->secondTable, 1 + next(120));
+    fill(fast->firstTable, 1 + next(120), true);
+    // The second table in any order: each scan starts where the last one
+    // left start, whatever its angle.
+    fill(fast->secondTable, 1 + next(120), round % 4 != 3);
     auto plain = std::make_unique<MatchState>(*fast);
     SearchPairWindow(*fast);
     PlainWindowSearch(*plain);
     ASSERT_LT(plain->candidateCount, kMaxCandidates);
     ASSERT_EQ(fast->candidateCount, plain->candidateCount) << round;
     EXPECT_EQ(fast->firstSum, plain->firstSum) << round;
+    EXPECT_EQ(fast->rotationHistogram, plain->rotationHistogram) << round;
     for (int k = 0; k < fast->candidateCount; ++k) {
       EXPECT_EQ(fast->candidates[k].t, plain->candidates[k].t);
       EXPECT_EQ(fast->candidates[k].s, plain->candidates[k].s);
+      EXPECT_EQ(fast->candidates[k].z, plain->candidates[k].z);
     }
   }
+}
+
+// The pre-filter's lane mask (one instruction on SSE2) against the portable
+// one, for every mask.
+TEST(WindowLaneBits, EqualsLaneBitsForEveryMask) {
+  for (uint32_t bits = 0; bits < 0x10000; ++bits)
+    ASSERT_EQ(WindowLaneBits(BitLanes(bits)), LaneBits(BitLanes(bits))) << bits;
 }
 
 }  // namespace

@@ -15,11 +15,13 @@ namespace zentrova {
 namespace {
 
 // Positions of the search order handed to a worker at a time: at most
-// kLargestBlock, so that little work is wasted behind an early match, and
-// fewer as the order runs out, so that the workers finish together; never
-// fewer than kSmallestBlock, so that the shared counter is rarely touched.
-constexpr int32_t kLargestBlock = 32;
-constexpr int32_t kSmallestBlock = 4;
+// kLargestBlock, so that little work is wasted behind an early match and a
+// worker held up by the system delays the end by few comparisons; fewer as
+// the order runs out, down to single positions, so that the workers finish
+// together. A claim is one atomic step, against tens of microseconds for a
+// comparison.
+constexpr int32_t kLargestBlock = 8;
+constexpr int32_t kSmallestBlock = 1;
 
 // Claims the next block [begin, end) of the positions 0 .. count-1; false
 // when none is left.

@@ -8,6 +8,7 @@
 
 #include "image/byte_lanes.h"
 #include "match/pair_similarity.h"
+#include "match/window_lane_bits.h"
 
 namespace zentrova {
 namespace {
@@ -17,30 +18,61 @@ constexpr int kMaxLengthGap = 13;
 constexpr int kFilterBlock = kByteLanes;  // first-table entries tested at once
 constexpr int kWrappedGap = 246;          // a plain gap beyond this matched across 0
 
-// Appends the candidate; false when that filled the list (the candidate then
-// does not vote).
-bool AddCandidate(MatchState& s, int t, int k, int z) {
-  s.candidates[s.candidateCount++] = {static_cast<int16_t>(t), static_cast<int16_t>(k),
+// What scoring against second-table entry t needs, read once for all the
+// first-table entries in its window.
+struct SecondPair {
+  int t;
+  const MinutiaPair& pair;
+  const MatchMinutia& first;  // its minutiae
+  const MatchMinutia& second;
+  int firstDirection;  // their binary directions
+  int secondDirection;
+
+  SecondPair(const MatchState& s, int entry)
+      : t(entry),
+        pair(s.secondTable.entries[entry]),
+        first(s.second.minutiae[pair.first]),
+        second(s.second.minutiae[pair.second]),
+        firstDirection(s.secondDirections[pair.first]),
+        secondDirection(s.secondDirections[pair.second]) {}
+};
+
+// Records similarity z (nothing when negative) of first-table entry k for
+// the second-table entry into the candidates, the rotation votes and best;
+// false when the candidate filled the list (it then does not vote).
+bool Record(MatchState& s, const SecondPair& e, int k, int z, int& best) {
+  if (z < 0) return true;
+  s.candidates[s.candidateCount++] = {static_cast<int16_t>(e.t), static_cast<int16_t>(k),
                                       static_cast<int16_t>(z)};
   if (s.candidateCount == kMaxCandidates) return false;
   const MinutiaPair& first = s.firstTable.entries[k];
-  const MinutiaPair& second = s.secondTable.entries[t];
   const int a = s.first.minutiae[first.first].direction;
   const int b = s.first.minutiae[first.second].direction;
-  s.rotationHistogram[WrapBinary(s.secondDirections[second.first] - a)] += z;
-  s.rotationHistogram[WrapBinary(s.secondDirections[second.second] - b)] += z;
+  s.rotationHistogram[WrapBinary(e.firstDirection - a)] += z;
+  s.rotationHistogram[WrapBinary(e.secondDirection - b)] += z;
+  best = std::max(best, z);
   return true;
 }
 
-// Scores first-table entry k for second-table entry t into the candidates
-// and best; false when the candidate list filled.
-bool ScoreEntry(MatchState& s, int t, int k, int& best) {
-  const int z =
-      PairSimilarity(s.firstTable.entries[k], s.secondTable.entries[t], s.first, s.second);
-  if (z < 0) return true;
-  if (!AddCandidate(s, t, k, z)) return false;
-  best = std::max(best, z);
-  return true;
+// Scores first-table entry k for the second-table entry; false when the
+// candidate list filled.
+bool ScoreEntry(MatchState& s, const SecondPair& e, int k, int& best) {
+  return Record(s, e, k, PairSimilarity(s.firstTable.entries[k], e.pair, s.first, s.second), best);
+}
+
+// The same for an entry known to lie in the window (first angles less than
+// 10 apart circularly) and to pass the byte pre-filter (second angles less
+// than 10 apart circularly, lengths less than 13 apart): then the squared
+// differences sum to at most 306, whose root the small table gives.
+bool ScoreNearEntry(MatchState& s, const SecondPair& e, int k, int& best) {
+  const MinutiaPair& p = s.firstTable.entries[k];
+  const int d1 = Difference(BinaryAngle{p.firstAngle}, BinaryAngle{e.pair.firstAngle});
+  const int d2 = Difference(BinaryAngle{p.secondAngle}, BinaryAngle{e.pair.secondAngle});
+  const int dl = std::abs(p.length - e.pair.length);
+  const int z = SimilarityFromAgreement(14 - SmallSqrt(d1 * d1 + d2 * d2 + dl * dl),
+                                        s.first.minutiae[p.first], s.first.minutiae[p.second],
+                                        e.first, e.second);
+  return Record(s, e, k, z, best);
 }
 
 // The scan of one second-table entry exactly as defined: from start on, an
@@ -48,7 +80,8 @@ bool ScoreEntry(MatchState& s, int t, int k, int& best) {
 // to where it was when the table ends first), the first entry outside after
 // it ends the scan, and a match across angle 0 restarts the next scan at 0.
 bool ScanFromStart(MatchState& s, int t, int& start, int& best) {
-  const MinutiaPair& pt = s.secondTable.entries[t];
+  const SecondPair e(s, t);
+  const MinutiaPair& pt = e.pair;
   const int last = s.firstTable.count - 1;
   const int saved = start;
   bool found = false;
@@ -61,7 +94,7 @@ bool ScanFromStart(MatchState& s, int t, int& start, int& best) {
     }
     found = true;
     if (std::abs(pk.firstAngle - pt.firstAngle) > kWrappedGap) start = 0;
-    if (PairsMayCorrespond(pk, pt) && !ScoreEntry(s, t, k, best)) return false;
+    if (PairsMayCorrespond(pk, pt) && !ScoreEntry(s, e, k, best)) return false;
   }
   return true;
 }
@@ -73,6 +106,17 @@ struct IndexedFirstTable {
   std::array<uint8_t, kPairTableCapacity + kFilterBlock> secondAngle;
   std::array<uint8_t, kPairTableCapacity + kFilterBlock> length;
 };
+
+// Sixteen lanes of each byte value: one load where a broadcast would take
+// several instructions for every second-table entry.
+constexpr auto kSpreadBytes = [] {
+  struct Table {
+    uint8_t lanes[256][kByteLanes];
+  } table{};
+  for (int v = 0; v < 256; ++v)
+    for (int i = 0; i < kByteLanes; ++i) table.lanes[v][i] = static_cast<uint8_t>(v);
+  return table;
+}();
 
 // Byte differences stand for the true ones only for angles 0..255 and
 // lengths 0..243.
@@ -89,23 +133,23 @@ bool IndexFirstTable(const PairTable& table, IndexedFirstTable& index) {
   unsigned outside = 0;
   int longest = 0;
   bool unsorted = false;
-  std::array<int, 257> perAngle{};
   int previous = 0;
+  int angle = 0;  // from[0 .. angle-1] are set
   for (int j = 0; j < table.count; ++j) {
     const MinutiaPair& p = table.entries[j];
     outside |= static_cast<uint16_t>(p.firstAngle) | static_cast<uint16_t>(p.secondAngle);
     longest = std::max(longest, static_cast<int>(static_cast<uint16_t>(p.length)));
     unsorted |= p.firstAngle < previous;
     previous = p.firstAngle;
-    ++perAngle[p.firstAngle & 0xFF];
+    // Sorted, the angles from the last entry's on up to this one's start here.
+    for (const int upTo = p.firstAngle & 0xFF; angle <= upTo; ++angle) index.from[angle] = j;
     index.secondAngle[j] = static_cast<uint8_t>(p.secondAngle);
     index.length[j] = static_cast<uint8_t>(p.length);
   }
   if ((outside & ~0xFFu) != 0 || longest > 243 || unsorted) return false;
   for (int j = table.count; j < table.count + kFilterBlock; ++j)
     index.secondAngle[j] = index.length[j] = 0;
-  index.from[0] = 0;
-  for (int a = 0; a < 256; ++a) index.from[a + 1] = index.from[a] + perAngle[a];
+  for (; angle <= 256; ++angle) index.from[angle] = table.count;
   return true;
 }
 
@@ -115,32 +159,77 @@ bool IndexFirstTable(const PairTable& table, IndexedFirstTable& index) {
 // difference of angles), and only those passing are scored.
 bool ScoreWindow(MatchState& s, int t, const IndexedFirstTable& index, int begin, int end,
                  int& best) {
+  if (begin >= end) return true;
   const MinutiaPair& pt = s.secondTable.entries[t];
   const auto angle = static_cast<uint8_t>(pt.secondAngle - (kWindow - 1));
   const auto length = static_cast<uint8_t>(pt.length - (kMaxLengthGap - 1));
   constexpr auto kAngleSpan = static_cast<uint8_t>(2 * kWindow - 1);
   constexpr auto kLengthSpan = static_cast<uint8_t>(2 * kMaxLengthGap - 1);
-  for (int block = begin; block < end; block += kByteLanes) {
-    const ByteLanes a = LoadByteLanes(index.secondAngle.data() + block) - angle;
-    const ByteLanes l = LoadByteLanes(index.length.data() + block) - length;
-    uint32_t bits = LaneBits(reinterpret_cast<ByteLanes>((a < kAngleSpan) & (l < kLengthSpan)));
-    if (end - block < kByteLanes) bits &= (uint32_t{1} << (end - block)) - 1;
+  const ByteLanes angles = LoadByteLanes(kSpreadBytes.lanes[angle]);
+  const ByteLanes lengths = LoadByteLanes(kSpreadBytes.lanes[length]);
+  const SecondPair e(s, t);
+  auto passing = [&](int block) {
+    const ByteLanes a = LoadByteLanes(index.secondAngle.data() + block) - angles;
+    const ByteLanes l = LoadByteLanes(index.length.data() + block) - lengths;
+    return WindowLaneBits(reinterpret_cast<ByteLanes>((a < kAngleSpan) & (l < kLengthSpan)));
+  };
+  auto score = [&](int block, uint32_t bits) {
     for (; bits != 0; bits &= bits - 1)
-      if (!ScoreEntry(s, t, block + std::countr_zero(bits), best)) return false;
-  }
-  return true;
+      if (!ScoreNearEntry(s, e, block + std::countr_zero(bits), best)) return false;
+    return true;
+  };
+  int block = begin;
+  for (; end - block >= kByteLanes; block += kByteLanes)
+    if (!score(block, passing(block))) return false;
+  // The last, partial block: lanes from end on belong to later windows.
+  return block >= end || score(block, passing(block) & ((uint32_t{1} << (end - block)) - 1));
 }
 
-// The same scan for a window that cannot reach across angle 0 (firstAngle
+// The entries [begin, end) of the sorted first table that a scan takes, all
+// inside the window; none when begin >= end.
+struct Run {
+  int begin;
+  int end;
+};
+
+// The scan for a window that cannot reach across angle 0 (firstAngle
 // 10..245), found by index: entries before the window only move start to the
-// last of them, and the window is one run of the sorted table.
-bool ScanIndexed(MatchState& s, int t, const IndexedFirstTable& index, int& start, int& best) {
-  const int angle = s.secondTable.entries[t].firstAngle;
+// last of them, and the window is one run of the sorted table. Without a
+// window the scan runs to the end and start stays.
+Run IndexedRun(int angle, const IndexedFirstTable& index, int& start) {
   const int begin = std::max(start, index.from[angle - kWindow + 1]);
   const int end = index.from[angle + kWindow];
-  if (begin >= end) return true;  // no window: the scan ran to the end, start stays
-  start = std::max(start, begin - 1);
-  return ScoreWindow(s, t, index, begin, end, best);
+  if (begin < end) start = std::max(start, begin - 1);
+  return {begin, end};
+}
+
+// The scan for a window reaching across angle 0 (firstAngle 0..9 or
+// 246..255), found by index. The window is then a first run [0, p) and a
+// last run [q, n) of the sorted table; the entries of the run on the far
+// side of 0 are the ones that restart the next scan at 0. From inside the
+// first run the scan takes the rest of it, and the last run too when nothing
+// lies between; from between the runs it moves start up to the last run and
+// takes that, or, when there is none, steps back to where it began; from
+// inside the last run it takes the rest of it.
+Run WrappedRun(int angle, int n, const IndexedFirstTable& index, int& start) {
+  const bool low = angle < kWindow;
+  const int p = index.from[low ? angle + kWindow : angle - kWrappedGap];
+  const int q = index.from[low ? angle + kWrappedGap + 1 : angle - kWindow + 1];
+  Run run{start, n};
+  bool restart = false;  // an entry from across 0 is taken
+  if (start < p) {
+    if (p < q) run.end = p;
+    restart = !low || (run.end == n && q < n);
+  } else if (start < q) {
+    if (q == n) return {0, 0};
+    run.begin = q;
+    start = q - 1;
+    restart = low;
+  } else {
+    restart = low;
+  }
+  if (restart) start = 0;
+  return run;
 }
 
 }  // namespace
@@ -153,12 +242,17 @@ void SearchPairWindow(MatchState& s) {
   const bool indexed = IndexFirstTable(s.firstTable, index);
   int start = 0;
   for (int t = 0; t < s.secondTable.count; ++t) {
-    const int angle = s.secondTable.entries[t].firstAngle;
+    const MinutiaPair& pt = s.secondTable.entries[t];
     int best = 0;
-    const bool room =
-        indexed && angle >= kWindow && angle + kWindow <= 255 && Packable(s.secondTable.entries[t])
-            ? ScanIndexed(s, t, index, start, best)
-            : ScanFromStart(s, t, start, best);
+    bool room;
+    if (!indexed || !Packable(pt)) {
+      room = ScanFromStart(s, t, start, best);
+    } else {
+      const Run run = pt.firstAngle >= kWindow && pt.firstAngle + kWindow <= 255
+                          ? IndexedRun(pt.firstAngle, index, start)
+                          : WrappedRun(pt.firstAngle, s.firstTable.count, index, start);
+      room = ScoreWindow(s, t, index, run.begin, run.end, best);
+    }
     s.firstSum += best;
     if (!room) return;
   }
