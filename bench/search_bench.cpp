@@ -120,7 +120,10 @@ void BM_GenuinePairs(benchmark::State& state) {
 }
 BENCHMARK(BM_GenuinePairs);
 
-// Range 0: threads (0: every core); range 1: 1 to ask for every score.
+// Range 0: threads (0: every core); range 1: 1 to ask for every score;
+// range 2: copies of the gallery one after another (a gallery of 16 copies,
+// about 40,000 entries, shows the search's rate once starting its threads no
+// longer weighs on a call).
 void BM_Search(benchmark::State& state) {
   static const std::vector<RealTemplate> all =
       zentrova_bench::RealTemplates({1, 2, 3, 4, 5, 6, 7, 8}, 12);
@@ -133,6 +136,9 @@ void BM_Search(benchmark::State& state) {
     }
     gallery.insert(gallery.end(), t.scrambled.begin(), t.scrambled.end());
   }
+  const size_t one_copy = gallery.size();
+  for (int64_t copy = 1; copy < state.range(2); ++copy)
+    gallery.insert(gallery.end(), gallery.begin(), gallery.begin() + one_copy);
   const int32_t count = int32_t(gallery.size() / zentrova::kTemplateSize);
   if (probe == nullptr || count < 2000) {
     state.SkipWithError("fewer than 2,000 real templates (data folder absent?)");
@@ -151,7 +157,12 @@ void BM_Search(benchmark::State& state) {
   state.counters["comparisons_per_s"] =
       benchmark::Counter(double(state.iterations()) * count, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Search)->Args({1, 0})->Args({0, 0})->Args({0, 1})->UseRealTime()->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_Search)
+    ->Args({1, 0, 1})
+    ->Args({0, 0, 1})
+    ->Args({0, 1, 1})
+    ->Args({0, 0, 16})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
