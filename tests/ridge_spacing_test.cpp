@@ -100,6 +100,32 @@ TEST(RidgeSpacing, SamplesNextToASingularPointAreLeftOut) {
   EXPECT_EQ(RidgeSpacing(map, orientation, Singular({{155, 160}})),
             49);  // on the open square's edge
   EXPECT_EQ(RidgeSpacing(map, orientation, Singular({{140, 145}})), 49);
+  EXPECT_EQ(RidgeSpacing(map, orientation, Singular({{125, 160}})), 49);
+  EXPECT_EQ(RidgeSpacing(map, orientation, Singular({{140, 175}})), 49);
+}
+
+// Ridges along the columns (code 60) put the normal at exactly 180 degrees,
+// which is walked as 0: to the right first. Stripes of period 8 begin at
+// column 100 with a ridge (100..103), white to the left of it. From (101,
+// 160) the walk right leaves the ridge at 104 and enters white three times
+// more, at 112, 120 and 128; the walk left finds no ridge to enter. Walked
+// the other way round, the reading would be (124 - 99) * 6 / 3 = 50.
+TEST(RidgeSpacing, ColumnRidgesAreWalkedToTheRightFirst) {
+  const RowImage map = RidgeMap([](int x, int) { return x >= 100 && VerticalStripes(x, 8); });
+  EXPECT_EQ(RidgePeriodAt(map, Orientation(60), 101, 160), (128 - 104) * 6 / 3);
+}
+
+// Only the points the count announces are singular points: a stale second
+// entry next to the only foreground sample leaves it in.
+TEST(RidgeSpacing, SingularEntriesPastTheCountAreIgnored) {
+  const RowImage map = RidgeMap([](int x, int) { return VerticalStripes(x, 8); });
+  RowImage orientation = Orientation(60);
+  for (int y = 0; y < orientation.height(); ++y)
+    for (int x = 0; x < orientation.width(); ++x)
+      if (std::abs(x - 140) > 20 || std::abs(y - 160) > 20) orientation.At(x, y) |= kBackgroundBit;
+  SingularOutputArea singular = Singular({{10, 10}, {140, 160}});
+  WriteInt16(singular.Group(0), kSingularCountOffset, 1);
+  EXPECT_EQ(RidgeSpacing(map, orientation, singular), 49);
 }
 
 TEST(RidgeSpacing, NoColourChangeGivesZero) {
