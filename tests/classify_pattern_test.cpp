@@ -256,6 +256,27 @@ TEST(ClassifyPattern, ADeadEndJumpsOnlyWithRidgeAroundAndWithinReach) {
   }
 }
 
+// Both traces leave the print on the right: the forward one along row 140,
+// the other round by the left and back along row 140 - gap. Ends at most 4
+// pixels apart on both axes are one end and decide nothing (0); 5 apart,
+// the forward end lies on a ridge running across the core's axis (3).
+TEST(ClassifyPattern, TraceEndsWithinFourPixelsAreOneEnd) {
+  const RowImage orientation = PrintArea();
+  const auto t = MakeTemplate({{kCx, kCy, 90}});
+  for (const auto& [gap, expected] : {std::pair{4, 0}, std::pair{5, 3}}) {
+    const RowImage skeleton = Skeleton([gap = gap](RowImage& s) {
+      DrawRow(s, kCy - kRadius, 130, 270);
+      DrawColumn(s, 130, 100, kCy - kRadius - 1);
+      DrawRow(s, 100, 131, 200);
+      DrawColumn(s, 200, 101, kCy - kRadius - gap);
+      DrawRow(s, kCy - kRadius - gap, 201, 270);
+    });
+    EXPECT_EQ(ClassifyPattern(t.data(), skeleton, orientation, zentrova_test::StageWorkspace()),
+              expected)
+        << "ends " << gap << " rows apart";
+  }
+}
+
 // Noise skeletons, random orientation bytes and cores anywhere (also off the
 // image): every read stays inside the images and every trace ends.
 TEST(ClassifyPattern, NoiseInputsAreSafe) {
