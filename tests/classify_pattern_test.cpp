@@ -256,6 +256,25 @@ TEST(ClassifyPattern, ADeadEndJumpsOnlyWithRidgeAroundAndWithinReach) {
   }
 }
 
+// A dead end at (200, 170), level with the point 10 pixels behind the core
+// (140, 170): the jump line, square to the travel, is taken as it first
+// points, down, and only a ridge below is reached.
+TEST(ClassifyPattern, ADeadEndLevelWithTheBackPointJumpsDown) {
+  const RowImage orientation = PrintArea();
+  const auto t = MakeTemplate({{kCx, kCy, 90}});
+  for (const auto& [other_row, expected] : {std::pair{190, 2}, std::pair{150, 0}}) {
+    const RowImage skeleton = Skeleton([other_row = other_row](RowImage& s) {
+      DrawRow(s, kCy - kRadius, 10, 180);
+      DrawColumn(s, 180, kCy - kRadius + 1, 170);
+      DrawRow(s, 170, 181, 200);
+      DrawRow(s, other_row, 190, 270);
+    });
+    EXPECT_EQ(ClassifyPattern(t.data(), skeleton, orientation, zentrova_test::StageWorkspace()),
+              expected)
+        << "other ridge on row " << other_row;
+  }
+}
+
 // Both traces leave the print on the right: the forward one along row 140,
 // the other round by the left and back along row 140 - gap. Ends at most 4
 // pixels apart on both axes are one end and decide nothing (0); 5 apart,
