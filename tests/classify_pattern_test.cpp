@@ -110,6 +110,14 @@ const Pattern kPatterns[] = {
        DrawRow(s, kCy + kRadius, kCx, 270);
      },
      0},
+    // The start is looked for 6..29 pixels in front of the core, each place
+    // with the 3 x 3 square around it.
+    {"ridge across 5 pixels in front", 90, [](RowImage& s) { DrawRow(s, kCy - 5, 10, 270); }, 2},
+    {"ridge across 4 pixels in front", 90, [](RowImage& s) { DrawRow(s, kCy - 4, 10, 270); }, 0},
+    {"ridge across 30 pixels in front", 90, [](RowImage& s) { DrawRow(s, kCy - 30, 10, 270); },
+     2},
+    {"ridge across 31 pixels in front", 90, [](RowImage& s) { DrawRow(s, kCy - 31, 10, 270); },
+     0},
     {"ridge ending within reach of the start", 90,
      [](RowImage& s) { DrawRow(s, kCy - kRadius, 10, 180); }, 0},
     {"ridge ending next to an outer ridge that goes on", 90,
