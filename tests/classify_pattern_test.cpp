@@ -118,6 +118,16 @@ const Pattern kPatterns[] = {
      2},
     {"ridge across 31 pixels in front", 90, [](RowImage& s) { DrawRow(s, kCy - 31, 10, 270); },
      0},
+    // The one ridge pixel near the forward line is a ridge ending, which is
+    // no start; taken as one, the trace to the left would jump up to the
+    // ridge 45 pixels in front and leave the print.
+    {"ridge ending right in front of the core", 90,
+     [](RowImage& s) {
+       DrawRow(s, kCy - kRadius, 10, kCx - 3);
+       DrawRow(s, kCy - kRadius, kCx - 1, 270);
+       DrawRow(s, kCy - 45, 10, kCx - 1);
+     },
+     0},
     {"ridge ending within reach of the start", 90,
      [](RowImage& s) { DrawRow(s, kCy - kRadius, 10, 180); }, 0},
     {"ridge ending next to an outer ridge that goes on", 90,
