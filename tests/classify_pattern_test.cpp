@@ -295,22 +295,26 @@ TEST(ClassifyPattern, ADeadEndLevelWithTheBackPointJumpsDown) {
 
 // Both traces leave the print on the right: the forward one along row 140,
 // the other round by the left and back along row 140 - gap. Ends at most 4
-// pixels apart on both axes are one end and decide nothing (0); 5 apart,
-// the forward end lies on a ridge running across the core's axis (3).
-TEST(ClassifyPattern, TraceEndsWithinFourPixelsAreOneEnd) {
+// pixels apart on both axes are one end and decide nothing (0). Farther
+// apart, the ridge at the forward end is followed: two pixels or more
+// running across the core's axis make a loop opening to the right (3).
+TEST(ClassifyPattern, EndsOnOneSideMustBeApartAndOnARidgeAcrossTheAxis) {
   const RowImage orientation = PrintArea();
   const auto t = MakeTemplate({{kCx, kCy, 90}});
-  for (const auto& [gap, expected] : {std::pair{4, 0}, std::pair{5, 3}}) {
-    const RowImage skeleton = Skeleton([gap = gap](RowImage& s) {
-      DrawRow(s, kCy - kRadius, 130, 270);
+  const struct {
+    int gap, forward_ridge_end, expected;
+  } cases[] = {{4, 270, 0}, {5, 270, 3}, {5, 253, 3}, {5, 252, 0}};
+  for (const auto& c : cases) {
+    const RowImage skeleton = Skeleton([&](RowImage& s) {
+      DrawRow(s, kCy - kRadius, 130, c.forward_ridge_end);
       DrawColumn(s, 130, 100, kCy - kRadius - 1);
       DrawRow(s, 100, 131, 200);
-      DrawColumn(s, 200, 101, kCy - kRadius - gap);
-      DrawRow(s, kCy - kRadius - gap, 201, 270);
+      DrawColumn(s, 200, 101, kCy - kRadius - c.gap);
+      DrawRow(s, kCy - kRadius - c.gap, 201, 270);
     });
     EXPECT_EQ(ClassifyPattern(t.data(), skeleton, orientation, zentrova_test::StageWorkspace()),
-              expected)
-        << "ends " << gap << " rows apart";
+              c.expected)
+        << "ends " << c.gap << " rows apart, forward ridge to column " << c.forward_ridge_end;
   }
 }
 
