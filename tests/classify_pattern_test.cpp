@@ -110,6 +110,24 @@ const Pattern kPatterns[] = {
        DrawRow(s, kCy + kRadius, kCx, 270);
      },
      0},
+    // The start is looked for 6..29 pixels in front of the core, each place
+    // with the 3 x 3 square around it.
+    {"ridge across 5 pixels in front", 90, [](RowImage& s) { DrawRow(s, kCy - 5, 10, 270); }, 2},
+    {"ridge across 4 pixels in front", 90, [](RowImage& s) { DrawRow(s, kCy - 4, 10, 270); }, 0},
+    {"ridge across 30 pixels in front", 90, [](RowImage& s) { DrawRow(s, kCy - 30, 10, 270); },
+     2},
+    {"ridge across 31 pixels in front", 90, [](RowImage& s) { DrawRow(s, kCy - 31, 10, 270); },
+     0},
+    // The one ridge pixel near the forward line is a ridge ending, which is
+    // no start; taken as one, the trace to the left would jump up to the
+    // ridge 45 pixels in front and leave the print.
+    {"ridge ending right in front of the core", 90,
+     [](RowImage& s) {
+       DrawRow(s, kCy - kRadius, 10, kCx - 3);
+       DrawRow(s, kCy - kRadius, kCx - 1, 270);
+       DrawRow(s, kCy - 45, 10, kCx - 1);
+     },
+     0},
     {"ridge ending within reach of the start", 90,
      [](RowImage& s) { DrawRow(s, kCy - kRadius, 10, 180); }, 0},
     {"ridge ending next to an outer ridge that goes on", 90,
@@ -166,6 +184,137 @@ TEST(ClassifyPattern, CoresDecideWhichPointsAreTraced) {
     EXPECT_EQ(ClassifyPattern(t.data(), c.skeleton, orientation, zentrova_test::StageWorkspace()),
               c.expected)
         << c.name;
+  }
+}
+
+// The ridge in front of the core (start (139, 140)) runs left out of the
+// print; to the right it meets a branch at (170, 140) whose down arm runs
+// into a patch of background at (176..184, 146..154), within the tracer's
+// radius of 76 pixels of the start, so that a trace taking it is lost (0),
+// while one staying up or straight leaves the print on the right (2).
+TEST(ClassifyPattern, TraceStepTiesGoToTheFirstCandidateAndNeverToAWeakerOne) {
+  RowImage orientation = PrintArea();
+  for (int y = 146; y <= 154; ++y)
+    for (int x = 176; x <= 184; ++x) orientation.At(x, y) |= kBackgroundBit;
+  const auto down_arm = [](RowImage& s) {
+    for (int k = 1; k <= 10; ++k) Plot(s, 170 + k, 140 + k);
+  };
+  const struct {
+    const char* name;
+    std::function<void(RowImage&)> draw;
+  } cases[] = {
+      // Up-right and down-right continue the travel equally well: the
+      // first in column-then-row order, up, is taken.
+      {"a symmetric fork",
+       [&](RowImage& s) {
+         DrawRow(s, kCy - kRadius, 10, 170);
+         for (int k = 1; k <= 10; ++k) Plot(s, 170 + k, 140 - k);
+         DrawRow(s, 130, 181, 270);
+         down_arm(s);
+       }},
+      // Straight on scores higher than the down arm, which lies farther
+      // from where the trace came from.
+      {"a side branch off a straight ridge",
+       [&](RowImage& s) {
+         DrawRow(s, kCy - kRadius, 10, 270);
+         down_arm(s);
+       }},
+  };
+  const auto t = MakeTemplate({{kCx, kCy, 90}});
+  for (const auto& c : cases)
+    EXPECT_EQ(ClassifyPattern(t.data(), Skeleton(c.draw), orientation,
+                              zentrova_test::StageWorkspace()),
+              2)
+        << c.name;
+}
+
+// A trace that meets background exactly 76 pixels (the radius) from its
+// start (139, 140) is lost; one pixel farther it has left the core.
+TEST(ClassifyPattern, BackgroundAtTheRadiusIsStillNearTheStart) {
+  const RowImage skeleton = Skeleton([](RowImage& s) { DrawRow(s, kCy - kRadius, 10, 270); });
+  const auto t = MakeTemplate({{kCx, kCy, 90}});
+  for (const auto& [notch, expected] : {std::pair{139 + 76, 0}, std::pair{139 + 77, 2}}) {
+    RowImage orientation = PrintArea();
+    for (int y = 130; y <= 150; ++y)
+      for (int x = notch; x < kImageWidth; ++x) orientation.At(x, y) |= kBackgroundBit;
+    EXPECT_EQ(ClassifyPattern(t.data(), skeleton, orientation, zentrova_test::StageWorkspace()),
+              expected)
+        << "background from column " << notch;
+  }
+}
+
+// The forward trace from the start (139, 140) dead-ends at (160, 140). It
+// counts ridge pixels on the 100 pixels to the right (lone pixels on row
+// 140) and, when at most two and the edge is not reached, on the 100 below
+// (lone pixels in column 160): fewer than three there, and it is lost (0).
+// Otherwise it looks up the jump line, 0..29 pixels with a 3 x 3 square
+// around each, for the upper ridge; found, it goes on out of the print on
+// the right (2), else it is lost.
+TEST(ClassifyPattern, ADeadEndJumpsOnlyWithRidgeAroundAndWithinReach) {
+  const struct {
+    int upper_row, across, below, expected;
+  } cases[] = {
+      {120, 0, 2, 0}, {120, 0, 3, 2}, {120, 2, 2, 0}, {120, 3, 2, 2},
+      {110, 0, 3, 2},  // found around offset 29
+      {109, 0, 3, 0},  // would need offset 30
+  };
+  const RowImage orientation = PrintArea();
+  const auto t = MakeTemplate({{kCx, kCy, 90}});
+  for (const auto& c : cases) {
+    const RowImage skeleton = Skeleton([&](RowImage& s) {
+      DrawRow(s, kCy - kRadius, 10, 160);
+      DrawRow(s, c.upper_row, 150, 270);
+      for (int i = 0; i < c.across; ++i) Plot(s, 200 + 20 * i, kCy - kRadius);
+      for (int i = 0; i < c.below; ++i) Plot(s, 160, 150 + 10 * i);
+    });
+    EXPECT_EQ(ClassifyPattern(t.data(), skeleton, orientation, zentrova_test::StageWorkspace()),
+              c.expected)
+        << "upper ridge on row " << c.upper_row << ", " << c.across << " across, " << c.below
+        << " below";
+  }
+}
+
+// A dead end at (200, 170), level with the point 10 pixels behind the core
+// (140, 170): the jump line, square to the travel, is taken as it first
+// points, down, and only a ridge below is reached.
+TEST(ClassifyPattern, ADeadEndLevelWithTheBackPointJumpsDown) {
+  const RowImage orientation = PrintArea();
+  const auto t = MakeTemplate({{kCx, kCy, 90}});
+  for (const auto& [other_row, expected] : {std::pair{190, 2}, std::pair{150, 0}}) {
+    const RowImage skeleton = Skeleton([other_row = other_row](RowImage& s) {
+      DrawRow(s, kCy - kRadius, 10, 180);
+      DrawColumn(s, 180, kCy - kRadius + 1, 170);
+      DrawRow(s, 170, 181, 200);
+      DrawRow(s, other_row, 190, 270);
+    });
+    EXPECT_EQ(ClassifyPattern(t.data(), skeleton, orientation, zentrova_test::StageWorkspace()),
+              expected)
+        << "other ridge on row " << other_row;
+  }
+}
+
+// Both traces leave the print on the right: the forward one along row 140,
+// the other round by the left and back along row 140 - gap. Ends at most 4
+// pixels apart on both axes are one end and decide nothing (0). Farther
+// apart, the ridge at the forward end is followed: two pixels or more
+// running across the core's axis make a loop opening to the right (3).
+TEST(ClassifyPattern, EndsOnOneSideMustBeApartAndOnARidgeAcrossTheAxis) {
+  const RowImage orientation = PrintArea();
+  const auto t = MakeTemplate({{kCx, kCy, 90}});
+  const struct {
+    int gap, forward_ridge_end, expected;
+  } cases[] = {{4, 270, 0}, {5, 270, 3}, {5, 253, 3}, {5, 252, 0}};
+  for (const auto& c : cases) {
+    const RowImage skeleton = Skeleton([&](RowImage& s) {
+      DrawRow(s, kCy - kRadius, 130, c.forward_ridge_end);
+      DrawColumn(s, 130, 100, kCy - kRadius - 1);
+      DrawRow(s, 100, 131, 200);
+      DrawColumn(s, 200, 101, kCy - kRadius - c.gap);
+      DrawRow(s, kCy - kRadius - c.gap, 201, 270);
+    });
+    EXPECT_EQ(ClassifyPattern(t.data(), skeleton, orientation, zentrova_test::StageWorkspace()),
+              c.expected)
+        << "ends " << c.gap << " rows apart, forward ridge to column " << c.forward_ridge_end;
   }
 }
 

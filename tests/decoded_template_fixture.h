@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "match/match_state.h"
+#include "template_builder.h"
 
 namespace zentrova_test {
 
@@ -22,17 +23,13 @@ struct TestSingular {
 inline zentrova::MatchTemplate MakeTemplate(const std::vector<TestMinutia>& minutiae,
                                             const std::vector<TestSingular>& singular = {},
                                             int ridgeSpacing = 0) {
+  TemplateBuilder builder;
+  builder.RidgeSpacing(ridgeSpacing);
+  for (const TestSingular& p : singular) builder.Singular({p.x, p.y, p.dir});
+  for (const TestMinutia& m : minutiae) builder.Minutia({m.x, m.y, m.dir});
+  const TemplateBytes bytes = builder.Bytes();
   zentrova::MatchTemplate t;
-  t.singularCount = int(singular.size());
-  for (size_t i = 0; i < singular.size(); ++i)
-    t.singular[i] = {int16_t(singular[i].x), int16_t(singular[i].y), int16_t(singular[i].dir)};
-  t.ridgeSpacing = int16_t(ridgeSpacing);
-  t.minutiaCount = int(minutiae.size());
-  for (size_t i = 0; i < minutiae.size(); ++i) {
-    t.minutiae[i].x = int16_t(minutiae[i].x);
-    t.minutiae[i].y = int16_t(minutiae[i].y);
-    t.minutiae[i].direction = int16_t(minutiae[i].dir);
-  }
+  zentrova::DecodeMatchTemplate(bytes.data(), t);
   return t;
 }
 

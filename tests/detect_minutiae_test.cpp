@@ -20,6 +20,7 @@ using zentrova_test::BlankSkeleton;
 using zentrova_test::Copy;
 using zentrova_test::DrawRun;
 using zentrova_test::Filled;
+using zentrova_test::Fork;
 using zentrova_test::SameImage;
 
 // A ridge of `length` pixels leaving the ending at (20, 20) by (dx, dy).
@@ -49,16 +50,6 @@ TEST(EndingDirection, StopsAtABifurcationAfterNineteenSteps) {
   EXPECT_EQ(EndingDirection(skeleton, 5, 20), kNoReliableDirection);
 }
 
-// A fork at B = (25, 25): a stem to the left and two diagonal arms to the
-// right, traced in that order (W before NE before SE).
-RowImage Fork(int stem, int upper_arm, int lower_arm) {
-  RowImage s = BlankSkeleton(60, 60);
-  s.At(25, 25) = kSkeletonRidge;
-  DrawRun(s, 24, 25, -1, 0, stem);
-  DrawRun(s, 26, 24, 1, -1, upper_arm);
-  DrawRun(s, 26, 26, 1, 1, lower_arm);
-  return s;
-}
 
 // Branch directions 0 (stem), 225 and 135 (arms): the arms are the closest
 // pair and their mean, 180, points back along the stem.
@@ -95,6 +86,16 @@ TEST(BifurcationDirection, FirstStepsAreFreeAndGuarded) {
   const RowImage before = Copy(skeleton);
   EXPECT_EQ(BifurcationDirection(skeleton, 25, 25), 337);
   EXPECT_TRUE(SameImage(skeleton, before));
+}
+
+// A spur pixel at (28, 24) beside the upper arm's second pixel (27, 23)
+// makes that pixel's crossing number 2; the second step is still free of the
+// test, and from the third pixel on the spur is out of reach.
+TEST(BifurcationDirection, CrossingNumberIsFirstTestedAtTheThirdPixel) {
+  RowImage skeleton = Fork(20, 20, 20);
+  skeleton.At(28, 24) = kSkeletonRidge;
+  ASSERT_EQ(CrossingNumber(skeleton, 25, 25), 3);
+  EXPECT_EQ(BifurcationDirection(skeleton, 25, 25), 180);
 }
 
 TEST(ForkDirection, MeanOfTheClosestPair) {

@@ -12,6 +12,7 @@ namespace {
 using zentrova_test::BlankSkeleton;
 using zentrova_test::Copy;
 using zentrova_test::DrawRun;
+using zentrova_test::Fork;
 using zentrova_test::Minutia;
 using zentrova_test::SameImage;
 
@@ -51,6 +52,34 @@ TEST(JoinedOnArm, TellsArmsFromTheStem) {
   // ends closest to an arm.
   EXPECT_EQ(JoinedOnArm(forks, {42, 25}, {30, 25}), 1);
   EXPECT_TRUE(SameImage(forks, forks_before));
+}
+
+// Branch ends tied for the closest pair: the earlier pair is taken as the
+// arms. A stem of 10 and arms of 20 put the stem's end 36 from either arm's
+// end and the arms' ends 40 apart: stem and upper arm. Branches of 10, 10
+// and 12 put the upper arm's end 22 from both the stem's and the lower arm's
+// (and the stem's 25 from the lower arm's): the two arms. Each branch is
+// traced for 20 steps, so a pixel further out is on no branch.
+TEST(JoinedOnArm, TiedEndDistancesKeepTheEarlierPairAndBranchesEndAtTwentySteps) {
+  struct Case {
+    int stem, upper, lower;
+    SkeletonPoint target;
+    int joined;
+  } cases[] = {
+      {10, 20, 20, {30, 20}, 1},  // upper arm
+      {10, 20, 20, {30, 30}, 0},  // lower arm
+      {10, 20, 20, {20, 25}, 1},  // stem
+      {10, 10, 12, {30, 30}, 1},  // lower arm
+      {10, 10, 12, {20, 25}, 0},  // stem
+      {20, 25, 25, {45, 5}, 1},   // the upper arm's 20th pixel
+      {20, 25, 25, {46, 4}, 0},   // its 21st
+  };
+  for (const Case& c : cases) {
+    RowImage fork = Fork(c.stem, c.upper, c.lower);
+    EXPECT_EQ(JoinedOnArm(fork, {25, 25}, c.target), c.joined)
+        << c.stem << " " << c.upper << " " << c.lower << " (" << c.target.x << ", "
+        << c.target.y << ")";
+  }
 }
 
 TEST(DropFacingBifurcations, DropsPairsWithinTwentyEightDegreesOfOpposite) {

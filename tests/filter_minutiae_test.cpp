@@ -120,6 +120,33 @@ TEST(FilterMinutiae, AnEntryPointingAtZeroDegreesPairsInListOrder) {
   }
 }
 
+// The first and the last entries of the list are judged like the others:
+// a crowd centre with six satellites that see only it and their two
+// neighbours, and a pair that only the later entry's line makes close (its
+// line holds the other within 39 degrees, the earlier one's does not).
+TEST(FilterMinutiae, FirstAndLastEntriesAreJudgedToo) {
+  const std::vector<MinutiaEntry> satellites = {
+      Minutia(114, 100, 45), Minutia(107, 112, 45), Minutia(93, 112, 45),
+      Minutia(86, 100, 45),  Minutia(93, 88, 45),   Minutia(107, 88, 45)};
+  for (const bool centre_last : {false, true}) {
+    std::vector<MinutiaEntry> entries = satellites;
+    entries.insert(centre_last ? entries.end() : entries.begin(), Minutia(100, 100, 45));
+    MinutiaList list = ListOf(entries);
+    Filter(list);
+    const int centre = centre_last ? 6 : 0;
+    for (int i = 0; i < 7; ++i)
+      EXPECT_EQ(list.entries[i].direction, i == centre ? kCrowdedMinutia : 45)
+          << "centre last " << centre_last << " entry " << i;
+  }
+  const MinutiaEntry steep = Minutia(100, 100, 55), shallow = Minutia(108, 100, 30);
+  for (const bool shallow_last : {false, true}) {
+    MinutiaList list = shallow_last ? ListOf({steep, shallow}) : ListOf({shallow, steep});
+    Filter(list);
+    EXPECT_EQ(list.entries[0].direction, kClosePairMinutia) << shallow_last;
+    EXPECT_EQ(list.entries[1].direction, kClosePairMinutia) << shallow_last;
+  }
+}
+
 // Entries past the count are left over from earlier work and take no part.
 TEST(FilterMinutiae, EntriesPastTheCountAreNotCompared) {
   MinutiaList list = ListOf({Minutia(100, 100, 0), Minutia(200, 200, 45), Minutia(104, 100, 90)});

@@ -12,6 +12,7 @@
 
 #include "image/integer_math.h"
 #include "template/feature_template.h"
+#include "template_builder.h"
 
 namespace zentrova_test {
 
@@ -61,8 +62,7 @@ inline Finger MakeFinger(uint32_t seed) {
 }
 
 // Impression `index` of finger f as an unscrambled record.
-inline std::array<uint8_t, zentrova::kTemplateSize> MakeImpression(const Finger& f,
-                                                                   uint32_t index) {
+inline TemplateBytes MakeImpression(const Finger& f, uint32_t index) {
   FixtureRandom random(index * 7919u + uint32_t(f.minutiae.size()) * 31u + f.minutiae[0].x);
   const int hard = int(index % 4);  // 0: a clean impression .. 3: a poor one
   const int turn = random.Between(-15 - 10 * hard, 15 + 10 * hard);
@@ -95,29 +95,17 @@ inline std::array<uint8_t, zentrova::kTemplateSize> MakeImpression(const Finger&
                         uint8_t((random.Below(2) << 6) | random.Below(64))});
   if (minutiae.size() > 57) minutiae.resize(57);
 
-  std::array<uint8_t, zentrova::kTemplateSize> r{};
-  using namespace zentrova;
-  WriteInt16(r.data(), kPatternClassOffset, f.patternClass);
-  WriteInt16(r.data(), kRidgeDensityOffset, 100 + random.Between(-6, 6));
-  WriteInt16(r.data(), kRidgeSpacingOffset, random.Between(8, 12));
-  WriteInt16(r.data(), kSingularCountOffset, int(f.singular.size()));
-  for (size_t k = 0; k < f.singular.size(); ++k) {
-    const FingerPoint p = place(f.singular[k], 4);
-    uint8_t* out = r.data() + SingularPointOffset(int(k));
-    WriteInt16(out, kPointX, p.x);
-    WriteInt16(out, kPointY, p.y);
-    WriteInt16(out, kPointDirection, p.direction);
+  TemplateBuilder builder;
+  builder.PatternClass(f.patternClass);
+  builder.RidgeDensity(100 + random.Between(-6, 6));
+  builder.RidgeSpacing(random.Between(8, 12));
+  for (const FingerPoint& point : f.singular) {
+    const FingerPoint p = place(point, 4);
+    builder.Singular({p.x, p.y, p.direction});
   }
-  WriteInt16(r.data(), kMinutiaCountOffset, int(minutiae.size()));
-  for (size_t k = 0; k < minutiae.size(); ++k) {
-    uint8_t* out = r.data() + MinutiaOffset(int(k));
-    WriteInt16(out, kMinutiaX, minutiae[k].x);
-    WriteInt16(out, kMinutiaY, minutiae[k].y);
-    out[kMinutiaDeviation] = minutiae[k].deviation;
-    out[kMinutiaKindByte] = minutiae[k].kindByte;
-    WriteInt16(out, kMinutiaDirection, minutiae[k].direction);
-  }
-  return r;
+  for (const FingerPoint& m : minutiae)
+    builder.Minutia({m.x, m.y, m.direction, m.deviation, m.kindByte});
+  return builder.Bytes();
 }
 
 }  // namespace zentrova_test

@@ -7,11 +7,12 @@
 
 #include "match/match_state.h"
 #include "template/feature_template.h"
+#include "template_builder.h"
 #include "zentrova/zentrova.h"
 
 namespace zentrova_test {
 
-using Record = std::array<uint8_t, zentrova::kTemplateSize>;
+using Record = TemplateBytes;
 
 struct FixtureMinutia {
   int x = 0;
@@ -23,20 +24,11 @@ struct FixtureMinutia {
 
 inline Record MakeRecord(const std::vector<FixtureMinutia>& minutiae, int patternClass = 0,
                          int density = 100, int spacing = 20) {
-  Record r{};
-  zentrova::WriteInt16(r.data(), zentrova::kPatternClassOffset, patternClass);
-  zentrova::WriteInt16(r.data(), zentrova::kRidgeDensityOffset, density);
-  zentrova::WriteInt16(r.data(), zentrova::kRidgeSpacingOffset, spacing);
-  zentrova::WriteInt16(r.data(), zentrova::kMinutiaCountOffset, int(minutiae.size()));
-  for (size_t k = 0; k < minutiae.size(); ++k) {
-    uint8_t* m = r.data() + zentrova::MinutiaOffset(int(k));
-    zentrova::WriteInt16(m, zentrova::kMinutiaX, minutiae[k].x);
-    zentrova::WriteInt16(m, zentrova::kMinutiaY, minutiae[k].y);
-    m[zentrova::kMinutiaDeviation] = minutiae[k].deviation;
-    m[zentrova::kMinutiaKindByte] = minutiae[k].kindByte;
-    zentrova::WriteInt16(m, zentrova::kMinutiaDirection, minutiae[k].direction);
-  }
-  return r;
+  TemplateBuilder builder;
+  builder.PatternClass(patternClass).RidgeDensity(density).RidgeSpacing(spacing);
+  for (const FixtureMinutia& m : minutiae)
+    builder.Minutia({m.x, m.y, m.direction, m.deviation, m.kindByte});
+  return builder.Bytes();
 }
 
 // A print-like spread of count minutiae inside the image, the same for the

@@ -35,6 +35,16 @@ RowImage Orientation(uint8_t code, int first_row = 0, int last_row = kImageHeigh
   return o;
 }
 
+// Code 60 with foreground only within 20 pixels of (140, 160): of the
+// samples only the centre one sees foreground.
+RowImage CentreOnly() {
+  RowImage o = Orientation(60);
+  for (int y = 0; y < o.height(); ++y)
+    for (int x = 0; x < o.width(); ++x)
+      if (std::abs(x - 140) > 20 || std::abs(y - 160) > 20) o.At(x, y) |= kBackgroundBit;
+  return o;
+}
+
 SingularOutputArea Singular(std::initializer_list<std::pair<int, int>> points) {
   SingularOutputArea area;
   uint8_t* group = area.Group(0);
@@ -88,18 +98,37 @@ TEST(RidgeSpacing, GridMovesDownUntilItsLowestRowReachesTheBottom) {
 }
 
 TEST(RidgeSpacing, SamplesNextToASingularPointAreLeftOut) {
-  // Only the centre sample (140, 160) sees foreground.
   const RowImage map = RidgeMap([](int x, int) { return VerticalStripes(x, 8); });
-  RowImage orientation = Orientation(60);
-  for (int y = 0; y < orientation.height(); ++y)
-    for (int x = 0; x < orientation.width(); ++x)
-      if (std::abs(x - 140) > 20 || std::abs(y - 160) > 20) orientation.At(x, y) |= kBackgroundBit;
+  const RowImage orientation = CentreOnly();
   EXPECT_EQ(RidgeSpacing(map, orientation, Singular({})), 49);
   EXPECT_EQ(RidgeSpacing(map, orientation, Singular({{154, 146}})), 0);
   EXPECT_EQ(RidgeSpacing(map, orientation, Singular({{10, 10}, {154, 146}})), 0);
   EXPECT_EQ(RidgeSpacing(map, orientation, Singular({{155, 160}})),
             49);  // on the open square's edge
   EXPECT_EQ(RidgeSpacing(map, orientation, Singular({{140, 145}})), 49);
+  EXPECT_EQ(RidgeSpacing(map, orientation, Singular({{125, 160}})), 49);
+  EXPECT_EQ(RidgeSpacing(map, orientation, Singular({{140, 175}})), 49);
+}
+
+// Ridges along the columns (code 60) put the normal at exactly 180 degrees,
+// which is walked as 0: to the right first. Stripes of period 8 begin at
+// column 100 with a ridge (100..103), white to the left of it. From (101,
+// 160) the walk right leaves the ridge at 104 and enters white three times
+// more, at 112, 120 and 128; the walk left finds no ridge to enter. Walked
+// the other way round, the reading would be (124 - 99) * 6 / 3 = 50.
+TEST(RidgeSpacing, ColumnRidgesAreWalkedToTheRightFirst) {
+  const RowImage map = RidgeMap([](int x, int) { return x >= 100 && VerticalStripes(x, 8); });
+  EXPECT_EQ(RidgePeriodAt(map, Orientation(60), 101, 160), (128 - 104) * 6 / 3);
+}
+
+// Only the points the count announces are singular points: a stale second
+// entry next to the only foreground sample leaves it in.
+TEST(RidgeSpacing, SingularEntriesPastTheCountAreIgnored) {
+  const RowImage map = RidgeMap([](int x, int) { return VerticalStripes(x, 8); });
+  const RowImage orientation = CentreOnly();
+  SingularOutputArea singular = Singular({{10, 10}, {140, 160}});
+  WriteInt16(singular.Group(0), kSingularCountOffset, 1);
+  EXPECT_EQ(RidgeSpacing(map, orientation, singular), 49);
 }
 
 TEST(RidgeSpacing, NoColourChangeGivesZero) {

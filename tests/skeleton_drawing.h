@@ -35,6 +35,17 @@ inline zentrova::RowImage Copy(const zentrova::RowImage& image) {
   return std::move(*copy);
 }
 
+// A fork at B = (25, 25) on a 60 x 60 skeleton: a stem to the left and two
+// diagonal arms to the right, traced in that order (W before NE before SE).
+inline zentrova::RowImage Fork(int stem, int upper_arm, int lower_arm) {
+  zentrova::RowImage s = BlankSkeleton(60, 60);
+  s.At(25, 25) = zentrova::kSkeletonRidge;
+  DrawRun(s, 24, 25, -1, 0, stem);
+  DrawRun(s, 26, 24, 1, -1, upper_arm);
+  DrawRun(s, 26, 26, 1, 1, lower_arm);
+  return s;
+}
+
 // A list entry of the given kind (kKindEnding or kKindBifurcation).
 inline zentrova::MinutiaEntry Minutia(int x, int y, int direction,
                                       int kind = zentrova::kKindEnding) {

@@ -2,11 +2,11 @@
 // reorder a template's singular points and minutiae.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "template/feature_template.h"
+#include "template_builder.h"
 
 namespace zentrova_test {
 
@@ -16,32 +16,17 @@ struct PointSpec {
   int direction;
 };
 
-using TemplateBytes = std::array<uint8_t, zentrova::kTemplateSize>;
-
 // A template with the given singular points and minutiae (minutia byte 4
 // holds the entry's index, byte 5 its index + 100, so moves of whole entries
 // can be checked).
 inline TemplateBytes MakeTemplate(const std::vector<PointSpec>& singular,
                                   const std::vector<PointSpec>& minutiae = {}) {
-  using namespace zentrova;
-  TemplateBytes t{};
-  WriteInt16(t.data(), kSingularCountOffset, int(singular.size()));
-  for (size_t i = 0; i < singular.size(); ++i) {
-    uint8_t* p = t.data() + SingularPointOffset(int(i));
-    WriteInt16(p, kPointX, singular[i].x);
-    WriteInt16(p, kPointY, singular[i].y);
-    WriteInt16(p, kPointDirection, singular[i].direction);
-  }
-  WriteInt16(t.data(), kMinutiaCountOffset, int(minutiae.size()));
-  for (size_t i = 0; i < minutiae.size(); ++i) {
-    uint8_t* m = t.data() + MinutiaOffset(int(i));
-    WriteInt16(m, kMinutiaX, minutiae[i].x);
-    WriteInt16(m, kMinutiaY, minutiae[i].y);
-    m[kMinutiaDeviation] = uint8_t(i);
-    m[kMinutiaKindByte] = uint8_t(i + 100);
-    WriteInt16(m, kMinutiaDirection, minutiae[i].direction);
-  }
-  return t;
+  TemplateBuilder builder;
+  for (const PointSpec& p : singular) builder.Singular({p.x, p.y, p.direction});
+  for (size_t i = 0; i < minutiae.size(); ++i)
+    builder.Minutia({minutiae[i].x, minutiae[i].y, minutiae[i].direction, uint8_t(i),
+                     uint8_t(i + 100)});
+  return builder.Bytes();
 }
 
 // The original indices (byte 4) of the template's minutiae in their order.
