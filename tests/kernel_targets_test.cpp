@@ -1,0 +1,214 @@
+// Every row kernel of every target this build carries and this processor
+// runs, against its plain reference: random rows of every width the kernel
+// takes, at every alignment offset of 0 .. 31 elements, with runs of the
+// edge values (all 0, all at the largest value an input may hold, which
+// gives the largest sums). Each output is compared whole, with guard zones
+// before and after it, so a write past either end shows too.
+#include "image/kernels/kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace zentrova::kernels {
+namespace {
+
+// The plain references, as a table like the targets' own.
+const Kernels kPlain = {
+    .contrast = {.deviation_row = plain::DeviationRow, .stretch_row = plain::StretchRow},
+    .mean = {.add_three_rows = plain::AddThreeRows, .write_row_means = plain::WriteRowMeans},
+};
+
+constexpr int kOffsets = 32;
+constexpr int kGuard = 32;
+constexpr uint8_t kGuardByte = 0xA5;
+
+// The buffers of one call. Two calls built with the same width, offset and
+// seed, asking for the same buffers in the same order, get the same inputs.
+class Call {
+ public:
+  Call(int width, int offset, uint32_t seed) : width(width), offset(offset), random_(seed) {
+    // Mixed values in half the calls; all 0 or all the largest value in the others.
+    switch ((width + offset) % 4) {
+      case 2:
+        fill_ = Fill::kLargest;
+        break;
+      case 3:
+        fill_ = Fill::kZero;
+        break;
+      default:
+        fill_ = Fill::kMixed;
+    }
+  }
+
+  // An input of width + extra elements of 0 .. largest, `offset` elements
+  // past a 64-byte boundary.
+  template <class T>
+  T* In(uint32_t largest, int extra = 0) {
+    T* values = Place<T>(width + extra, false);
+    for (int i = 0; i < width + extra; ++i) values[i] = T(Value(largest));
+    return values;
+  }
+
+  // An output, guard bytes all round, compared after the call.
+  template <class T>
+  T* Out(int extra = 0) {
+    return Place<T>(width + extra, true);
+  }
+
+  // An input the kernel rewrites: compared after the call.
+  template <class T>
+  T* InOut(uint32_t largest, int extra = 0) {
+    T* values = Place<T>(width + extra, true);
+    for (int i = 0; i < width + extra; ++i) values[i] = T(Value(largest));
+    return values;
+  }
+
+  // Kernels' own results, compared too.
+  void Result(int64_t value) { results_.push_back(value); }
+
+  // Every byte of the outputs, guards included, and the results.
+  std::vector<uint8_t> Written() const {
+    std::vector<uint8_t> bytes;
+    for (const Placed& placed : placed_)
+      if (placed.compared)
+        bytes.insert(bytes.end(), placed.storage->begin() + ptrdiff_t(placed.start),
+                     placed.storage->begin() + ptrdiff_t(placed.start + placed.length));
+    const auto* results = reinterpret_cast<const uint8_t*>(results_.data());
+    bytes.insert(bytes.end(), results, results + results_.size() * sizeof(int64_t));
+    return bytes;
+  }
+
+  const int width;
+  const int offset;
+
+ private:
+  enum class Fill { kMixed, kZero, kLargest };
+
+  uint32_t Value(uint32_t largest) {
+    if (fill_ == Fill::kZero) return 0;
+    if (fill_ == Fill::kLargest) return largest;
+    // A quarter of the values at either end, so that runs of them occur.
+    const uint32_t draw = random_();
+    if (draw % 8 == 0) return 0;
+    if (draw % 8 == 1) return largest;
+    return uint32_t(uint64_t(draw >> 3) * (uint64_t(largest) + 1) >> 29);
+  }
+
+  template <class T>
+  T* Place(int n, bool compared) {
+    constexpr size_t kAlign = 64;
+    const size_t before = size_t(offset) * sizeof(T);
+    auto storage = std::make_unique<std::vector<uint8_t>>(
+        kAlign + before + (size_t(n) + kGuard) * sizeof(T), kGuardByte);
+    const auto address = reinterpret_cast<uintptr_t>(storage->data());
+    // Compared from the boundary on: the bytes before it differ from call to call.
+    const size_t boundary = (kAlign - address % kAlign) % kAlign;
+    T* const values = reinterpret_cast<T*>(storage->data() + boundary + before);
+    placed_.push_back(
+        {std::move(storage), boundary, before + (size_t(n) + kGuard) * sizeof(T), compared});
+    return values;
+  }
+
+  std::mt19937 random_;
+  Fill fill_;
+  struct Placed {
+    std::unique_ptr<std::vector<uint8_t>> storage;
+    size_t start;
+    size_t length;
+    bool compared;
+  };
+  std::vector<Placed> placed_;
+  std::vector<int64_t> results_;
+};
+
+struct KernelCase {
+  const char* name;
+  int min_width;
+  int max_width;
+  std::function<void(const Kernels&, Call&)> run;
+};
+
+const KernelCase kKernelCases[] = {
+    {"DeviationRow", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const uint8_t* mean = c.In<uint8_t>(255);
+       const uint8_t* source = c.In<uint8_t>(255);
+       k.contrast.deviation_row(mean, source, c.width, c.Out<uint8_t>());
+     }},
+    {"StretchRow", 1, 300,
+     [](const Kernels& k, Call& c) {
+       uint8_t* row = c.InOut<uint8_t>(255);
+       const uint8_t* source = c.In<uint8_t>(255);
+       const int32_t* deviation = c.In<int32_t>(255);
+       c.Result(k.contrast.stretch_row(row, source, deviation, c.width, int16_t(c.offset % 10)));
+     }},
+    {"AddThreeRows", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const uint8_t* up = c.In<uint8_t>(255);
+       const uint8_t* current = c.In<uint8_t>(255);
+       const uint8_t* down = c.In<uint8_t>(255);
+       k.mean.add_three_rows(c.Out<uint16_t>(), up, current, down, c.width);
+     }},
+    {"WriteRowMeans", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const int rows = 1 + c.offset % 3;
+       const uint16_t* sums = c.In<uint16_t>(255u * uint32_t(rows));
+       k.mean.write_row_means(c.Out<uint8_t>(), sums, c.width, rows);
+     }},
+};
+
+using KernelOnTarget = std::tuple<KernelTarget, const KernelCase*>;
+
+class EveryKernelOnEveryTarget : public testing::TestWithParam<KernelOnTarget> {};
+
+TEST_P(EveryKernelOnEveryTarget, MatchesPlainReferenceAtEveryWidthAndOffset) {
+  const auto [target, kernel] = GetParam();
+  if (!ProcessorRuns(target)) GTEST_SKIP() << "this processor does not run " << TargetName(target);
+  const Kernels* fast = KernelsFor(target);
+  ASSERT_NE(fast, nullptr);
+  for (int width = kernel->min_width; width <= kernel->max_width; ++width) {
+    for (int offset = 0; offset < kOffsets; ++offset) {
+      const uint32_t seed = uint32_t(width * kOffsets + offset);
+      Call expected(width, offset, seed);
+      kernel->run(kPlain, expected);
+      Call actual(width, offset, seed);
+      kernel->run(*fast, actual);
+      ASSERT_EQ(actual.Written(), expected.Written())
+          << kernel->name << " on " << TargetName(target) << ", width " << width << ", offset "
+          << offset;
+    }
+  }
+}
+
+std::vector<KernelOnTarget> EveryCompiledPair() {
+  std::vector<KernelOnTarget> pairs;
+  for (const KernelTarget target : CompiledTargets())
+    for (const KernelCase& kernel : kKernelCases) pairs.emplace_back(target, &kernel);
+  return pairs;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, EveryKernelOnEveryTarget, testing::ValuesIn(EveryCompiledPair()),
+                         [](const testing::TestParamInfo<KernelOnTarget>& info) {
+                           return std::string(TargetName(std::get<0>(info.param))) + "_" +
+                                  std::get<1>(info.param)->name;
+                         });
+
+// The best table is one this build carries and this processor runs, the
+// widest of them.
+TEST(BestKernels, IsTheWidestTargetTheProcessorRuns) {
+  const Kernels* widest = nullptr;
+  for (const KernelTarget target : CompiledTargets())
+    if (ProcessorRuns(target)) widest = KernelsFor(target);
+  EXPECT_EQ(&BestKernels(), widest);
+  EXPECT_EQ(CompiledTargets().front(), KernelTarget::kBaseline);
+}
+
+}  // namespace
+}  // namespace zentrova::kernels
