@@ -8,12 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace zentrova::kernels {
@@ -21,8 +22,10 @@ namespace {
 
 // The plain references, as a table like the targets' own.
 const Kernels kPlain = {
-    .contrast = {.deviation_row = plain::DeviationRow, .stretch_row = plain::StretchRow},
-    .mean = {.add_three_rows = plain::AddThreeRows, .write_row_means = plain::WriteRowMeans},
+    .contrast = kPlainContrastKernels,
+    .energy = kPlainEnergyKernels,
+    .mean = kPlainMeanKernels,
+    .oriented_mean = kPlainOrientedMeanKernels,
 };
 
 constexpr int kOffsets = 32;
@@ -69,6 +72,9 @@ class Call {
     for (int i = 0; i < width + extra; ++i) values[i] = T(Value(largest));
     return values;
   }
+
+  // A random number, for inputs with a structure of their own.
+  uint32_t Draw() { return random_(); }
 
   // Kernels' own results, compared too.
   void Result(int64_t value) { results_.push_back(value); }
@@ -128,6 +134,57 @@ class Call {
   std::vector<int64_t> results_;
 };
 
+constexpr int32_t kLargestEnergy = kNarrowRowEnergy - 1;
+
+// Four planes of energies for the estimator's kernels.
+struct EnergyPlanes {
+  explicit EnergyPlanes(Call& c) {
+    for (const int32_t*& plane : p) plane = c.In<int32_t>(kLargestEnergy);
+  }
+  const int32_t* p[4];
+};
+
+// One row of an oriented-mean pass: random copies of the rows around it,
+// zero past the image, all of them in the image or, near the top or bottom,
+// only some; codes in runs of nearby directions (within a window of four,
+// of eight, or wider; across 119 to 0 too), with pixels to keep, pixels
+// without a direction and codes past 119.
+void WriteOrientedMeans(const Kernels& k, Call& c) {
+  constexpr int kReach = kMaxKernelReach;
+  constexpr int kPitch = kOrientedMeanPitch;
+  constexpr int kRows = 2 * kReach + 1;
+  const int above = c.offset % 4 == 1 ? c.offset % 7 : kReach;
+  const int below = c.offset % 4 == 3 ? c.offset / 4 % 7 : kReach;
+  uint32_t* const cells = c.In<uint32_t>(255, kRows * kPitch - c.width);
+  uint32_t* const inside = c.In<uint32_t>(0, kRows * kPitch - c.width);
+  for (int r = 0; r < kRows; ++r) {
+    for (int i = 0; i < kPitch; ++i) {
+      const int x = i - kReach;
+      const bool in_image = x >= 0 && x < c.width && r >= kReach - above && r <= kReach + below;
+      if (!in_image) cells[r * kPitch + i] = 0;
+      inside[r * kPitch + i] = in_image;
+    }
+  }
+  uint8_t* const codes = c.In<uint8_t>(0);
+  const uint32_t base = c.Draw() % kDirectionCodes;
+  const uint32_t spread = 1 + c.Draw() % 12;
+  for (int x = 0; x < c.width; ++x) {
+    const uint32_t draw = c.Draw();
+    const uint32_t kind = draw % 32;
+    codes[x] = kind < 4    ? kKeepPixel
+               : kind == 4 ? 127
+               : kind == 5
+                   ? uint8_t(kDirectionCodes + draw / 32 % 7)
+                   : uint8_t((base + uint32_t(x) / 32 + draw / 32 % spread) % kDirectionCodes);
+  }
+  const bool interior = above == kReach && below == kReach;
+  const int begin = interior ? kReach : 0;
+  const int end = interior ? std::max(begin, c.width - kReach) : 0;
+  k.oriented_mean.write_row({cells + kReach * kPitch + kReach, inside + kReach * kPitch + kReach,
+                             codes, c.InOut<uint8_t>(255)},
+                            begin, end, c.width);
+}
+
 struct KernelCase {
   const char* name;
   int min_width;
@@ -162,9 +219,56 @@ const KernelCase kKernelCases[] = {
        const uint16_t* sums = c.In<uint16_t>(255u * uint32_t(rows));
        k.mean.write_row_means(c.Out<uint8_t>(), sums, c.width, rows);
      }},
+    // The energy kernels, on energies below kNarrowRowEnergy.
+    {"DiagonalEnergies", 1, 300,
+     [](const Kernels& k, Call& c) {
+       k.energy.diagonal_energies(c.InOut<int32_t>(kLargestEnergy), c.width);
+     }},
+    {"Codes", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const EnergyPlanes e(c);
+       k.energy.codes(e.p[0], e.p[1], e.p[2], e.p[3], c.width, c.Out<int32_t>());
+     }},
+    {"CodesAndCoherence", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const EnergyPlanes e(c);
+       // No weak rule, or one that holds for about half the pixels.
+       const int32_t weak = c.offset % 2 == 0 ? -1 : kLargestEnergy / 2;
+       int32_t* codes = c.Out<int32_t>();
+       k.energy.codes_and_coherence(e.p[0], e.p[1], e.p[2], e.p[3], c.width, codes,
+                                    c.Out<int32_t>(), weak);
+     }},
+    {"Anisotropy", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const EnergyPlanes e(c);
+       k.energy.anisotropy(e.p[0], e.p[1], e.p[2], e.p[3], c.width, c.Out<int32_t>());
+     }},
+    {"Flatness", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const EnergyPlanes e(c);
+       k.energy.flatness(e.p[0], e.p[1], e.p[2], e.p[3], c.width, c.Out<int32_t>());
+     }},
+    {"PackBytes", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const int32_t* values = c.In<int32_t>(kLargestEnergy);
+       k.energy.pack_bytes(c.Out<uint8_t>(), values, c.width);
+     }},
+    {"MarkBytes", 1, 300,
+     [](const Kernels& k, Call& c) {
+       uint8_t* out = c.InOut<uint8_t>(255);
+       k.energy.mark_bytes(out, c.In<int32_t>(1), c.width);
+     }},
+    {"WriteOrientedMeans", kOrientedMeanGroup, kOrientedMeanPitch - 2 * kMaxKernelReach,
+     WriteOrientedMeans},
 };
 
-using KernelOnTarget = std::tuple<KernelTarget, const KernelCase*>;
+struct KernelOnTarget {
+  KernelTarget target;
+  const KernelCase* kernel;
+  friend void PrintTo(const KernelOnTarget& k, std::ostream* os) {
+    *os << k.kernel->name << " on " << TargetName(k.target);
+  }
+};
 
 class EveryKernelOnEveryTarget : public testing::TestWithParam<KernelOnTarget> {};
 
@@ -190,14 +294,14 @@ TEST_P(EveryKernelOnEveryTarget, MatchesPlainReferenceAtEveryWidthAndOffset) {
 std::vector<KernelOnTarget> EveryCompiledPair() {
   std::vector<KernelOnTarget> pairs;
   for (const KernelTarget target : CompiledTargets())
-    for (const KernelCase& kernel : kKernelCases) pairs.emplace_back(target, &kernel);
+    for (const KernelCase& kernel : kKernelCases) pairs.push_back({target, &kernel});
   return pairs;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, EveryKernelOnEveryTarget, testing::ValuesIn(EveryCompiledPair()),
                          [](const testing::TestParamInfo<KernelOnTarget>& info) {
-                           return std::string(TargetName(std::get<0>(info.param))) + "_" +
-                                  std::get<1>(info.param)->name;
+                           return std::string(TargetName(info.param.target)) + "_" +
+                                  info.param.kernel->name;
                          });
 
 // The best table is one this build carries and this processor runs, the

@@ -66,5 +66,11 @@ namespace plain {
 }
 
 }  // namespace plain
+
+inline constexpr ContrastKernels kPlainContrastKernels = {
+    .deviation_row = plain::DeviationRow,
+    .stretch_row = plain::StretchRow,
+};
+
 }  // namespace kernels
 }  // namespace zentrova

@@ -12,9 +12,10 @@
 // kernel per pixel.
 //
 // How the pieces fit (family "foo", kernel "bar"):
-//   foo_kernels.h    the table `FooKernels` (one pointer per kernel), and in
-//                    namespace `plain` the reference of each kernel: a
-//                    straightforward loop that says what it computes. It
+//   foo_kernels.h    the table `FooKernels` (one pointer per kernel); in
+//                    namespace `plain` the reference of each kernel, a
+//                    straightforward loop that says what it computes; and
+//                    kPlainFooKernels, the table of the references. It
 //                    includes every header the bodies need.
 //   foo_kernels.inl  the bodies, written once, and the constant
 //                    `kFooKernels` listing them. It includes nothing: it is
@@ -26,12 +27,14 @@
 //                    gathers their tables into that target's `Kernels`.
 //   kernels_<target>.cpp  one translation unit per target.
 //
-// To add a kernel: a pointer member in FooKernels and its plain reference
-// (foo_kernels.h), its body and its entry in kFooKernels (foo_kernels.inl),
-// and a row in the table of tests/kernel_targets_test.cpp, which runs it on
-// every target this processor supports against the plain reference.
+// To add a kernel: a pointer member in FooKernels, its plain reference and
+// its entry in kPlainFooKernels (foo_kernels.h), its body and its entry in
+// kFooKernels (foo_kernels.inl), and a row in the table of
+// tests/kernel_targets_test.cpp, which runs it on every target this
+// processor runs against the plain reference.
 // To add a family: the three steps above for its first kernel, a member
-// here in Kernels, and its .inl and table in kernel_bodies.inl.
+// here in Kernels, its .inl (in a namespace of its own) and table in
+// kernel_bodies.inl, and its plain table in the test's kPlain.
 // To add a target: an enumerator of KernelTarget, a kernels_<target>.cpp
 // like kernels_avx2.cpp, and its cases in kernels.cpp.
 #pragma once
@@ -39,7 +42,9 @@
 #include <span>
 
 #include "image/kernels/contrast_kernels.h"
+#include "image/kernels/energy_kernels.h"
 #include "image/kernels/mean_kernels.h"
+#include "image/kernels/oriented_mean_kernels.h"
 
 // The AVX2 table is built where GCC or Clang can target AVX2 and the build
 // has not asked for the baseline only.
@@ -55,7 +60,9 @@ namespace zentrova::kernels {
 // Every family's table for one target.
 struct Kernels {
   ContrastKernels contrast;
+  EnergyKernels energy;
   MeanKernels mean;
+  OrientedMeanKernels oriented_mean;
 };
 
 enum class KernelTarget { kBaseline, kAvx2 };

@@ -41,4 +41,10 @@ inline void WriteRowMeans(uint8_t* out, const uint16_t* sums, int width, int row
 }
 
 }  // namespace plain
+
+inline constexpr MeanKernels kPlainMeanKernels = {
+    .add_three_rows = plain::AddThreeRows,
+    .write_row_means = plain::WriteRowMeans,
+};
+
 }  // namespace zentrova::kernels
