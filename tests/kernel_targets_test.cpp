@@ -22,7 +22,9 @@ namespace {
 
 // The plain references, as a table like the targets' own.
 const Kernels kPlain = {
+    .binarize = kPlainBinarizeKernels,
     .contrast = kPlainContrastKernels,
+    .density = kPlainDensityKernels,
     .energy = kPlainEnergyKernels,
     .mean = kPlainMeanKernels,
     .oriented_mean = kPlainOrientedMeanKernels,
@@ -144,6 +146,65 @@ struct EnergyPlanes {
   const int32_t* p[4];
 };
 
+// Rows of a binary image as the density stages see them: runs of 0 and 255,
+// and of 1 and 254, whose 3 x 3 blocks sum to exactly the edge bounds.
+const uint8_t* BinaryRow(Call& c) {
+  uint8_t* const row = c.In<uint8_t>(0);
+  constexpr uint8_t kLevels[] = {0, 1, 254, 255};
+  uint8_t level = kLevels[c.Draw() % 4];
+  for (int x = 0; x < c.width; ++x) {
+    const uint32_t draw = c.Draw();
+    if (draw % 4 == 0) level = kLevels[draw / 4 % 4];
+    row[x] = level;
+  }
+  return row;
+}
+
+// Window counts of up to `largest` pixels, `part` of them each at most the
+// count (`edges` of `counted`, or sums of at most 255 per pixel).
+struct Counts {
+  Counts(Call& c, uint32_t largest, uint32_t part_per_pixel) {
+    int32_t* const whole = c.In<int32_t>(largest);
+    int32_t* const parts = c.In<int32_t>(0);
+    for (int x = 0; x < c.width; ++x) {
+      const uint32_t limit = uint32_t(whole[x]) * part_per_pixel;
+      parts[x] = int32_t(c.Draw() % (limit + 1));
+      if (c.Draw() % 8 == 0) parts[x] = int32_t(limit);
+    }
+    counts = whole;
+    part = parts;
+  }
+  const int32_t* counts;
+  const int32_t* part;
+};
+
+// The share multipliers of every count the multiplier form takes.
+const std::vector<uint32_t>& ShareMultipliers() {
+  static const std::vector<uint32_t> table = [] {
+    std::vector<uint32_t> multipliers(size_t(kEdgeShareLimit) + 1, 0);
+    for (int64_t n = 1; n <= kEdgeShareLimit; ++n) multipliers[size_t(n)] = EdgeShareMultiplier(n);
+    return multipliers;
+  }();
+  return table;
+}
+
+template <class Sum>
+DensityWindows<Sum> Windows(Call& c, uint32_t largest_count) {
+  DensityWindows<Sum> windows;
+  for (int i = 0; i < 3; ++i) {
+    const Counts counts(c, largest_count, 255);
+    Sum* const sums = c.In<Sum>(0);
+    Sum* const window_counts = c.In<Sum>(0);
+    for (int x = 0; x < c.width; ++x) {
+      sums[x] = Sum(counts.part[x]);
+      window_counts[x] = Sum(counts.counts[x]);
+    }
+    windows.sums[i] = sums;
+    windows.counts[i] = window_counts;
+  }
+  return windows;
+}
+
 // One row of an oriented-mean pass: random copies of the rows around it,
 // zero past the image, all of them in the image or, near the top or bottom,
 // only some; codes in runs of nearby directions (within a window of four,
@@ -218,6 +279,91 @@ const KernelCase kKernelCases[] = {
        const int rows = 1 + c.offset % 3;
        const uint16_t* sums = c.In<uint16_t>(255u * uint32_t(rows));
        k.mean.write_row_means(c.Out<uint8_t>(), sums, c.width, rows);
+     }},
+    {"ByDensity", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const DensityWindows<int32_t> windows = Windows<int32_t>(c, 5000);
+       const uint8_t* old_values = c.In<uint8_t>(255);
+       const uint8_t* steer = c.In<uint8_t>(255);
+       const uint8_t* codes = c.In<uint8_t>(255);
+       const int upper = int(c.Draw() % 300), lower = int(c.Draw() % 300);
+       k.binarize.by_density(c.Out<uint8_t>(), old_values, steer, codes, windows, c.width, upper,
+                             lower);
+     }},
+    {"ByDensityNarrow", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const DensityWindows<uint16_t> windows = Windows<uint16_t>(c, 255);
+       const uint8_t* old_values = c.In<uint8_t>(255);
+       const uint8_t* steer = c.In<uint8_t>(255);
+       const uint8_t* codes = c.In<uint8_t>(255);
+       const auto upper = uint16_t(c.Draw() % 257), lower = uint16_t(c.Draw() % 257);
+       k.binarize.by_density_narrow(c.Out<uint8_t>(), old_values, steer, codes, windows, c.width,
+                                    upper, lower);
+     }},
+    {"ByMeans", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const uint8_t* in = c.In<uint8_t>(255);
+       const uint8_t* codes = c.In<uint8_t>(255);
+       const int32_t* small = c.In<int32_t>(255);
+       const int32_t* large = c.In<int32_t>(255);
+       k.binarize.by_means(c.Out<uint8_t>(), in, codes, small, large, c.width);
+     }},
+    {"ByNarrowMeans", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const uint8_t* in = c.In<uint8_t>(255);
+       const uint8_t* codes = c.In<uint8_t>(255);
+       const uint16_t* sums[2];
+       const uint32_t* multipliers[2];
+       for (int i = 0; i < 2; ++i) {
+         const Counts counts(c, 256, 255);
+         uint16_t* const window_sums = c.In<uint16_t>(0);
+         uint32_t* const window_multipliers = c.In<uint32_t>(0);
+         for (int x = 0; x < c.width; ++x) {
+           window_sums[x] = uint16_t(counts.part[x]);
+           window_multipliers[x] =
+               counts.counts[x] == 0 ? 0 : (1u << 24) / uint32_t(counts.counts[x]) + 1;
+         }
+         sums[i] = window_sums;
+         multipliers[i] = window_multipliers;
+       }
+       k.binarize.by_narrow_means(c.Out<uint8_t>(), in, codes, sums[0], sums[1], multipliers[0],
+                                  multipliers[1], c.width);
+     }},
+    {"MarkEdges", 3, 300,
+     [](const Kernels& k, Call& c) {
+       const uint8_t* above = BinaryRow(c);
+       const uint8_t* row = BinaryRow(c);
+       const uint8_t* below = BinaryRow(c);
+       const uint8_t* codes = c.In<uint8_t>(255);
+       uint8_t* counted = c.Out<uint8_t>();
+       k.density.mark_edges(above, row, below, codes, c.width, counted, c.Out<uint8_t>());
+     }},
+    {"WriteDensity", 1, 300,
+     [](const Kernels& k, Call& c) {
+       // The multiplier form in half the calls, with counts it covers.
+       const bool multiplied = c.offset % 2 == 0;
+       const Counts counts(c, multiplied ? uint32_t(kEdgeShareLimit) : 100000, 1);
+       const uint8_t* codes = c.In<uint8_t>(255);
+       k.density.write_density(c.InOut<uint8_t>(255), codes, counts.counts, counts.part, c.width,
+                               multiplied ? ShareMultipliers().data() : nullptr);
+     }},
+    {"CountForeground", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const RowForeground row = k.density.count_foreground(c.In<uint8_t>(255), c.width);
+       c.Result(row.count);
+       c.Result(row.column_sum);
+     }},
+    {"CountEdges", 3, 300,
+     [](const Kernels& k, Call& c) {
+       const uint8_t* above = BinaryRow(c);
+       const uint8_t* row = BinaryRow(c);
+       const uint8_t* below = BinaryRow(c);
+       const uint8_t* codes = c.In<uint8_t>(255);
+       const int left = 1 + int(c.Draw() % uint32_t(c.width - 2));
+       const int right = left + int(c.Draw() % uint32_t(c.width - 1 - left));
+       const RowEdges edges = k.density.count_edges(codes, above, row, below, left, right);
+       c.Result(edges.foreground);
+       c.Result(edges.edges);
      }},
     // The energy kernels, on energies below kNarrowRowEnergy.
     {"DiagonalEnergies", 1, 300,

@@ -15,8 +15,14 @@
 namespace zentrova::kernels::ZENTROVA_KERNEL_TARGET {
 namespace {
 
+namespace binarize {
+#include "image/kernels/binarize_kernels.inl"
+}
 namespace contrast {
 #include "image/kernels/contrast_kernels.inl"
+}
+namespace density {
+#include "image/kernels/density_kernels.inl"
 }
 namespace energy {
 #include "image/kernels/energy_kernels.inl"
@@ -32,7 +38,9 @@ namespace oriented_mean {
 
 extern const Kernels kKernels;
 const Kernels kKernels = {
+    .binarize = binarize::kBinarizeKernels,
     .contrast = contrast::kContrastKernels,
+    .density = density::kDensityKernels,
     .energy = energy::kEnergyKernels,
     .mean = mean::kMeanKernels,
     .oriented_mean = oriented_mean::kOrientedMeanKernels,

@@ -41,7 +41,9 @@
 
 #include <span>
 
+#include "image/kernels/binarize_kernels.h"
 #include "image/kernels/contrast_kernels.h"
+#include "image/kernels/density_kernels.h"
 #include "image/kernels/energy_kernels.h"
 #include "image/kernels/mean_kernels.h"
 #include "image/kernels/oriented_mean_kernels.h"
@@ -59,7 +61,9 @@ namespace zentrova::kernels {
 
 // Every family's table for one target.
 struct Kernels {
+  BinarizeKernels binarize;
   ContrastKernels contrast;
+  DensityKernels density;
   EnergyKernels energy;
   MeanKernels mean;
   OrientedMeanKernels oriented_mean;
