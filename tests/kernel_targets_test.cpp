@@ -26,6 +26,8 @@ const Kernels kPlain = {
     .contrast = kPlainContrastKernels,
     .density = kPlainDensityKernels,
     .energy = kPlainEnergyKernels,
+    .level = kPlainLevelKernels,
+    .mark = kPlainMarkKernels,
     .mean = kPlainMeanKernels,
     .oriented_mean = kPlainOrientedMeanKernels,
 };
@@ -364,6 +366,55 @@ const KernelCase kKernelCases[] = {
        const RowEdges edges = k.density.count_edges(codes, above, row, below, left, right);
        c.Result(edges.foreground);
        c.Result(edges.edges);
+     }},
+    {"MajorityRow", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const uint16_t* sums = c.In<uint16_t>(3 * 255);
+       const auto white_sum = uint16_t(c.offset % 2 == 0 ? 1152 : c.Draw() % 2296);
+       k.mean.majority_row(c.InOut<uint8_t>(255), sums, c.width, white_sum);
+     }},
+    {"CodesForPass", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const uint8_t* codes = c.In<uint8_t>(255);
+       uint8_t* levels = c.InOut<uint8_t>(255);
+       const RowPass pass = k.level.codes_for_pass(codes, levels, c.Out<uint8_t>(), c.width);
+       c.Result(pass.smoothed);
+       c.Result(pass.pending);
+     }},
+    {"MergeLevels", 1, 300,
+     [](const Kernels& k, Call& c) {
+       // Rising steps from a base, levels up to 7.
+       LevelSteps steps;
+       steps.base = uint8_t(c.Draw() % 8);
+       for (size_t i = 0; i < steps.at.size(); ++i) {
+         steps.at[i] = uint8_t(c.Draw());
+         steps.weight[i] = i < size_t(7 - steps.base) ? uint8_t(c.Draw() % 2) : 0;
+       }
+       uint8_t* codes = c.InOut<uint8_t>(255);
+       uint8_t* levels = c.InOut<uint8_t>(255);
+       const uint8_t* fresh = c.In<uint8_t>(127);
+       const uint8_t* coherence = c.In<uint8_t>(255);
+       k.level.merge_levels(codes, levels, fresh, coherence, steps, c.width);
+     }},
+    {"MarkClear", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const int limit = int(c.Draw() % 300) - 20;
+       k.mark.mark_clear(c.In<uint8_t>(255), c.width, limit, c.Out<uint8_t>());
+     }},
+    {"MarkUnclear", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const int32_t* clear = c.In<int32_t>(1000);
+       k.mark.mark_unclear(c.InOut<uint8_t>(255), clear, c.width, int32_t(c.Draw() % 1000));
+     }},
+    {"MarkUnclearNarrow", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const uint16_t* clear = c.In<uint16_t>(0xFFFF);
+       k.mark.mark_unclear_narrow(c.InOut<uint8_t>(255), clear, c.width, uint16_t(c.Draw()));
+     }},
+    {"WhitenBackground", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const uint8_t* marks = c.In<uint8_t>(255);
+       k.mark.whiten_background(c.InOut<uint8_t>(255), marks, c.width);
      }},
     // The energy kernels, on energies below kNarrowRowEnergy.
     {"DiagonalEnergies", 1, 300,

@@ -27,6 +27,12 @@ namespace density {
 namespace energy {
 #include "image/kernels/energy_kernels.inl"
 }
+namespace level {
+#include "image/kernels/level_kernels.inl"
+}
+namespace mark {
+#include "image/kernels/mark_kernels.inl"
+}
 namespace mean {
 #include "image/kernels/mean_kernels.inl"
 }
@@ -42,6 +48,8 @@ const Kernels kKernels = {
     .contrast = contrast::kContrastKernels,
     .density = density::kDensityKernels,
     .energy = energy::kEnergyKernels,
+    .level = level::kLevelKernels,
+    .mark = mark::kMarkKernels,
     .mean = mean::kMeanKernels,
     .oriented_mean = oriented_mean::kOrientedMeanKernels,
 };

@@ -45,6 +45,8 @@
 #include "image/kernels/contrast_kernels.h"
 #include "image/kernels/density_kernels.h"
 #include "image/kernels/energy_kernels.h"
+#include "image/kernels/level_kernels.h"
+#include "image/kernels/mark_kernels.h"
 #include "image/kernels/mean_kernels.h"
 #include "image/kernels/oriented_mean_kernels.h"
 
@@ -65,6 +67,8 @@ struct Kernels {
   ContrastKernels contrast;
   DensityKernels density;
   EnergyKernels energy;
+  LevelKernels level;
+  MarkKernels mark;
   MeanKernels mean;
   OrientedMeanKernels oriented_mean;
 };
