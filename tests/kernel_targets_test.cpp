@@ -26,6 +26,7 @@ const Kernels kPlain = {
     .contrast = kPlainContrastKernels,
     .density = kPlainDensityKernels,
     .energy = kPlainEnergyKernels,
+    .front_end = kPlainFrontEndKernels,
     .level = kPlainLevelKernels,
     .mark = kPlainMarkKernels,
     .mean = kPlainMeanKernels,
@@ -415,6 +416,49 @@ const KernelCase kKernelCases[] = {
      [](const Kernels& k, Call& c) {
        const uint8_t* marks = c.In<uint8_t>(255);
        k.mark.whiten_background(c.InOut<uint8_t>(255), marks, c.width);
+     }},
+    {"AddDifferenceTerms", 3, 300,
+     [](const Kernels& k, Call& c) {
+       uint16_t* terms[4];
+       for (uint16_t*& term : terms) term = c.InOut<uint16_t>(15 * 510);
+       const uint8_t* above = c.In<uint8_t>(255);
+       const uint8_t* row = c.In<uint8_t>(255);
+       const uint8_t* below = c.In<uint8_t>(255);
+       k.front_end.add_difference_terms(terms, above, row, below, c.width - 2);
+     }},
+    {"SaturatedRuns", 1, 300,
+     [](const Kernels& k, Call& c) {
+       // Columns of 0, 255 and another value that change from row to row
+       // now and then, so that runs of every length end in every way.
+       const int height = 2 + int(c.Draw() % 20);
+       std::vector<const uint8_t*> rows;
+       constexpr uint8_t kLevels[] = {0, 255, 7};
+       for (int y = 0; y < height; ++y) {
+         uint8_t* row = c.In<uint8_t>(0);
+         for (int x = 0; x < c.width; ++x) {
+           const uint32_t draw = c.Draw();
+           row[x] = y > 0 && draw % 8 != 0 ? rows.back()[x] : kLevels[draw / 8 % 3];
+         }
+         rows.push_back(row);
+       }
+       const int first = int(c.Draw() % uint32_t(c.width));
+       const int n = 1 + int(c.Draw() % uint32_t(std::min(kSaturatedRunColumns, c.width - first)));
+       const int steps = int(c.Draw() % uint32_t(height));
+       int32_t* top = c.Out<int32_t>();
+       k.front_end.saturated_runs(rows.data(), height, first, n, steps, 1 + c.offset % 6, top,
+                                  c.Out<int32_t>());
+     }},
+    {"MedianRange", 3, 300,
+     [](const Kernels& k, Call& c) {
+       const uint8_t* above = c.In<uint8_t>(255);
+       const uint8_t* row = c.In<uint8_t>(255);
+       const uint8_t* below = c.In<uint8_t>(255);
+       const int first = 1 + int(c.Draw() % uint32_t(c.width - 2));
+       const int last = first + int(c.Draw() % uint32_t(c.width - first));
+       const ByteRange start = c.offset % 2 == 0 ? ByteRange{} : ByteRange{100, 150};
+       const ByteRange range = k.front_end.median_range(start, above, row, below, first, last);
+       c.Result(range.lo);
+       c.Result(range.hi);
      }},
     // The energy kernels, on energies below kNarrowRowEnergy.
     {"DiagonalEnergies", 1, 300,

@@ -27,6 +27,9 @@ namespace density {
 namespace energy {
 #include "image/kernels/energy_kernels.inl"
 }
+namespace front_end {
+#include "image/kernels/front_end_kernels.inl"
+}
 namespace level {
 #include "image/kernels/level_kernels.inl"
 }
@@ -48,6 +51,7 @@ const Kernels kKernels = {
     .contrast = contrast::kContrastKernels,
     .density = density::kDensityKernels,
     .energy = energy::kEnergyKernels,
+    .front_end = front_end::kFrontEndKernels,
     .level = level::kLevelKernels,
     .mark = mark::kMarkKernels,
     .mean = mean::kMeanKernels,

@@ -45,6 +45,7 @@
 #include "image/kernels/contrast_kernels.h"
 #include "image/kernels/density_kernels.h"
 #include "image/kernels/energy_kernels.h"
+#include "image/kernels/front_end_kernels.h"
 #include "image/kernels/level_kernels.h"
 #include "image/kernels/mark_kernels.h"
 #include "image/kernels/mean_kernels.h"
@@ -67,6 +68,7 @@ struct Kernels {
   ContrastKernels contrast;
   DensityKernels density;
   EnergyKernels energy;
+  FrontEndKernels front_end;
   LevelKernels level;
   MarkKernels mark;
   MeanKernels mean;
