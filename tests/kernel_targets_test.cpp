@@ -31,6 +31,7 @@ const Kernels kPlain = {
     .mark = kPlainMarkKernels,
     .mean = kPlainMeanKernels,
     .oriented_mean = kPlainOrientedMeanKernels,
+    .point = kPlainPointKernels,
 };
 
 constexpr int kOffsets = 32;
@@ -206,6 +207,28 @@ DensityWindows<Sum> Windows(Call& c, uint32_t largest_count) {
     windows.counts[i] = window_counts;
   }
   return windows;
+}
+
+// An orientation image of `height` rows of c.width codes: runs of nearby
+// codes with pixels without a direction, background bits, and now and then
+// any byte at all (codes above 119 included).
+std::vector<const uint8_t*> OrientationRows(Call& c, int height) {
+  std::vector<const uint8_t*> rows;
+  const uint32_t base = c.Draw() % kDirectionCodes;
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = c.In<uint8_t>(0);
+    for (int x = 0; x < c.width; ++x) {
+      const uint32_t draw = c.Draw();
+      const uint32_t kind = draw % 16;
+      row[x] = kind == 0 ? kNoDirection
+               : kind == 1
+                   ? uint8_t(draw >> 8)
+                   : uint8_t((base + uint32_t(x + y) / 8 + draw / 16 % 20) % kDirectionCodes |
+                             (kind == 2 ? kBackgroundBit : 0));
+    }
+    rows.push_back(row);
+  }
+  return rows;
 }
 
 // One row of an oriented-mean pass: random copies of the rows around it,
@@ -459,6 +482,38 @@ const KernelCase kKernelCases[] = {
        const ByteRange range = k.front_end.median_range(start, above, row, below, first, last);
        c.Result(range.lo);
        c.Result(range.hi);
+     }},
+    {"OrientationDeviation", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const int height = 1 + int(c.Draw() % 30);
+       const std::vector<const uint8_t*> rows = OrientationRows(c, height);
+       const int x = int(c.Draw() % uint32_t(c.width));
+       const int y = int(c.Draw() % uint32_t(height));
+       const int radius = int(c.Draw() % 13);
+       c.Result(k.point.orientation_deviation(rows.data(), c.width, height, x, y, radius));
+     }},
+    {"SixteenDisagreements", 20, 300,
+     [](const Kernels& k, Call& c) {
+       const int height = 5 + int(c.Draw() % 10);
+       const std::vector<const uint8_t*> rows = OrientationRows(c, height);
+       const int x = 2 + int(c.Draw() % uint32_t(c.width - 19));
+       const int y = 2 + int(c.Draw() % uint32_t(height - 4));
+       int* values = c.Out<int>();
+       k.point.sixteen_disagreements(rows.data(), y, x, values);
+     }},
+    {"CrossingMask", 1, kCrossingMaskRun,
+     [](const Kernels& k, Call& c) {
+       // Ridge pixels (0) among others, a pixel more on either side.
+       uint8_t* rows[3];
+       for (uint8_t*& row : rows) {
+         row = c.In<uint8_t>(0, 2);
+         for (int x = 0; x < c.width + 2; ++x) row[x] = c.Draw() % 3 == 0 ? kRidgePixel : 255;
+       }
+       // Endings; endings and bifurcations; crossing numbers of 2.
+       constexpr uint8_t kWanted[][2] = {{1, 0}, {3, 2}, {2, 0}};
+       const auto& [wanted, ignored] = kWanted[c.offset % 3];
+       c.Result(int64_t(
+           k.point.crossing_mask(rows[0] + 1, rows[1] + 1, rows[2] + 1, c.width, wanted, ignored)));
      }},
     // The energy kernels, on energies below kNarrowRowEnergy.
     {"DiagonalEnergies", 1, 300,

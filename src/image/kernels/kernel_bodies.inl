@@ -39,6 +39,9 @@ namespace mark {
 namespace mean {
 #include "image/kernels/mean_kernels.inl"
 }
+namespace point {
+#include "image/kernels/point_kernels.inl"
+}
 namespace oriented_mean {
 #include "image/kernels/oriented_mean_kernels.inl"
 }
@@ -56,6 +59,7 @@ const Kernels kKernels = {
     .mark = mark::kMarkKernels,
     .mean = mean::kMeanKernels,
     .oriented_mean = oriented_mean::kOrientedMeanKernels,
+    .point = point::kPointKernels,
 };
 
 }  // namespace zentrova::kernels::ZENTROVA_KERNEL_TARGET

@@ -50,6 +50,7 @@
 #include "image/kernels/mark_kernels.h"
 #include "image/kernels/mean_kernels.h"
 #include "image/kernels/oriented_mean_kernels.h"
+#include "image/kernels/point_kernels.h"
 
 // The AVX2 table is built where GCC or Clang can target AVX2 and the build
 // has not asked for the baseline only.
@@ -73,6 +74,7 @@ struct Kernels {
   MarkKernels mark;
   MeanKernels mean;
   OrientedMeanKernels oriented_mean;
+  PointKernels point;
 };
 
 enum class KernelTarget { kBaseline, kAvx2 };
