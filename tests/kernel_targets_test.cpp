@@ -74,8 +74,14 @@ class Call {
   // An input the kernel rewrites: compared after the call.
   template <class T>
   T* InOut(uint32_t largest, int extra = 0) {
-    T* values = Place<T>(width + extra, true);
-    for (int i = 0; i < width + extra; ++i) values[i] = T(Value(largest));
+    return InOutOf<T>(width + extra, largest);
+  }
+
+  // The same of n elements.
+  template <class T>
+  T* InOutOf(int n, uint32_t largest) {
+    T* values = Place<T>(n, true);
+    for (int i = 0; i < n; ++i) values[i] = T(Value(largest));
     return values;
   }
 
@@ -440,14 +446,20 @@ const KernelCase kKernelCases[] = {
        const uint8_t* marks = c.In<uint8_t>(255);
        k.mark.whiten_background(c.InOut<uint8_t>(255), marks, c.width);
      }},
-    {"AddDifferenceTerms", 3, 300,
+    {"AddBlockTerms", 3, 300,
      [](const Kernels& k, Call& c) {
-       uint16_t* terms[4];
-       for (uint16_t*& term : terms) term = c.InOut<uint16_t>(15 * 510);
-       const uint8_t* above = c.In<uint8_t>(255);
-       const uint8_t* row = c.In<uint8_t>(255);
-       const uint8_t* below = c.In<uint8_t>(255);
-       k.front_end.add_difference_terms(terms, above, row, below, c.width - 2);
+       // A block row of rows first .. last (none to sixteen), with a row
+       // above and below, as the block orientation takes them.
+       std::vector<const uint8_t*> rows;
+       for (int y = 0; y < kBlockSize + 2; ++y) rows.push_back(c.In<uint8_t>(255));
+       const int first = 1 + int(c.Draw() % kBlockSize);
+       const int last = first - 1 + int(c.Draw() % uint32_t(kBlockSize + 2 - first));
+       const int columns = 1 + int(c.Draw() % uint32_t((c.width + kBlockSize - 1) / kBlockSize));
+       const int last_x = std::min(columns * kBlockSize, c.width - 1) - 1;
+       uint16_t* sums = c.In<uint16_t>(0, 4 * columns * kBlockSize);
+       // Sums of blocks above 2^16, as the blocks of earlier block rows hold.
+       auto* blocks = reinterpret_cast<DifferenceSums*>(c.InOutOf<int32_t>(4 * columns, 100000));
+       k.front_end.add_block_terms(rows.data(), first, last, last_x, columns, sums, blocks);
      }},
     {"SaturatedRuns", 1, 300,
      [](const Kernels& k, Call& c) {

@@ -29,11 +29,12 @@ void BinarizeWithNarrowSums(RowImage& gray, const RowImage& density, const RowIm
   const uint16_t upper16 = uint16_t(std::clamp(upper, 0, 256));
   const uint16_t lower16 = uint16_t(std::clamp(lower, 0, 256));
   const kernels::BinarizeKernels& kernels = kernels::BestKernels().binarize;
+  // The sums and counts stay where they are as the window moves.
+  const kernels::DensityWindows<uint16_t> windows = {
+      {sums->Sums(0), sums->Sums(1), sums->Sums(2)},
+      {sums->Counts(0), sums->Counts(1), sums->Counts(2)}};
   for (int y = 0; y < height; ++y) {
     sums->MoveTo(y, [&](int i) { return gray.Row(i); });
-    const kernels::DensityWindows<uint16_t> windows = {
-        {sums->Sums(0), sums->Sums(1), sums->Sums(2)},
-        {sums->Counts(0), sums->Counts(1), sums->Counts(2)}};
     std::copy_n(gray.Row(y), width, old_row);
     kernels.by_density_narrow(gray.Row(y), old_row, density.Row(y), orientation.Row(y), windows,
                               width, upper16, lower16);

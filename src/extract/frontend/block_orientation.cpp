@@ -13,27 +13,16 @@ namespace zentrova {
 namespace {
 
 // Per-block sums of the four difference terms over the block's pixels; the
-// image's border rows and columns have no terms. The terms of a block row
-// are first summed per pixel column (a column of a block row sums at most
-// 16 x 510, so 16 bits hold it), then per block.
+// image's border rows and columns have no terms.
 void SumBlocks(const RowImage& gray, int columns, int rows, DifferenceSums* blocks,
                uint16_t* sums) {
   const int last_x = std::min(columns * kBlockSize, gray.width() - 1) - 1;
   const int last_y = std::min(rows * kBlockSize, gray.height() - 1) - 1;
-  const size_t span = size_t(columns) * kBlockSize;
   const kernels::FrontEndKernels& kernels = kernels::BestKernels().front_end;
   for (int by = 0; by < rows; ++by) {
-    std::fill_n(sums, span * kDifferenceTerms, 0);
-    uint16_t* term[kDifferenceTerms];
-    for (int t = 0; t < kDifferenceTerms; ++t) term[t] = sums + span * t;
-    for (int y = std::max(by * kBlockSize, 1); y <= std::min(by * kBlockSize + 15, last_y); ++y) {
-      kernels.add_difference_terms(term, gray.Row(y - 1), gray.Row(y), gray.Row(y + 1), last_x);
-    }
-    for (int bx = 0; bx < columns; ++bx) {
-      DifferenceSums& block = blocks[by * columns + bx];
-      for (int t = 0; t < kDifferenceTerms; ++t)
-        for (int x = bx * kBlockSize; x < (bx + 1) * kBlockSize; ++x) block[t] += term[t][x];
-    }
+    kernels.add_block_terms(gray.rows(), std::max(by * kBlockSize, 1),
+                            std::min(by * kBlockSize + 15, last_y), last_x, columns, sums,
+                            blocks + by * columns);
   }
 }
 

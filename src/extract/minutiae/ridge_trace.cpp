@@ -1,7 +1,5 @@
 #include "extract/minutiae/ridge_trace.h"
 
-#include "image/kernels/kernels.h"
-
 namespace zentrova {
 namespace {
 
@@ -18,15 +16,6 @@ int Magnitude(int v) {
 }
 
 }  // namespace
-
-uint64_t RowCrossingMask(const RowImage& skeleton, int y, int first, int last, uint8_t wanted,
-                         uint8_t ignored) {
-  assert(last - first < kCrossingRun);
-  assert(IsOffTheBorder(skeleton, {first, y}) && IsOffTheBorder(skeleton, {last, y}));
-  return kernels::BestKernels().point.crossing_mask(
-      skeleton.Row(y - 1) + first, skeleton.Row(y) + first, skeleton.Row(y + 1) + first,
-      last - first + 1, wanted, ignored);
-}
 
 void TraceStep(const RowImage& skeleton, SkeletonPoint& position) {
   assert(IsOffTheBorder(skeleton, position));

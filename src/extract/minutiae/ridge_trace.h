@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "image/integer_math.h"
-#include "image/kernels/point_kernels.h"
+#include "image/kernels/kernels.h"
 #include "image/row_image.h"
 
 namespace zentrova {
@@ -51,9 +51,16 @@ inline constexpr int kCrossingRun = kernels::kCrossingMaskRun;
 // finds endings, wanted 3 with ignored 2 endings and bifurcations. Sixteen
 // pixels are worked out side by side without a branch, so that scans for the
 // few minutiae do not stall on every ridge pixel they pass. Row and columns
-// must lie off the outermost rows and columns.
-uint64_t RowCrossingMask(const RowImage& skeleton, int y, int first, int last, uint8_t wanted,
-                         uint8_t ignored);
+// must lie off the outermost rows and columns. Inline: the scans call it for
+// short runs, many times per row.
+inline uint64_t RowCrossingMask(const RowImage& skeleton, int y, int first, int last,
+                                uint8_t wanted, uint8_t ignored) {
+  assert(last - first < kCrossingRun);
+  assert(IsOffTheBorder(skeleton, {first, y}) && IsOffTheBorder(skeleton, {last, y}));
+  return kernels::BestKernels().point.crossing_mask(
+      skeleton.Row(y - 1) + first, skeleton.Row(y) + first, skeleton.Row(y + 1) + first,
+      last - first + 1, wanted, ignored);
+}
 
 // Moves the position to its first black neighbour in the order N, E, S, W,
 // NE, SE, SW, NW; leaves it where it is when no neighbour is black. The

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "extract/enhance/difference_orientation.h"
+#include "extract/extract_types.h"
 #include "image/middle_pair_of_eight.h"
 
 namespace zentrova::kernels {
@@ -22,12 +24,16 @@ struct ByteRange {
 };
 
 struct FrontEndKernels {
-  // Adds to terms[0..3][x], for x = 1 .. last, the four difference terms of
-  // pixel g = row[x]: |g - row[x - 1]| + |g - row[x + 1]|, |g - above[x - 1]|
-  // + |g - below[x + 1]|, |g - above[x]| + |g - below[x]|, |g - above[x + 1]|
-  // + |g - below[x - 1]|. The sums must stay within 16 bits.
-  void (*add_difference_terms)(uint16_t* const* terms, const uint8_t* above, const uint8_t* row,
-                               const uint8_t* below, int last);
+  // Adds to blocks[0 .. columns - 1] the four difference terms of the pixels
+  // x = 1 .. last_x (last_x < kBlockSize x columns) of rows first .. last
+  // (at most kBlockSize rows, each with a row above and below, and a pixel
+  // right of last_x), block bx taking columns 16 bx .. 16 bx + 15.
+  // The terms of pixel g = row[x]: |g - row[x - 1]| + |g - row[x + 1]|,
+  // |g - above[x - 1]| + |g - below[x + 1]|, |g - above[x]| + |g - below[x]|,
+  // |g - above[x + 1]| + |g - below[x - 1]|. `sums` is room for 4 x columns x
+  // kBlockSize column sums.
+  void (*add_block_terms)(const uint8_t* const* rows, int first, int last, int last_x, int columns,
+                          uint16_t* sums, DifferenceSums* blocks);
   // The saturated runs of columns first .. first + n - 1 (n <=
   // kSaturatedRunColumns) from the top and from the bottom of an image of
   // `height` rows, over `steps` steps (steps < height): a saturated pixel (0
@@ -43,16 +49,21 @@ struct FrontEndKernels {
 
 namespace plain {
 
-inline void AddDifferenceTerms(uint16_t* const* terms, const uint8_t* above, const uint8_t* row,
-                               const uint8_t* below, int last) {
-  for (int x = 1; x <= last; ++x) {
-    const int g = row[x];
-    const int around[4][2] = {{row[x - 1], row[x + 1]},
-                              {above[x - 1], below[x + 1]},
-                              {above[x], below[x]},
-                              {above[x + 1], below[x - 1]}};
-    for (int t = 0; t < 4; ++t)
-      terms[t][x] = uint16_t(terms[t][x] + std::abs(g - around[t][0]) + std::abs(g - around[t][1]));
+inline void AddBlockTerms(const uint8_t* const* rows, int first, int last, int last_x, int,
+                          uint16_t*, DifferenceSums* blocks) {
+  for (int y = first; y <= last; ++y) {
+    const uint8_t* above = rows[y - 1];
+    const uint8_t* row = rows[y];
+    const uint8_t* below = rows[y + 1];
+    for (int x = 1; x <= last_x; ++x) {
+      const int g = row[x];
+      const int around[4][2] = {{row[x - 1], row[x + 1]},
+                                {above[x - 1], below[x + 1]},
+                                {above[x], below[x]},
+                                {above[x + 1], below[x - 1]}};
+      for (int t = 0; t < 4; ++t)
+        blocks[x / kBlockSize][t] += std::abs(g - around[t][0]) + std::abs(g - around[t][1]);
+    }
   }
 }
 
@@ -93,7 +104,7 @@ inline ByteRange MedianRange(ByteRange range, const uint8_t* above, const uint8_
 }  // namespace plain
 
 inline constexpr FrontEndKernels kPlainFrontEndKernels = {
-    .add_difference_terms = plain::AddDifferenceTerms,
+    .add_block_terms = plain::AddBlockTerms,
     .saturated_runs = plain::SaturatedRuns,
     .median_range = plain::MedianRange,
 };

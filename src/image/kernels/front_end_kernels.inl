@@ -11,12 +11,28 @@
   }
 }
 
-void AddDifferenceTerms(uint16_t* const* terms, const uint8_t* above, const uint8_t* row,
-                        const uint8_t* below, int last) {
-  AddTerm(terms[0], row, row, row, -1, last);
-  AddTerm(terms[1], row, above, below, -1, last);
-  AddTerm(terms[2], row, above, below, 0, last);
-  AddTerm(terms[3], row, above, below, 1, last);
+// The terms are first summed per pixel column (a column sums at most 16 x
+// 510, so 16 bits hold it), then per block.
+void AddBlockTerms(const uint8_t* const* rows, int first, int last, int last_x, int columns,
+                   uint16_t* sums, DifferenceSums* blocks) {
+  const size_t span = size_t(columns) * kBlockSize;
+  std::fill_n(sums, span * kDifferenceTerms, 0);
+  uint16_t* term[kDifferenceTerms];
+  for (int t = 0; t < kDifferenceTerms; ++t) term[t] = sums + span * t;
+  for (int y = first; y <= last; ++y) {
+    const uint8_t* above = rows[y - 1];
+    const uint8_t* row = rows[y];
+    const uint8_t* below = rows[y + 1];
+    AddTerm(term[0], row, row, row, -1, last_x);
+    AddTerm(term[1], row, above, below, -1, last_x);
+    AddTerm(term[2], row, above, below, 0, last_x);
+    AddTerm(term[3], row, above, below, 1, last_x);
+  }
+  for (int bx = 0; bx < columns; ++bx) {
+    DifferenceSums& block = blocks[bx];
+    for (int t = 0; t < kDifferenceTerms; ++t)
+      for (int x = bx * kBlockSize; x < (bx + 1) * kBlockSize; ++x) block[t] += term[t][x];
+  }
 }
 
 // One side of a group of columns, walking inward a row per step; each step
@@ -68,7 +84,7 @@ ByteRange MedianRange(ByteRange range, const uint8_t* above, const uint8_t* row,
 }
 
 constexpr FrontEndKernels kFrontEndKernels = {
-    .add_difference_terms = AddDifferenceTerms,
+    .add_block_terms = AddBlockTerms,
     .saturated_runs = SaturatedRuns,
     .median_range = MedianRange,
 };

@@ -91,7 +91,16 @@ bool ProcessorRuns(KernelTarget target);
 // The table of a target; null when this build does not carry it.
 const Kernels* KernelsFor(KernelTarget target);
 
-// The table of the best target this processor runs.
-const Kernels& BestKernels();
+// The table of the best target this processor runs, worked out on each call.
+const Kernels& ChooseBestKernels();
+
+// The table of the best target this processor runs, chosen on first use and
+// kept for the life of the library, as a platform library is loaded once:
+// the processor does not change under a running program. Inline, so that a
+// caller pays a test of the initialisation flag, not a call.
+inline const Kernels& BestKernels() {
+  static const Kernels& best = ChooseBestKernels();
+  return best;
+}
 
 }  // namespace zentrova::kernels
