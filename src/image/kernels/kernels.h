@@ -1,7 +1,7 @@
 // The per-row vector kernels of the extraction, apart from the stages that
 // call them, each compiled once for every instruction set the library
-// carries: the baseline of the build, and AVX2 on x86-64 (GCC or Clang,
-// unless ZENTROVA_NO_VECTOR_CLONES is defined). A stage keeps its logic (the
+// carries: the baseline of the build, and AVX2 on x86-64 with GCC (unless
+// ZENTROVA_NO_VECTOR_CLONES is defined). A stage keeps its logic (the
 // loop over rows, borders, parameters) and calls a row kernel through the
 // table of the best target, picked once:
 //
@@ -52,9 +52,12 @@
 #include "image/kernels/oriented_mean_kernels.h"
 #include "image/kernels/point_kernels.h"
 
-// The AVX2 table is built where GCC or Clang can target AVX2 and the build
-// has not asked for the baseline only.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
+// The AVX2 table is built with GCC on x86-64 unless the build asked for the
+// baseline only. Clang (the fuzzing build) takes the baseline table: it
+// checks the calling convention of 32-byte vectors at every call, also into
+// the always-inline lane helpers, which the shared headers declare for the
+// baseline.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
     !defined(ZENTROVA_NO_VECTOR_CLONES)
 #define ZENTROVA_KERNELS_AVX2 1
 #else
