@@ -69,9 +69,11 @@ void MarkSaturatedBorder(const RowImage& gray, RowImage& orientation,
                            bottom.data());
     for (int i = 0; i < n; ++i) {
       const int x = first + i;
-      for (int y = 0; y < std::min(top[i], height); ++y) orientation.At(x, y) = kBackgroundBit;
-      for (int y = height - std::min(bottom[i], height); y < height; ++y)
-        orientation.At(x, y) = kBackgroundBit;
+      // Taken first: a store of a mark could otherwise be the count itself.
+      const int top_rows = std::min(top[i], height);
+      const int bottom_rows = std::min(bottom[i], height);
+      for (int y = 0; y < top_rows; ++y) orientation.At(x, y) = kBackgroundBit;
+      for (int y = height - bottom_rows; y < height; ++y) orientation.At(x, y) = kBackgroundBit;
     }
   }
 }
