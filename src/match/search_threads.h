@@ -1,17 +1,19 @@
-// The threads of one search call: started by the call and joined before it
-// returns, so nothing outlives the call. Work is handed out through shared
-// counters, so any number of workers finishes it.
+// The worker threads of a search: started when a call first needs them and
+// kept, asleep, until their owner goes, so that a later call costs a wake-up
+// rather than a thread start. Work is handed out through shared counters, so
+// any number of workers finishes it.
 #pragma once
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
-#include <exception>
+#include <memory>
+#include <mutex>
 #include <thread>
-#include <vector>
 
 namespace zentrova {
 
-// Each worker costs a thread and a workspace of about 90 KB.
+// Each worker costs a thread and a workspace of about 120 KB.
 inline constexpr int kMaxSearchWorkers = 256;
 
 // The number of workers for `requested` threads (0 or less: one per core,
@@ -23,20 +25,47 @@ inline int SearchWorkers(int requested, int64_t jobs) {
   return static_cast<int>(std::max<int64_t>(n, 1));
 }
 
-// Runs work(worker) for worker = 0 .. workers-1, worker 0 on the calling
-// thread, and waits for all of them. A thread that cannot be started leaves
-// its share to the others: work must draw its jobs from shared counters.
-template <class Work>
-void RunWorkers(int workers, Work&& work) noexcept {
-  std::vector<std::thread> started;
-  try {
-    started.reserve(static_cast<size_t>(workers > 1 ? workers - 1 : 0));
-    for (int w = 1; w < workers; ++w) started.emplace_back([&work, w] { work(w); });
-  } catch (const std::exception&) {
-    // Fewer threads than asked for: the ones running share the work.
+class SearchThreads {
+ public:
+  // Room for `capacity` workers: the calling thread and capacity - 1 threads
+  // of its own, none started yet. ready() is false when memory ran out.
+  explicit SearchThreads(int capacity) noexcept;
+  ~SearchThreads();  // wakes, stops and joins every thread started
+  SearchThreads(const SearchThreads&) = delete;
+  SearchThreads& operator=(const SearchThreads&) = delete;
+
+  bool ready() const { return capacity_ == 1 || threads_ != nullptr; }
+  int capacity() const { return capacity_; }
+  int started() const { return started_; }  // threads running besides the caller
+
+  // Runs work(worker) for worker = 0 .. workers-1 (at most capacity), worker
+  // 0 on the calling thread, and returns once all of them have. Threads are
+  // started as first needed; one that cannot be started leaves its share to
+  // the others. One Run at a time: the owner serialises its calls.
+  template <class Work>
+  void Run(int workers, Work& work) noexcept {
+    RunJob(
+        workers, [](void* w, int worker) { (*static_cast<Work*>(w))(worker); }, &work);
   }
-  work(0);
-  for (std::thread& t : started) t.join();
-}
+
+ private:
+  using Job = void (*)(void* context, int worker);
+  void RunJob(int workers, Job job, void* context) noexcept;
+  void Serve(int worker, uint64_t seen) noexcept;
+
+  int capacity_;
+  std::unique_ptr<std::thread[]> threads_;  // capacity_ - 1 slots, the first started_ running
+  int started_ = 0;
+
+  std::mutex mutex_;  // guards everything below
+  std::condition_variable wake_;
+  std::condition_variable finished_;
+  uint64_t generation_ = 0;  // one more for every job
+  Job job_ = nullptr;
+  void* context_ = nullptr;
+  int jobWorkers_ = 0;  // workers 0 .. jobWorkers_-1 take part in the job
+  int running_ = 0;     // threads not yet done with the job
+  bool stopping_ = false;
+};
 
 }  // namespace zentrova
