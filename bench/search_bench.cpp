@@ -67,6 +67,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "match/match_finger.h"
@@ -120,44 +121,88 @@ void BM_GenuinePairs(benchmark::State& state) {
 }
 BENCHMARK(BM_GenuinePairs);
 
+// The search benchmarks' gallery: every real template but the probe's
+// finger, `copies` times one after another, and the probe.
+struct SearchGallery {
+  std::vector<uint8_t> bytes;
+  int32_t count = 0;
+  const Record* probe = nullptr;
+};
+
+SearchGallery MakeSearchGallery(int64_t copies) {
+  static const std::vector<RealTemplate> all =
+      zentrova_bench::RealTemplates({1, 2, 3, 4, 5, 6, 7, 8}, 12);
+  SearchGallery g;
+  for (const RealTemplate& t : all) {
+    if (t.set == 0 && t.finger == 101) {
+      if (t.impression == 1 && t.variant == 0) g.probe = &t.scrambled;
+      continue;
+    }
+    g.bytes.insert(g.bytes.end(), t.scrambled.begin(), t.scrambled.end());
+  }
+  const size_t one_copy = g.bytes.size();
+  for (int64_t copy = 1; copy < copies; ++copy)
+    g.bytes.insert(g.bytes.end(), g.bytes.begin(), g.bytes.begin() + one_copy);
+  g.count = int32_t(g.bytes.size() / zentrova::kTemplateSize);
+  return g;
+}
+
+// Times search(probe, gallery, count, index, scores) over the gallery of
+// range 2 copies, asking for every score when range 1 is 1.
+template <class Searcher>
+void RunSearch(benchmark::State& state, Searcher&& search) {
+  const SearchGallery g = MakeSearchGallery(state.range(2));
+  if (g.probe == nullptr || g.count < 2000) {
+    state.SkipWithError("fewer than 2,000 real templates (data folder absent?)");
+    return;
+  }
+  std::vector<int32_t> scores(g.count);
+  int32_t* wanted = state.range(1) != 0 ? scores.data() : nullptr;
+  for (auto _ : state) {
+    int32_t index = -1;
+    const int32_t result = search(g.probe->data(), g.bytes.data(), g.count, &index, wanted);
+    if (result != -101) state.SkipWithError("the probe matched an entry: not a full search");
+    benchmark::DoNotOptimize(index);
+  }
+  state.counters["gallery"] = g.count;
+  state.counters["comparisons_per_s"] =
+      benchmark::Counter(double(state.iterations()) * g.count, benchmark::Counter::kIsRate);
+}
+
 // Range 0: threads (0: every core); range 1: 1 to ask for every score;
 // range 2: copies of the gallery one after another (a gallery of 16 copies,
 // about 40,000 entries, shows the search's rate once starting its threads no
 // longer weighs on a call).
 void BM_Search(benchmark::State& state) {
-  static const std::vector<RealTemplate> all =
-      zentrova_bench::RealTemplates({1, 2, 3, 4, 5, 6, 7, 8}, 12);
-  std::vector<uint8_t> gallery;
-  const Record* probe = nullptr;
-  for (const RealTemplate& t : all) {
-    if (t.set == 0 && t.finger == 101) {
-      if (t.impression == 1 && t.variant == 0) probe = &t.scrambled;
-      continue;
-    }
-    gallery.insert(gallery.end(), t.scrambled.begin(), t.scrambled.end());
-  }
-  const size_t one_copy = gallery.size();
-  for (int64_t copy = 1; copy < state.range(2); ++copy)
-    gallery.insert(gallery.end(), gallery.begin(), gallery.begin() + one_copy);
-  const int32_t count = int32_t(gallery.size() / zentrova::kTemplateSize);
-  if (probe == nullptr || count < 2000) {
-    state.SkipWithError("fewer than 2,000 real templates (data folder absent?)");
-    return;
-  }
-  std::vector<int32_t> scores(count);
-  int32_t* wanted = state.range(1) != 0 ? scores.data() : nullptr;
-  for (auto _ : state) {
-    int32_t index = -1;
-    const int32_t result = IdentifyFinger(probe->data(), gallery.data(), count, 2,
-                                          int32_t(state.range(0)), &index, wanted);
-    if (result != -101) state.SkipWithError("the probe matched an entry: not a full search");
-    benchmark::DoNotOptimize(index);
-  }
-  state.counters["gallery"] = count;
-  state.counters["comparisons_per_s"] =
-      benchmark::Counter(double(state.iterations()) * count, benchmark::Counter::kIsRate);
+  const int32_t threads = int32_t(state.range(0));
+  RunSearch(state, [threads](const uint8_t* probe, const uint8_t* gallery, int32_t count,
+                             int32_t* index, int32_t* scores) {
+    return IdentifyFinger(probe, gallery, count, 2, threads, index, scores);
+  });
 }
 BENCHMARK(BM_Search)
+    ->Args({1, 0, 1})
+    ->Args({0, 0, 1})
+    ->Args({0, 1, 1})
+    ->Args({0, 0, 16})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// As BM_Search, through one search object kept for every call: its threads
+// are started by the first call and only woken by the others.
+void BM_SearchObject(benchmark::State& state) {
+  const std::unique_ptr<ZentrovaSearch, void(ZENTROVA_CALL*)(ZentrovaSearch*)> search(
+      CreateSearch(int32_t(state.range(0))), DestroySearch);
+  if (!search) {
+    state.SkipWithError("CreateSearch failed");
+    return;
+  }
+  RunSearch(state, [&search](const uint8_t* probe, const uint8_t* gallery, int32_t count,
+                             int32_t* index, int32_t* scores) {
+    return IdentifyFingerWith(search.get(), probe, gallery, count, 2, index, scores);
+  });
+}
+BENCHMARK(BM_SearchObject)
     ->Args({1, 0, 1})
     ->Args({0, 0, 1})
     ->Args({0, 1, 1})

@@ -33,12 +33,9 @@ extern "C" ZENTROVA_API void ZENTROVA_CALL DestroySearch(ZentrovaSearch* search)
   delete Object(search);
 }
 
-extern "C" ZENTROVA_API int32_t ZENTROVA_CALL IdentifyFingerWith(ZentrovaSearch* search,
-                                                                 const uint8_t* probe,
-                                                                 const uint8_t* gallery,
-                                                                 int32_t count, int32_t level,
-                                                                 int32_t* match_index,
-                                                                 int32_t* scores) {
+extern "C" ZENTROVA_API int32_t ZENTROVA_CALL
+IdentifyFingerWith(ZentrovaSearch* search, const uint8_t* probe, const uint8_t* gallery,
+                   int32_t count, int32_t level, int32_t* match_index, int32_t* scores) {
   if (search == nullptr) {
     if (match_index != nullptr) *match_index = -1;
     return ZENTROVA_BAD_GALLERY;

@@ -52,7 +52,7 @@ class Search {
   std::unique_ptr<WorkerSpace[]> spaces_;
   std::unique_ptr<int32_t[]> order_;  // the search order, kept for the next call
   size_t orderCapacity_ = 0;
-  std::mutex calls_;  // one call at a time; the others wait
+  std::mutex calls_;                         // one call at a time; the others wait
   std::atomic<std::thread::id> reporter_{};  // the thread running a duplicate callback
 };
 
