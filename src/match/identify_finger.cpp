@@ -184,7 +184,9 @@ int32_t Search::FindDuplicates(const uint8_t* gallery, int32_t count, int32_t le
     return stopped.load() ? ZENTROVA_REJECTED : ZENTROVA_OK;
   }
   const int workers = SearchWorkers(threads_.capacity(), rows);
-  for (int w = 0; w < workers; ++w) spaces_[w].workspace.decisionOnly = false;
+  // Only matching pairs are reported, and a pass that reaches the threshold
+  // has its exact score: the early exit ends only passes that cannot.
+  for (int w = 0; w < workers; ++w) spaces_[w].workspace.decisionOnly = true;
   auto work = [&](int worker) {
     MatchWorkspace& workspace = spaces_[worker].workspace;
     for (int32_t a; !stopped.load(std::memory_order_relaxed) &&
