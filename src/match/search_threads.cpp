@@ -12,25 +12,19 @@ SearchThreads::SearchThreads(int capacity) noexcept
 }
 
 SearchThreads::~SearchThreads() {
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
+  stopping_.store(true, std::memory_order_relaxed);
+  call_.fetch_add(uint32_t{1} << kWorkerBits, std::memory_order_release);
+  call_.notify_all();
   for (int t = 0; t < started_; ++t) threads_[t].join();
 }
 
 void SearchThreads::RunJob(int workers, Job job, void* context) noexcept {
   workers = std::clamp(workers, 1, ready() ? capacity_ : 1);
-  uint64_t generation;
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    generation = generation_;
-  }
-  // A new thread waits for the job after `generation`: the one set below.
+  // A new thread waits for the job after the current one: the one set below.
+  const uint32_t current = call_.load(std::memory_order_relaxed);
   while (started_ < workers - 1) {
     try {
-      threads_[started_] = std::thread(&SearchThreads::Serve, this, started_ + 1, generation);
+      threads_[started_] = std::thread(&SearchThreads::Serve, this, started_ + 1, current);
     } catch (const std::system_error&) {
       break;  // fewer threads than asked for: the ones running share the work
     }
@@ -38,36 +32,27 @@ void SearchThreads::RunJob(int workers, Job job, void* context) noexcept {
   }
   const int helpers = std::min(started_, workers - 1);
   if (helpers > 0) {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      job_ = job;
-      context_ = context;
-      jobWorkers_ = helpers + 1;
-      running_ = helpers;
-      ++generation_;
-    }
-    wake_.notify_all();
+    job_ = job;
+    context_ = context;
+    running_.store(helpers, std::memory_order_relaxed);
+    const uint32_t next = ((current >> kWorkerBits) + 1) << kWorkerBits;
+    call_.store(next | static_cast<uint32_t>(helpers + 1), std::memory_order_release);
+    call_.notify_all();
   }
   job(context, 0);
-  if (helpers > 0) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    finished_.wait(lock, [this] { return running_ == 0; });
-  }
+  for (int left; (left = running_.load(std::memory_order_acquire)) != 0;)
+    running_.wait(left, std::memory_order_acquire);
 }
 
-void SearchThreads::Serve(int worker, uint64_t seen) noexcept {
-  std::unique_lock<std::mutex> lock(mutex_);
+void SearchThreads::Serve(int worker, uint32_t seen) noexcept {
   for (;;) {
-    wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
-    if (stopping_) return;
-    seen = generation_;
-    if (worker >= jobWorkers_) continue;  // a smaller job than the pool
-    const Job job = job_;
-    void* const context = context_;
-    lock.unlock();
-    job(context, worker);
-    lock.lock();
-    if (--running_ == 0) finished_.notify_one();
+    call_.wait(seen, std::memory_order_acquire);
+    seen = call_.load(std::memory_order_acquire);
+    if (stopping_.load(std::memory_order_relaxed)) return;
+    const int takingPart = static_cast<int>(seen & ((uint32_t{1} << kWorkerBits) - 1));
+    if (worker >= takingPart) continue;  // a smaller job than the pool
+    job_(context_, worker);
+    if (running_.fetch_sub(1, std::memory_order_acq_rel) == 1) running_.notify_one();
   }
 }
 

@@ -5,10 +5,9 @@
 #pragma once
 
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 namespace zentrova {
@@ -51,21 +50,24 @@ class SearchThreads {
  private:
   using Job = void (*)(void* context, int worker);
   void RunJob(int workers, Job job, void* context) noexcept;
-  void Serve(int worker, uint64_t seen) noexcept;
+  void Serve(int worker, uint32_t seen) noexcept;
 
   int capacity_;
   std::unique_ptr<std::thread[]> threads_;  // capacity_ - 1 slots, the first started_ running
   int started_ = 0;
 
-  std::mutex mutex_;  // guards everything below
-  std::condition_variable wake_;
-  std::condition_variable finished_;
-  uint64_t generation_ = 0;  // one more for every job
+  // The job: written by Run before it publishes the job in `call_`, read by
+  // the workers that take part once they see it there.
   Job job_ = nullptr;
   void* context_ = nullptr;
-  int jobWorkers_ = 0;  // workers 0 .. jobWorkers_-1 take part in the job
-  int running_ = 0;     // threads not yet done with the job
-  bool stopping_ = false;
+  // A job's number (bits kWorkerBits and up) and how many workers take part
+  // (the low bits), in one word, so that a worker sees both of one job. The
+  // threads sleep on it (atomic wait: one system call wakes them all, with
+  // no lock for each to take in turn).
+  static constexpr int kWorkerBits = 9;  // kMaxSearchWorkers fits
+  std::atomic<uint32_t> call_{0};
+  std::atomic<int> running_{0};  // threads not yet done with the job
+  std::atomic<bool> stopping_{false};
 };
 
 }  // namespace zentrova
