@@ -87,7 +87,9 @@ enum { ZENTROVA_SEARCH_BUSY = -401 };
  * started when a call first needs them (a small gallery wakes only as many
  * as it has entries); when the system refuses some, the ones running share
  * the work. Returns null when working memory runs out (about 120 KB per
- * thread is set aside at once). */
+ * thread is set aside at once). A child process made by fork() has none of
+ * its parent's threads: it creates objects of its own and must not use, nor
+ * destroy, one it inherited. */
 ZENTROVA_API ZentrovaSearch* ZENTROVA_CALL CreateSearch(int32_t threads);
 
 /* Stops the object's threads and frees it; null does nothing. No call on the
