@@ -169,6 +169,13 @@ void RunSearch(benchmark::State& state, Searcher&& search) {
       benchmark::Counter(double(state.iterations()) * g.count, benchmark::Counter::kIsRate);
 }
 
+// {threads, scores, copies}: one thread and every core, on the gallery and
+// on 16 copies of it.
+void SearchCases(benchmark::internal::Benchmark* b) {
+  b->Args({1, 0, 1})->Args({0, 0, 1})->Args({0, 1, 1})->Args({1, 0, 16})->Args({0, 0, 16});
+  b->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+
 // Range 0: threads (0: every core); range 1: 1 to ask for every score;
 // range 2: copies of the gallery one after another (a gallery of 16 copies,
 // about 40,000 entries, shows the search's rate once starting its threads no
@@ -180,13 +187,7 @@ void BM_Search(benchmark::State& state) {
     return IdentifyFinger(probe, gallery, count, 2, threads, index, scores);
   });
 }
-BENCHMARK(BM_Search)
-    ->Args({1, 0, 1})
-    ->Args({0, 0, 1})
-    ->Args({0, 1, 1})
-    ->Args({0, 0, 16})
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Search)->Apply(SearchCases);
 
 // As BM_Search, through one search object kept for every call: its threads
 // are started by the first call and only woken by the others.
@@ -202,12 +203,6 @@ void BM_SearchObject(benchmark::State& state) {
     return IdentifyFingerWith(search.get(), probe, gallery, count, 2, index, scores);
   });
 }
-BENCHMARK(BM_SearchObject)
-    ->Args({1, 0, 1})
-    ->Args({0, 0, 1})
-    ->Args({0, 1, 1})
-    ->Args({0, 0, 16})
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchObject)->Apply(SearchCases);
 
 }  // namespace

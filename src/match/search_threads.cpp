@@ -14,7 +14,7 @@ SearchThreads::SearchThreads(int capacity) noexcept
 SearchThreads::~SearchThreads() {
   stopping_.store(true, std::memory_order_relaxed);
   call_.fetch_add(uint32_t{1} << kWorkerBits, std::memory_order_release);
-  call_.notify_all();
+  AnnounceCall();
   for (int t = 0; t < started_; ++t) threads_[t].join();
 }
 
@@ -37,23 +37,68 @@ void SearchThreads::RunJob(int workers, Job job, void* context) noexcept {
     running_.store(helpers, std::memory_order_relaxed);
     const uint32_t next = ((current >> kWorkerBits) + 1) << kWorkerBits;
     call_.store(next | static_cast<uint32_t>(helpers + 1), std::memory_order_release);
-    call_.notify_all();
+    AnnounceCall();
   }
   job(context, 0);
-  for (int left; (left = running_.load(std::memory_order_acquire)) != 0;)
-    running_.wait(left, std::memory_order_acquire);
+  if (helpers > 0) WaitForWorkers();
 }
 
 void SearchThreads::Serve(int worker, uint32_t seen) noexcept {
   for (;;) {
-    call_.wait(seen, std::memory_order_acquire);
+    WaitForCall(seen);
     seen = call_.load(std::memory_order_acquire);
     if (stopping_.load(std::memory_order_relaxed)) return;
     const int takingPart = static_cast<int>(seen & ((uint32_t{1} << kWorkerBits) - 1));
     if (worker >= takingPart) continue;  // a smaller job than the pool
     job_(context_, worker);
-    if (running_.fetch_sub(1, std::memory_order_acq_rel) == 1) running_.notify_one();
+    if (running_.fetch_sub(1, std::memory_order_acq_rel) == 1) AnnounceLastDone();
   }
 }
+
+#if defined(__linux__)
+
+void SearchThreads::WaitForCall(uint32_t seen) noexcept {
+  call_.wait(seen, std::memory_order_acquire);
+}
+
+void SearchThreads::AnnounceCall() noexcept {
+  call_.notify_all();
+}
+
+void SearchThreads::WaitForWorkers() noexcept {
+  for (int left; (left = running_.load(std::memory_order_acquire)) != 0;)
+    running_.wait(left, std::memory_order_acquire);
+}
+
+void SearchThreads::AnnounceLastDone() noexcept {
+  running_.notify_one();
+}
+
+#else
+
+// A sleeper tests the atomic under the lock; taking the lock after the
+// atomic changed, before notifying, means that it either sees the change or
+// is already asleep and gets the notice.
+void SearchThreads::WaitForCall(uint32_t seen) noexcept {
+  std::unique_lock<std::mutex> lock(sleep_);
+  callChanged_.wait(lock, [&] { return call_.load(std::memory_order_acquire) != seen; });
+}
+
+void SearchThreads::AnnounceCall() noexcept {
+  { const std::lock_guard<std::mutex> lock(sleep_); }
+  callChanged_.notify_all();
+}
+
+void SearchThreads::WaitForWorkers() noexcept {
+  std::unique_lock<std::mutex> lock(sleep_);
+  workersDone_.wait(lock, [&] { return running_.load(std::memory_order_acquire) == 0; });
+}
+
+void SearchThreads::AnnounceLastDone() noexcept {
+  { const std::lock_guard<std::mutex> lock(sleep_); }
+  workersDone_.notify_one();
+}
+
+#endif
 
 }  // namespace zentrova

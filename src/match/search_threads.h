@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace zentrova {
@@ -61,13 +63,26 @@ class SearchThreads {
   Job job_ = nullptr;
   void* context_ = nullptr;
   // A job's number (bits kWorkerBits and up) and how many workers take part
-  // (the low bits), in one word, so that a worker sees both of one job. The
-  // threads sleep on it (atomic wait: one system call wakes them all, with
-  // no lock for each to take in turn).
+  // (the low bits), in one word, so that a worker sees both of one job.
   static constexpr int kWorkerBits = 9;  // kMaxSearchWorkers fits
   std::atomic<uint32_t> call_{0};
   std::atomic<int> running_{0};  // threads not yet done with the job
   std::atomic<bool> stopping_{false};
+
+  // Sleeping on call_ and running_ and waking the sleepers. On Linux the
+  // atomics' own wait (a futex: one system call wakes every thread, with no
+  // lock for each to take in turn); elsewhere a lock and condition variables,
+  // since the standard library's atomic wait without a futex was seen to
+  // miss wake-ups (the 32-bit Windows build hung).
+  void WaitForCall(uint32_t seen) noexcept;
+  void AnnounceCall() noexcept;
+  void WaitForWorkers() noexcept;
+  void AnnounceLastDone() noexcept;
+#if !defined(__linux__)
+  std::mutex sleep_;
+  std::condition_variable callChanged_;
+  std::condition_variable workersDone_;
+#endif
 };
 
 }  // namespace zentrova
