@@ -81,7 +81,7 @@ void KeepLowest(std::atomic<int32_t>& best, int32_t candidate) {
 
 }  // namespace
 
-Search::Search(int workers) noexcept : threads_(workers) {
+Search::Search(int workers, bool oneCall) noexcept : threads_(workers, oneCall) {
   if (threads_.ready())
     spaces_ = NewUninitialisedArray<WorkerSpace>(static_cast<size_t>(threads_.capacity()));
 }
@@ -212,7 +212,7 @@ int32_t IdentifyFinger(const uint8_t* probe, const uint8_t* gallery, int32_t cou
                        int32_t threads, int32_t* matchIndex, int32_t* scores) {
   if (probe == nullptr || gallery == nullptr || matchIndex == nullptr) return ZENTROVA_BAD_GALLERY;
   *matchIndex = -1;
-  Search search(SearchWorkers(threads, count));
+  Search search(SearchWorkers(threads, count), true);
   if (!search.ready()) return ZENTROVA_NO_MEMORY;
   return search.Identify(probe, gallery, count, level, matchIndex, scores);
 }
@@ -220,7 +220,7 @@ int32_t IdentifyFinger(const uint8_t* probe, const uint8_t* gallery, int32_t cou
 int32_t FindDuplicates(const uint8_t* gallery, int32_t count, int32_t level, int32_t threads,
                        ZentrovaDuplicateCallback callback, void* user) {
   if (callback == nullptr || (gallery == nullptr && count > 0)) return ZENTROVA_INVALID;
-  Search search(SearchWorkers(threads, count > 1 ? count - 1 : 0));
+  Search search(SearchWorkers(threads, count > 1 ? count - 1 : 0), true);
   if (!search.ready()) return ZENTROVA_NO_MEMORY;
   return search.FindDuplicates(gallery, count, level, callback, user);
 }

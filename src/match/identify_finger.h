@@ -19,8 +19,9 @@ namespace zentrova {
 class Search {
  public:
   // Room for `workers` workers (1 .. kMaxSearchWorkers); threads start when
-  // a call first needs them. ready() is false when memory ran out.
-  explicit Search(int workers) noexcept;
+  // a call first needs them. With oneCall they end with the first call (see
+  // SearchThreads). ready() is false when memory ran out.
+  explicit Search(int workers, bool oneCall = false) noexcept;
   bool ready() const { return threads_.ready() && spaces_ != nullptr; }
   int workers() const { return threads_.capacity(); }
 

@@ -6,8 +6,8 @@
 
 namespace zentrova {
 
-SearchThreads::SearchThreads(int capacity) noexcept
-    : capacity_(std::clamp(capacity, 1, kMaxSearchWorkers)) {
+SearchThreads::SearchThreads(int capacity, bool oneRun) noexcept
+    : capacity_(std::clamp(capacity, 1, kMaxSearchWorkers)), oneRun_(oneRun) {
   if (capacity_ > 1) threads_ = NewWorkingArray<std::thread>(static_cast<size_t>(capacity_ - 1));
 }
 
@@ -19,25 +19,30 @@ SearchThreads::~SearchThreads() {
 }
 
 void SearchThreads::RunJob(int workers, Job job, void* context) noexcept {
-  workers = std::clamp(workers, 1, ready() ? capacity_ : 1);
-  // A new thread waits for the job after the current one: the one set below.
-  const uint32_t current = call_.load(std::memory_order_relaxed);
-  while (started_ < workers - 1) {
-    try {
-      threads_[started_] = std::thread(&SearchThreads::Serve, this, started_ + 1, current);
-    } catch (const std::system_error&) {
-      break;  // fewer threads than asked for: the ones running share the work
-    }
-    ++started_;
-  }
-  const int helpers = std::min(started_, workers - 1);
+  workers = std::clamp(workers, 1, ready() && !(oneRun_ && ran_) ? capacity_ : 1);
+  ran_ = true;
+  const int helpers = workers - 1;
+  const uint32_t previous = call_.load(std::memory_order_relaxed);
   if (helpers > 0) {
     job_ = job;
     context_ = context;
     running_.store(helpers, std::memory_order_relaxed);
-    const uint32_t next = ((current >> kWorkerBits) + 1) << kWorkerBits;
-    call_.store(next | static_cast<uint32_t>(helpers + 1), std::memory_order_release);
+    const uint32_t next = ((previous >> kWorkerBits) + 1) << kWorkerBits;
+    call_.store(next | static_cast<uint32_t>(workers), std::memory_order_release);
     AnnounceCall();
+  }
+  // Threads not running yet are started with the job already published, so
+  // they take part at once instead of first falling asleep.
+  while (started_ < helpers) {
+    try {
+      threads_[started_] = std::thread(&SearchThreads::Serve, this, started_ + 1, previous);
+    } catch (const std::system_error&) {
+      // Fewer threads than asked for: the ones running share the work, and
+      // the ones missing are not waited for.
+      running_.fetch_sub(helpers - started_, std::memory_order_acq_rel);
+      break;
+    }
+    ++started_;
   }
   job(context, 0);
   if (helpers > 0) WaitForWorkers();
@@ -52,6 +57,7 @@ void SearchThreads::Serve(int worker, uint32_t seen) noexcept {
     if (worker >= takingPart) continue;  // a smaller job than the pool
     job_(context_, worker);
     if (running_.fetch_sub(1, std::memory_order_acq_rel) == 1) AnnounceLastDone();
+    if (oneRun_) return;
   }
 }
 

@@ -30,7 +30,10 @@ class SearchThreads {
  public:
   // Room for `capacity` workers: the calling thread and capacity - 1 threads
   // of its own, none started yet. ready() is false when memory ran out.
-  explicit SearchThreads(int capacity) noexcept;
+  // With oneRun the threads end after the first Run (a search of one call:
+  // threads that end at once are joined sooner than sleepers woken to stop),
+  // and later Runs have the calling thread alone.
+  explicit SearchThreads(int capacity, bool oneRun = false) noexcept;
   ~SearchThreads();  // wakes, stops and joins every thread started
   SearchThreads(const SearchThreads&) = delete;
   SearchThreads& operator=(const SearchThreads&) = delete;
@@ -55,6 +58,8 @@ class SearchThreads {
   void Serve(int worker, uint32_t seen) noexcept;
 
   int capacity_;
+  bool oneRun_;
+  bool ran_ = false;
   std::unique_ptr<std::thread[]> threads_;  // capacity_ - 1 slots, the first started_ running
   int started_ = 0;
 
