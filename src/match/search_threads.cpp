@@ -23,29 +23,27 @@ void SearchThreads::RunJob(int workers, Job job, void* context) noexcept {
   ran_ = true;
   const int helpers = workers - 1;
   const uint32_t previous = call_.load(std::memory_order_relaxed);
+  const uint32_t number = ((previous >> kWorkerBits) + 1) << kWorkerBits;
   if (helpers > 0) {
     job_ = job;
     context_ = context;
-    running_.store(helpers, std::memory_order_relaxed);
-    const uint32_t next = ((previous >> kWorkerBits) + 1) << kWorkerBits;
-    call_.store(next | static_cast<uint32_t>(workers), std::memory_order_release);
+    entry_.store(number, std::memory_order_relaxed);
+    call_.store(number | static_cast<uint32_t>(workers), std::memory_order_release);
     AnnounceCall();
   }
   // Threads not running yet are started with the job already published, so
-  // they take part at once instead of first falling asleep.
+  // they join it at once instead of first falling asleep.
   while (started_ < helpers) {
     try {
       threads_[started_] = std::thread(&SearchThreads::Serve, this, started_ + 1, previous);
     } catch (const std::system_error&) {
-      // Fewer threads than asked for: the ones running share the work, and
-      // the ones missing are not waited for.
-      running_.fetch_sub(helpers - started_, std::memory_order_acq_rel);
-      break;
+      break;  // fewer threads than asked for: the ones running share the work
     }
     ++started_;
   }
   job(context, 0);
-  if (helpers > 0) WaitForWorkers();
+  if (helpers > 0 && (entry_.fetch_or(kClosed, std::memory_order_acq_rel) & kInside) != 0)
+    WaitForWorkersInside();
 }
 
 void SearchThreads::Serve(int worker, uint32_t seen) noexcept {
@@ -53,10 +51,18 @@ void SearchThreads::Serve(int worker, uint32_t seen) noexcept {
     WaitForCall(seen);
     seen = call_.load(std::memory_order_acquire);
     if (stopping_.load(std::memory_order_relaxed)) return;
-    const int takingPart = static_cast<int>(seen & ((uint32_t{1} << kWorkerBits) - 1));
-    if (worker >= takingPart) continue;  // a smaller job than the pool
-    job_(context_, worker);
-    if (running_.fetch_sub(1, std::memory_order_acq_rel) == 1) AnnounceLastDone();
+    if (worker >= static_cast<int>(seen & kWorkerMask)) continue;  // a smaller job than the pool
+    const uint32_t number = seen & ~kWorkerMask;
+    uint32_t entry = entry_.load(std::memory_order_acquire);
+    bool joined = false;
+    while ((entry & ~kWorkerMask) == number && (entry & kClosed) == 0 &&
+           !(joined = entry_.compare_exchange_weak(entry, entry + 1, std::memory_order_acq_rel))) {
+    }
+    if (joined) {
+      job_(context_, worker);
+      if ((entry_.fetch_sub(1, std::memory_order_acq_rel) & (kClosed | kInside)) == (kClosed | 1))
+        AnnounceLastOut();
+    }
     if (oneRun_) return;
   }
 }
@@ -71,13 +77,13 @@ void SearchThreads::AnnounceCall() noexcept {
   call_.notify_all();
 }
 
-void SearchThreads::WaitForWorkers() noexcept {
-  for (int left; (left = running_.load(std::memory_order_acquire)) != 0;)
-    running_.wait(left, std::memory_order_acquire);
+void SearchThreads::WaitForWorkersInside() noexcept {
+  for (uint32_t entry; ((entry = entry_.load(std::memory_order_acquire)) & kInside) != 0;)
+    entry_.wait(entry, std::memory_order_acquire);
 }
 
-void SearchThreads::AnnounceLastDone() noexcept {
-  running_.notify_one();
+void SearchThreads::AnnounceLastOut() noexcept {
+  entry_.notify_one();
 }
 
 #else
@@ -95,12 +101,12 @@ void SearchThreads::AnnounceCall() noexcept {
   callChanged_.notify_all();
 }
 
-void SearchThreads::WaitForWorkers() noexcept {
+void SearchThreads::WaitForWorkersInside() noexcept {
   std::unique_lock<std::mutex> lock(sleep_);
-  workersDone_.wait(lock, [&] { return running_.load(std::memory_order_acquire) == 0; });
+  workersDone_.wait(lock, [&] { return (entry_.load(std::memory_order_acquire) & kInside) == 0; });
 }
 
-void SearchThreads::AnnounceLastDone() noexcept {
+void SearchThreads::AnnounceLastOut() noexcept {
   { const std::lock_guard<std::mutex> lock(sleep_); }
   workersDone_.notify_one();
 }

@@ -43,9 +43,12 @@ class SearchThreads {
   int started() const { return started_; }  // threads running besides the caller
 
   // Runs work(worker) for worker = 0 .. workers-1 (at most capacity), worker
-  // 0 on the calling thread, and returns once all of them have. Threads are
-  // started as first needed; one that cannot be started leaves its share to
-  // the others. One Run at a time: the owner serialises its calls.
+  // 0 on the calling thread. Threads are started as first needed; one that
+  // cannot be started, or that wakes only after the calling thread's own
+  // work is done, leaves its share to the others: Run returns once the
+  // calling thread and every worker that did join have returned, never
+  // waiting for a thread the system has not run yet. One Run at a time: the
+  // owner serialises its calls.
   template <class Work>
   void Run(int workers, Work& work) noexcept {
     RunJob(
@@ -67,22 +70,31 @@ class SearchThreads {
   // the workers that take part once they see it there.
   Job job_ = nullptr;
   void* context_ = nullptr;
-  // A job's number (bits kWorkerBits and up) and how many workers take part
-  // (the low bits), in one word, so that a worker sees both of one job.
+  // A job's number (bits kWorkerBits and up) and how many workers it has
+  // room for (the low bits), in one word, so that a worker sees both of one
+  // job. The threads sleep on it.
   static constexpr int kWorkerBits = 9;  // kMaxSearchWorkers fits
+  static constexpr uint32_t kWorkerMask = (uint32_t{1} << kWorkerBits) - 1;
   std::atomic<uint32_t> call_{0};
-  std::atomic<int> running_{0};  // threads not yet done with the job
+  // Who is inside the job: its number (bits kWorkerBits and up, as in
+  // call_), kClosed once the calling thread's own work is done, and the
+  // threads that joined and have not yet left (the low bits). A thread joins
+  // only an open job of the number it woke for, so a job once closed and
+  // empty is never touched again. The calling thread sleeps on it.
+  static constexpr uint32_t kClosed = uint32_t{1} << (kWorkerBits - 1);
+  static constexpr uint32_t kInside = kClosed - 1;  // 255 threads at most
+  std::atomic<uint32_t> entry_{0};
   std::atomic<bool> stopping_{false};
 
-  // Sleeping on call_ and running_ and waking the sleepers. On Linux the
+  // Sleeping on call_ and entry_ and waking the sleepers. On Linux the
   // atomics' own wait (a futex: one system call wakes every thread, with no
   // lock for each to take in turn); elsewhere a lock and condition variables,
   // since the standard library's atomic wait without a futex was seen to
   // miss wake-ups (the 32-bit Windows build hung).
   void WaitForCall(uint32_t seen) noexcept;
   void AnnounceCall() noexcept;
-  void WaitForWorkers() noexcept;
-  void AnnounceLastDone() noexcept;
+  void WaitForWorkersInside() noexcept;
+  void AnnounceLastOut() noexcept;
 #if !defined(__linux__)
   std::mutex sleep_;
   std::condition_variable callChanged_;
