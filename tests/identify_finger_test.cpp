@@ -364,26 +364,39 @@ TEST(SearchObject, AnswersEveryCallAsTheLoopsDo) {
   const std::vector<Record> duplicates = DuplicateFixture();
   const std::vector<uint8_t> duplicateGallery = Join(duplicates);
   const Record probe = Sample(0, 147);
+  struct Expected {
+    std::vector<uint8_t> gallery;
+    Answer answer;
+    std::vector<int32_t> scores;
+    std::vector<std::tuple<int32_t, int32_t, int32_t>> pairs;
+  };
+  std::vector<Expected> expected;
+  for (const Case& c : cases) {
+    std::vector<uint8_t> gallery = PositionedGallery(c.size, c.mates);
+    const Answer answer = SequentialSearch(probe.data(), gallery, c.level);
+    std::vector<int32_t> scores = EveryScore(probe.data(), gallery, c.level);
+    expected.push_back(
+        {std::move(gallery), answer, std::move(scores), EveryMatchingPair(duplicates, c.level)});
+  }
   for (int threads : {1, 3, 0}) {
     const SearchHandle search = NewSearch(threads);
     ASSERT_TRUE(search);
-    for (const Case& c : cases) {
-      const std::vector<uint8_t> gallery = PositionedGallery(c.size, c.mates);
-      const Answer expected = SequentialSearch(probe.data(), gallery, c.level);
-      const std::vector<int32_t> expectedScores = EveryScore(probe.data(), gallery, c.level);
-      EXPECT_EQ(IdentifyWith(search.get(), probe.data(), gallery, c.level), expected)
+    for (size_t k = 0; k < expected.size(); ++k) {
+      const Case& c = cases[k];
+      const Expected& e = expected[k];
+      EXPECT_EQ(IdentifyWith(search.get(), probe.data(), e.gallery, c.level), e.answer)
           << "size " << c.size << " threads " << threads;
       std::vector<int32_t> scores(c.size, -7);
-      EXPECT_EQ(IdentifyWith(search.get(), probe.data(), gallery, c.level, scores.data()),
-                expected);
-      EXPECT_EQ(scores, expectedScores) << "size " << c.size << " threads " << threads;
+      EXPECT_EQ(IdentifyWith(search.get(), probe.data(), e.gallery, c.level, scores.data()),
+                e.answer);
+      EXPECT_EQ(scores, e.scores) << "size " << c.size << " threads " << threads;
 
       Reported r;
       EXPECT_EQ(FindDuplicatesWith(search.get(), duplicateGallery.data(),
                                    int32_t(duplicates.size()), c.level, Collect, &r),
                 1);
       std::sort(r.pairs.begin(), r.pairs.end());
-      EXPECT_EQ(r.pairs, EveryMatchingPair(duplicates, c.level)) << "level " << c.level;
+      EXPECT_EQ(r.pairs, e.pairs) << "level " << c.level;
       EXPECT_EQ(r.progress.back(), r.total);
     }
   }
