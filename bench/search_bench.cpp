@@ -191,6 +191,22 @@ BENCHMARK(BM_Search)->Apply(SearchCases);
 
 // As BM_Search, through one search object kept for every call: its threads
 // are started by the first call and only woken by the others.
+//
+// Around the comparisons (one 2,528-entry search on one thread, callgrind):
+// 393.96 M instructions before the search object, 384.71 M after (-2.3 %),
+// all of it from unscrambling entries by a whole-template keystream table
+// (the position arithmetic was 2.6 % of the search); what runs on one thread
+// before the workers start (the search order and the probe) is 1.34 M, 0.35 %
+// of the work but about 5 % of a call's time on 15 cores. Workers of an
+// object finish together: the last 0.03 to 0.3 ms after the first in a
+// 6 ms search of 2,528 entries, 0.1 to 0.2 ms in 90 ms on 16 copies; the
+// uneven ends seen before came from starting threads. A call with nothing
+// to compare (15 invalid entries, 15 workers) took 0.65 to 2 ms with threads
+// started and joined, 0.02 to 0.06 ms on an object. Rough wall clock on the
+// shared machine (load 3 to 7 from other builds), comparisons per second on
+// all 15 cores: 2,528 entries 430,000 per call before, 340,000 to 420,000
+// per call and 580,000 to 590,000 on an object after; 40,448 entries 584,000
+// before, 620,000 per call and 680,000 on an object after.
 void BM_SearchObject(benchmark::State& state) {
   const std::unique_ptr<ZentrovaSearch, void(ZENTROVA_CALL*)(ZentrovaSearch*)> search(
       CreateSearch(int32_t(state.range(0))), DestroySearch);
