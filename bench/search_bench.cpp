@@ -206,7 +206,10 @@ BENCHMARK(BM_Search)->Apply(SearchCases);
 // shared machine (load 3 to 7 from other builds), comparisons per second on
 // all 15 cores: 2,528 entries 430,000 per call before, 340,000 to 420,000
 // per call and 580,000 to 590,000 on an object after; 40,448 entries 584,000
-// before, 620,000 per call and 680,000 on an object after.
+// before, 620,000 per call and 680,000 on an object after. At loads of 10 to
+// 24 every form fell to 110,000 to 480,000 and varied twofold from run to
+// run: a worker the system holds up inside a comparison delays the end of
+// the call, whichever way the threads were started.
 void BM_SearchObject(benchmark::State& state) {
   const std::unique_ptr<ZentrovaSearch, void(ZENTROVA_CALL*)(ZentrovaSearch*)> search(
       CreateSearch(int32_t(state.range(0))), DestroySearch);
