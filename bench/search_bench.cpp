@@ -67,6 +67,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "match/match_finger.h"
@@ -120,49 +121,107 @@ void BM_GenuinePairs(benchmark::State& state) {
 }
 BENCHMARK(BM_GenuinePairs);
 
+// The search benchmarks' gallery: every real template but the probe's
+// finger, `copies` times one after another, and the probe.
+struct SearchGallery {
+  std::vector<uint8_t> bytes;
+  int32_t count = 0;
+  const Record* probe = nullptr;
+};
+
+SearchGallery MakeSearchGallery(int64_t copies) {
+  static const std::vector<RealTemplate> all =
+      zentrova_bench::RealTemplates({1, 2, 3, 4, 5, 6, 7, 8}, 12);
+  SearchGallery g;
+  for (const RealTemplate& t : all) {
+    if (t.set == 0 && t.finger == 101) {
+      if (t.impression == 1 && t.variant == 0) g.probe = &t.scrambled;
+      continue;
+    }
+    g.bytes.insert(g.bytes.end(), t.scrambled.begin(), t.scrambled.end());
+  }
+  const size_t one_copy = g.bytes.size();
+  for (int64_t copy = 1; copy < copies; ++copy)
+    g.bytes.insert(g.bytes.end(), g.bytes.begin(), g.bytes.begin() + one_copy);
+  g.count = int32_t(g.bytes.size() / zentrova::kTemplateSize);
+  return g;
+}
+
+// Times search(probe, gallery, count, index, scores) over the gallery of
+// range 2 copies, asking for every score when range 1 is 1.
+template <class Searcher>
+void RunSearch(benchmark::State& state, Searcher&& search) {
+  const SearchGallery g = MakeSearchGallery(state.range(2));
+  if (g.probe == nullptr || g.count < 2000) {
+    state.SkipWithError("fewer than 2,000 real templates (data folder absent?)");
+    return;
+  }
+  std::vector<int32_t> scores(g.count);
+  int32_t* wanted = state.range(1) != 0 ? scores.data() : nullptr;
+  for (auto _ : state) {
+    int32_t index = -1;
+    const int32_t result = search(g.probe->data(), g.bytes.data(), g.count, &index, wanted);
+    if (result != -101) state.SkipWithError("the probe matched an entry: not a full search");
+    benchmark::DoNotOptimize(index);
+  }
+  state.counters["gallery"] = g.count;
+  state.counters["comparisons_per_s"] =
+      benchmark::Counter(double(state.iterations()) * g.count, benchmark::Counter::kIsRate);
+}
+
+// {threads, scores, copies}: one thread and every core, on the gallery and
+// on 16 copies of it.
+void SearchCases(benchmark::internal::Benchmark* b) {
+  b->Args({1, 0, 1})->Args({0, 0, 1})->Args({0, 1, 1})->Args({1, 0, 16})->Args({0, 0, 16});
+  b->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+
 // Range 0: threads (0: every core); range 1: 1 to ask for every score;
 // range 2: copies of the gallery one after another (a gallery of 16 copies,
 // about 40,000 entries, shows the search's rate once starting its threads no
 // longer weighs on a call).
 void BM_Search(benchmark::State& state) {
-  static const std::vector<RealTemplate> all =
-      zentrova_bench::RealTemplates({1, 2, 3, 4, 5, 6, 7, 8}, 12);
-  std::vector<uint8_t> gallery;
-  const Record* probe = nullptr;
-  for (const RealTemplate& t : all) {
-    if (t.set == 0 && t.finger == 101) {
-      if (t.impression == 1 && t.variant == 0) probe = &t.scrambled;
-      continue;
-    }
-    gallery.insert(gallery.end(), t.scrambled.begin(), t.scrambled.end());
-  }
-  const size_t one_copy = gallery.size();
-  for (int64_t copy = 1; copy < state.range(2); ++copy)
-    gallery.insert(gallery.end(), gallery.begin(), gallery.begin() + one_copy);
-  const int32_t count = int32_t(gallery.size() / zentrova::kTemplateSize);
-  if (probe == nullptr || count < 2000) {
-    state.SkipWithError("fewer than 2,000 real templates (data folder absent?)");
+  const int32_t threads = int32_t(state.range(0));
+  RunSearch(state, [threads](const uint8_t* probe, const uint8_t* gallery, int32_t count,
+                             int32_t* index, int32_t* scores) {
+    return IdentifyFinger(probe, gallery, count, 2, threads, index, scores);
+  });
+}
+BENCHMARK(BM_Search)->Apply(SearchCases);
+
+// As BM_Search, through one search object kept for every call: its threads
+// are started by the first call and only woken by the others.
+//
+// Around the comparisons (one 2,528-entry search on one thread, callgrind):
+// 393.96 M instructions before the search object, 384.71 M after (-2.3 %),
+// all of it from unscrambling entries by a whole-template keystream table
+// (the position arithmetic was 2.6 % of the search); what runs on one thread
+// before the workers start (the search order and the probe) is 1.34 M, 0.35 %
+// of the work but about 5 % of a call's time on 15 cores. Workers of an
+// object finish together: the last 0.03 to 0.3 ms after the first in a
+// 6 ms search of 2,528 entries, 0.1 to 0.2 ms in 90 ms on 16 copies; the
+// uneven ends seen before came from starting threads. A call with nothing
+// to compare (15 invalid entries, 15 workers) took 0.65 to 2 ms with threads
+// started and joined, 0.02 to 0.06 ms on an object. Rough wall clock on the
+// shared machine (load 3 to 7 from other builds), comparisons per second on
+// all 15 cores: 2,528 entries 430,000 per call before, 340,000 to 420,000
+// per call and 580,000 to 590,000 on an object after; 40,448 entries 584,000
+// before, 620,000 per call and 680,000 on an object after. At loads of 10 to
+// 24 every form fell to 110,000 to 480,000 and varied twofold from run to
+// run: a worker the system holds up inside a comparison delays the end of
+// the call, whichever way the threads were started.
+void BM_SearchObject(benchmark::State& state) {
+  const std::unique_ptr<ZentrovaSearch, void(ZENTROVA_CALL*)(ZentrovaSearch*)> search(
+      CreateSearch(int32_t(state.range(0))), DestroySearch);
+  if (!search) {
+    state.SkipWithError("CreateSearch failed");
     return;
   }
-  std::vector<int32_t> scores(count);
-  int32_t* wanted = state.range(1) != 0 ? scores.data() : nullptr;
-  for (auto _ : state) {
-    int32_t index = -1;
-    const int32_t result = IdentifyFinger(probe->data(), gallery.data(), count, 2,
-                                          int32_t(state.range(0)), &index, wanted);
-    if (result != -101) state.SkipWithError("the probe matched an entry: not a full search");
-    benchmark::DoNotOptimize(index);
-  }
-  state.counters["gallery"] = count;
-  state.counters["comparisons_per_s"] =
-      benchmark::Counter(double(state.iterations()) * count, benchmark::Counter::kIsRate);
+  RunSearch(state, [&search](const uint8_t* probe, const uint8_t* gallery, int32_t count,
+                             int32_t* index, int32_t* scores) {
+    return IdentifyFingerWith(search.get(), probe, gallery, count, 2, index, scores);
+  });
 }
-BENCHMARK(BM_Search)
-    ->Args({1, 0, 1})
-    ->Args({0, 0, 1})
-    ->Args({0, 1, 1})
-    ->Args({0, 0, 16})
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchObject)->Apply(SearchCases);
 
 }  // namespace

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <random>
+#include <thread>
 #include <tuple>
 #include <vector>
 
+#include "match/identify_finger.h"
 #include "sample_template_fixtures.h"
 #include "template/feature_template.h"
 #include "zentrova/search.h"
@@ -295,6 +298,231 @@ TEST(FindDuplicates, SmallAndInvalidCalls) {
   EXPECT_EQ(FindDuplicates(nullptr, 2, 2, 0, Collect, &r), -1);
   EXPECT_EQ(FindDuplicates(one.data(), 1, 2, 0, nullptr, nullptr), -1);
   EXPECT_TRUE(r.progress.empty());
+}
+
+// The duplicate pairs MatchFingerScore finds, in order.
+std::vector<std::tuple<int32_t, int32_t, int32_t>> EveryMatchingPair(
+    const std::vector<Record>& records, int level) {
+  std::vector<std::tuple<int32_t, int32_t, int32_t>> pairs;
+  for (int32_t a = 0; a < int32_t(records.size()); ++a)
+    for (int32_t b = a + 1; b < int32_t(records.size()); ++b) {
+      int32_t score = 0;
+      if (MatchFingerScore(records[a].data(), records[b].data(), level, &score) == 1)
+        pairs.emplace_back(a, b, score);
+    }
+  return pairs;
+}
+
+// The nine samples (three fingers), a copy ruled out by its class and an
+// invalid one.
+std::vector<Record> DuplicateFixture() {
+  std::vector<Record> records;
+  for (int k = 0; k < 9; ++k) records.push_back(kSampleTemplates[k].scrambled);
+  records.insert(records.begin() + 4, Sample(0, 147, kIncompatibleClass));
+  records.insert(records.begin() + 2, Invalid(1, 149));
+  return records;
+}
+
+using SearchHandle = std::unique_ptr<ZentrovaSearch, void(ZENTROVA_CALL*)(ZentrovaSearch*)>;
+
+SearchHandle NewSearch(int32_t threads) {
+  return SearchHandle(CreateSearch(threads), DestroySearch);
+}
+
+Answer IdentifyWith(ZentrovaSearch* search, const uint8_t* probe,
+                    const std::vector<uint8_t>& gallery, int level, int32_t* scores = nullptr) {
+  Answer a{0, -7};
+  a.result = IdentifyFingerWith(search, probe, gallery.data(),
+                                int32_t(gallery.size() / kTemplateSize), level, &a.index, scores);
+  return a;
+}
+
+// One object per thread count answers a run of searches and duplicate
+// searches of every size and level as the application's loops do: nothing a
+// call leaves in its workers (caches, the kept search order, the decision-
+// only flag) changes a later answer.
+TEST(SearchObject, AnswersEveryCallAsTheLoopsDo) {
+  struct Case {
+    int size;
+    std::vector<int> mates;
+    int level;
+  } cases[] = {
+      {1, {0}, 2},
+      {1, {}, 2},
+      {2, {1}, 0},
+      {2, {}, 4},
+      {300, {0}, 2},
+      {300, {}, 3},
+      {2, {0}, 2},
+      {300, {150, 151}, 1},
+      {3000, {2999}, 2},
+      {3000, {}, 2},
+      {1, {0}, 4},
+      {300, {299}, 2},
+      {3000, {1500, 2000}, 0},
+  };
+  const std::vector<Record> duplicates = DuplicateFixture();
+  const std::vector<uint8_t> duplicateGallery = Join(duplicates);
+  const Record probe = Sample(0, 147);
+  struct Expected {
+    std::vector<uint8_t> gallery;
+    Answer answer;
+    std::vector<int32_t> scores;
+    std::vector<std::tuple<int32_t, int32_t, int32_t>> pairs;
+  };
+  std::vector<Expected> expected;
+  for (const Case& c : cases) {
+    std::vector<uint8_t> gallery = PositionedGallery(c.size, c.mates);
+    const Answer answer = SequentialSearch(probe.data(), gallery, c.level);
+    std::vector<int32_t> scores = EveryScore(probe.data(), gallery, c.level);
+    expected.push_back(
+        {std::move(gallery), answer, std::move(scores), EveryMatchingPair(duplicates, c.level)});
+  }
+  for (int threads : {1, 3, 0}) {
+    const SearchHandle search = NewSearch(threads);
+    ASSERT_TRUE(search);
+    for (size_t k = 0; k < expected.size(); ++k) {
+      const Case& c = cases[k];
+      const Expected& e = expected[k];
+      EXPECT_EQ(IdentifyWith(search.get(), probe.data(), e.gallery, c.level), e.answer)
+          << "size " << c.size << " threads " << threads;
+      std::vector<int32_t> scores(c.size, -7);
+      EXPECT_EQ(IdentifyWith(search.get(), probe.data(), e.gallery, c.level, scores.data()),
+                e.answer);
+      EXPECT_EQ(scores, e.scores) << "size " << c.size << " threads " << threads;
+
+      Reported r;
+      EXPECT_EQ(FindDuplicatesWith(search.get(), duplicateGallery.data(),
+                                   int32_t(duplicates.size()), c.level, Collect, &r),
+                1);
+      std::sort(r.pairs.begin(), r.pairs.end());
+      EXPECT_EQ(r.pairs, e.pairs) << "level " << c.level;
+      EXPECT_EQ(r.progress.back(), r.total);
+    }
+  }
+}
+
+TEST(SearchObject, RefusesMissingObjectsAndArguments) {
+  const Record probe = Sample(0, 147);
+  const std::vector<uint8_t> gallery = PositionedGallery(5, {2});
+  int32_t index = -7;
+  std::vector<int32_t> scores(5, -7);
+  EXPECT_EQ(IdentifyFingerWith(nullptr, probe.data(), gallery.data(), 5, 2, &index, scores.data()),
+            -301);
+  EXPECT_EQ(index, -1);
+  EXPECT_EQ(scores, std::vector<int32_t>(5, -7));
+  Reported r;
+  EXPECT_EQ(FindDuplicatesWith(nullptr, gallery.data(), 5, 2, Collect, &r), -1);
+  EXPECT_TRUE(r.progress.empty());
+  DestroySearch(nullptr);
+
+  // Thread counts out of range are taken as for the per-call forms.
+  for (int32_t threads : {-5, 0, 100000}) {
+    const SearchHandle search = NewSearch(threads);
+    ASSERT_TRUE(search) << threads;
+    EXPECT_EQ(IdentifyWith(search.get(), probe.data(), gallery, 2), (Answer{1, 2}));
+    EXPECT_EQ(IdentifyFingerWith(search.get(), nullptr, gallery.data(), 5, 2, &index, nullptr),
+              -301);
+    EXPECT_EQ(IdentifyFingerWith(search.get(), Invalid(0, 147).data(), gallery.data(), 5, 2, &index,
+                                 nullptr),
+              -1);
+    EXPECT_EQ(FindDuplicatesWith(search.get(), gallery.data(), 5, 2, nullptr, nullptr), -1);
+  }
+}
+
+// Starts only the threads a call can use, and keeps them for the next.
+TEST(SearchObject, StartsThreadsWhenFirstNeeded) {
+  zentrova::Search search(4);
+  ASSERT_TRUE(search.ready());
+  EXPECT_EQ(search.StartedThreads(), 0);
+  const Record probe = Sample(0, 147);
+  int32_t index = -7;
+  const std::vector<uint8_t> two = PositionedGallery(2, {1});
+  EXPECT_EQ(search.Identify(probe.data(), two.data(), 2, 2, &index, nullptr), 1);
+  EXPECT_EQ(search.StartedThreads(), 1);  // two entries: the caller and one thread
+  const std::vector<uint8_t> many = PositionedGallery(300, {});
+  EXPECT_EQ(search.Identify(probe.data(), many.data(), 300, 2, &index, nullptr), -101);
+  EXPECT_EQ(search.StartedThreads(), 3);
+  EXPECT_EQ(search.Identify(probe.data(), two.data(), 2, 2, &index, nullptr), 1);
+  EXPECT_EQ(search.StartedThreads(), 3);
+}
+
+// A row of pairs stays on one worker, so the first entry's full table is
+// built at most once per row, however many workers share the rows.
+TEST(SearchObject, BuildsEachRowsFirstTableOnce) {
+  std::vector<Record> records;
+  for (int k = 0; k < 60; ++k) records.push_back(kSampleTemplates[k % 9].scrambled);
+  const std::vector<uint8_t> gallery = Join(records);
+  for (int workers : {1, 4}) {
+    zentrova::Search search(workers);
+    ASSERT_TRUE(search.ready());
+    Reported r;
+    ASSERT_EQ(search.FindDuplicates(gallery.data(), 60, 2, Collect, &r), 1);
+    int64_t builds = 0;
+    for (int w = 0; w < workers; ++w) builds += search.Workspace(w).caches.first.rebuilds;
+    EXPECT_GT(builds, 0);
+    EXPECT_LE(builds, 59) << workers << " workers";
+  }
+}
+
+// Callers on several threads share one object: each call waits its turn
+// and gets its own answer.
+TEST(SearchObject, ConcurrentCallsWaitTheirTurn) {
+  const SearchHandle search = NewSearch(3);
+  ASSERT_TRUE(search);
+  const Record probe = Sample(0, 147);
+  std::vector<std::vector<uint8_t>> galleries;
+  std::vector<Answer> expected;
+  for (int k = 0; k < 4; ++k) {
+    galleries.push_back(PositionedGallery(200 + 50 * k, {10 + 60 * k}));
+    expected.push_back({1, 10 + 60 * k});
+  }
+  std::vector<Answer> answers(4 * 5);
+  std::vector<std::thread> callers;
+  for (int k = 0; k < 4; ++k)
+    callers.emplace_back([&, k] {
+      for (int round = 0; round < 5; ++round)
+        answers[k * 5 + round] = IdentifyWith(search.get(), probe.data(), galleries[k], 2);
+    });
+  for (std::thread& t : callers) t.join();
+  for (int k = 0; k < 4; ++k)
+    for (int round = 0; round < 5; ++round) EXPECT_EQ(answers[k * 5 + round], expected[k]);
+}
+
+struct Nested {
+  ZentrovaSearch* search;
+  const Record* probe;
+  const std::vector<uint8_t>* gallery;
+  std::vector<int32_t> results;
+};
+
+int32_t ZENTROVA_CALL CallBack(void* user, int32_t first, int32_t, int32_t, int64_t, int64_t) {
+  Nested& n = *static_cast<Nested*>(user);
+  if (first < 0) return 0;
+  int32_t index = -7;
+  const int32_t count = int32_t(n.gallery->size() / kTemplateSize);
+  n.results.push_back(
+      IdentifyFingerWith(n.search, n.probe->data(), n.gallery->data(), count, 2, &index, nullptr));
+  n.results.push_back(index);
+  n.results.push_back(FindDuplicatesWith(n.search, n.gallery->data(), count, 2, Collect, nullptr));
+  // The per-call form has an object of its own.
+  n.results.push_back(
+      IdentifyFinger(n.probe->data(), n.gallery->data(), count, 2, 2, &index, nullptr));
+  return 1;
+}
+
+// A callback that searches again with its own object would wait for itself:
+// the call is refused at once, and the object still works afterwards.
+TEST(SearchObject, RefusesCallsFromItsOwnCallback) {
+  const SearchHandle search = NewSearch(3);
+  ASSERT_TRUE(search);
+  const Record probe = Sample(0, 147);
+  const std::vector<uint8_t> gallery = PositionedGallery(20, {7});
+  const std::vector<uint8_t> duplicates = Join(DuplicateFixture());
+  Nested n{search.get(), &probe, &gallery, {}};
+  EXPECT_EQ(FindDuplicatesWith(search.get(), duplicates.data(), 11, 2, CallBack, &n), 0);
+  EXPECT_EQ(n.results, (std::vector<int32_t>{ZENTROVA_SEARCH_BUSY, -1, ZENTROVA_SEARCH_BUSY, 1}));
+  EXPECT_EQ(IdentifyWith(search.get(), probe.data(), gallery, 2), (Answer{1, 7}));
 }
 
 }  // namespace

@@ -107,3 +107,56 @@ TEST(MatchWorkingMemory, DuplicatesRunOrReportExhaustedMemory) {
 }
 
 }  // namespace
+
+// A search object sets its working memory aside when created; a call asks
+// only to keep a longer search order than before. Whichever allocation
+// fails, creation gives null, a call -201, and the object answers the next
+// call as if nothing had happened.
+TEST(MatchWorkingMemory, SearchObjectCreatesOrFailsAndCallsAnswerOrReport) {
+  const std::vector<uint8_t> gallery = SampleGallery();
+  const int32_t count = int32_t(gallery.size() / 480);
+  const uint8_t* probe = kSampleTemplates[4].scrambled.data();
+  for (int threads : {1, 3}) {
+    int creation = 0;
+    {
+      const Gate gate(0);
+      DestroySearch(CreateSearch(threads));
+      creation = Gate::asked;
+    }
+    ASSERT_GT(creation, 0);
+    for (int n = 1; n <= creation; ++n) {
+      const Gate gate(n);
+      EXPECT_EQ(CreateSearch(threads), nullptr) << "allocation " << n;
+    }
+
+    ZentrovaSearch* search = CreateSearch(threads);
+    ASSERT_NE(search, nullptr);
+    for (int32_t size : {count / 2, count}) {  // each a longer order than before
+      int32_t expected = -7;
+      const int32_t result =
+          IdentifyFinger(probe, gallery.data(), size, 2, threads, &expected, nullptr);
+      {
+        const Gate gate(1);
+        int32_t index = -7;
+        std::vector<int32_t> scores(count, -7);
+        EXPECT_EQ(IdentifyFingerWith(search, probe, gallery.data(), size, 2, &index, scores.data()),
+                  -201);
+        EXPECT_EQ(index, -1);
+        EXPECT_EQ(scores, std::vector<int32_t>(count, -7));
+      }
+      int32_t index = -7;
+      EXPECT_EQ(IdentifyFingerWith(search, probe, gallery.data(), size, 2, &index, nullptr),
+                result);
+      EXPECT_EQ(index, expected);
+    }
+    {
+      const Gate gate(0);  // the order kept is long enough; duplicates need none
+      int32_t index = -7;
+      EXPECT_EQ(IdentifyFingerWith(search, probe, gallery.data(), count, 2, &index, nullptr), 1);
+      int reports = 0;
+      EXPECT_EQ(FindDuplicatesWith(search, gallery.data(), count, 2, CountReports, &reports), 1);
+      EXPECT_EQ(Gate::asked, 0);
+    }
+    DestroySearch(search);
+  }
+}

@@ -2,9 +2,12 @@
  *
  * These calls go beyond the one-to-one interface of zentrova.h: they give
  * the answers an application would get by looping over MatchFinger itself,
- * on all cores, with the probe's own work done once per call. Each call
- * starts its threads and stops them again before it returns; nothing is kept
- * between calls. Templates are scrambled, 480 bytes each, as in zentrova.h.
+ * on all cores, with the probe's own work done once per call. IdentifyFinger
+ * and FindDuplicates start their threads and stop them again before they
+ * return; nothing is kept between calls. An application that searches often
+ * creates a search object instead (CreateSearch), which keeps its threads
+ * and their working memory from one call to the next until DestroySearch.
+ * Templates are scrambled, 480 bytes each, as in zentrova.h.
  */
 #ifndef ZENTROVA_SEARCH_H_
 #define ZENTROVA_SEARCH_H_
@@ -64,6 +67,50 @@ typedef int32_t(ZENTROVA_CALL* ZentrovaDuplicateCallback)(void* user, int32_t fi
 ZENTROVA_API int32_t ZENTROVA_CALL FindDuplicates(const uint8_t* gallery, int32_t count,
                                                   int32_t level, int32_t threads,
                                                   ZentrovaDuplicateCallback callback, void* user);
+
+/* A search object: worker threads and their working memory kept between
+ * calls, so that a call costs a wake-up instead of starting threads (on a
+ * busy machine starting a dozen threads can take as long as a search of a
+ * few thousand templates). No state is shared between objects, and an
+ * object's answers are those of IdentifyFinger and FindDuplicates.
+ * Calls on one object run one at a time: a call made while another runs
+ * waits for it to finish; a call from inside a FindDuplicatesWith callback
+ * on the same object returns ZENTROVA_SEARCH_BUSY at once (it would wait
+ * for itself). Different objects may be used at the same time. */
+typedef struct ZentrovaSearch ZentrovaSearch;
+
+/* The call was made from inside a callback of the same search object. */
+enum { ZENTROVA_SEARCH_BUSY = -401 };
+
+/* Creates a search object for `threads` threads (0 or less: one per core;
+ * at most 256), counting the thread that makes each call. Threads are
+ * started when a call first needs them (a small gallery wakes only as many
+ * as it has entries); when the system refuses some, the ones running share
+ * the work. Returns null when working memory runs out (about 120 KB per
+ * thread is set aside at once). A child process made by fork() has none of
+ * its parent's threads: it creates objects of its own and must not use, nor
+ * destroy, one it inherited. */
+ZENTROVA_API ZentrovaSearch* ZENTROVA_CALL CreateSearch(int32_t threads);
+
+/* Stops the object's threads and frees it; null does nothing. No call on the
+ * object may be running or waiting, and none may follow. */
+ZENTROVA_API void ZENTROVA_CALL DestroySearch(ZentrovaSearch* search);
+
+/* IdentifyFinger on the object's threads: the same arguments, codes and
+ * answers, -301 also for a null search, and ZENTROVA_SEARCH_BUSY as above.
+ * The object keeps the memory of the largest search order it has needed. */
+ZENTROVA_API int32_t ZENTROVA_CALL IdentifyFingerWith(ZentrovaSearch* search, const uint8_t* probe,
+                                                      const uint8_t* gallery, int32_t count,
+                                                      int32_t level, int32_t* match_index,
+                                                      int32_t* scores);
+
+/* FindDuplicates on the object's threads: the same arguments, codes and
+ * reports, -1 also for a null search, and ZENTROVA_SEARCH_BUSY as above. */
+ZENTROVA_API int32_t ZENTROVA_CALL FindDuplicatesWith(ZentrovaSearch* search,
+                                                      const uint8_t* gallery, int32_t count,
+                                                      int32_t level,
+                                                      ZentrovaDuplicateCallback callback,
+                                                      void* user);
 
 #ifdef __cplusplus
 }

@@ -76,6 +76,39 @@ def _native():
     return lib
 
 
+@functools.lru_cache(maxsize=None)
+def _search_object(threads: int):
+    """A search object of the library for `threads` threads, kept for the
+    life of the process (None when the library has none): the searches of
+    one shard after another, and of every row of a tile, then wake its
+    threads instead of starting them each time. Never destroyed: the threads
+    sleep until the process ends."""
+    lib = _native()
+    if not hasattr(lib, "CreateSearch"):
+        return None
+    lib.CreateSearch.restype = ctypes.c_void_p
+    lib.CreateSearch.argtypes = [ctypes.c_int32]
+    lib.IdentifyFingerWith.restype = ctypes.c_int32
+    lib.IdentifyFingerWith.argtypes = [ctypes.c_void_p, _u8p, _u8p, ctypes.c_int32, ctypes.c_int32, _i32p,
+                                       _i32p]
+    return lib.CreateSearch(threads) or None
+
+
+# A child made by fork has none of its parent's threads: it makes its own objects.
+if hasattr(os, "register_at_fork"):
+    os.register_at_fork(after_in_child=_search_object.cache_clear)
+
+
+def _native_search(probe: np.ndarray, templates: np.ndarray, level: int, threads: int, index, scores) -> int:
+    """IdentifyFinger, through the process's search object when there is one."""
+    search = _search_object(threads)
+    if search is None:
+        return _native().IdentifyFinger(_bytes(probe), _bytes(templates), len(templates), level, threads,
+                                        index, scores)
+    return _native().IdentifyFingerWith(search, _bytes(probe), _bytes(templates), len(templates), level,
+                                        index, scores)
+
+
 def _bytes(array: np.ndarray):
     return array.ctypes.data_as(_u8p)
 
@@ -88,8 +121,7 @@ def scores_against(probe: np.ndarray, templates: np.ndarray, level: int, threads
     templates = np.ascontiguousarray(templates, dtype=np.uint8)
     scores = np.zeros(max(len(templates), 1), dtype=np.int32)
     index = ctypes.c_int32(-1)
-    code = _native().IdentifyFinger(_bytes(probe), _bytes(templates), len(templates), level, threads,
-                                    ctypes.byref(index), scores.ctypes.data_as(_i32p))
+    code = _native_search(probe, templates, level, threads, ctypes.byref(index), scores.ctypes.data_as(_i32p))
     return code, scores[:len(templates)]
 
 
@@ -98,8 +130,7 @@ def _decision(probe: np.ndarray, templates: np.ndarray, level: int, threads: int
     probe = np.ascontiguousarray(probe, dtype=np.uint8)
     templates = np.ascontiguousarray(templates, dtype=np.uint8)
     index = ctypes.c_int32(-1)
-    return _native().IdentifyFinger(_bytes(probe), _bytes(templates), len(templates), level, threads,
-                                    ctypes.byref(index), None)
+    return _native_search(probe, templates, level, threads, ctypes.byref(index), None)
 
 
 def search_order(probe, keys: np.ndarray, categories: np.ndarray) -> np.ndarray:
