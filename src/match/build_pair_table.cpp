@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "image/integer_math.h"
+#include "image/arc_tangent.h"
 #include "match/match_sqrt.h"
 
 namespace zentrova {
@@ -88,8 +88,8 @@ int BuildPairTable(const MatchTemplate& feature,
   CollectPairs(feature, maxLengthBound, buckets);
   const bool both = entries == PairEntries::kBoth;
   // The pairs first, shortest first, stopping when the entries of both kinds
-  // reach capacity - 2; then their line directions, in a loop that keeps
-  // little alive across the call; then the entries, in one without calls.
+  // reach capacity - 2; then their line directions (from the second minutia
+  // to the first); then the entries.
   ListedPairs listed;
   for (int b = 0; b < kLengthBuckets && 2 * listed.count < capacity - 2; ++b) {
     const int inBucket = buckets.count[b];
@@ -103,8 +103,7 @@ int BuildPairTable(const MatchTemplate& feature,
   for (int m = 0; m < listed.count; ++m) {
     const MatchMinutia& a = feature.minutiae[listed.i[m]];
     const MatchMinutia& b = feature.minutiae[listed.j[m]];
-    listed.direction[m] =
-        static_cast<int16_t>(ToBinary(Degrees{PointDirection(b.y, b.x, a.y, a.x)}).value);
+    listed.direction[m] = static_cast<int16_t>(BinaryPointDirection(a.x - b.x, a.y - b.y));
   }
   int count = 0;
   for (int m = 0; m < listed.count; ++m) {
