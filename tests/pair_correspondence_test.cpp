@@ -491,6 +491,46 @@ TEST(SearchPairWindow, IndexedSearchEqualsThePlainScan) {
   }
 }
 
+// The rotation's sum taken before anything is turned equals the sum the
+// turned table gives, on random candidate lists: runs of one second-table
+// entry, line directions near the rotation and across 0, lists long enough
+// to fill the kept list.
+TEST(KeepRotationConsistent, SumBeforeTheTurnEqualsTheSumAfterIt) {
+  std::mt19937 random(31);
+  auto next = [&random](int range) { return int(random() % uint32_t(range)); };
+  int kept = 0;
+  for (int round = 0; round < 300; ++round) {
+    auto s = StateWithTwoMinutiae();
+    s->firstTable.count = 1 + next(200);
+    s->secondTable.count = 1 + next(200);
+    // A rotation standing out from the votes, and line directions that agree
+    // with it more or less often.
+    const int peak = next(256), centre = 250 + next(12), spread = round % 2 ? 14 : 256;
+    s->rotationHistogram[peak] = 1000;
+    for (int k = 0; k < s->firstTable.count; ++k)
+      s->firstTable.entries[k] = Pair(0, 0, 50, (centre + next(spread)) & 255);
+    for (int k = 0; k < s->secondTable.count; ++k)
+      s->secondTable.entries[k] = Pair(0, 0, 50, (centre + peak + next(spread)) & 255);
+    s->candidateCount = round % 5 == 4 ? kMaxCandidates : next(kMaxCandidates);
+    for (int i = 0, t = 0; i < s->candidateCount; ++i) {
+      t = std::min(t + (next(3) == 0), s->secondTable.count - 1);
+      s->candidates[i] = {int16_t(t), int16_t(next(s->firstTable.count)), int16_t(next(15))};
+      s->rotationHistogram[next(256)] += next(15);
+    }
+    auto turned = std::make_unique<MatchState>(*s);
+    const int rotation = RotationOfVotes(s->rotationHistogram);
+    const int sum = RotationConsistentSum(*s, rotation);
+    EstimateRotation(0, 0, turned->rotationHistogram, turned->firstTable, turned->first,
+                     turned->rotation);
+    ASSERT_EQ(turned->rotation, rotation);
+    EXPECT_EQ(turned->rotationHistogram, s->rotationHistogram);
+    KeepRotationConsistent(*turned);
+    ASSERT_EQ(sum, turned->secondSum) << round;
+    kept += turned->keptCount == kMaxKept;
+  }
+  EXPECT_GT(kept, 0);  // some lists fill the kept list
+}
+
 // The pre-filter's lane mask (one instruction on SSE2) against the portable
 // one, for every mask.
 TEST(WindowLaneBits, EqualsLaneBitsForEveryMask) {

@@ -50,10 +50,18 @@ void TurnPoint(int16_t& x, int16_t& y, int cx, int cy, int c, int s) {
 
 }  // namespace
 
+int RotationOfVotes(std::array<int32_t, kRotationBins>& histogram) {
+  SmoothCircular(histogram);
+  return WrapBinary(PeakMean(histogram) - 10);
+}
+
 int EstimateRotation(int cx, int cy, std::array<int32_t, kRotationBins>& histogram,
                      PairTable& firstTable, MatchTemplate& first, int& rotation) {
-  SmoothCircular(histogram);
-  rotation = WrapBinary(PeakMean(histogram) - 10);
+  rotation = RotationOfVotes(histogram);
+  return TurnFirstTemplate(cx, cy, rotation, firstTable, first);
+}
+
+int TurnFirstTemplate(int cx, int cy, int rotation, PairTable& firstTable, MatchTemplate& first) {
   const int degrees = rotation * 360 / 256;
   const int c = FixedTrig(degrees, kCosine);
   const int s = FixedTrig(degrees, kSine);

@@ -12,4 +12,10 @@ namespace zentrova {
 // kept list votes and stays but is left out of the sum.
 void KeepRotationConsistent(MatchState& s);
 
+// The s.secondSum KeepRotationConsistent would give once the first table is
+// turned by rotation (binary), from the table not yet turned; nothing else
+// is touched. Lets a comparison whose sum stays below its threshold end
+// before anything is turned or voted.
+int RotationConsistentSum(const MatchState& s, int rotation);
+
 }  // namespace zentrova

@@ -188,10 +188,13 @@ int Compare(MatchState& s, MatchCaches& caches, const uint8_t* first, const uint
   SearchPairWindow(s);
   if (NormaliseSum(s.firstSum, s.secondTable.count) < s.threshold) return 0;
 
-  s.rotationDegrees =
-      EstimateRotation(s.cx, s.cy, s.rotationHistogram, s.firstTable, s.first, s.rotation);
+  // The rotation's sum decides first: most comparisons end there, before
+  // the first template is turned and the candidates vote for the shift.
+  s.rotation = RotationOfVotes(s.rotationHistogram);
+  if (NormaliseSum(RotationConsistentSum(s, s.rotation), s.secondTable.count) < s.threshold)
+    return 0;
+  s.rotationDegrees = TurnFirstTemplate(s.cx, s.cy, s.rotation, s.firstTable, s.first);
   KeepRotationConsistent(s);
-  if (NormaliseSum(s.secondSum, s.secondTable.count) < s.threshold) return 0;
 
   s.shiftX = ShiftPeak(s.shiftHistogramX);
   s.shiftY = ShiftPeak(s.shiftHistogramY);
