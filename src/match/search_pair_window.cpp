@@ -134,22 +134,28 @@ bool IndexFirstTable(const PairTable& table, IndexedFirstTable& index) {
   int longest = 0;
   bool unsorted = false;
   int previous = 0;
-  int angle = 0;  // from[0 .. angle-1] are set
+  std::array<int, 256> perAngle{};
   for (int j = 0; j < table.count; ++j) {
     const MinutiaPair& p = table.entries[j];
     outside |= static_cast<uint16_t>(p.firstAngle) | static_cast<uint16_t>(p.secondAngle);
     longest = std::max(longest, static_cast<int>(static_cast<uint16_t>(p.length)));
     unsorted |= p.firstAngle < previous;
     previous = p.firstAngle;
-    // Sorted, the angles from the last entry's on up to this one's start here.
-    for (const int upTo = p.firstAngle & 0xFF; angle <= upTo; ++angle) index.from[angle] = j;
+    ++perAngle[p.firstAngle & 0xFF];
     index.secondAngle[j] = static_cast<uint8_t>(p.secondAngle);
     index.length[j] = static_cast<uint8_t>(p.length);
   }
   if ((outside & ~0xFFu) != 0 || longest > 243 || unsorted) return false;
   for (int j = table.count; j < table.count + kFilterBlock; ++j)
     index.secondAngle[j] = index.length[j] = 0;
-  for (; angle <= 256; ++angle) index.from[angle] = table.count;
+  // Sorted, the first entry of angle a or more comes after every entry of a
+  // smaller angle: counts summed, in loops without a branch on the data.
+  int below = 0;
+  for (int a = 0; a < 256; ++a) {
+    index.from[a] = below;
+    below += perAngle[a];
+  }
+  index.from[256] = below;
   return true;
 }
 
