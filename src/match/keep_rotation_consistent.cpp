@@ -9,50 +9,57 @@ namespace {
 
 constexpr int kMaxLineGap = 10;
 
-// Walks the candidates whose first-table line direction, turned by
-// rotation, lies within kMaxLineGap of the second-table one, calling
-// keep(i) for each up to the one that fills the kept list; returns the sum
-// of the best similarity of every run of them with the same second-table
-// entry, the filling one left out.
-template <class Keep>
-int ConsistentRuns(const MatchState& s, int rotation, Keep&& keep) {
-  int kept = 0;
-  int sum = 0;
+}  // namespace
+
+void KeepRotationConsistent(MatchState& s) {
+  s.keptCount = 0;
+  s.secondSum = 0;
+  s.shiftHistogramX.fill(0);
+  s.shiftHistogramY.fill(0);
   int runT = -1;
   int runBest = 0;
   for (int i = 0; i < s.candidateCount; ++i) {
     const PairCandidate& c = s.candidates[i];
     const int second = s.secondTable.entries[c.t].lineDirection;
-    const int first = WrapBinary(s.firstTable.entries[c.s].lineDirection + rotation);
+    const int first = s.firstTable.entries[c.s].lineDirection;
     if (Difference(BinaryAngle{second}, BinaryAngle{first}) >= kMaxLineGap) continue;
-    keep(i);
-    if (++kept == kMaxKept) break;
+    VoteShift(c, s.secondTable, s.firstTable, s.first, s.second, s.shiftHistogramX,
+              s.shiftHistogramY);
+    s.kept[s.keptCount++] = i;
+    if (s.keptCount == kMaxKept) break;
     if (c.t != runT) {
-      sum += runBest;
+      s.secondSum += runBest;
       runT = c.t;
       runBest = c.z;
     } else {
       runBest = std::max<int>(runBest, c.z);
     }
   }
-  return sum + runBest;
-}
-
-}  // namespace
-
-void KeepRotationConsistent(MatchState& s) {
-  s.keptCount = 0;
-  s.shiftHistogramX.fill(0);
-  s.shiftHistogramY.fill(0);
-  s.secondSum = ConsistentRuns(s, 0, [&](int i) {
-    VoteShift(s.candidates[i], s.secondTable, s.firstTable, s.first, s.second, s.shiftHistogramX,
-              s.shiftHistogramY);
-    s.kept[s.keptCount++] = i;
-  });
+  s.secondSum += runBest;
 }
 
 int RotationConsistentSum(const MatchState& s, int rotation) {
-  return ConsistentRuns(s, rotation, [](int) {});
+  // The sum of KeepRotationConsistent without its branches on the data:
+  // whether a candidate agrees with the rotation is as good as random for
+  // most comparisons.
+  int kept = 0;
+  int sum = 0;
+  int runT = -1;
+  int runBest = 0;
+  for (int i = 0; i < s.candidateCount && kept < kMaxKept; ++i) {
+    const PairCandidate& c = s.candidates[i];
+    const int second = s.secondTable.entries[c.t].lineDirection;
+    const int first = WrapBinary(s.firstTable.entries[c.s].lineDirection + rotation);
+    const bool consistent = Difference(BinaryAngle{second}, BinaryAngle{first}) < kMaxLineGap;
+    kept += consistent;
+    // The candidate that fills the kept list is left out of the sum.
+    const bool counted = consistent && kept < kMaxKept;
+    const bool newRun = counted && c.t != runT;
+    sum += newRun ? runBest : 0;
+    runBest = newRun ? c.z : (counted ? std::max<int>(runBest, c.z) : runBest);
+    runT = counted ? c.t : runT;
+  }
+  return sum + runBest;
 }
 
 }  // namespace zentrova

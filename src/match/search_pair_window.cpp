@@ -179,16 +179,23 @@ bool ScoreWindow(MatchState& s, int t, const IndexedFirstTable& index, int begin
     const ByteLanes l = LoadByteLanes(index.length.data() + block) - lengths;
     return WindowLaneBits(reinterpret_cast<ByteLanes>((a < kAngleSpan) & (l < kLengthSpan)));
   };
-  auto score = [&](int block, uint32_t bits) {
+  // The passing entries of up to four blocks are gathered into one mask and
+  // then scored in order: a window rarely has more than a few, and one loop
+  // over them guesses its end better than one per block.
+  constexpr int kGathered = 64;
+  for (int from = begin; from < end; from += kGathered) {
+    const int to = std::min(end, from + kGathered);
+    uint64_t bits = 0;
+    int block = from;
+    for (; to - block >= kByteLanes; block += kByteLanes)
+      bits |= uint64_t{passing(block)} << (block - from);
+    // The last, partial block: lanes from `to` on belong to later windows.
+    if (block < to)
+      bits |= uint64_t{passing(block) & ((uint32_t{1} << (to - block)) - 1)} << (block - from);
     for (; bits != 0; bits &= bits - 1)
-      if (!ScoreNearEntry(s, e, block + std::countr_zero(bits), best)) return false;
-    return true;
-  };
-  int block = begin;
-  for (; end - block >= kByteLanes; block += kByteLanes)
-    if (!score(block, passing(block))) return false;
-  // The last, partial block: lanes from end on belong to later windows.
-  return block >= end || score(block, passing(block) & ((uint32_t{1} << (end - block)) - 1));
+      if (!ScoreNearEntry(s, e, from + std::countr_zero(bits), best)) return false;
+  }
+  return true;
 }
 
 // The entries [begin, end) of the sorted first table that a scan takes, all
