@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "match/build_pair_table.h"
@@ -205,6 +206,37 @@ TEST(SortPairsByAngle, SortsStablyAndKeepsFiftyPerAngle) {
   for (int k = 0; k < 50; ++k) EXPECT_EQ(table.entries[1 + k].length, 100 + k);
   EXPECT_EQ(table.entries[51].length, 1);
   EXPECT_EQ(table.entries[52].length, 3);
+}
+
+// The sort against 256 buckets of 50 filled in table order, on random
+// tables: spread over the circle (nothing dropped) and crowded into a few
+// angles (buckets overflow), every stride and with the places of origin.
+TEST(SortPairsByAngle, EqualsBucketsOfFiftyOnRandomTables) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 200; ++round) {
+    const int count = 1 + int(random() % 500), stride = 1 + round % 2;
+    const int angles = round % 3 == 0 ? 4 : 256;
+    std::vector<MinutiaPair> from(size_t(count) * stride);
+    for (size_t k = 0; k < from.size(); ++k)
+      from[k] = {int16_t(k % 57), 0, int16_t(random() % angles), 0, 0, int16_t(k)};
+    std::vector<std::vector<int>> buckets(256);
+    for (int k = 0; k < count; ++k) {
+      auto& bucket = buckets[from[size_t(k) * stride].firstAngle];
+      if (bucket.size() < 50) bucket.push_back(k);
+    }
+    PairTable sorted;
+    std::vector<int16_t> origin(kPairTableCapacity);
+    SortPairsByAngle(from.data(), count, stride, sorted, origin.data());
+    int place = 0;
+    for (const auto& bucket : buckets)
+      for (int k : bucket) {
+        ASSERT_LT(place, sorted.count);
+        EXPECT_EQ(sorted.entries[place].length, from[size_t(k) * stride].length) << round;
+        EXPECT_EQ(origin[place], k) << round;
+        ++place;
+      }
+    EXPECT_EQ(sorted.count, place) << round;
+  }
 }
 
 // The matcher's preparation of a verification where the first template has

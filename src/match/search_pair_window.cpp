@@ -119,33 +119,36 @@ constexpr auto kSpreadBytes = [] {
 }();
 
 // Byte differences stand for the true ones only for angles 0..255 and
-// lengths 0..243.
-bool Packable(const MinutiaPair& p) {
-  return p.firstAngle >= 0 && p.firstAngle <= 255 && p.secondAngle >= 0 && p.secondAngle <= 255 &&
-         p.length >= 0 && p.length <= 243;
+// lengths 0..243: whether every entry of a table has such values, gathered
+// without a branch.
+bool Packable(const PairTable& table) {
+  unsigned outside = 0;
+  int longest = 0;
+  for (int k = 0; k < table.count; ++k) {
+    const MinutiaPair& p = table.entries[k];
+    outside |= static_cast<uint16_t>(p.firstAngle) | static_cast<uint16_t>(p.secondAngle);
+    longest = std::max(longest, static_cast<int>(static_cast<uint16_t>(p.length)));
+  }
+  return (outside & ~0xFFu) == 0 && longest <= 243;
 }
 
 // Fills the index; false when the table is not sorted by angle or holds a
 // value the packed bytes cannot stand for.
 bool IndexFirstTable(const PairTable& table, IndexedFirstTable& index) {
-  // Bits above the low byte of any angle, lengths beyond 243 and any angle
-  // below its predecessor are gathered without branching, tested once.
-  unsigned outside = 0;
-  int longest = 0;
+  // Any angle below its predecessor is gathered without branching, tested once.
+  if (!Packable(table)) return false;
   bool unsorted = false;
   int previous = 0;
   std::array<int, 256> perAngle{};
   for (int j = 0; j < table.count; ++j) {
     const MinutiaPair& p = table.entries[j];
-    outside |= static_cast<uint16_t>(p.firstAngle) | static_cast<uint16_t>(p.secondAngle);
-    longest = std::max(longest, static_cast<int>(static_cast<uint16_t>(p.length)));
     unsorted |= p.firstAngle < previous;
     previous = p.firstAngle;
     ++perAngle[p.firstAngle & 0xFF];
     index.secondAngle[j] = static_cast<uint8_t>(p.secondAngle);
     index.length[j] = static_cast<uint8_t>(p.length);
   }
-  if ((outside & ~0xFFu) != 0 || longest > 243 || unsorted) return false;
+  if (unsorted) return false;
   for (int j = table.count; j < table.count + kFilterBlock; ++j)
     index.secondAngle[j] = index.length[j] = 0;
   // Sorted, the first entry of angle a or more comes after every entry of a
@@ -252,13 +255,13 @@ void SearchPairWindow(MatchState& s) {
   s.firstSum = 0;
   s.rotationHistogram.fill(0);
   IndexedFirstTable index;
-  const bool indexed = IndexFirstTable(s.firstTable, index);
+  const bool indexed = IndexFirstTable(s.firstTable, index) && Packable(s.secondTable);
   int start = 0;
   for (int t = 0; t < s.secondTable.count; ++t) {
     const MinutiaPair& pt = s.secondTable.entries[t];
     int best = 0;
     bool room;
-    if (!indexed || !Packable(pt)) {
+    if (!indexed) {
       room = ScanFromStart(s, t, start, best);
     } else {
       const Run run = pt.firstAngle >= kWindow && pt.firstAngle + kWindow <= 255
