@@ -477,8 +477,16 @@ TEST(SearchPairWindow, IndexedSearchEqualsThePlainScan) {
     // left start, whatever its angle.
     fill(fast->secondTable, 1 + next(120), round % 4 != 3);
     auto plain = std::make_unique<MatchState>(*fast);
+    // Tables as the comparison prepares them (angles 0..255, lengths from
+    // 35, the first sorted) need not be checked: the same search either way.
+    auto prepared = std::make_unique<MatchState>(*fast);
+    prepared->tablesAsPrepared = true;
     SearchPairWindow(*fast);
+    SearchPairWindow(*prepared);
     PlainWindowSearch(*plain);
+    ASSERT_EQ(prepared->candidateCount, fast->candidateCount) << round;
+    EXPECT_EQ(prepared->firstSum, fast->firstSum) << round;
+    EXPECT_EQ(prepared->rotationHistogram, fast->rotationHistogram) << round;
     ASSERT_LT(plain->candidateCount, kMaxCandidates);
     ASSERT_EQ(fast->candidateCount, plain->candidateCount) << round;
     EXPECT_EQ(fast->firstSum, plain->firstSum) << round;

@@ -149,6 +149,11 @@ struct MatchState {
   int threshold = 0;
   bool decisionOnly = false;  // see MatchWorkspace
   bool prealigned = false;    // singular-point pre-alignment succeeded
+  // Both pair tables are as the comparison prepares them: built, copied,
+  // renumbered, cut or sorted, so angles 0..255 and lengths 35..234, and
+  // the first table sorted by firstAngle. The window search then takes
+  // that as given instead of checking every entry.
+  bool tablesAsPrepared = false;
 
   // Working templates: moved, renumbered, marked and reduced by the stages.
   MatchTemplate first;

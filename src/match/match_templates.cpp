@@ -185,6 +185,7 @@ int Compare(MatchState& s, MatchCaches& caches, const uint8_t* first, const uint
   BuildFirstTable(s, caches, s.prealigned ? &remap : nullptr);
   ComputeReferencePoint(s);
 
+  s.tablesAsPrepared = true;
   SearchPairWindow(s);
   if (NormaliseSum(s.firstSum, s.secondTable.count) < s.threshold) return 0;
 

@@ -132,23 +132,25 @@ bool Packable(const PairTable& table) {
   return (outside & ~0xFFu) == 0 && longest <= 243;
 }
 
-// Fills the index; false when the table is not sorted by angle or holds a
-// value the packed bytes cannot stand for.
-bool IndexFirstTable(const PairTable& table, IndexedFirstTable& index) {
-  // Any angle below its predecessor is gathered without branching, tested once.
-  if (!Packable(table)) return false;
+bool SortedByAngle(const PairTable& table) {
   bool unsorted = false;
-  int previous = 0;
+  for (int j = 1; j < table.count; ++j)
+    unsorted |= table.entries[j].firstAngle < table.entries[j - 1].firstAngle;
+  return !unsorted;
+}
+
+// Fills the index; false when the table is not sorted by angle or holds a
+// value the packed bytes cannot stand for (neither is looked for in a table
+// known to be as prepared).
+bool IndexFirstTable(const PairTable& table, bool asPrepared, IndexedFirstTable& index) {
+  if (!asPrepared && !(Packable(table) && SortedByAngle(table))) return false;
   std::array<int, 256> perAngle{};
   for (int j = 0; j < table.count; ++j) {
     const MinutiaPair& p = table.entries[j];
-    unsorted |= p.firstAngle < previous;
-    previous = p.firstAngle;
     ++perAngle[p.firstAngle & 0xFF];
     index.secondAngle[j] = static_cast<uint8_t>(p.secondAngle);
     index.length[j] = static_cast<uint8_t>(p.length);
   }
-  if (unsorted) return false;
   for (int j = table.count; j < table.count + kFilterBlock; ++j)
     index.secondAngle[j] = index.length[j] = 0;
   // Sorted, the first entry of angle a or more comes after every entry of a
@@ -255,7 +257,8 @@ void SearchPairWindow(MatchState& s) {
   s.firstSum = 0;
   s.rotationHistogram.fill(0);
   IndexedFirstTable index;
-  const bool indexed = IndexFirstTable(s.firstTable, index) && Packable(s.secondTable);
+  const bool indexed = IndexFirstTable(s.firstTable, s.tablesAsPrepared, index) &&
+                       (s.tablesAsPrepared || Packable(s.secondTable));
   int start = 0;
   for (int t = 0; t < s.secondTable.count; ++t) {
     const MinutiaPair& pt = s.secondTable.entries[t];
