@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 #include "image/byte_lanes.h"
 #include "match/pair_similarity.h"
@@ -178,29 +179,25 @@ bool ScoreWindow(MatchState& s, int t, const IndexedFirstTable& index, int begin
   constexpr auto kLengthSpan = static_cast<uint8_t>(2 * kMaxLengthGap - 1);
   const ByteLanes angles = LoadByteLanes(kSpreadBytes.lanes[angle]);
   const ByteLanes lengths = LoadByteLanes(kSpreadBytes.lanes[length]);
-  const SecondPair e(s, t);
   auto passing = [&](int block) {
     const ByteLanes a = LoadByteLanes(index.secondAngle.data() + block) - angles;
     const ByteLanes l = LoadByteLanes(index.length.data() + block) - lengths;
     return WindowLaneBits(reinterpret_cast<ByteLanes>((a < kAngleSpan) & (l < kLengthSpan)));
   };
-  // The passing entries of up to four blocks are gathered into one mask and
-  // then scored in order: a window rarely has more than a few, and one loop
-  // over them guesses its end better than one per block.
-  constexpr int kGathered = 64;
-  for (int from = begin; from < end; from += kGathered) {
-    const int to = std::min(end, from + kGathered);
-    uint64_t bits = 0;
-    int block = from;
-    for (; to - block >= kByteLanes; block += kByteLanes)
-      bits |= uint64_t{passing(block)} << (block - from);
-    // The last, partial block: lanes from `to` on belong to later windows.
-    if (block < to)
-      bits |= uint64_t{passing(block) & ((uint32_t{1} << (to - block)) - 1)} << (block - from);
+  // What scoring needs of t is read once, when a first entry passes: most
+  // windows have none that does.
+  std::optional<SecondPair> e;
+  auto score = [&](int block, uint32_t bits) {
+    if (bits != 0 && !e) e.emplace(s, t);
     for (; bits != 0; bits &= bits - 1)
-      if (!ScoreNearEntry(s, e, from + std::countr_zero(bits), best)) return false;
-  }
-  return true;
+      if (!ScoreNearEntry(s, *e, block + std::countr_zero(bits), best)) return false;
+    return true;
+  };
+  int block = begin;
+  for (; end - block >= kByteLanes; block += kByteLanes)
+    if (!score(block, passing(block))) return false;
+  // The last, partial block: lanes from end on belong to later windows.
+  return block >= end || score(block, passing(block) & ((uint32_t{1} << (end - block)) - 1));
 }
 
 // The entries [begin, end) of the sorted first table that a scan takes, all
