@@ -39,12 +39,14 @@ void KeepRotationConsistent(MatchState& s) {
 }
 
 int RotationConsistentSum(const MatchState& s, int rotation) {
-  // The sum of KeepRotationConsistent without its branches on the data:
-  // whether a candidate agrees with the rotation is as good as random for
-  // most comparisons.
+  // The sum of KeepRotationConsistent without its branches on the data
+  // (whether a candidate agrees with the rotation is as good as random for
+  // most comparisons): the list holds each second-table entry's candidates
+  // together, so a run's best is the best of its entry's kept candidates,
+  // 0 for an entry without any. Masks of all ones or zeros choose.
   int kept = 0;
   int sum = 0;
-  int runT = -1;
+  int lastT = -1;
   int runBest = 0;
   for (int i = 0; i < s.candidateCount && kept < kMaxKept; ++i) {
     const PairCandidate& c = s.candidates[i];
@@ -53,11 +55,11 @@ int RotationConsistentSum(const MatchState& s, int rotation) {
     const bool consistent = Difference(BinaryAngle{second}, BinaryAngle{first}) < kMaxLineGap;
     kept += consistent;
     // The candidate that fills the kept list is left out of the sum.
-    const bool counted = consistent && kept < kMaxKept;
-    const bool newRun = counted && c.t != runT;
-    sum += newRun ? runBest : 0;
-    runBest = newRun ? c.z : (counted ? std::max<int>(runBest, c.z) : runBest);
-    runT = counted ? c.t : runT;
+    const int counted = -static_cast<int>(consistent & (kept < kMaxKept));
+    const int newEntry = -static_cast<int>(c.t != lastT);
+    sum += runBest & newEntry;
+    runBest = std::max(runBest & ~newEntry, c.z & counted);
+    lastT = c.t;
   }
   return sum + runBest;
 }
