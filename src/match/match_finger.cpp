@@ -59,11 +59,15 @@ int MatchClearRecords(const ClearRecord& first, const ClearRecord& second, int l
     return ZENTROVA_REJECTED;
   const int threshold = LevelThreshold(level);
   MatchCorrespondence unused;
+  // Without a score to report only the decision counts: a pass may stop as
+  // soon as the threshold is out of reach.
+  const bool decisionOnly = score == nullptr;
   auto pass = [&](int& trySingular) {
     return workspace != nullptr
                ? MatchTemplates(a, b, unused, MatchMode::kVerify, trySingular, threshold,
                                 *workspace)
-               : MatchTemplates(a, b, unused, MatchMode::kVerify, trySingular, threshold);
+               : MatchTemplates(a, b, unused, MatchMode::kVerify, trySingular, threshold,
+                                decisionOnly);
   };
   int trySingular = 1;
   int result = pass(trySingular);

@@ -83,7 +83,9 @@ void BuildFirstTable(MatchState& s, MatchCaches& caches, const MinutiaRemap* rem
   // roles stay, reduced like the working copy when pre-alignment thinned the
   // second template.
   const PairTable& second = entries == PairEntries::kBoth ? cache.table : SortedSecondTable(cache);
-  if (remap != nullptr) {
+  // Thinning keeps minutiae in order: when it kept as many as the cached
+  // table was built from, it kept them all where they were.
+  if (remap != nullptr && s.second.minutiaCount != cache.keyCount) {
     CompactPairTable(second, *remap, s.secondTable);
   } else {
     CopyPairTable(second, s.secondTable);
@@ -139,8 +141,9 @@ int NormaliseSum(int sum, int entries) {
 }
 
 int MatchTemplates(const uint8_t* first, const uint8_t* second, MatchCorrespondence& correspondence,
-                   MatchMode mode, int& trySingular, int threshold) {
+                   MatchMode mode, int& trySingular, int threshold, bool decisionOnly) {
   MatchState s;
+  s.decisionOnly = decisionOnly;
   return Compare(s, ThreadMatchCaches(), first, second, correspondence, mode, trySingular,
                  threshold);
 }
