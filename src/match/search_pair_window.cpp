@@ -5,7 +5,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
-#include <optional>
 
 #include "image/byte_lanes.h"
 #include "match/pair_similarity.h"
@@ -184,13 +183,11 @@ bool ScoreWindow(MatchState& s, int t, const IndexedFirstTable& index, int begin
     const ByteLanes l = LoadByteLanes(index.length.data() + block) - lengths;
     return WindowLaneBits(reinterpret_cast<ByteLanes>((a < kAngleSpan) & (l < kLengthSpan)));
   };
-  // What scoring needs of t is read once, when a first entry passes: most
-  // windows have none that does.
-  std::optional<SecondPair> e;
+  // What scoring needs of t is read for each entry that passes: most
+  // windows have none.
   auto score = [&](int block, uint32_t bits) {
-    if (bits != 0 && !e) e.emplace(s, t);
     for (; bits != 0; bits &= bits - 1)
-      if (!ScoreNearEntry(s, *e, block + std::countr_zero(bits), best)) return false;
+      if (!ScoreNearEntry(s, SecondPair(s, t), block + std::countr_zero(bits), best)) return false;
     return true;
   };
   int block = begin;
