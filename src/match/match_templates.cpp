@@ -77,19 +77,41 @@ void BuildFirstTable(MatchState& s, MatchCaches& caches, const MinutiaRemap* rem
     directions[k] = m.direction;
   }
   const int bound = FirstTableLengthBound(s.longestPairBound);
+  // A cached table reduced like the working copy when pre-alignment thinned
+  // the second template. Thinning keeps minutiae in order: when it kept as
+  // many as the cached table was built from, it kept them all where they
+  // were.
+  const bool thinned = remap != nullptr && s.second.minutiaCount != cache.keyCount;
+  auto reduced = [&](const PairTable& from, PairTable& to) {
+    if (thinned) {
+      CompactPairTable(from, *remap, to);
+    } else {
+      CopyPairTable(from, to);
+    }
+  };
+  if (RolesSwap(s) && FirstOfEachKeepsAll(cache)) {
+    // Roles trade: the new first table is the cached table's first entries
+    // sorted (sorting drops nothing, so sorting after the reduction would
+    // give the same), the new second the sort of the first template's
+    // table, both entries of each pair, capped.
+    if (cached) {
+      CopySortedFirstTable(
+          caches.first, std::min(FirstTableEntries(caches.first, bound), kSecondTableCapacity),
+          PairEntries::kBoth, s.secondTable);
+    } else {
+      BuildPairTable(s.first, directions, bound, kFirstTableCapacity, s.firstTable);
+      SortPairsByAngle(s.firstTable.entries.data(),
+                       std::min(s.firstTable.count, kSecondTableCapacity), 1, s.secondTable);
+    }
+    SwapTemplates(s.first, s.second, s.secondDirections);
+    reduced(cache.sortedFirstOfEach, s.firstTable);
+    return;
+  }
   const bool general = RolesSwap(s) || !SortKeepsAll(cache);
   const PairEntries entries = general ? PairEntries::kBoth : PairEntries::kFirstOfEach;
   // The second table: the cached one, or the cached sorted one when the
-  // roles stay, reduced like the working copy when pre-alignment thinned the
-  // second template.
-  const PairTable& second = entries == PairEntries::kBoth ? cache.table : SortedSecondTable(cache);
-  // Thinning keeps minutiae in order: when it kept as many as the cached
-  // table was built from, it kept them all where they were.
-  if (remap != nullptr && s.second.minutiaCount != cache.keyCount) {
-    CompactPairTable(second, *remap, s.secondTable);
-  } else {
-    CopyPairTable(second, s.secondTable);
-  }
+  // roles stay.
+  reduced(entries == PairEntries::kBoth ? cache.table : SortedSecondTable(cache), s.secondTable);
   // A cached first table is sorted already: the part below the bound is the
   // sorted lists without their later entries.
   if (cached && entries == PairEntries::kFirstOfEach) {

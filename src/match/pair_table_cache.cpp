@@ -107,6 +107,7 @@ bool RefreshPairTableCache(PairTableCache& cache, const MatchTemplate& second) {
   ++cache.rebuilds;
   if (cache.table.count == 0) return false;
   cache.sortedReady = false;
+  cache.firstOfEachReady = false;
   cache.stale = false;
   cache.keyCount = second.minutiaCount;
   return true;
@@ -119,6 +120,15 @@ const PairTable& SortedSecondTable(PairTableCache& cache) {
     cache.sortedReady = true;
   }
   return cache.sorted;
+}
+
+const PairTable& SortedFirstOfEach(PairTableCache& cache) {
+  if (!cache.firstOfEachReady) {
+    SortPairsByAngle(cache.table.entries.data(), cache.table.count / 2, 2, cache.sortedFirstOfEach);
+    cache.firstOfEachKeepsAll = cache.sortedFirstOfEach.count == cache.table.count / 2;
+    cache.firstOfEachReady = true;
+  }
+  return cache.sortedFirstOfEach;
 }
 
 }  // namespace zentrova
