@@ -176,7 +176,7 @@ struct MatchState {
   // Window search.
   std::array<PairCandidate, kMaxCandidates> candidates;
   int candidateCount = 0;
-  std::array<int32_t, kRotationBins> rotationHistogram{};
+  std::array<int32_t, kRotationBins> rotationHistogram;  // cleared by the window search
   int firstSum = 0;
 
   // Rotation (binary r, degrees g) and rotation-consistent candidates.
@@ -186,9 +186,10 @@ struct MatchState {
   int keptCount = 0;
   int secondSum = 0;
 
-  // Shift votes and estimate.
-  std::array<int32_t, kShiftBins> shiftHistogramX{};
-  std::array<int32_t, kShiftBins> shiftHistogramY{};
+  // Shift votes (cleared when the rotation-consistent candidates vote) and
+  // estimate.
+  std::array<int32_t, kShiftBins> shiftHistogramX;
+  std::array<int32_t, kShiftBins> shiftHistogramY;
   int shiftX = 0;
   int shiftY = 0;
   int sharpnessX = 0;
