@@ -192,7 +192,7 @@ struct MatchState {
   std::array<int32_t, kShiftBins> shiftHistogramY;
   int shiftX = 0;
   int shiftY = 0;
-  int sharpnessX = 0;
+  int sharpnessX = 0;  // taken by the final score when it needs them
   int sharpnessY = 0;
 
   // Kept-list length after the overlap crop, before the position check.

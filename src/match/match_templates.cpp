@@ -18,7 +18,6 @@
 #include "match/mark_unmatched_minutiae.h"
 #include "match/match_state.h"
 #include "match/pair_table_cache.h"
-#include "match/peak_sharpness.h"
 #include "match/prepare_table_roles.h"
 #include "match/remap_pair_tables.h"
 #include "match/search_pair_window.h"
@@ -225,7 +224,6 @@ int Compare(MatchState& s, MatchCaches& caches, const uint8_t* first, const uint
   s.shiftX = ShiftPeak(s.shiftHistogramX);
   s.shiftY = ShiftPeak(s.shiftHistogramY);
   MoveFirstTemplate(s);
-  PeakSharpness(s.shiftHistogramX, s.shiftHistogramY, s.sharpnessX, s.sharpnessY);
 
   if (s.mode == MatchMode::kVerify && trySingular == 0) {
     // Keep only the minutiae inside both prints' common box.
