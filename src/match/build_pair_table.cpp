@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "image/arc_tangent.h"
 #include "match/match_sqrt.h"
+#include "match/pair_line_directions.h"
 
 namespace zentrova {
 namespace {
@@ -86,6 +86,8 @@ struct ListedPairs {
   int count = 0;
   std::array<PairCode, kPairTableCapacity + kCopyBlock> pair;
   std::array<uint8_t, kPairTableCapacity + kCopyBlock> length;  // minus kMinLength
+  std::array<int16_t, kPairTableCapacity> dx;  // first minutia's x minus the second's
+  std::array<int16_t, kPairTableCapacity> dy;
   std::array<int16_t, kPairTableCapacity> direction;
 };
 
@@ -119,11 +121,14 @@ int BuildPairTable(const MatchTemplate& feature,
     }
     listed.count += take;
   }
+  // A listed pair is shorter than 235 pixels: its differences fit 16 bits.
   for (int m = 0; m < listed.count; ++m) {
     const MatchMinutia& a = feature.minutiae[listed.pair[m] & 0xFF];
     const MatchMinutia& b = feature.minutiae[listed.pair[m] >> 8];
-    listed.direction[m] = static_cast<int16_t>(BinaryPointDirection(a.x - b.x, a.y - b.y));
+    listed.dx[m] = static_cast<int16_t>(a.x - b.x);
+    listed.dy[m] = static_cast<int16_t>(a.y - b.y);
   }
+  PairLineDirections(listed.dx.data(), listed.dy.data(), listed.count, listed.direction.data());
   int count = 0;
   for (int m = 0; m < listed.count; ++m) {
     MinutiaPair& a = table.entries[count++];
