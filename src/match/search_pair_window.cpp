@@ -5,8 +5,10 @@
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "image/byte_lanes.h"
+#include "image/vector_clones.h"
 #include "match/pair_similarity.h"
 #include "match/window_lane_bits.h"
 
@@ -15,7 +17,7 @@ namespace {
 
 constexpr int kWindow = 10;
 constexpr int kMaxLengthGap = 13;
-constexpr int kFilterBlock = kByteLanes;  // first-table entries tested at once
+constexpr int kFilterBlock = 2 * kByteLanes;  // first-table entries tested at once
 constexpr int kWrappedGap = 246;          // a plain gap beyond this matched across 0
 
 // What scoring against second-table entry t needs, read once for all the
@@ -107,14 +109,35 @@ struct IndexedFirstTable {
   std::array<uint8_t, kPairTableCapacity + kFilterBlock> length;
 };
 
-// Sixteen lanes of each byte value: one load where a broadcast would take
+// A block of the pre-filter: two byte lanes' worth, one vector with AVX2.
+// Blocks pass by value only into helpers that are always inlined into the
+// search, so the calling convention of vector arguments (which differs
+// between the baseline and the AVX2 build of the search) never applies.
+#pragma GCC diagnostic ignored "-Wpsabi"
+using BlockLanes = uint8_t __attribute__((vector_size(kFilterBlock)));
+
+[[gnu::always_inline]] inline BlockLanes LoadBlock(const uint8_t* p) {
+  BlockLanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Lanes of 0xFF or 0 as bits 0 .. 31.
+[[gnu::always_inline]] inline uint32_t BlockBits(BlockLanes set) {
+  ByteLanes low, high;
+  std::memcpy(&low, &set, sizeof low);
+  std::memcpy(&high, reinterpret_cast<const uint8_t*>(&set) + sizeof low, sizeof high);
+  return WindowLaneBits(low) | WindowLaneBits(high) << kByteLanes;
+}
+
+// A block's lanes of each byte value: one load where a broadcast would take
 // several instructions for every second-table entry.
 constexpr auto kSpreadBytes = [] {
   struct Table {
-    uint8_t lanes[256][kByteLanes];
+    uint8_t lanes[256][kFilterBlock];
   } table{};
   for (int v = 0; v < 256; ++v)
-    for (int i = 0; i < kByteLanes; ++i) table.lanes[v][i] = static_cast<uint8_t>(v);
+    for (int i = 0; i < kFilterBlock; ++i) table.lanes[v][i] = static_cast<uint8_t>(v);
   return table;
 }();
 
@@ -165,23 +188,24 @@ bool IndexFirstTable(const PairTable& table, bool asPrepared, IndexedFirstTable&
 }
 
 // Scores the first-table entries [begin, end), all inside t's window, in
-// order. Sixteen entries at a time are tested against the cheap conditions
+// order. Thirty-two entries at a time are tested against the cheap conditions
 // of PairsMayCorrespond (byte arithmetic wraps exactly like the circular
 // difference of angles), and only those passing are scored.
-bool ScoreWindow(MatchState& s, int t, const IndexedFirstTable& index, int begin, int end,
-                 int& best) {
+[[gnu::always_inline]] inline bool ScoreWindow(MatchState& s, int t,
+                                               const IndexedFirstTable& index, int begin, int end,
+                                               int& best) {
   if (begin >= end) return true;
   const MinutiaPair& pt = s.secondTable.entries[t];
   const auto angle = static_cast<uint8_t>(pt.secondAngle - (kWindow - 1));
   const auto length = static_cast<uint8_t>(pt.length - (kMaxLengthGap - 1));
   constexpr auto kAngleSpan = static_cast<uint8_t>(2 * kWindow - 1);
   constexpr auto kLengthSpan = static_cast<uint8_t>(2 * kMaxLengthGap - 1);
-  const ByteLanes angles = LoadByteLanes(kSpreadBytes.lanes[angle]);
-  const ByteLanes lengths = LoadByteLanes(kSpreadBytes.lanes[length]);
+  const BlockLanes angles = LoadBlock(kSpreadBytes.lanes[angle]);
+  const BlockLanes lengths = LoadBlock(kSpreadBytes.lanes[length]);
   auto passing = [&](int block) {
-    const ByteLanes a = LoadByteLanes(index.secondAngle.data() + block) - angles;
-    const ByteLanes l = LoadByteLanes(index.length.data() + block) - lengths;
-    return WindowLaneBits(reinterpret_cast<ByteLanes>((a < kAngleSpan) & (l < kLengthSpan)));
+    const BlockLanes a = LoadBlock(index.secondAngle.data() + block) - angles;
+    const BlockLanes l = LoadBlock(index.length.data() + block) - lengths;
+    return BlockBits(reinterpret_cast<BlockLanes>((a < kAngleSpan) & (l < kLengthSpan)));
   };
   // What scoring needs of t is read for each entry that passes: most
   // windows have none.
@@ -191,7 +215,7 @@ bool ScoreWindow(MatchState& s, int t, const IndexedFirstTable& index, int begin
     return true;
   };
   int block = begin;
-  for (; end - block >= kByteLanes; block += kByteLanes)
+  for (; end - block >= kFilterBlock; block += kFilterBlock)
     if (!score(block, passing(block))) return false;
   // The last, partial block: lanes from end on belong to later windows.
   return block >= end || score(block, passing(block) & ((uint32_t{1} << (end - block)) - 1));
@@ -246,7 +270,7 @@ Run WrappedRun(int angle, int n, const IndexedFirstTable& index, int& start) {
 
 }  // namespace
 
-void SearchPairWindow(MatchState& s) {
+ZENTROVA_VECTOR_CLONES void SearchPairWindow(MatchState& s) {
   s.candidateCount = 0;
   s.firstSum = 0;
   s.rotationHistogram.fill(0);
