@@ -125,6 +125,39 @@ TEST(EstimateRotation, UsesTheWeightedPeakOr246WhenNoBinStandsOut) {
   }
 }
 
+// The smoothing and the peak as plainly defined (every bin summed around
+// the circle, the first bin of the largest value), on random histograms:
+// sparse ones with ties between peaks, and ones crowded at both ends.
+TEST(EstimateRotation, SmoothsAndFindsThePeakAsPlainlyDefined) {
+  std::mt19937 random(41);
+  for (int round = 0; round < 500; ++round) {
+    std::array<int32_t, kRotationBins> h{};
+    const int votes = 1 + int(random() % 40);
+    for (int v = 0; v < votes; ++v) {
+      const int bin = round % 2 ? int(random() % 256) : (250 + int(random() % 12)) % 256;
+      h[bin] += int(random() % 3) * 7;
+    }
+    std::array<int32_t, kRotationBins> smooth{};
+    for (int k = 0; k < kRotationBins; ++k)
+      for (int m = k - 5; m <= k + 4; ++m) smooth[k] += h[(m + 256) % 256];
+    int peak = 0;
+    for (int k = 0; k < kRotationBins; ++k)
+      if (smooth[k] > smooth[peak]) peak = k;
+    int64_t sw = 0, sj = 0;
+    for (int j = peak - 10; j <= peak + 9; ++j) {
+      const int64_t v = smooth[(j + 256) % 256];
+      if (v > smooth[peak] / 2 && v > 20) {
+        sw += v - smooth[peak] / 2;
+        sj += (j + 10) * (v - smooth[peak] / 2);
+      }
+    }
+    const int64_t mean = sw == 0 ? 0 : sj / sw + (2 * (sj % sw) >= sw);
+    const int rotation = RotationOfVotes(h);
+    EXPECT_EQ(h, smooth) << round;
+    ASSERT_EQ(rotation, (mean - 10 + 512) % 256) << round;
+  }
+}
+
 TEST(EstimateRotation, TurnsTheFirstTemplateAboutTheReferencePoint) {
   std::array<int32_t, kRotationBins> h{};
   h[63] = 100;  // rotation 64: a quarter turn, 90 degrees
