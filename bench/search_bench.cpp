@@ -10,7 +10,7 @@
 //
 // Where a comparison spends its time (callgrind, instructions; stages
 // include what they call, percentages are of the whole comparison).
-// Impostor pairs (MatchFinger, no score asked for): 178,000 instructions a
+// Impostor pairs (MatchFinger, no score asked for): 176,000 instructions a
 // comparison, 1.3 passes each (pre-aligned by singular points, then not):
 //   correspondence window search ........ 41 %  (the pre-filter in blocks of
 //       32 entries and the per-entry scan around it; scoring the entries
@@ -27,7 +27,7 @@
 // the shift; the shift histograms' sharpness is taken only when the final
 // score needs it.
 // A search comparison (probe first, every entry new; IdentifyFinger on one
-// thread): 121,000 instructions: window search 38 % (the angle index of the
+// thread): 120,000 instructions: window search 38 % (the angle index of the
 // probe's table 5 %); the entry's pair table 23 %, built for every entry,
 // and its first entries sorted when the probe has fewer minutiae 4 %; the
 // probe's table rebuilt after pre-alignment 9 %; copying the probe's cached
@@ -35,8 +35,10 @@
 // pre-alignment 3 %; rotation 6 %; line directions (both tables) 3 %.
 // Loops whose branches were coin tosses (pair enumeration into length
 // buckets, the angle index, table compaction, the rotation's sum, kind
-// factors of the similarity) run without branches on the data: about half
-// the mispredicted branches of a comparison went.
+// factors of the similarity, the crop's renumbering) run without branches
+// on the data: callgrind's branch model counts 630 mispredicted branches an
+// impostor comparison and 330 a search comparison, against 1,790 and 1,250
+// before.
 // Next steps: the per-entry overhead of the window search (about 70
 // instructions for every second-table entry before any scoring: window
 // bounds, block loads, the loop over passing lanes, whose end is still
@@ -44,7 +46,7 @@
 // instructions a pair, most in the coarse root and the bucket store; a
 // 32-bit vector form of the squared lengths gained nothing on SSE2, which
 // lacks a 32-bit multiply); the probe's angle index, which could be kept with
-// its cached sorted table; and for genuine pairs (422,000 instructions a
+// its cached sorted table; and for genuine pairs (420,000 instructions a
 // comparison) the verification stages, untouched here.
 #include <benchmark/benchmark.h>
 

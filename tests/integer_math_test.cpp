@@ -58,13 +58,14 @@ TEST(PointDirection, LongVectorsAreHalvedIntoTheTable) {
 // 99, 199, 399), and the extremes of int coordinates.
 TEST(PointDirection, BinaryFormEqualsTheWalk) {
   auto walk = [](int64_t dx, int64_t dy) {
-    return ToBinary(Degrees{PointDirection(0, 0, static_cast<int>(dy), static_cast<int>(dx))}).value;
+    return ToBinary(Degrees{PointDirection(0, 0, static_cast<int>(dy), static_cast<int>(dx))})
+        .value;
   };
   for (int dy = -700; dy <= 700; ++dy)
     for (int dx = -700; dx <= 700; ++dx)
       ASSERT_EQ(BinaryPointDirection(dx, dy), walk(dx, dy)) << dx << "," << dy;
-  const int64_t far[] = {INT32_MIN, INT32_MIN + 1, -65536, -50 * 1024, 50 * 1024 - 1, 65535,
-                         INT32_MAX};
+  const int64_t far[] = {INT32_MIN,     INT32_MIN + 1, -65536,   -50 * 1024,
+                         50 * 1024 - 1, 65535,         INT32_MAX};
   for (int64_t dy : far)
     for (int64_t dx : far) {
       EXPECT_EQ(BinaryPointDirection(dx, dy), walk(dx, dy)) << dx << "," << dy;

@@ -9,8 +9,8 @@
 #include "match/match_finger.h"
 #include "match/match_templates.h"
 #include "match/pair_table_cache.h"
-#include "template/template_keystream.h"
 #include "match_fixtures.h"
+#include "template/template_keystream.h"
 #include "test_support.h"
 #include "zentrova/zentrova.h"
 

@@ -31,8 +31,8 @@ int PeakMean(const std::array<int32_t, kRotationBins>& histogram) {
   // The peak is the first bin holding the largest value: the value first,
   // in a loop the compiler takes several bins at a time, then its place.
   const int32_t largest = *std::max_element(histogram.begin(), histogram.end());
-  const int peak = static_cast<int>(std::find(histogram.begin(), histogram.end(), largest) -
-                                    histogram.begin());
+  const int peak =
+      static_cast<int>(std::find(histogram.begin(), histogram.end(), largest) - histogram.begin());
   const int64_t half = histogram[peak] / 2;
   int64_t sw = 0, sj = 0;
   for (int j = peak - 10; j <= peak + 9; ++j) {

@@ -63,11 +63,10 @@ int MatchClearRecords(const ClearRecord& first, const ClearRecord& second, int l
   // soon as the threshold is out of reach.
   const bool decisionOnly = score == nullptr;
   auto pass = [&](int& trySingular) {
-    return workspace != nullptr
-               ? MatchTemplates(a, b, unused, MatchMode::kVerify, trySingular, threshold,
-                                *workspace)
-               : MatchTemplates(a, b, unused, MatchMode::kVerify, trySingular, threshold,
-                                decisionOnly);
+    return workspace != nullptr ? MatchTemplates(a, b, unused, MatchMode::kVerify, trySingular,
+                                                 threshold, *workspace)
+                                : MatchTemplates(a, b, unused, MatchMode::kVerify, trySingular,
+                                                 threshold, decisionOnly);
   };
   int trySingular = 1;
   int result = pass(trySingular);

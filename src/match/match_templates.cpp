@@ -94,9 +94,9 @@ void BuildFirstTable(MatchState& s, MatchCaches& caches, const MinutiaRemap* rem
     // give the same), the new second the sort of the first template's
     // table, both entries of each pair, capped.
     if (cached) {
-      CopySortedFirstTable(
-          caches.first, std::min(FirstTableEntries(caches.first, bound), kSecondTableCapacity),
-          PairEntries::kBoth, s.secondTable);
+      CopySortedFirstTable(caches.first,
+                           std::min(FirstTableEntries(caches.first, bound), kSecondTableCapacity),
+                           PairEntries::kBoth, s.secondTable);
     } else {
       BuildPairTable(s.first, directions, bound, kFirstTableCapacity, s.firstTable);
       SortPairsByAngle(s.firstTable.entries.data(),

@@ -18,10 +18,10 @@ namespace {
 constexpr int kWindow = 10;
 constexpr int kMaxLengthGap = 13;
 constexpr int kFilterBlock = 2 * kByteLanes;  // first-table entries tested at once
-constexpr int kWrappedGap = 246;          // a plain gap beyond this matched across 0
+constexpr int kWrappedGap = 246;              // a plain gap beyond this matched across 0
 
-// What scoring against second-table entry t needs, read once for all the
-// first-table entries in its window.
+// What scoring against second-table entry t needs: the entry, its two
+// minutiae and their binary directions.
 struct SecondPair {
   int t;
   const MinutiaPair& pair;
@@ -191,9 +191,8 @@ bool IndexFirstTable(const PairTable& table, bool asPrepared, IndexedFirstTable&
 // order. Thirty-two entries at a time are tested against the cheap conditions
 // of PairsMayCorrespond (byte arithmetic wraps exactly like the circular
 // difference of angles), and only those passing are scored.
-[[gnu::always_inline]] inline bool ScoreWindow(MatchState& s, int t,
-                                               const IndexedFirstTable& index, int begin, int end,
-                                               int& best) {
+[[gnu::always_inline]] inline bool ScoreWindow(MatchState& s, int t, const IndexedFirstTable& index,
+                                               int begin, int end, int& best) {
   if (begin >= end) return true;
   const MinutiaPair& pt = s.secondTable.entries[t];
   const auto angle = static_cast<uint8_t>(pt.secondAngle - (kWindow - 1));
