@@ -10,7 +10,7 @@
 //
 // Where a comparison spends its time (callgrind, instructions; stages
 // include what they call, percentages are of the whole comparison).
-// Impostor pairs (MatchFinger, no score asked for): 176,000 instructions a
+// Impostor pairs (MatchFinger, no score asked for): 177,000 instructions a
 // comparison, 1.3 passes each (pre-aligned by singular points, then not):
 //   correspondence window search ........ 41 %  (the pre-filter in blocks of
 //       32 entries and the per-entry scan around it; scoring the entries
@@ -35,10 +35,10 @@
 // pre-alignment 3 %; rotation 6 %; line directions (both tables) 3 %.
 // Loops whose branches were coin tosses (pair enumeration into length
 // buckets, the angle index, table compaction, the rotation's sum, kind
-// factors of the similarity, the crop's renumbering) run without branches
-// on the data: callgrind's branch model counts 630 mispredicted branches an
-// impostor comparison and 330 a search comparison, against 1,790 and 1,250
-// before.
+// factors of the similarity, the crop's renumbering, the kept list of
+// rotation-consistent candidates) run without branches on the data:
+// callgrind's branch model counts 600 mispredicted branches an impostor
+// comparison and 330 a search comparison, against 1,790 and 1,250 before.
 // Next steps: the per-entry overhead of the window search (about 70
 // instructions for every second-table entry before any scoring: window
 // bounds, block loads, the loop over passing lanes, whose end is still
