@@ -8,62 +8,46 @@
 // probe whose finger is not in the gallery, so every entry is compared;
 // comparisons per second of wall time on one thread and on every core.
 //
-// Where a comparison spends its time (callgrind, instructions; the
-// percentages are of the whole comparison, stages include what they call).
-// Impostor pairs, 282,000 instructions a comparison before this work,
-// 1.3 passes each (a pass pre-aligned by singular points, then one without):
-//   correspondence window search ........ 44 %  (scoring the pairs that pass
-//       the byte pre-filter and their rotation votes 13 %, the pre-filter 12 %,
-//       the angle index of the first table 4 %, scans across angle 0 4 %)
-//   pair tables .......................... 39 %  (the first template's table
-//       20 %, of it line directions 4 %; sorting by angle 8 %; trading roles
-//       when the first has fewer minutiae 7 %; renumbering after
-//       pre-alignment 7 %)
-//   singular-point pre-alignment ......... 4 %
-//   rotation estimate, rotation-consistent candidates 6 %
-//   shift peaks and their sharpness ...... 7 %
-//   unscrambling, decoding, grouping, crop, score: the rest
-// The search (probe first, every entry new), 232,000 instructions before:
-// window search 34 %; the entry's pair table, built for every entry, 20 %
-// (sorting it 5 %); the probe's table, built again for every entry, 14 %;
-// trading roles and sorting both tables 13 %; pre-alignment and renumbering
-// 13 %; unscrambling and validating both records 3 %.
-// Since: the probe's table comes from a per-worker cache (the full table
-// and its sorted lists once; the part below each entry's length bound is a
-// copy, already sorted), the probe is unscrambled and validated once, tables
-// are sorted straight into place and filled once per pass, the pre-filter
-// works in byte lanes, the shift histograms are smoothed only near their
-// votes: 179,000 instructions a search comparison (-23 %), 264,000 an
-// impostor pair (-6 %), every score unchanged.
-// Then, in the window search: windows across angle 0 found by index like
-// the others (their plain scans were a tenth of an impostor pair), both
-// kinds of run scored at one place inlined into the loop, pairs passing the
-// pre-filter scored with the small root and their second-table reads done
-// once per entry, the lane mask by one instruction on SSE2, spread bytes
-// from a table; pair tables listing their pairs first, then the line
-// directions, then the entries: 156,000 instructions a search comparison,
-// 225,000 an impostor pair (-12 % and -13 % against 176,000 and 258,000
-// measured the same way before), every score unchanged.
-// Where an impostor pair spends its time now (callgrind, as above):
-//   correspondence window search ........ 39 %  (scoring the pairs that pass
-//       the pre-filter 8 %, indexing the first table 5 %)
-//   pair tables .......................... 35 %  (the first template's table
-//       20 %, of it line directions 5 %; trading roles and sorting 6 %;
-//       the second template's table 4 %; renumbering after pre-alignment 4 %)
-//   rotation estimate, rotation-consistent candidates 8 %
-//   shift peaks and their sharpness ...... 4 %
-//   unscrambling 3 %, overlap crop 2 %, singular-point pre-alignment 2 %
-// A search comparison: window search 37 %; the entry's pair table 21 % (of
-// it line directions 5 %); trading roles and sorting both tables 14 %; the
-// probe's table rebuilt after pre-alignment 7 %; renumbering after
-// pre-alignment 5 % and the pre-alignment 3 %; rotation 6 %; unscrambling
-// the entry 3 %.
-// Next steps: line directions without the call into the shared arctangent
-// walk (it is out of line in the image code, and the call costs the table
-// builds their registers), the sorts' 256-bin passes, and for the threads a
-// search object that keeps its workers between calls: on this shared
-// machine starting and joining 14 threads took 0.3 to 4 ms a call, as much
-// as a whole search of the 2,528 templates on all cores.
+// Where a comparison spends its time (callgrind, instructions; stages
+// include what they call, percentages are of the whole comparison).
+// Impostor pairs (MatchFinger, no score asked for): 177,000 instructions a
+// comparison, 1.3 passes each (pre-aligned by singular points, then not):
+//   correspondence window search ........ 41 %  (the pre-filter in blocks of
+//       32 entries and the per-entry scan around it; scoring the entries
+//       that pass 7 %; the first table's angle index 3 %)
+//   pair tables .......................... 38 %  (building the first
+//       template's table 26 %, of it pair enumeration and the bucket walk
+//       most, line directions 3 %; angle sorts 8 %; renumbering after
+//       pre-alignment 4 %)
+//   rotation: votes, the consistent sum, the turn and the shift votes 10 %
+//   shift peaks 2 %, overlap crop 3 %, singular-point pre-alignment 2 %
+//   position check, grouping, decoding, scoring: the rest
+// Of the impostor passes that get past the window search three in four end
+// at the rotation's sum, now taken before anything is turned or votes for
+// the shift; the shift histograms' sharpness is taken only when the final
+// score needs it.
+// A search comparison (probe first, every entry new; IdentifyFinger on one
+// thread): 120,000 instructions: window search 38 % (the angle index of the
+// probe's table 5 %); the entry's pair table 23 %, built for every entry,
+// and its first entries sorted when the probe has fewer minutiae 4 %; the
+// probe's table rebuilt after pre-alignment 9 %; copying the probe's cached
+// sorted table 3 %, renumbering the entry's after pre-alignment 3 %;
+// pre-alignment 3 %; rotation 6 %; line directions (both tables) 3 %.
+// Loops whose branches were coin tosses (pair enumeration into length
+// buckets, the angle index, table compaction, the rotation's sum, kind
+// factors of the similarity, the crop's renumbering, the kept list of
+// rotation-consistent candidates) run without branches on the data:
+// callgrind's branch model counts 600 mispredicted branches an impostor
+// comparison and 330 a search comparison, against 1,790 and 1,250 before.
+// Next steps: the per-entry overhead of the window search (about 70
+// instructions for every second-table entry before any scoring: window
+// bounds, block loads, the loop over passing lanes, whose end is still
+// mispredicted about once per scored entry); pair enumeration (20
+// instructions a pair, most in the coarse root and the bucket store; a
+// 32-bit vector form of the squared lengths gained nothing on SSE2, which
+// lacks a 32-bit multiply); the probe's angle index, which could be kept with
+// its cached sorted table; and for genuine pairs (420,000 instructions a
+// comparison) the verification stages, untouched here.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
+#include "image/arc_tangent.h"
 #include "image/integer_math.h"
 #include "image/row_image.h"
 
@@ -47,6 +50,31 @@ TEST(PointDirection, LongVectorsAreHalvedIntoTheTable) {
   EXPECT_EQ(PointDirection(0, 0, -100, 200), 26);
   EXPECT_EQ(PointDirection(0, 0, 0, -30000), 180);
   EXPECT_EQ(PointDirection(-32768, -32768, 32767, 32767), 315);
+}
+
+// The matcher's form of the direction equals the halving walk's, turned
+// into a binary angle: every difference up to 700 on both axes (every
+// number of halvings the pair tables need, and each one's boundaries at 49,
+// 99, 199, 399), and the extremes of int coordinates.
+TEST(PointDirection, BinaryFormEqualsTheWalk) {
+  auto walk = [](int64_t dx, int64_t dy) {
+    return ToBinary(Degrees{PointDirection(0, 0, static_cast<int>(dy), static_cast<int>(dx))})
+        .value;
+  };
+  for (int dy = -700; dy <= 700; ++dy)
+    for (int dx = -700; dx <= 700; ++dx)
+      ASSERT_EQ(BinaryPointDirection(dx, dy), walk(dx, dy)) << dx << "," << dy;
+  const int64_t far[] = {INT32_MIN,     INT32_MIN + 1, -65536,   -50 * 1024,
+                         50 * 1024 - 1, 65535,         INT32_MAX};
+  for (int64_t dy : far)
+    for (int64_t dx : far) {
+      EXPECT_EQ(BinaryPointDirection(dx, dy), walk(dx, dy)) << dx << "," << dy;
+      EXPECT_EQ(BinaryPointDirection(dx, 3), walk(dx, 3)) << dx;
+      EXPECT_EQ(BinaryPointDirection(-7, dy), walk(-7, dy)) << dy;
+    }
+  // The widest differences of int coordinates.
+  EXPECT_EQ(BinaryPointDirection(int64_t{INT32_MAX} - INT32_MIN, int64_t{INT32_MIN} - INT32_MAX),
+            ToBinary(Degrees{PointDirection(INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX)}).value);
 }
 
 TEST(IntSqrt, FloorWithinTheRangeAndCapOutside) {

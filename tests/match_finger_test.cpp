@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "match/match_templates.h"
 #include "match/pair_table_cache.h"
 #include "match_fixtures.h"
+#include "template/template_keystream.h"
 #include "test_support.h"
 #include "zentrova/zentrova.h"
 
@@ -234,6 +236,22 @@ std::vector<zentrova_test::Record> RealFirstImpressions() {
       out.push_back(feature);
   }
   return out;
+}
+
+// Records are unscrambled with the keystream laid out over a whole record:
+// the same bytes as the keystream itself gives, on random records.
+TEST(MatchFinger, UnscrambleEqualsTheKeystream) {
+  std::mt19937 random(5);
+  for (int round = 0; round < 20; ++round) {
+    uint8_t scrambled[kTemplateSize], plain[kTemplateSize];
+    for (uint8_t& b : scrambled) b = static_cast<uint8_t>(random());
+    ApplyKeystream(scrambled, plain, kTemplateSize);
+    ClearRecord clear;
+    Unscramble(scrambled, clear);
+    ASSERT_EQ(std::vector<uint8_t>(clear.bytes, clear.bytes + kTemplateSize),
+              std::vector<uint8_t>(plain, plain + kTemplateSize));
+    EXPECT_EQ(clear.valid, ValidateTemplate(plain) == 1);
+  }
 }
 
 TEST(MatchFingerReal, TemplateMatchesItselfAndOtherFingersMostlyNot) {

@@ -178,8 +178,12 @@ TEST(MatchResultsPinned, EveryPairOfRealPrints) {
       Unscramble(scrambled[j].data(), b);
       for (int level = 0; level <= 4; ++level) {
         int32_t exact = 0, cut = 0;
-        EXPECT_EQ(MatchClearRecords(a, b, level, &cut, workspace.get()),
-                  MatchFingerScore(scrambled[i].data(), scrambled[j].data(), level, &exact))
+        const int decision =
+            MatchFingerScore(scrambled[i].data(), scrambled[j].data(), level, &exact);
+        EXPECT_EQ(MatchClearRecords(a, b, level, &cut, workspace.get()), decision)
+            << i << " " << j << " level " << level << " score " << exact;
+        // Nor does MatchFinger, which reports no score.
+        EXPECT_EQ(MatchFinger(scrambled[i].data(), scrambled[j].data(), level), decision)
             << i << " " << j << " level " << level << " score " << exact;
       }
     }

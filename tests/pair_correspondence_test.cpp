@@ -125,6 +125,39 @@ TEST(EstimateRotation, UsesTheWeightedPeakOr246WhenNoBinStandsOut) {
   }
 }
 
+// The smoothing and the peak as plainly defined (every bin summed around
+// the circle, the first bin of the largest value), on random histograms:
+// sparse ones with ties between peaks, and ones crowded at both ends.
+TEST(EstimateRotation, SmoothsAndFindsThePeakAsPlainlyDefined) {
+  std::mt19937 random(41);
+  for (int round = 0; round < 500; ++round) {
+    std::array<int32_t, kRotationBins> h{};
+    const int votes = 1 + int(random() % 40);
+    for (int v = 0; v < votes; ++v) {
+      const int bin = round % 2 ? int(random() % 256) : (250 + int(random() % 12)) % 256;
+      h[bin] += int(random() % 3) * 7;
+    }
+    std::array<int32_t, kRotationBins> smooth{};
+    for (int k = 0; k < kRotationBins; ++k)
+      for (int m = k - 5; m <= k + 4; ++m) smooth[k] += h[(m + 256) % 256];
+    int peak = 0;
+    for (int k = 0; k < kRotationBins; ++k)
+      if (smooth[k] > smooth[peak]) peak = k;
+    int64_t sw = 0, sj = 0;
+    for (int j = peak - 10; j <= peak + 9; ++j) {
+      const int64_t v = smooth[(j + 256) % 256];
+      if (v > smooth[peak] / 2 && v > 20) {
+        sw += v - smooth[peak] / 2;
+        sj += (j + 10) * (v - smooth[peak] / 2);
+      }
+    }
+    const int64_t mean = sw == 0 ? 0 : sj / sw + (2 * (sj % sw) >= sw);
+    const int rotation = RotationOfVotes(h);
+    EXPECT_EQ(h, smooth) << round;
+    ASSERT_EQ(rotation, (mean - 10 + 512) % 256) << round;
+  }
+}
+
 TEST(EstimateRotation, TurnsTheFirstTemplateAboutTheReferencePoint) {
   std::array<int32_t, kRotationBins> h{};
   h[63] = 100;  // rotation 64: a quarter turn, 90 degrees
@@ -477,8 +510,16 @@ TEST(SearchPairWindow, IndexedSearchEqualsThePlainScan) {
     // left start, whatever its angle.
     fill(fast->secondTable, 1 + next(120), round % 4 != 3);
     auto plain = std::make_unique<MatchState>(*fast);
+    // Tables as the comparison prepares them (angles 0..255, lengths from
+    // 35, the first sorted) need not be checked: the same search either way.
+    auto prepared = std::make_unique<MatchState>(*fast);
+    prepared->tablesAsPrepared = true;
     SearchPairWindow(*fast);
+    SearchPairWindow(*prepared);
     PlainWindowSearch(*plain);
+    ASSERT_EQ(prepared->candidateCount, fast->candidateCount) << round;
+    EXPECT_EQ(prepared->firstSum, fast->firstSum) << round;
+    EXPECT_EQ(prepared->rotationHistogram, fast->rotationHistogram) << round;
     ASSERT_LT(plain->candidateCount, kMaxCandidates);
     ASSERT_EQ(fast->candidateCount, plain->candidateCount) << round;
     EXPECT_EQ(fast->firstSum, plain->firstSum) << round;
@@ -489,6 +530,46 @@ TEST(SearchPairWindow, IndexedSearchEqualsThePlainScan) {
       EXPECT_EQ(fast->candidates[k].z, plain->candidates[k].z);
     }
   }
+}
+
+// The rotation's sum taken before anything is turned equals the sum the
+// turned table gives, on random candidate lists: runs of one second-table
+// entry, line directions near the rotation and across 0, lists long enough
+// to fill the kept list.
+TEST(KeepRotationConsistent, SumBeforeTheTurnEqualsTheSumAfterIt) {
+  std::mt19937 random(31);
+  auto next = [&random](int range) { return int(random() % uint32_t(range)); };
+  int kept = 0;
+  for (int round = 0; round < 300; ++round) {
+    auto s = StateWithTwoMinutiae();
+    s->firstTable.count = 1 + next(200);
+    s->secondTable.count = 1 + next(200);
+    // A rotation standing out from the votes, and line directions that agree
+    // with it more or less often.
+    const int peak = next(256), centre = 250 + next(12), spread = round % 2 ? 14 : 256;
+    s->rotationHistogram[peak] = 1000;
+    for (int k = 0; k < s->firstTable.count; ++k)
+      s->firstTable.entries[k] = Pair(0, 0, 50, (centre + next(spread)) & 255);
+    for (int k = 0; k < s->secondTable.count; ++k)
+      s->secondTable.entries[k] = Pair(0, 0, 50, (centre + peak + next(spread)) & 255);
+    s->candidateCount = round % 5 == 4 ? kMaxCandidates : next(kMaxCandidates);
+    for (int i = 0, t = 0; i < s->candidateCount; ++i) {
+      t = std::min(t + (next(3) == 0), s->secondTable.count - 1);
+      s->candidates[i] = {int16_t(t), int16_t(next(s->firstTable.count)), int16_t(next(15))};
+      s->rotationHistogram[next(256)] += next(15);
+    }
+    auto turned = std::make_unique<MatchState>(*s);
+    const int rotation = RotationOfVotes(s->rotationHistogram);
+    const int sum = RotationConsistentSum(*s, rotation);
+    EstimateRotation(0, 0, turned->rotationHistogram, turned->firstTable, turned->first,
+                     turned->rotation);
+    ASSERT_EQ(turned->rotation, rotation);
+    EXPECT_EQ(turned->rotationHistogram, s->rotationHistogram);
+    KeepRotationConsistent(*turned);
+    ASSERT_EQ(sum, turned->secondSum) << round;
+    kept += turned->keptCount == kMaxKept;
+  }
+  EXPECT_GT(kept, 0);  // some lists fill the kept list
 }
 
 // The pre-filter's lane mask (one instruction on SSE2) against the portable

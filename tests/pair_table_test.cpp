@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <random>
 #include <vector>
 
+#include "image/arc_tangent.h"
 #include "match/build_pair_table.h"
 #include "match/match_state.h"
+#include "match/pair_line_directions.h"
 #include "match/pair_table_cache.h"
 #include "match/prepare_table_roles.h"
 #include "match/sort_pairs_by_angle.h"
@@ -205,6 +209,65 @@ TEST(SortPairsByAngle, SortsStablyAndKeepsFiftyPerAngle) {
   for (int k = 0; k < 50; ++k) EXPECT_EQ(table.entries[1 + k].length, 100 + k);
   EXPECT_EQ(table.entries[51].length, 1);
   EXPECT_EQ(table.entries[52].length, 3);
+}
+
+// Eight line directions at a time equal BinaryPointDirection one at a time:
+// every difference a pair table can hold (both at most 234), and groups with
+// larger differences up to the ends of 16 bits, at every count.
+TEST(PairLineDirections, EqualTheOneAtATimeForm) {
+  std::vector<int16_t> dx, dy;
+  for (int y = -234; y <= 234; ++y)
+    for (int x = -234; x <= 234; ++x) {
+      dx.push_back(int16_t(x));
+      dy.push_back(int16_t(y));
+    }
+  std::mt19937 random(3);
+  for (int k = 0; k < 20000; ++k) {
+    const int range = std::array{400, 1000, 65536}[k % 3];
+    dx.push_back(int16_t(int(random() % uint32_t(range)) - range / 2));
+    dy.push_back(int16_t(int(random() % uint32_t(range)) - range / 2));
+  }
+  for (int16_t v : {int16_t(-32768), int16_t(32767), int16_t(399), int16_t(-399), int16_t(400)}) {
+    dx.push_back(v);
+    dy.push_back(int16_t(-v / 3));
+  }
+  for (int count : {int(dx.size()), 7, 9}) {
+    std::vector<int16_t> out(dx.size());
+    PairLineDirections(dx.data(), dy.data(), count, out.data());
+    for (int k = 0; k < count; ++k)
+      ASSERT_EQ(out[k], BinaryPointDirection(dx[k], dy[k])) << dx[k] << "," << dy[k];
+  }
+}
+
+// The sort against 256 buckets of 50 filled in table order, on random
+// tables: spread over the circle (nothing dropped) and crowded into a few
+// angles (buckets overflow), every stride and with the places of origin.
+TEST(SortPairsByAngle, EqualsBucketsOfFiftyOnRandomTables) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 200; ++round) {
+    const int count = 1 + int(random() % 500), stride = 1 + round % 2;
+    const int angles = round % 3 == 0 ? 4 : 256;
+    std::vector<MinutiaPair> from(size_t(count) * stride);
+    for (size_t k = 0; k < from.size(); ++k)
+      from[k] = {int16_t(k % 57), 0, int16_t(random() % angles), 0, 0, int16_t(k)};
+    std::vector<std::vector<int>> buckets(256);
+    for (int k = 0; k < count; ++k) {
+      auto& bucket = buckets[from[size_t(k) * stride].firstAngle];
+      if (bucket.size() < 50) bucket.push_back(k);
+    }
+    PairTable sorted;
+    std::vector<int16_t> origin(kPairTableCapacity);
+    SortPairsByAngle(from.data(), count, stride, sorted, origin.data());
+    int place = 0;
+    for (const auto& bucket : buckets)
+      for (int k : bucket) {
+        ASSERT_LT(place, sorted.count);
+        EXPECT_EQ(sorted.entries[place].length, from[size_t(k) * stride].length) << round;
+        EXPECT_EQ(origin[place], k) << round;
+        ++place;
+      }
+    EXPECT_EQ(sorted.count, place) << round;
+  }
 }
 
 // The matcher's preparation of a verification where the first template has

@@ -1,9 +1,11 @@
 #include "match/build_pair_table.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
-#include "image/integer_math.h"
 #include "match/match_sqrt.h"
+#include "match/pair_line_directions.h"
 
 namespace zentrova {
 namespace {
@@ -13,17 +15,28 @@ constexpr int kMaxLength = 234;
 constexpr int kLengthBuckets = kMaxLength - kMinLength + 1;
 constexpr int kPairsPerLength = 20;
 
+// A pair (i, j) as one value, i in the low byte: buckets are copied a
+// block of pairs at a time.
+using PairCode = uint16_t;
+
+// Room in every bucket for one pair more than it lists, and a bucket more
+// than there are lengths: pairs that are not listed (out of range, or
+// arriving at a full bucket) are written there all the same and not
+// counted, so that enumeration has no branch on the data.
 struct LengthBuckets {
-  std::array<uint8_t, kLengthBuckets> count{};
-  std::array<std::array<uint8_t, 2 * kPairsPerLength>, kLengthBuckets> pairs;  // i, j, i, j ...
+  std::array<uint8_t, kLengthBuckets + 1> count{};
+  std::array<std::array<PairCode, kPairsPerLength + 1>, kLengthBuckets + 1> pairs;
 };
 
 void CollectPairs(const MatchTemplate& feature, int bound, LengthBuckets& buckets) {
-  // Squared lengths in [35^2, bound^2) have their root in [35, bound), so
-  // only the table's longest length is left to test after the root. The
-  // coordinates are read into locals: the byte-sized bucket stores could
-  // otherwise alias them and force a reload for every pair.
-  const int64_t bound2 = int64_t{bound} * bound;
+  // The coordinates are read into locals: the bucket stores could otherwise
+  // alias them and force a reload for every pair.
+  // Listed: squared lengths from 35^2 up to below bound^2 and 235^2 (roots
+  // at most 234), one unsigned comparison.
+  constexpr int64_t kShortest2 = kMinLength * kMinLength;
+  constexpr int64_t kLongest2 = (kMaxLength + 1) * (kMaxLength + 1);
+  const int64_t below = std::min<int64_t>(int64_t{bound} * bound, kLongest2);
+  const auto span = static_cast<uint64_t>(std::max<int64_t>(below - kShortest2, 0));
   const int n = feature.minutiaCount;
   for (int i = 0; i < n; ++i) {
     const int64_t xi = feature.minutiae[i].x;
@@ -32,15 +45,14 @@ void CollectPairs(const MatchTemplate& feature, int bound, LengthBuckets& bucket
       const int64_t dx = xi - feature.minutiae[j].x;
       const int64_t dy = yi - feature.minutiae[j].y;
       const int64_t q = dx * dx + dy * dy;
-      if (q < kMinLength * kMinLength || q >= bound2) continue;
-      const int d = TableIntSqrt(q);
-      if (d > kMaxLength) continue;
-      const int b = d - kMinLength;
+      // The root is taken of every q (held inside the coarse root's table;
+      // below 35^2 it is not used).
+      const int d = CoarseSqrt(static_cast<int>(std::min<int64_t>(q, 262143)));
+      const bool inRange = static_cast<uint64_t>(q - kShortest2) < span;
+      const int b = inRange ? d - kMinLength : kLengthBuckets;
       const int listed = buckets.count[b];
-      if (listed >= kPairsPerLength) continue;
-      buckets.pairs[b][2 * listed] = static_cast<uint8_t>(i);
-      buckets.pairs[b][2 * listed + 1] = static_cast<uint8_t>(j);
-      buckets.count[b] = static_cast<uint8_t>(listed + 1);
+      buckets.pairs[b][listed] = static_cast<PairCode>(i | j << 8);
+      buckets.count[b] = static_cast<uint8_t>(listed + (inRange & (listed < kPairsPerLength)));
     }
   }
 }
@@ -67,12 +79,15 @@ void WriteSecondEntry(const MinutiaPair& a, MinutiaPair& e) {
   e.length = a.length;
 }
 
-// The pairs a table lists, in table order.
+// The pairs a table lists, in table order, with room behind the last for a
+// block copied whole.
+constexpr int kCopyBlock = 8;
 struct ListedPairs {
   int count = 0;
-  std::array<uint8_t, kPairTableCapacity> i;
-  std::array<uint8_t, kPairTableCapacity> j;
-  std::array<uint8_t, kPairTableCapacity> length;  // minus kMinLength
+  std::array<PairCode, kPairTableCapacity + kCopyBlock> pair;
+  std::array<uint8_t, kPairTableCapacity + kCopyBlock> length;  // minus kMinLength
+  std::array<int16_t, kPairTableCapacity> dx;  // first minutia's x minus the second's
+  std::array<int16_t, kPairTableCapacity> dy;
   std::array<int16_t, kPairTableCapacity> direction;
 };
 
@@ -87,29 +102,37 @@ int BuildPairTable(const MatchTemplate& feature,
   LengthBuckets buckets;
   CollectPairs(feature, maxLengthBound, buckets);
   const bool both = entries == PairEntries::kBoth;
-  // The pairs first, shortest first, stopping when the entries of both kinds
-  // reach capacity - 2; then their line directions, in a loop that keeps
-  // little alive across the call; then the entries, in one without calls.
+  // The pairs first, shortest first, as long as twice their number stays
+  // below capacity - 2; then their line directions (from the second minutia
+  // to the first); then the entries.
   ListedPairs listed;
-  for (int b = 0; b < kLengthBuckets && 2 * listed.count < capacity - 2; ++b) {
-    const int inBucket = buckets.count[b];
-    for (int p = 0; p < inBucket && 2 * listed.count < capacity - 2; ++p) {
-      listed.i[listed.count] = buckets.pairs[b][2 * p];
-      listed.j[listed.count] = buckets.pairs[b][2 * p + 1];
-      listed.length[listed.count] = static_cast<uint8_t>(b);
-      ++listed.count;
+  const int room = (capacity - 1) / 2;  // the pairs 2 n < capacity - 2 allows
+  for (int b = 0; b < kLengthBuckets && listed.count < room; ++b) {
+    const int take = std::min<int>(buckets.count[b], room - listed.count);
+    // Most buckets hold a few pairs: a whole block is copied, bytes as they
+    // are (what lies beyond take is overwritten by the next bucket or left
+    // unread).
+    std::memcpy(listed.pair.data() + listed.count, buckets.pairs[b].data(),
+                kCopyBlock * sizeof(PairCode));
+    std::fill_n(listed.length.begin() + listed.count, kCopyBlock, static_cast<uint8_t>(b));
+    for (int p = kCopyBlock; p < take; ++p) {
+      listed.pair[listed.count + p] = buckets.pairs[b][p];
+      listed.length[listed.count + p] = static_cast<uint8_t>(b);
     }
+    listed.count += take;
   }
+  // A listed pair is shorter than 235 pixels: its differences fit 16 bits.
   for (int m = 0; m < listed.count; ++m) {
-    const MatchMinutia& a = feature.minutiae[listed.i[m]];
-    const MatchMinutia& b = feature.minutiae[listed.j[m]];
-    listed.direction[m] =
-        static_cast<int16_t>(ToBinary(Degrees{PointDirection(b.y, b.x, a.y, a.x)}).value);
+    const MatchMinutia& a = feature.minutiae[listed.pair[m] & 0xFF];
+    const MatchMinutia& b = feature.minutiae[listed.pair[m] >> 8];
+    listed.dx[m] = static_cast<int16_t>(a.x - b.x);
+    listed.dy[m] = static_cast<int16_t>(a.y - b.y);
   }
+  PairLineDirections(listed.dx.data(), listed.dy.data(), listed.count, listed.direction.data());
   int count = 0;
   for (int m = 0; m < listed.count; ++m) {
     MinutiaPair& a = table.entries[count++];
-    WriteFirstEntry(directions, listed.i[m], listed.j[m], listed.direction[m],
+    WriteFirstEntry(directions, listed.pair[m] & 0xFF, listed.pair[m] >> 8, listed.direction[m],
                     listed.length[m] + kMinLength, a);
     if (both) WriteSecondEntry(a, table.entries[count++]);
   }

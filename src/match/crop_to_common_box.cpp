@@ -47,13 +47,19 @@ int CropMinutiae(MatchTemplate& t, const Box& box, MinutiaRemap& remap) {
 void RenumberCandidates(std::array<PairCandidate, kMaxCandidates>& candidates, int candidateCount,
                         std::array<int32_t, kMaxKept>& kept, int& keptCount,
                         const EntryRemap& entries, int16_t PairCandidate::*entry) {
+  // Which entries the crop drops follows no pattern: both loops choose
+  // without branching on it.
   for (int c = 0; c < candidateCount; ++c) {
     int16_t& e = candidates[c].*entry;
-    if (e >= 0) e = e < kPairTableCapacity ? entries[e] : int16_t{-1};
+    const bool listed = e >= 0 && e < kPairTableCapacity;
+    e = entries[listed ? e : 0];
+    e = listed ? e : int16_t{-1};
   }
   int count = 0;
-  for (int k = 0; k < keptCount; ++k)
-    if (candidates[kept[k]].*entry >= 0) kept[count++] = kept[k];
+  for (int k = 0; k < keptCount; ++k) {
+    kept[count] = kept[k];
+    count += candidates[kept[k]].*entry >= 0;
+  }
   keptCount = count;
 }
 

@@ -1,5 +1,7 @@
 #include "match/estimate_rotation.h"
 
+#include <algorithm>
+
 #include "image/integer_math.h"
 
 namespace zentrova {
@@ -8,24 +10,29 @@ namespace {
 constexpr int kMinPeakVotes = 20;
 
 // Bin k becomes the sum of bins k-5 .. k+4 (around the circle), kept as a
-// running sum.
+// running sum over a copy with the circle's ends repeated on both sides.
 void SmoothCircular(std::array<int32_t, kRotationBins>& histogram) {
-  std::array<int32_t, kRotationBins> smoothed;
+  constexpr int kBefore = 5, kSpan = 10;
+  std::array<int32_t, kRotationBins + kSpan> around;
+  for (int m = 0; m < kBefore; ++m) around[m] = histogram[kRotationBins - kBefore + m];
+  std::copy(histogram.begin(), histogram.end(), around.begin() + kBefore);
+  for (int m = 0; m < kSpan - kBefore; ++m) around[kBefore + kRotationBins + m] = histogram[m];
   int32_t sum = 0;
-  for (int m = -5; m <= 4; ++m) sum += histogram[WrapBinary(m)];
+  for (int m = 0; m < kSpan; ++m) sum += around[m];
   for (int k = 0; k < kRotationBins; ++k) {
-    smoothed[k] = sum;
-    sum += histogram[WrapBinary(k + 5)] - histogram[WrapBinary(k - 5)];
+    histogram[k] = sum;
+    sum += around[k + kSpan] - around[k];
   }
-  histogram = smoothed;
 }
 
 // Weighted mean position, plus 10, of the bins around the peak that hold
 // more than half the peak and more than 20; 0 when none does.
 int PeakMean(const std::array<int32_t, kRotationBins>& histogram) {
-  int peak = 0;
-  for (int k = 1; k < kRotationBins; ++k)
-    if (histogram[k] > histogram[peak]) peak = k;
+  // The peak is the first bin holding the largest value: the value first,
+  // in a loop the compiler takes several bins at a time, then its place.
+  const int32_t largest = *std::max_element(histogram.begin(), histogram.end());
+  const int peak =
+      static_cast<int>(std::find(histogram.begin(), histogram.end(), largest) - histogram.begin());
   const int64_t half = histogram[peak] / 2;
   int64_t sw = 0, sj = 0;
   for (int j = peak - 10; j <= peak + 9; ++j) {
@@ -50,10 +57,18 @@ void TurnPoint(int16_t& x, int16_t& y, int cx, int cy, int c, int s) {
 
 }  // namespace
 
+int RotationOfVotes(std::array<int32_t, kRotationBins>& histogram) {
+  SmoothCircular(histogram);
+  return WrapBinary(PeakMean(histogram) - 10);
+}
+
 int EstimateRotation(int cx, int cy, std::array<int32_t, kRotationBins>& histogram,
                      PairTable& firstTable, MatchTemplate& first, int& rotation) {
-  SmoothCircular(histogram);
-  rotation = WrapBinary(PeakMean(histogram) - 10);
+  rotation = RotationOfVotes(histogram);
+  return TurnFirstTemplate(cx, cy, rotation, firstTable, first);
+}
+
+int TurnFirstTemplate(int cx, int cy, int rotation, PairTable& firstTable, MatchTemplate& first) {
   const int degrees = rotation * 360 / 256;
   const int c = FixedTrig(degrees, kCosine);
   const int s = FixedTrig(degrees, kSine);

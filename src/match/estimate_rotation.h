@@ -17,4 +17,11 @@ namespace zentrova {
 int EstimateRotation(int cx, int cy, std::array<int32_t, kRotationBins>& histogram,
                      PairTable& firstTable, MatchTemplate& first, int& rotation);
 
+// The two halves of EstimateRotation, for a caller that looks at the
+// rotation before turning anything: the rotation (binary) of a histogram,
+// which is smoothed in place, and the turn by it; TurnFirstTemplate returns
+// the rotation in whole degrees.
+int RotationOfVotes(std::array<int32_t, kRotationBins>& histogram);
+int TurnFirstTemplate(int cx, int cy, int rotation, PairTable& firstTable, MatchTemplate& first);
+
 }  // namespace zentrova

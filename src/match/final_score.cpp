@@ -6,6 +6,7 @@
 
 #include "match/direction_correlation.h"
 #include "match/match_neighbourhoods.h"
+#include "match/peak_sharpness.h"
 #include "match/singular_proximity_penalty.h"
 #include "match/verify_candidate.h"
 
@@ -98,7 +99,10 @@ int64_t WithLeaderShare(const MatchState& s, int64_t base, bool doubled) {
   return score;
 }
 
-bool SharpShiftPeak(const MatchState& s) {
+// The sharpness of the smoothed shift histograms, taken only here, where a
+// comparison needs it: most end before.
+bool SharpShiftPeak(MatchState& s) {
+  PeakSharpness(s.shiftHistogramX, s.shiftHistogramY, s.sharpnessX, s.sharpnessY);
   return s.sharpnessX > kSharpPeak || s.sharpnessY > kSharpPeak ||
          (s.sharpnessX > kFairlySharpPeak && s.sharpnessY > kFairlySharpPeak);
 }

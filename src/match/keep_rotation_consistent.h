@@ -12,4 +12,12 @@ namespace zentrova {
 // kept list votes and stays but is left out of the sum.
 void KeepRotationConsistent(MatchState& s);
 
+// The s.secondSum KeepRotationConsistent would give once the first table is
+// turned by rotation (binary), from the table not yet turned, for a
+// candidate list that holds the candidates of each second-table entry
+// together (as the window search makes it); nothing else is touched. Lets
+// a comparison whose sum stays below its threshold end before anything is
+// turned or voted.
+int RotationConsistentSum(const MatchState& s, int rotation);
+
 }  // namespace zentrova

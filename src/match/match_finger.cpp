@@ -1,5 +1,7 @@
 #include "match/match_finger.h"
 
+#include <array>
+
 #include "match/match_templates.h"
 #include "template/feature_template.h"
 #include "template/template_keystream.h"
@@ -7,8 +9,22 @@
 
 namespace zentrova {
 
+namespace {
+
+// The keystream over one record: XORed with it in a loop the compiler turns
+// into vector instructions, where the keystream's own loop looks every byte
+// up in its 256-byte table.
+constexpr auto kRecordKeystream = [] {
+  std::array<uint8_t, kTemplateSize> stream{};
+  for (int i = 0; i < kTemplateSize; ++i) stream[i] = KeystreamByte(i);
+  return stream;
+}();
+
+}  // namespace
+
 void Unscramble(const uint8_t* scrambled, ClearRecord& clear) {
-  ApplyKeystream(scrambled, clear.bytes, kTemplateSize);
+  for (int i = 0; i < kTemplateSize; ++i)
+    clear.bytes[i] = static_cast<uint8_t>(scrambled[i] ^ kRecordKeystream[i]);
   clear.valid = ValidateTemplate(clear.bytes) == 1;
 }
 
@@ -43,11 +59,14 @@ int MatchClearRecords(const ClearRecord& first, const ClearRecord& second, int l
     return ZENTROVA_REJECTED;
   const int threshold = LevelThreshold(level);
   MatchCorrespondence unused;
+  // Without a score to report only the decision counts: a pass may stop as
+  // soon as the threshold is out of reach.
+  const bool decisionOnly = score == nullptr;
   auto pass = [&](int& trySingular) {
-    return workspace != nullptr
-               ? MatchTemplates(a, b, unused, MatchMode::kVerify, trySingular, threshold,
-                                *workspace)
-               : MatchTemplates(a, b, unused, MatchMode::kVerify, trySingular, threshold);
+    return workspace != nullptr ? MatchTemplates(a, b, unused, MatchMode::kVerify, trySingular,
+                                                 threshold, *workspace)
+                                : MatchTemplates(a, b, unused, MatchMode::kVerify, trySingular,
+                                                 threshold, decisionOnly);
   };
   int trySingular = 1;
   int result = pass(trySingular);

@@ -44,14 +44,19 @@ inline int SmallSqrt(int n) {
   return match_sqrt_detail::kSmallRoots[static_cast<unsigned>(n)];
 }
 
+// floor(sqrt(n)) for 1024 <= n <= 262143, one step from the root of n's
+// multiple of 64: from 32 x 32 on, sqrt(64k + 63) - sqrt(64k) is below 1.
+inline int CoarseSqrt(int n) {
+  const int r = match_sqrt_detail::kCoarseRoots[static_cast<unsigned>(n) >> 6];
+  return r + ((r + 1) * (r + 1) <= n);
+}
+
 // Equal to IntSqrt(n) for every n: floor(sqrt(n)) for 0..262143, else 512.
 inline int TableIntSqrt(int64_t n) {
   if (n < 0 || n > 262143) return 512;
   const int m = static_cast<int>(n);
   if (m <= kSmallSqrtLimit) return SmallSqrt(m);
-  // From 64 x 64 on, sqrt(64k + 63) - sqrt(64k) is below 1: one step at most.
-  const int r = match_sqrt_detail::kCoarseRoots[m >> 6];
-  return (r + 1) * (r + 1) <= m ? r + 1 : r;
+  return CoarseSqrt(m);
 }
 
 }  // namespace zentrova

@@ -149,6 +149,11 @@ struct MatchState {
   int threshold = 0;
   bool decisionOnly = false;  // see MatchWorkspace
   bool prealigned = false;    // singular-point pre-alignment succeeded
+  // Both pair tables are as the comparison prepares them: built, copied,
+  // renumbered, cut or sorted, so angles 0..255 and lengths 35..234, and
+  // the first table sorted by firstAngle. The window search then takes
+  // that as given instead of checking every entry.
+  bool tablesAsPrepared = false;
 
   // Working templates: moved, renumbered, marked and reduced by the stages.
   MatchTemplate first;
@@ -171,7 +176,7 @@ struct MatchState {
   // Window search.
   std::array<PairCandidate, kMaxCandidates> candidates;
   int candidateCount = 0;
-  std::array<int32_t, kRotationBins> rotationHistogram{};
+  std::array<int32_t, kRotationBins> rotationHistogram;  // cleared by the window search
   int firstSum = 0;
 
   // Rotation (binary r, degrees g) and rotation-consistent candidates.
@@ -181,12 +186,13 @@ struct MatchState {
   int keptCount = 0;
   int secondSum = 0;
 
-  // Shift votes and estimate.
-  std::array<int32_t, kShiftBins> shiftHistogramX{};
-  std::array<int32_t, kShiftBins> shiftHistogramY{};
+  // Shift votes (cleared when the rotation-consistent candidates vote) and
+  // estimate.
+  std::array<int32_t, kShiftBins> shiftHistogramX;
+  std::array<int32_t, kShiftBins> shiftHistogramY;
   int shiftX = 0;
   int shiftY = 0;
-  int sharpnessX = 0;
+  int sharpnessX = 0;  // taken by the final score when it needs them
   int sharpnessY = 0;
 
   // Kept-list length after the overlap crop, before the position check.

@@ -18,7 +18,6 @@
 #include "match/mark_unmatched_minutiae.h"
 #include "match/match_state.h"
 #include "match/pair_table_cache.h"
-#include "match/peak_sharpness.h"
 #include "match/prepare_table_roles.h"
 #include "match/remap_pair_tables.h"
 #include "match/search_pair_window.h"
@@ -77,17 +76,41 @@ void BuildFirstTable(MatchState& s, MatchCaches& caches, const MinutiaRemap* rem
     directions[k] = m.direction;
   }
   const int bound = FirstTableLengthBound(s.longestPairBound);
+  // A cached table reduced like the working copy when pre-alignment thinned
+  // the second template. Thinning keeps minutiae in order: when it kept as
+  // many as the cached table was built from, it kept them all where they
+  // were.
+  const bool thinned = remap != nullptr && s.second.minutiaCount != cache.keyCount;
+  auto reduced = [&](const PairTable& from, PairTable& to) {
+    if (thinned) {
+      CompactPairTable(from, *remap, to);
+    } else {
+      CopyPairTable(from, to);
+    }
+  };
+  if (RolesSwap(s) && FirstOfEachKeepsAll(cache)) {
+    // Roles trade: the new first table is the cached table's first entries
+    // sorted (sorting drops nothing, so sorting after the reduction would
+    // give the same), the new second the sort of the first template's
+    // table, both entries of each pair, capped.
+    if (cached) {
+      CopySortedFirstTable(caches.first,
+                           std::min(FirstTableEntries(caches.first, bound), kSecondTableCapacity),
+                           PairEntries::kBoth, s.secondTable);
+    } else {
+      BuildPairTable(s.first, directions, bound, kFirstTableCapacity, s.firstTable);
+      SortPairsByAngle(s.firstTable.entries.data(),
+                       std::min(s.firstTable.count, kSecondTableCapacity), 1, s.secondTable);
+    }
+    SwapTemplates(s.first, s.second, s.secondDirections);
+    reduced(cache.sortedFirstOfEach, s.firstTable);
+    return;
+  }
   const bool general = RolesSwap(s) || !SortKeepsAll(cache);
   const PairEntries entries = general ? PairEntries::kBoth : PairEntries::kFirstOfEach;
   // The second table: the cached one, or the cached sorted one when the
-  // roles stay, reduced like the working copy when pre-alignment thinned the
-  // second template.
-  const PairTable& second = entries == PairEntries::kBoth ? cache.table : SortedSecondTable(cache);
-  if (remap != nullptr) {
-    CompactPairTable(second, *remap, s.secondTable);
-  } else {
-    CopyPairTable(second, s.secondTable);
-  }
+  // roles stay.
+  reduced(entries == PairEntries::kBoth ? cache.table : SortedSecondTable(cache), s.secondTable);
   // A cached first table is sorted already: the part below the bound is the
   // sorted lists without their later entries.
   if (cached && entries == PairEntries::kFirstOfEach) {
@@ -139,8 +162,9 @@ int NormaliseSum(int sum, int entries) {
 }
 
 int MatchTemplates(const uint8_t* first, const uint8_t* second, MatchCorrespondence& correspondence,
-                   MatchMode mode, int& trySingular, int threshold) {
+                   MatchMode mode, int& trySingular, int threshold, bool decisionOnly) {
   MatchState s;
+  s.decisionOnly = decisionOnly;
   return Compare(s, ThreadMatchCaches(), first, second, correspondence, mode, trySingular,
                  threshold);
 }
@@ -185,18 +209,21 @@ int Compare(MatchState& s, MatchCaches& caches, const uint8_t* first, const uint
   BuildFirstTable(s, caches, s.prealigned ? &remap : nullptr);
   ComputeReferencePoint(s);
 
+  s.tablesAsPrepared = true;
   SearchPairWindow(s);
   if (NormaliseSum(s.firstSum, s.secondTable.count) < s.threshold) return 0;
 
-  s.rotationDegrees =
-      EstimateRotation(s.cx, s.cy, s.rotationHistogram, s.firstTable, s.first, s.rotation);
+  // The rotation's sum decides first: most comparisons end there, before
+  // the first template is turned and the candidates vote for the shift.
+  s.rotation = RotationOfVotes(s.rotationHistogram);
+  if (NormaliseSum(RotationConsistentSum(s, s.rotation), s.secondTable.count) < s.threshold)
+    return 0;
+  s.rotationDegrees = TurnFirstTemplate(s.cx, s.cy, s.rotation, s.firstTable, s.first);
   KeepRotationConsistent(s);
-  if (NormaliseSum(s.secondSum, s.secondTable.count) < s.threshold) return 0;
 
   s.shiftX = ShiftPeak(s.shiftHistogramX);
   s.shiftY = ShiftPeak(s.shiftHistogramY);
   MoveFirstTemplate(s);
-  PeakSharpness(s.shiftHistogramX, s.shiftHistogramY, s.sharpnessX, s.sharpnessY);
 
   if (s.mode == MatchMode::kVerify && trySingular == 0) {
     // Keep only the minutiae inside both prints' common box.

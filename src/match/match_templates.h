@@ -15,9 +15,11 @@ namespace zentrova {
 // correspondence receives the matched minutiae and the transform; otherwise
 // it is left alone. When trySingular is non-zero on entry, singular-point
 // pre-alignment is attempted, and trySingular is set to 0 when that proves
-// impossible. Uses the calling thread's pair-table caches.
+// impossible. Uses the calling thread's pair-table caches. With
+// decisionOnly the score may be 0 instead of any other below the threshold
+// (see MatchWorkspace).
 int MatchTemplates(const uint8_t* first, const uint8_t* second, MatchCorrespondence& correspondence,
-                   MatchMode mode, int& trySingular, int threshold);
+                   MatchMode mode, int& trySingular, int threshold, bool decisionOnly = false);
 
 // The whole working memory of a comparison, for callers that set it aside
 // before a run of comparisons (a search worker): the state and the caches.

@@ -43,8 +43,10 @@ inline int SimilarityFromAgreement(int agreement, const MatchMinutia& a, const M
                     static_cast<unsigned>(SmallSqrt(static_cast<int>(ea * eb))) +
                 32) /
                64;
-  if (High2(a) != High2(a2)) z = z * 3 / 4;
-  if (High2(b) != High2(b2)) z = z * 3 / 4;
+  // A quarter off for each pair of minutiae of different kinds, chosen by
+  // mask: the kinds are as good as random, a branch on them a coin toss.
+  z -= (z - z * 3 / 4) & (0u - static_cast<unsigned>(High2(a) != High2(a2)));
+  z -= (z - z * 3 / 4) & (0u - static_cast<unsigned>(High2(b) != High2(b2)));
   return static_cast<int>(z);
 }
 

@@ -81,9 +81,14 @@ void CopySortedFirstTable(const FirstTableCache& cache, int count, PairEntries e
   const PairTable& sorted = both ? cache.sortedBoth : cache.sortedFirstOfEach;
   const int16_t* origin =
       both ? cache.sortedBothOrigin.data() : cache.sortedFirstOfEachOrigin.data();
+  // Written whether kept or not (its place is taken by the next kept one,
+  // or lies past the count): which entries fall below count follows no
+  // pattern a branch could learn.
   int kept = 0;
-  for (int k = 0; k < sorted.count; ++k)
-    if (origin[k] < count) to.entries[kept++] = sorted.entries[k];
+  for (int k = 0; k < sorted.count; ++k) {
+    to.entries[kept] = sorted.entries[k];
+    kept += origin[k] < count;
+  }
   to.count = kept;
 }
 
@@ -107,6 +112,7 @@ bool RefreshPairTableCache(PairTableCache& cache, const MatchTemplate& second) {
   ++cache.rebuilds;
   if (cache.table.count == 0) return false;
   cache.sortedReady = false;
+  cache.firstOfEachReady = false;
   cache.stale = false;
   cache.keyCount = second.minutiaCount;
   return true;
@@ -119,6 +125,15 @@ const PairTable& SortedSecondTable(PairTableCache& cache) {
     cache.sortedReady = true;
   }
   return cache.sorted;
+}
+
+const PairTable& SortedFirstOfEach(PairTableCache& cache) {
+  if (!cache.firstOfEachReady) {
+    SortPairsByAngle(cache.table.entries.data(), cache.table.count / 2, 2, cache.sortedFirstOfEach);
+    cache.firstOfEachKeepsAll = cache.sortedFirstOfEach.count == cache.table.count / 2;
+    cache.firstOfEachReady = true;
+  }
+  return cache.sortedFirstOfEach;
 }
 
 }  // namespace zentrova

@@ -27,6 +27,11 @@ struct PairTableCache {
   PairTable sorted;
   bool sortKeepsAll = false;
   bool sortedReady = false;
+  // The same for the first entry of each pair (every other entry), which is
+  // what a first table that trades roles with this one is made of.
+  PairTable sortedFirstOfEach;
+  bool firstOfEachKeepsAll = false;
+  bool firstOfEachReady = false;
   std::array<int32_t, kMaxMinutiae> secondDirections{};  // binary
   int longestPairBound = 0;
   int64_t rebuilds = 0;  // number of builds so far; lets tests see reuse
@@ -79,6 +84,15 @@ const PairTable& SortedSecondTable(PairTableCache& cache);
 inline bool SortKeepsAll(PairTableCache& cache) {
   SortedSecondTable(cache);
   return cache.sortKeepsAll;
+}
+
+// The first entry of each pair of the cached table sorted by firstAngle
+// (sorted then, the first time after a rebuild); firstOfEachKeepsAll tells
+// whether the sort dropped nothing.
+const PairTable& SortedFirstOfEach(PairTableCache& cache);
+inline bool FirstOfEachKeepsAll(PairTableCache& cache) {
+  SortedFirstOfEach(cache);
+  return cache.firstOfEachKeepsAll;
 }
 
 // Whether the cache holds the full table of first's minutiae (directions in

@@ -19,10 +19,14 @@ void Compact(const PairTable& from, const MinutiaRemap& remap, PairTable& to, En
     const int second = Remapped(remap, pair.second);
     const bool keep = first >= 0 && second >= 0;
     if (entries != nullptr) (*entries)[k] = static_cast<int16_t>(keep ? kept : -1);
-    if (!keep) continue;
+    // Written whether kept or not (a dropped entry's place is taken by the
+    // next kept one, or lies past the count): pre-alignment drops entries
+    // as good as at random, a branch on it a coin toss. kept <= k, so in
+    // place this overwrites only entries already read.
     pair.first = static_cast<int16_t>(first);
     pair.second = static_cast<int16_t>(second);
-    to.entries[kept++] = pair;
+    to.entries[kept] = pair;
+    kept += keep;
   }
   to.count = kept;
 }

@@ -5,8 +5,10 @@
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "image/byte_lanes.h"
+#include "image/vector_clones.h"
 #include "match/pair_similarity.h"
 #include "match/window_lane_bits.h"
 
@@ -15,11 +17,11 @@ namespace {
 
 constexpr int kWindow = 10;
 constexpr int kMaxLengthGap = 13;
-constexpr int kFilterBlock = kByteLanes;  // first-table entries tested at once
-constexpr int kWrappedGap = 246;          // a plain gap beyond this matched across 0
+constexpr int kFilterBlock = 2 * kByteLanes;  // first-table entries tested at once
+constexpr int kWrappedGap = 246;              // a plain gap beyond this matched across 0
 
-// What scoring against second-table entry t needs, read once for all the
-// first-table entries in its window.
+// What scoring against second-table entry t needs: the entry, its two
+// minutiae and their binary directions.
 struct SecondPair {
   int t;
   const MinutiaPair& pair;
@@ -107,79 +109,112 @@ struct IndexedFirstTable {
   std::array<uint8_t, kPairTableCapacity + kFilterBlock> length;
 };
 
-// Sixteen lanes of each byte value: one load where a broadcast would take
+// A block of the pre-filter: two byte lanes' worth, one vector with AVX2.
+// Blocks pass by value only into helpers that are always inlined into the
+// search, so the calling convention of vector arguments (which differs
+// between the baseline and the AVX2 build of the search) never applies.
+#pragma GCC diagnostic ignored "-Wpsabi"
+using BlockLanes = uint8_t __attribute__((vector_size(kFilterBlock)));
+
+[[gnu::always_inline]] inline BlockLanes LoadBlock(const uint8_t* p) {
+  BlockLanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Lanes of 0xFF or 0 as bits 0 .. 31.
+[[gnu::always_inline]] inline uint32_t BlockBits(BlockLanes set) {
+  ByteLanes low, high;
+  std::memcpy(&low, &set, sizeof low);
+  std::memcpy(&high, reinterpret_cast<const uint8_t*>(&set) + sizeof low, sizeof high);
+  return WindowLaneBits(low) | WindowLaneBits(high) << kByteLanes;
+}
+
+// A block's lanes of each byte value: one load where a broadcast would take
 // several instructions for every second-table entry.
 constexpr auto kSpreadBytes = [] {
   struct Table {
-    uint8_t lanes[256][kByteLanes];
+    uint8_t lanes[256][kFilterBlock];
   } table{};
   for (int v = 0; v < 256; ++v)
-    for (int i = 0; i < kByteLanes; ++i) table.lanes[v][i] = static_cast<uint8_t>(v);
+    for (int i = 0; i < kFilterBlock; ++i) table.lanes[v][i] = static_cast<uint8_t>(v);
   return table;
 }();
 
 // Byte differences stand for the true ones only for angles 0..255 and
-// lengths 0..243.
-bool Packable(const MinutiaPair& p) {
-  return p.firstAngle >= 0 && p.firstAngle <= 255 && p.secondAngle >= 0 && p.secondAngle <= 255 &&
-         p.length >= 0 && p.length <= 243;
+// lengths 0..243: whether every entry of a table has such values, gathered
+// without a branch.
+bool Packable(const PairTable& table) {
+  unsigned outside = 0;
+  int longest = 0;
+  for (int k = 0; k < table.count; ++k) {
+    const MinutiaPair& p = table.entries[k];
+    outside |= static_cast<uint16_t>(p.firstAngle) | static_cast<uint16_t>(p.secondAngle);
+    longest = std::max(longest, static_cast<int>(static_cast<uint16_t>(p.length)));
+  }
+  return (outside & ~0xFFu) == 0 && longest <= 243;
+}
+
+bool SortedByAngle(const PairTable& table) {
+  bool unsorted = false;
+  for (int j = 1; j < table.count; ++j)
+    unsorted |= table.entries[j].firstAngle < table.entries[j - 1].firstAngle;
+  return !unsorted;
 }
 
 // Fills the index; false when the table is not sorted by angle or holds a
-// value the packed bytes cannot stand for.
-bool IndexFirstTable(const PairTable& table, IndexedFirstTable& index) {
-  // Bits above the low byte of any angle, lengths beyond 243 and any angle
-  // below its predecessor are gathered without branching, tested once.
-  unsigned outside = 0;
-  int longest = 0;
-  bool unsorted = false;
-  int previous = 0;
-  int angle = 0;  // from[0 .. angle-1] are set
+// value the packed bytes cannot stand for (neither is looked for in a table
+// known to be as prepared).
+bool IndexFirstTable(const PairTable& table, bool asPrepared, IndexedFirstTable& index) {
+  if (!asPrepared && !(Packable(table) && SortedByAngle(table))) return false;
+  std::array<int, 256> perAngle{};
   for (int j = 0; j < table.count; ++j) {
     const MinutiaPair& p = table.entries[j];
-    outside |= static_cast<uint16_t>(p.firstAngle) | static_cast<uint16_t>(p.secondAngle);
-    longest = std::max(longest, static_cast<int>(static_cast<uint16_t>(p.length)));
-    unsorted |= p.firstAngle < previous;
-    previous = p.firstAngle;
-    // Sorted, the angles from the last entry's on up to this one's start here.
-    for (const int upTo = p.firstAngle & 0xFF; angle <= upTo; ++angle) index.from[angle] = j;
+    ++perAngle[p.firstAngle & 0xFF];
     index.secondAngle[j] = static_cast<uint8_t>(p.secondAngle);
     index.length[j] = static_cast<uint8_t>(p.length);
   }
-  if ((outside & ~0xFFu) != 0 || longest > 243 || unsorted) return false;
   for (int j = table.count; j < table.count + kFilterBlock; ++j)
     index.secondAngle[j] = index.length[j] = 0;
-  for (; angle <= 256; ++angle) index.from[angle] = table.count;
+  // Sorted, the first entry of angle a or more comes after every entry of a
+  // smaller angle: counts summed, in loops without a branch on the data.
+  int below = 0;
+  for (int a = 0; a < 256; ++a) {
+    index.from[a] = below;
+    below += perAngle[a];
+  }
+  index.from[256] = below;
   return true;
 }
 
 // Scores the first-table entries [begin, end), all inside t's window, in
-// order. Sixteen entries at a time are tested against the cheap conditions
+// order. Thirty-two entries at a time are tested against the cheap conditions
 // of PairsMayCorrespond (byte arithmetic wraps exactly like the circular
 // difference of angles), and only those passing are scored.
-bool ScoreWindow(MatchState& s, int t, const IndexedFirstTable& index, int begin, int end,
-                 int& best) {
+[[gnu::always_inline]] inline bool ScoreWindow(MatchState& s, int t, const IndexedFirstTable& index,
+                                               int begin, int end, int& best) {
   if (begin >= end) return true;
   const MinutiaPair& pt = s.secondTable.entries[t];
   const auto angle = static_cast<uint8_t>(pt.secondAngle - (kWindow - 1));
   const auto length = static_cast<uint8_t>(pt.length - (kMaxLengthGap - 1));
   constexpr auto kAngleSpan = static_cast<uint8_t>(2 * kWindow - 1);
   constexpr auto kLengthSpan = static_cast<uint8_t>(2 * kMaxLengthGap - 1);
-  const ByteLanes angles = LoadByteLanes(kSpreadBytes.lanes[angle]);
-  const ByteLanes lengths = LoadByteLanes(kSpreadBytes.lanes[length]);
-  const SecondPair e(s, t);
+  const BlockLanes angles = LoadBlock(kSpreadBytes.lanes[angle]);
+  const BlockLanes lengths = LoadBlock(kSpreadBytes.lanes[length]);
   auto passing = [&](int block) {
-    const ByteLanes a = LoadByteLanes(index.secondAngle.data() + block) - angles;
-    const ByteLanes l = LoadByteLanes(index.length.data() + block) - lengths;
-    return WindowLaneBits(reinterpret_cast<ByteLanes>((a < kAngleSpan) & (l < kLengthSpan)));
+    const BlockLanes a = LoadBlock(index.secondAngle.data() + block) - angles;
+    const BlockLanes l = LoadBlock(index.length.data() + block) - lengths;
+    return BlockBits(reinterpret_cast<BlockLanes>((a < kAngleSpan) & (l < kLengthSpan)));
   };
+  // What scoring needs of t is read for each entry that passes: most
+  // windows have none.
   auto score = [&](int block, uint32_t bits) {
     for (; bits != 0; bits &= bits - 1)
-      if (!ScoreNearEntry(s, e, block + std::countr_zero(bits), best)) return false;
+      if (!ScoreNearEntry(s, SecondPair(s, t), block + std::countr_zero(bits), best)) return false;
     return true;
   };
   int block = begin;
-  for (; end - block >= kByteLanes; block += kByteLanes)
+  for (; end - block >= kFilterBlock; block += kFilterBlock)
     if (!score(block, passing(block))) return false;
   // The last, partial block: lanes from end on belong to later windows.
   return block >= end || score(block, passing(block) & ((uint32_t{1} << (end - block)) - 1));
@@ -234,18 +269,19 @@ Run WrappedRun(int angle, int n, const IndexedFirstTable& index, int& start) {
 
 }  // namespace
 
-void SearchPairWindow(MatchState& s) {
+ZENTROVA_VECTOR_CLONES void SearchPairWindow(MatchState& s) {
   s.candidateCount = 0;
   s.firstSum = 0;
   s.rotationHistogram.fill(0);
   IndexedFirstTable index;
-  const bool indexed = IndexFirstTable(s.firstTable, index);
+  const bool indexed = IndexFirstTable(s.firstTable, s.tablesAsPrepared, index) &&
+                       (s.tablesAsPrepared || Packable(s.secondTable));
   int start = 0;
   for (int t = 0; t < s.secondTable.count; ++t) {
     const MinutiaPair& pt = s.secondTable.entries[t];
     int best = 0;
     bool room;
-    if (!indexed || !Packable(pt)) {
+    if (!indexed) {
       room = ScanFromStart(s, t, start, best);
     } else {
       const Run run = pt.firstAngle >= kWindow && pt.firstAngle + kWindow <= 255
