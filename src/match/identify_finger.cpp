@@ -1,7 +1,6 @@
 #include "match/identify_finger.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <mutex>
 #include <new>
@@ -12,7 +11,6 @@
 #include "match/match_finger.h"
 #include "match/search_threads.h"
 #include "template/feature_template.h"
-#include "template/template_keystream.h"
 #include "zentrova/zentrova.h"
 
 namespace zentrova {
@@ -47,23 +45,6 @@ bool ClaimBlock(std::atomic<int32_t>& next, int32_t count, int workers, int32_t&
 
 const uint8_t* Entry(const uint8_t* gallery, int32_t index) {
   return gallery + static_cast<size_t>(index) * kTemplateSize;
-}
-
-// The keystream of a whole template laid out byte by byte, so that
-// unscrambling an entry is a plain XOR of two arrays, which the compiler does
-// 16 bytes at a time: a search unscrambles every entry it compares, and the
-// keystream's own position arithmetic cost 2.5 % of a search comparison.
-constexpr std::array<uint8_t, kTemplateSize> kTemplateKeystream = [] {
-  std::array<uint8_t, kTemplateSize> stream{};
-  for (int i = 0; i < kTemplateSize; ++i) stream[i] = KeystreamByte(i);
-  return stream;
-}();
-
-// What Unscramble (match_finger.h) gives, by the table above.
-void UnscrambleEntry(const uint8_t* scrambled, ClearRecord& clear) {
-  for (int i = 0; i < kTemplateSize; ++i)
-    clear.bytes[i] = static_cast<uint8_t>(scrambled[i] ^ kTemplateKeystream[i]);
-  clear.valid = ValidateTemplate(clear.bytes) == 1;
 }
 
 // A counter the workers share, alone on its cache line: the claim counter
@@ -118,7 +99,7 @@ int32_t Search::Identify(const uint8_t* probe, const uint8_t* gallery, int32_t c
   const int32_t sorted = GetSortedIndex(probe, gallery, count, order);
   if (sorted != ZENTROVA_OK) return sorted;
   ClearRecord clearProbe;
-  UnscrambleEntry(probe, clearProbe);
+  Unscramble(probe, clearProbe);
   if (!clearProbe.valid) return ZENTROVA_INVALID;
   if (count <= 0) return ZENTROVA_NO_MATCH;
 
@@ -137,7 +118,7 @@ int32_t Search::Identify(const uint8_t* probe, const uint8_t* gallery, int32_t c
         if (!everyEntry && p >= firstMatch.value.load(std::memory_order_relaxed)) break;
         const int32_t index = order[p];
         ClearRecord entry;
-        UnscrambleEntry(Entry(gallery, index), entry);
+        Unscramble(Entry(gallery, index), entry);
         int score = 0;
         const int result = MatchClearRecords(clearProbe, entry, level, &score, &workspace);
         if (everyEntry) scores[index] = score;
@@ -192,11 +173,11 @@ int32_t Search::FindDuplicates(const uint8_t* gallery, int32_t count, int32_t le
     for (int32_t a; !stopped.load(std::memory_order_relaxed) &&
                     (a = nextRow.value.fetch_add(1, std::memory_order_relaxed)) < rows;) {
       ClearRecord first;
-      UnscrambleEntry(Entry(gallery, a), first);
+      Unscramble(Entry(gallery, a), first);
       for (int32_t b = a + 1; b < count && first.valid; ++b) {
         if (stopped.load(std::memory_order_relaxed)) return;
         ClearRecord second;
-        UnscrambleEntry(Entry(gallery, b), second);
+        Unscramble(Entry(gallery, b), second);
         int score = 0;
         if (MatchClearRecords(first, second, level, &score, &workspace) == ZENTROVA_OK)
           report(a, b, score, 0);
