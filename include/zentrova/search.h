@@ -86,7 +86,7 @@ enum { ZENTROVA_SEARCH_BUSY = -401 };
  * at most 256), counting the thread that makes each call. Threads are
  * started when a call first needs them (a small gallery wakes only as many
  * as it has entries); when the system refuses some, the ones running share
- * the work. Returns null when working memory runs out (about 120 KB per
+ * the work. Returns null when working memory runs out (about 130 KB per
  * thread is set aside at once). A child process made by fork() has none of
  * its parent's threads: it creates objects of its own and must not use, nor
  * destroy, one it inherited. */

@@ -14,7 +14,7 @@
 
 namespace zentrova {
 
-// Each worker costs a thread and a workspace of about 120 KB.
+// Each worker costs a thread and a workspace of about 130 KB.
 inline constexpr int kMaxSearchWorkers = 256;
 
 // The number of workers for `requested` threads (0 or less: one per core,
