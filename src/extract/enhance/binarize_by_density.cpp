@@ -5,11 +5,10 @@
 #include <memory>
 #include <new>
 
-#include "extract/enhance/difference_window.h"
 #include "extract/extract_types.h"
-#include "image/column_sums.h"
-#include "image/narrow_window_sums.h"
+#include "image/row_ring.h"
 #include "image/vector_clones.h"
+#include "image/window_sums.h"
 
 namespace zentrova {
 namespace {
@@ -53,13 +52,13 @@ void WriteRow(uint8_t* __restrict out, const uint8_t* __restrict old_values,
 ZENTROVA_VECTOR_CLONES
 void WriteNarrowRow(uint8_t* __restrict out, const uint8_t* __restrict old_values,
                     const uint8_t* __restrict steer, const uint8_t* __restrict codes,
-                    const NarrowWindowSums& windows, int width, uint16_t upper, uint16_t lower) {
-  const uint16_t* __restrict small_sums = windows.Sums(0);
-  const uint16_t* __restrict middle_sums = windows.Sums(1);
-  const uint16_t* __restrict large_sums = windows.Sums(2);
-  const uint16_t* __restrict small_counts = windows.Counts(0);
-  const uint16_t* __restrict middle_counts = windows.Counts(1);
-  const uint16_t* __restrict large_counts = windows.Counts(2);
+                    const WindowSums& windows, int width, uint16_t upper, uint16_t lower) {
+  const uint16_t* __restrict small_sums = windows.NarrowSums(0);
+  const uint16_t* __restrict middle_sums = windows.NarrowSums(1);
+  const uint16_t* __restrict large_sums = windows.NarrowSums(2);
+  const uint16_t* __restrict small_counts = windows.NarrowCounts(0);
+  const uint16_t* __restrict middle_counts = windows.NarrowCounts(1);
+  const uint16_t* __restrict large_counts = windows.NarrowCounts(2);
   for (int x = 0; x < width; ++x) {
     // Every candidate is loaded, so that the choice is a select on vectors.
     const uint16_t sums[3] = {small_sums[x], middle_sums[x], large_sums[x]};
@@ -81,8 +80,7 @@ void BinarizeWithNarrowSums(RowImage& gray, const RowImage& density, const RowIm
                             Workspace& workspace) {
   const int width = gray.width();
   const int height = gray.height();
-  std::optional<NarrowWindowSums> sums =
-      NarrowWindowSums::New(width, height, radii, 3, 255, workspace);
+  std::optional<WindowSums> sums = WindowSums::Narrow(width, height, radii, 3, 255, workspace);
   uint8_t* const old_row = workspace.Take<uint8_t>(size_t(width));
   if (!sums || !old_row) return;
   const uint16_t upper16 = uint16_t(std::clamp(upper, 0, 256));
@@ -109,7 +107,7 @@ void BinarizeByDensity(RowImage& gray, const RowImage& density, const RowImage& 
   const int height = gray.height();
   const std::array<int, 3> radii = {small_radius, middle_radius, large_radius};
   if (std::all_of(radii.begin(), radii.end(), [&](int r) {
-        return NarrowWindowSums::LargestWindow(width, height, r) <= 255;
+        return WindowSums::LargestWindow(width, height, r) <= 255;
       })) {
     BinarizeWithNarrowSums(gray, density, orientation, upper, lower, radii, workspace);
     return;
@@ -119,26 +117,20 @@ void BinarizeByDensity(RowImage& gray, const RowImage& density, const RowImage& 
   const int reach =
       std::clamp(std::max({small_radius, middle_radius, large_radius}), 0, std::max(width, height));
   std::optional<RowRing> source = RowRing::New(gray, 2 * reach + 2, workspace);
-  std::array<std::optional<ColumnSums>, 3> sums;
+  std::optional<WindowSums> sums = WindowSums::Wide(width, height, radii, 3, workspace);
   // The window sums of the row, per window.
   int32_t* const rows = workspace.Take<int32_t>(3 * size_t(width));
-  for (int i = 0; i < 3; ++i) {
-    sums[i] = ColumnSums::New(width, height, radii[i], workspace);
-    if (!sums[i]) return;
-  }
-  if (!source || !rows) return;
+  if (!source || !sums || !rows) return;
   RowWindows windows;
   for (int i = 0; i < 3; ++i) {
     windows.sums[i] = rows + i * size_t(width);
-    windows.counts[i] = sums[i]->Counts();
+    windows.counts[i] = sums->Counts(i);
   }
   const auto row_of = [&](int i) { return source->rows()[i]; };
   for (int y = 0; y < height; ++y) {
     source->FetchThrough(y + reach);
-    for (int i = 0; i < 3; ++i) {
-      sums[i]->MoveTo(y, row_of);
-      sums[i]->Sums(windows.sums[i]);
-    }
+    sums->MoveTo(y, row_of);
+    for (int i = 0; i < 3; ++i) sums->Sums(i, windows.sums[i]);
     WriteRow(gray.Row(y), source->rows()[y], density.Row(y), orientation.Row(y), windows, width,
              upper, lower);
   }
