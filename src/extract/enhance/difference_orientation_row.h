@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "extract/enhance/difference_orientation.h"
+#include "image/kernels/energy_kernels.h"
 #include "image/workspace.h"
 
 namespace zentrova {
@@ -47,7 +48,10 @@ class EnergyRow : WorkspaceView {
   void MarkFlat(uint8_t* flat) const;
 
  private:
+  const kernels::EnergyKernels& Kernels() const;
+
   int width_ = 0;
+  const kernels::EnergyKernels* kernels_ = nullptr;
   // Every sum of the row below kNarrowRowEnergy: the vector forms apply.
   bool narrow_ = false;
   int32_t* values_ = nullptr;
@@ -56,11 +60,5 @@ class EnergyRow : WorkspaceView {
   int32_t* first_ = nullptr;
   int32_t* second_ = nullptr;
 };
-
-// Sums (and so energies) below this bound keep every intermediate value of
-// the row forms (up to 255 x 2^7 x 1.5 x the bound) within 32 bits. Windows
-// of 25 x 25 pixels of byte differences stay far below it; rows whose sums
-// may reach it take the per-pixel forms.
-inline constexpr int32_t kNarrowRowEnergy = int32_t{1} << 22;
 
 }  // namespace zentrova

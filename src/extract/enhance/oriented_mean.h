@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "image/kernels/oriented_mean_kernels.h"
 #include "image/row_image.h"
 #include "image/workspace.h"
 
@@ -20,9 +21,6 @@ namespace zentrova {
 // neighbourhood clipped to the image.
 uint8_t OrientedMean(const uint8_t* const* rows, int width, int height, int x, int y, int code);
 uint8_t OrientedMean(const RowImage& source, int x, int y, int code);
-
-// Marks a pixel that OrientedMeanPass leaves as it is.
-inline constexpr uint8_t kKeepPixel = 0xFF;
 
 // One pass of oriented means over an image in place, row by row: for
 // y = 0, 1, 2, ... fill codes() with the codes of row y (kKeepPixel for a

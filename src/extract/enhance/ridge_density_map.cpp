@@ -7,9 +7,8 @@
 #include "extract/enhance/difference_window.h"
 #include "extract/enhance/direction_kernels.h"
 #include "extract/extract_types.h"
-#include "image/bounded_quotient.h"
+#include "image/kernels/kernels.h"
 #include "image/window_sums.h"
-#include "image/vector_clones.h"
 
 namespace zentrova {
 namespace {
@@ -28,79 +27,6 @@ constexpr uint8_t kDensityDirectionFactor[kDirectionCodes] = {
     92, 93, 95, 95, 96, 97, 98, 99, 99, 99, 100, 100,
 };
 // clang-format on
-
-// A 3 x 3 block of a 0/255 image that sums to 9..2286 holds both values.
-constexpr int kEdgeBlockLow = 9;
-constexpr int kEdgeBlockHigh = 2286;
-
-// The direction factor of a 7-bit code without a table, so that vector
-// lanes need no gather: codes past the table take 100; the table repeats
-// every 60 codes and is symmetric about code 30, and over the folded code
-// t = 0..30 it falls by one per code from 93 at t = 11 to 80 at t = 24, with
-// steps before and after that run. The assertion below checks every code.
-template <typename T>
-constexpr T FoldedDirectionFactor(T code) {
-  const T half = T(code >= 60 ? code - 60 : code);
-  const T t = T(half <= 30 ? half : 60 - half);
-  const T steep = T(104 - std::clamp<T>(t, 11, 24));
-  const T early = T(t <= 10 ? 7 - (t >= 3) - (std::clamp<T>(t, 5, 9) - 5) : 0);
-  const T late = T((t >= 25) + (t >= 28));
-  return T(code >= kDirectionCodes ? 100 : steep + early - late);
-}
-
-constexpr bool FoldedFactorsMatchTable() {
-  for (int code = 0; code <= kCodeMask; ++code) {
-    const int listed = code < kDirectionCodes ? kDensityDirectionFactor[code] : 100;
-    if (FoldedDirectionFactor<uint16_t>(uint16_t(code)) != listed) return false;
-    if (FoldedDirectionFactor<int32_t>(code) != listed) return false;
-  }
-  return true;
-}
-static_assert(FoldedFactorsMatchTable());
-
-// Marks of one row: which pixels are counted (foreground, away from the image
-// edge) and which of those are ridge edges, from the binary rows above, at and
-// below it.
-ZENTROVA_VECTOR_CLONES
-void MarkRow(const uint8_t* __restrict above, const uint8_t* __restrict row,
-             const uint8_t* __restrict below, const uint8_t* __restrict codes, int width,
-             uint8_t* __restrict counted, uint8_t* __restrict edge) {
-  counted[0] = edge[0] = counted[width - 1] = edge[width - 1] = 0;
-  for (int x = 1; x <= width - 2; ++x) {
-    const int block = above[x - 1] + above[x] + above[x + 1] + row[x - 1] + row[x] + row[x + 1] +
-                      below[x - 1] + below[x] + below[x + 1];
-    const uint8_t foreground = (codes[x] & kBackgroundBit) == 0;
-    counted[x] = foreground;
-    edge[x] = foreground & (block >= kEdgeBlockLow) & (block <= kEdgeBlockHigh);
-  }
-}
-
-// Density of one row from the window counts of counted and ridge-edge pixels;
-// background pixels keep their value. The share lies in 0..255 (there are
-// never more edge pixels than counted ones); with `multipliers` (indexed by
-// count, 0 for none) it is taken by EdgeShareMultiplier, else by restoring
-// steps. The direction factor comes from FoldedDirectionFactor.
-ZENTROVA_VECTOR_CLONES
-void WriteRow(uint8_t* __restrict out, const uint8_t* __restrict codes,
-              const int32_t* __restrict counted, const int32_t* __restrict edges, int width,
-              const uint32_t* __restrict multipliers) {
-  if (multipliers) {
-    for (int x = 0; x < width; ++x) {
-      const uint16_t share =
-          uint16_t((uint32_t(edges[x]) * multipliers[counted[x]]) >> kEdgeShareShift);
-      const uint16_t factor = FoldedDirectionFactor<uint16_t>(uint16_t(codes[x] & kCodeMask));
-      const uint8_t density = uint8_t(uint16_t(factor * share) / 100);
-      out[x] = (codes[x] & kBackgroundBit) ? out[x] : density;
-    }
-    return;
-  }
-  for (int x = 0; x < width; ++x) {
-    const uint32_t share = BoundedQuotient<8>(uint32_t(edges[x]) * 255, uint32_t(counted[x]));
-    const int32_t factor = FoldedDirectionFactor<int32_t>(codes[x] & kCodeMask);
-    const uint8_t density = counted[x] == 0 ? 0 : uint8_t(factor * int32_t(share) / 100);
-    out[x] = (codes[x] & kBackgroundBit) ? out[x] : density;
-  }
-}
 
 // Share multipliers of every count up to the largest window's, when the
 // window holds at most kEdgeShareLimit pixels; else none.
@@ -155,12 +81,14 @@ class MarkRing {
         continue;
       }
       source_->FetchThrough(marked_ + 1);
-      MarkRow(source_->Row(marked_ - 1), source_->Row(marked_), source_->Row(marked_ + 1),
-              orientation_->Row(marked_), width, counted, edges);
+      kernels_.mark_edges(source_->Row(marked_ - 1), source_->Row(marked_),
+                          source_->Row(marked_ + 1), orientation_->Row(marked_), width, counted,
+                          edges);
     }
   }
 
   const RowImage* orientation_;
+  const kernels::DensityKernels& kernels_ = kernels::BestKernels().density;
   int capacity_ = 0;
   int marked_ = 0;  // rows 0 .. marked_ - 1 have their marks
   std::optional<RowRing> source_;
@@ -200,12 +128,14 @@ void RidgeDensityMap(RowImage& binary, const RowImage& orientation,
   const uint32_t* const multipliers = ShareMultipliers(largest, workspace);
   int32_t* counted_sums = sums;
   int32_t* edge_sums = sums + width;
+  const kernels::DensityKernels& kernels = kernels::BestKernels().density;
   for (int y = 0; y < height; ++y) {
     counted->MoveTo(y, [&](int i) { return marks->Counted(i); });
     edges->MoveTo(y, [&](int i) { return marks->Edges(i); });
     counted->Sums(0, counted_sums);
     edges->Sums(0, edge_sums);
-    WriteRow(binary.Row(y), orientation.Row(y), counted_sums, edge_sums, width, multipliers);
+    kernels.write_density(binary.Row(y), orientation.Row(y), counted_sums, edge_sums, width,
+                          multipliers);
   }
 }
 

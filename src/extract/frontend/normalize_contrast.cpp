@@ -5,8 +5,8 @@
 #include <new>
 #include <optional>
 
+#include "image/kernels/kernels.h"
 #include "image/window_sums.h"
-#include "image/vector_clones.h"
 
 namespace zentrova {
 namespace {
@@ -15,37 +15,6 @@ namespace {
 constexpr int kFlatSpread = 8;
 // Percentage of flat pixels that a usable capture may have.
 constexpr int64_t kFlatPercentLimit = 35;
-
-// |mean - source| of one row.
-ZENTROVA_VECTOR_CLONES
-void DeviationRow(const uint8_t* __restrict mean, const uint8_t* __restrict source, int width,
-                  uint8_t* __restrict out) {
-  for (int x = 0; x < width; ++x)
-    out[x] = uint8_t(mean[x] > source[x] ? mean[x] - source[x] : source[x] - mean[x]);
-}
-
-// Rewrites one row of local means into its output row, from the source and
-// the mean deviations; returns the number of flat pixels. Clamping the source to lo .. hi first
-// makes the stretch give 0 at or below lo and 255 at or above hi, so every
-// pixel takes the same steps.
-ZENTROVA_VECTOR_CLONES
-int StretchRow(uint8_t* row, const uint8_t* __restrict source, const int32_t* __restrict deviation,
-               int width) {
-  int flat = 0;
-  for (int x = 0; x < width; ++x) {
-    const int16_t v = row[x];
-    const int16_t g = int16_t(deviation[x]);
-    const int16_t lo = std::max<int16_t>(int16_t(v - g), 0);
-    const int16_t hi = std::min<int16_t>(int16_t(v + g), 255);
-    const int16_t spread = int16_t(hi - lo);
-    const int16_t offset = std::clamp<int16_t>(int16_t(source[x] - lo), 0, spread);
-    const uint16_t stretched = StretchQuotient(uint16_t(offset), uint16_t(spread));
-    const bool is_flat = spread <= kFlatSpread;
-    flat += is_flat;
-    row[x] = is_flat ? source[x] : uint8_t(stretched);
-  }
-  return flat;
-}
 
 // Rows of |mean - source|, worked out once as each row enters the window and
 // kept until it has left it. Entering rows of the mean image are still
@@ -62,8 +31,8 @@ class DeviationRing {
   }
   const uint8_t* Row(int y) {
     for (; computed_ <= y; ++computed_)
-      DeviationRow(mean_->Row(computed_), source_->Row(computed_), mean_->width(),
-                   rows_->Row(computed_ % capacity_));
+      kernels_.deviation_row(mean_->Row(computed_), source_->Row(computed_), mean_->width(),
+                             rows_->Row(computed_ % capacity_));
     return rows_->Row(y % capacity_);
   }
 
@@ -73,6 +42,7 @@ class DeviationRing {
   const RowImage* mean_;
   const RowImage* source_;
   int capacity_;
+  const kernels::ContrastKernels& kernels_ = kernels::BestKernels().contrast;
   int computed_ = 0;  // rows 0 .. computed_ - 1 are in the ring
   std::optional<RowImage> rows_;
 };
@@ -91,11 +61,12 @@ int NormalizeContrast(RowImage& local_mean, const RowImage& source,
   std::optional<WindowSums> sums = WindowSums::Wide(width, height, {half}, 1, workspace);
   int32_t* const deviation = workspace.Take<int32_t>(size_t(width));
   if (!ring || !sums || !deviation) return 0;
+  const kernels::ContrastKernels& kernels = kernels::BestKernels().contrast;
   int64_t flat = 0;
   for (int y = 0; y < height; ++y) {
     sums->MoveTo(y, [&](int i) { return ring->Row(i); });
     sums->Means(0, deviation);
-    flat += StretchRow(local_mean.Row(y), source.Row(y), deviation, width);
+    flat += kernels.stretch_row(local_mean.Row(y), source.Row(y), deviation, width, kFlatSpread);
   }
   return 100 * flat <= kFlatPercentLimit * width * height ? 1 : 0;
 }

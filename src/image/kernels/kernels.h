@@ -1,0 +1,89 @@
+// The per-row vector kernels of the extraction, apart from the stages that
+// call them, each compiled once for every instruction set the library
+// carries: the baseline of the build, and AVX2 on x86-64 (GCC or Clang,
+// unless ZENTROVA_NO_VECTOR_CLONES is defined). A stage keeps its logic (the
+// loop over rows, borders, parameters) and calls a row kernel through the
+// table of the best target, picked once:
+//
+//   const Kernels& kernels = BestKernels();
+//   for (int y = 0; y < height; ++y) kernels.contrast.deviation_row(...);
+//
+// An indirect call per row costs nothing next to the row; never call a
+// kernel per pixel.
+//
+// How the pieces fit (family "foo", kernel "bar"):
+//   foo_kernels.h    the table `FooKernels` (one pointer per kernel); in
+//                    namespace `plain` the reference of each kernel, a
+//                    straightforward loop that says what it computes; and
+//                    kPlainFooKernels, the table of the references. It
+//                    includes every header the bodies need.
+//   foo_kernels.inl  the bodies, written once, and the constant
+//                    `kFooKernels` listing them. It includes nothing: it is
+//                    read inside a target's namespace, after that target's
+//                    instruction set was switched on. A kernel whose plain
+//                    loop is already what the vectoriser needs just calls
+//                    plain::Bar, which is then compiled for the target.
+//   kernel_bodies.inl  includes every family's .inl once per target and
+//                    gathers their tables into that target's `Kernels`.
+//   kernels_<target>.cpp  one translation unit per target.
+//
+// To add a kernel: a pointer member in FooKernels, its plain reference and
+// its entry in kPlainFooKernels (foo_kernels.h), its body and its entry in
+// kFooKernels (foo_kernels.inl), and a row in the table of
+// tests/kernel_targets_test.cpp, which runs it on every target this
+// processor runs against the plain reference.
+// To add a family: the three steps above for its first kernel, a member
+// here in Kernels, its .inl (in a namespace of its own) and table in
+// kernel_bodies.inl, and its plain table in the test's kPlain.
+// To add a target: an enumerator of KernelTarget, a kernels_<target>.cpp
+// like kernels_avx2.cpp, and its cases in kernels.cpp.
+#pragma once
+
+#include <span>
+
+#include "image/kernels/binarize_kernels.h"
+#include "image/kernels/contrast_kernels.h"
+#include "image/kernels/density_kernels.h"
+#include "image/kernels/energy_kernels.h"
+#include "image/kernels/mean_kernels.h"
+#include "image/kernels/oriented_mean_kernels.h"
+
+// The AVX2 table is built where GCC or Clang can target AVX2 and the build
+// has not asked for the baseline only.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
+    !defined(ZENTROVA_NO_VECTOR_CLONES)
+#define ZENTROVA_KERNELS_AVX2 1
+#else
+#define ZENTROVA_KERNELS_AVX2 0
+#endif
+
+namespace zentrova::kernels {
+
+// Every family's table for one target.
+struct Kernels {
+  BinarizeKernels binarize;
+  ContrastKernels contrast;
+  DensityKernels density;
+  EnergyKernels energy;
+  MeanKernels mean;
+  OrientedMeanKernels oriented_mean;
+};
+
+enum class KernelTarget { kBaseline, kAvx2 };
+
+// Every target this build carries, baseline first.
+std::span<const KernelTarget> CompiledTargets();
+
+// "baseline", "avx2".
+const char* TargetName(KernelTarget target);
+
+// Whether this processor runs the target's instructions.
+bool ProcessorRuns(KernelTarget target);
+
+// The table of a target; null when this build does not carry it.
+const Kernels* KernelsFor(KernelTarget target);
+
+// The table of the best target this processor runs.
+const Kernels& BestKernels();
+
+}  // namespace zentrova::kernels

@@ -1,0 +1,194 @@
+// The row kernel of the oriented means: one row of a pass, every pixel the
+// weighted mean of its neighbourhood under the direction kernel of its code
+// (the 3 x 3 mean for codes without one), from copies of the rows around it
+// laid out at a fixed pitch.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "extract/enhance/direction_kernels.h"
+#include "image/bounded_quotient.h"
+#include "image/lane_order.h"
+
+namespace zentrova {
+
+// Marks a pixel that an oriented-mean pass leaves as it is.
+inline constexpr uint8_t kKeepPixel = 0xFF;
+
+// Codes 0 .. 119 have a direction kernel; any other code means the 3 x 3 mean.
+constexpr bool HasDirectionKernel(int code) {
+  return code >= 0 && code < kDirectionCodes;
+}
+
+namespace kernels {
+
+// The pitch of the row copies the row kernel reads.
+inline constexpr int kOrientedMeanPitch = 320;
+// The kernel computes this many neighbouring pixels at once: the narrowest
+// row it takes.
+inline constexpr int kOrientedMeanGroup = 8;
+
+// What one row of a pass reads and writes: the row's pixel 0 in the copies of
+// rows y - 6 .. y + 6 (one after another at kOrientedMeanPitch, with zero
+// cells past the image on every side) and at the same place in a mask that
+// is 1 inside the image and 0 past it, the row's codes and its output.
+struct OrientedMeanRow {
+  const uint32_t* centre;
+  const uint32_t* inside;
+  const uint8_t* codes;
+  uint8_t* out;
+};
+
+struct OrientedMeanKernels {
+  // Sets out[x] of every pixel whose code is not kKeepPixel to its oriented
+  // mean, cells past the image left out of both the weighted sum and the
+  // weight total (the sum of the kernel over the mask), truncated. Columns
+  // begin .. end - 1 must reach no cell past the image (begin == end when
+  // none is known to). Needs kOrientedMeanGroup <= width <=
+  // kOrientedMeanPitch - 12.
+  void (*write_row)(const OrientedMeanRow& row, int begin, int end, int width);
+};
+
+namespace oriented_mean_tables {
+
+// The kernels as offsets into rows laid out at kOrientedMeanPitch, so that a tap is
+// one load at a fixed distance from its pixel.
+struct RingKernel {
+  uint32_t centre = 0;
+  int taps = 0;
+  std::array<int32_t, kMaxKernelTaps> offset{};
+  std::array<uint32_t, kMaxKernelTaps> weight{};
+};
+
+constexpr std::array<RingKernel, kDirectionCodes> MakeRingKernels() {
+  std::array<RingKernel, kDirectionCodes> kernels{};
+  for (int code = 0; code < kDirectionCodes; ++code) {
+    const DirectionKernel k = KernelForCode(code);
+    RingKernel& ring = kernels[size_t(code)];
+    ring.centre = uint32_t(k.centre);
+    ring.taps = k.taps;
+    for (int i = 0; i < k.taps; ++i) {
+      ring.offset[size_t(i)] = k.dy[i] * kOrientedMeanPitch + k.dx[i];
+      ring.weight[size_t(i)] = uint32_t(k.weight[i]);
+    }
+  }
+  return kernels;
+}
+
+constexpr std::array<RingKernel, kDirectionCodes> kRingKernels = MakeRingKernels();
+
+// Neighbouring codes have nearly the same cells with different weights: the
+// kernels of any kWindowCodes consecutive codes (modulo 120) together use at
+// most kMaxWindowTaps stored cells. A group of pixels whose codes all lie in
+// one such window is computed in one sweep over those cells, each pixel
+// taking its own code's weight of every cell (0 where its kernel has none).
+constexpr int kWindowCodes = 8;
+constexpr int kMaxWindowTaps = 18;
+// Most groups hold codes that lie within the first half of a window; they
+// need only the cells of those codes.
+constexpr int kNarrowCodes = kWindowCodes / 2;
+
+// The kernels of codes first .. first + kWindowCodes - 1 over the union of
+// their cells: per cell its offset at kOrientedMeanPitch and the weight of each code
+// (in the order of the codes); cells past `taps` weigh 0.
+struct WindowKernel {
+  std::array<uint32_t, kWindowCodes> centre{};
+  int taps = 0;
+  // The cells of the first kNarrowCodes codes come first: this many.
+  int narrow_taps = 0;
+  std::array<int32_t, kMaxWindowTaps> offset{};
+  std::array<std::array<uint32_t, kWindowCodes>, kMaxWindowTaps> weight{};
+};
+
+constexpr int WindowCode(int first, int j) {
+  return (first + j) % kDirectionCodes;
+}
+
+// The place of `offset` among the first `taps` of `offsets`, appended when
+// it is not there yet.
+template <size_t N>
+constexpr int CellSlot(std::array<int32_t, N>& offsets, int& taps, int32_t offset) {
+  int slot = 0;
+  while (slot < taps && offsets[size_t(slot)] != offset) ++slot;
+  if (slot == taps) offsets[size_t(taps++)] = offset;
+  return slot;
+}
+
+constexpr bool EveryWindowFits() {
+  for (int first = 0; first < kDirectionCodes; ++first) {
+    std::array<int32_t, kWindowCodes * kMaxKernelTaps> offsets{};
+    int taps = 0;
+    for (int j = 0; j < kWindowCodes; ++j) {
+      const RingKernel& k = kRingKernels[size_t(WindowCode(first, j))];
+      for (int i = 0; i < k.taps; ++i) CellSlot(offsets, taps, k.offset[size_t(i)]);
+    }
+    if (taps > kMaxWindowTaps) return false;
+  }
+  return true;
+}
+static_assert(EveryWindowFits());
+
+constexpr std::array<WindowKernel, kDirectionCodes> MakeWindowKernels() {
+  std::array<WindowKernel, kDirectionCodes> windows{};
+  for (int first = 0; first < kDirectionCodes; ++first) {
+    WindowKernel& w = windows[size_t(first)];
+    for (int j = 0; j < kWindowCodes; ++j) {
+      const RingKernel& k = kRingKernels[size_t(WindowCode(first, j))];
+      w.centre[size_t(j)] = k.centre;
+      for (int i = 0; i < k.taps; ++i)
+        w.weight[size_t(CellSlot(w.offset, w.taps, k.offset[size_t(i)]))][size_t(j)] =
+            k.weight[size_t(i)];
+      if (j == kNarrowCodes - 1) w.narrow_taps = w.taps;
+    }
+  }
+  return windows;
+}
+
+constexpr std::array<WindowKernel, kDirectionCodes> kWindowKernels = MakeWindowKernels();
+
+}  // namespace oriented_mean_tables
+
+namespace plain {
+
+inline void WriteOrientedMeans(const OrientedMeanRow& row, int, int, int width) {
+  constexpr int kPitch = kOrientedMeanPitch;
+  for (int x = 0; x < width; ++x) {
+    const int code = row.codes[x];
+    if (code == kKeepPixel) continue;
+    const uint32_t* const cells = row.centre + x;
+    const uint32_t* const inside = row.inside + x;
+    uint32_t sum = 0;
+    uint32_t total = 0;
+    if (HasDirectionKernel(code)) {
+      const DirectionKernel k = KernelForCode(code);
+      sum = uint32_t(k.centre) * cells[0];
+      total = uint32_t(k.centre) * inside[0];
+      for (int i = 0; i < k.taps; ++i) {
+        const int offset = k.dy[i] * kPitch + k.dx[i];
+        sum += uint32_t(k.weight[i]) * (cells[offset] + cells[-offset]);
+        total += uint32_t(k.weight[i]) * (inside[offset] + inside[-offset]);
+      }
+    } else {
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          sum += cells[dy * kPitch + dx];
+          total += inside[dy * kPitch + dx];
+        }
+    }
+    row.out[x] = uint8_t(sum / total);
+  }
+}
+
+}  // namespace plain
+
+inline constexpr OrientedMeanKernels kPlainOrientedMeanKernels = {
+    .write_row = plain::WriteOrientedMeans,
+};
+
+}  // namespace kernels
+}  // namespace zentrova

@@ -1,0 +1,464 @@
+// Every row kernel of every target this build carries and this processor
+// runs, against its plain reference: random rows of every width the kernel
+// takes, at every alignment offset of 0 .. 31 elements, with runs of the
+// edge values (all 0, all at the largest value an input may hold, which
+// gives the largest sums). Each output is compared whole, with guard zones
+// before and after it, so a write past either end shows too.
+#include "image/kernels/kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace zentrova::kernels {
+namespace {
+
+// The plain references, as a table like the targets' own.
+const Kernels kPlain = {
+    .binarize = kPlainBinarizeKernels,
+    .contrast = kPlainContrastKernels,
+    .density = kPlainDensityKernels,
+    .energy = kPlainEnergyKernels,
+    .mean = kPlainMeanKernels,
+    .oriented_mean = kPlainOrientedMeanKernels,
+};
+
+constexpr int kOffsets = 32;
+constexpr int kGuard = 32;
+constexpr uint8_t kGuardByte = 0xA5;
+
+// The buffers of one call. Two calls built with the same width, offset and
+// seed, asking for the same buffers in the same order, get the same inputs.
+class Call {
+ public:
+  Call(int width, int offset, uint32_t seed) : width(width), offset(offset), random_(seed) {
+    // Mixed values in half the calls; all 0 or all the largest value in the others.
+    switch ((width + offset) % 4) {
+      case 2:
+        fill_ = Fill::kLargest;
+        break;
+      case 3:
+        fill_ = Fill::kZero;
+        break;
+      default:
+        fill_ = Fill::kMixed;
+    }
+  }
+
+  // An input of width + extra elements of 0 .. largest, `offset` elements
+  // past a 64-byte boundary.
+  template <class T>
+  T* In(uint32_t largest, int extra = 0) {
+    T* values = Place<T>(width + extra, false);
+    for (int i = 0; i < width + extra; ++i) values[i] = T(Value(largest));
+    return values;
+  }
+
+  // An output, guard bytes all round, compared after the call.
+  template <class T>
+  T* Out(int extra = 0) {
+    return Place<T>(width + extra, true);
+  }
+
+  // An input the kernel rewrites: compared after the call.
+  template <class T>
+  T* InOut(uint32_t largest, int extra = 0) {
+    T* values = Place<T>(width + extra, true);
+    for (int i = 0; i < width + extra; ++i) values[i] = T(Value(largest));
+    return values;
+  }
+
+  // A random number, for inputs with a structure of their own.
+  uint32_t Draw() { return random_(); }
+
+  // Kernels' own results, compared too.
+  void Result(int64_t value) { results_.push_back(value); }
+
+  // Every byte of the outputs, guards included, and the results.
+  std::vector<uint8_t> Written() const {
+    std::vector<uint8_t> bytes;
+    for (const Placed& placed : placed_)
+      if (placed.compared)
+        bytes.insert(bytes.end(), placed.storage->begin() + ptrdiff_t(placed.start),
+                     placed.storage->begin() + ptrdiff_t(placed.start + placed.length));
+    const auto* results = reinterpret_cast<const uint8_t*>(results_.data());
+    bytes.insert(bytes.end(), results, results + results_.size() * sizeof(int64_t));
+    return bytes;
+  }
+
+  const int width;
+  const int offset;
+
+ private:
+  enum class Fill { kMixed, kZero, kLargest };
+
+  uint32_t Value(uint32_t largest) {
+    if (fill_ == Fill::kZero) return 0;
+    if (fill_ == Fill::kLargest) return largest;
+    // A quarter of the values at either end, so that runs of them occur.
+    const uint32_t draw = random_();
+    if (draw % 8 == 0) return 0;
+    if (draw % 8 == 1) return largest;
+    return uint32_t(uint64_t(draw >> 3) * (uint64_t(largest) + 1) >> 29);
+  }
+
+  template <class T>
+  T* Place(int n, bool compared) {
+    constexpr size_t kAlign = 64;
+    const size_t before = size_t(offset) * sizeof(T);
+    auto storage = std::make_unique<std::vector<uint8_t>>(
+        kAlign + before + (size_t(n) + kGuard) * sizeof(T), kGuardByte);
+    const auto address = reinterpret_cast<uintptr_t>(storage->data());
+    // Compared from the boundary on: the bytes before it differ from call to call.
+    const size_t boundary = (kAlign - address % kAlign) % kAlign;
+    T* const values = reinterpret_cast<T*>(storage->data() + boundary + before);
+    placed_.push_back(
+        {std::move(storage), boundary, before + (size_t(n) + kGuard) * sizeof(T), compared});
+    return values;
+  }
+
+  std::mt19937 random_;
+  Fill fill_;
+  struct Placed {
+    std::unique_ptr<std::vector<uint8_t>> storage;
+    size_t start;
+    size_t length;
+    bool compared;
+  };
+  std::vector<Placed> placed_;
+  std::vector<int64_t> results_;
+};
+
+constexpr int32_t kLargestEnergy = kNarrowRowEnergy - 1;
+
+// Four planes of energies for the estimator's kernels.
+struct EnergyPlanes {
+  explicit EnergyPlanes(Call& c) {
+    for (const int32_t*& plane : p) plane = c.In<int32_t>(kLargestEnergy);
+  }
+  const int32_t* p[4];
+};
+
+// Rows of a binary image as the density stages see them: runs of 0 and 255,
+// and of 1 and 254, whose 3 x 3 blocks sum to exactly the edge bounds.
+const uint8_t* BinaryRow(Call& c) {
+  uint8_t* const row = c.In<uint8_t>(0);
+  constexpr uint8_t kLevels[] = {0, 1, 254, 255};
+  uint8_t level = kLevels[c.Draw() % 4];
+  for (int x = 0; x < c.width; ++x) {
+    const uint32_t draw = c.Draw();
+    if (draw % 4 == 0) level = kLevels[draw / 4 % 4];
+    row[x] = level;
+  }
+  return row;
+}
+
+// Window counts of up to `largest` pixels, `part` of them each at most the
+// count (`edges` of `counted`, or sums of at most 255 per pixel).
+struct Counts {
+  Counts(Call& c, uint32_t largest, uint32_t part_per_pixel) {
+    int32_t* const whole = c.In<int32_t>(largest);
+    int32_t* const parts = c.In<int32_t>(0);
+    for (int x = 0; x < c.width; ++x) {
+      const uint32_t limit = uint32_t(whole[x]) * part_per_pixel;
+      parts[x] = int32_t(c.Draw() % (limit + 1));
+      if (c.Draw() % 8 == 0) parts[x] = int32_t(limit);
+    }
+    counts = whole;
+    part = parts;
+  }
+  const int32_t* counts;
+  const int32_t* part;
+};
+
+// The share multipliers of every count the multiplier form takes.
+const std::vector<uint32_t>& ShareMultipliers() {
+  static const std::vector<uint32_t> table = [] {
+    std::vector<uint32_t> multipliers(size_t(kEdgeShareLimit) + 1, 0);
+    for (int64_t n = 1; n <= kEdgeShareLimit; ++n) multipliers[size_t(n)] = EdgeShareMultiplier(n);
+    return multipliers;
+  }();
+  return table;
+}
+
+template <class Sum>
+DensityWindows<Sum> Windows(Call& c, uint32_t largest_count) {
+  DensityWindows<Sum> windows;
+  for (int i = 0; i < 3; ++i) {
+    const Counts counts(c, largest_count, 255);
+    Sum* const sums = c.In<Sum>(0);
+    Sum* const window_counts = c.In<Sum>(0);
+    for (int x = 0; x < c.width; ++x) {
+      sums[x] = Sum(counts.part[x]);
+      window_counts[x] = Sum(counts.counts[x]);
+    }
+    windows.sums[i] = sums;
+    windows.counts[i] = window_counts;
+  }
+  return windows;
+}
+
+// One row of an oriented-mean pass: random copies of the rows around it,
+// zero past the image, all of them in the image or, near the top or bottom,
+// only some; codes in runs of nearby directions (within a window of four,
+// of eight, or wider; across 119 to 0 too), with pixels to keep, pixels
+// without a direction and codes past 119.
+void WriteOrientedMeans(const Kernels& k, Call& c) {
+  constexpr int kReach = kMaxKernelReach;
+  constexpr int kPitch = kOrientedMeanPitch;
+  constexpr int kRows = 2 * kReach + 1;
+  const int above = c.offset % 4 == 1 ? c.offset % 7 : kReach;
+  const int below = c.offset % 4 == 3 ? c.offset / 4 % 7 : kReach;
+  uint32_t* const cells = c.In<uint32_t>(255, kRows * kPitch - c.width);
+  uint32_t* const inside = c.In<uint32_t>(0, kRows * kPitch - c.width);
+  for (int r = 0; r < kRows; ++r) {
+    for (int i = 0; i < kPitch; ++i) {
+      const int x = i - kReach;
+      const bool in_image = x >= 0 && x < c.width && r >= kReach - above && r <= kReach + below;
+      if (!in_image) cells[r * kPitch + i] = 0;
+      inside[r * kPitch + i] = in_image;
+    }
+  }
+  uint8_t* const codes = c.In<uint8_t>(0);
+  const uint32_t base = c.Draw() % kDirectionCodes;
+  const uint32_t spread = 1 + c.Draw() % 12;
+  for (int x = 0; x < c.width; ++x) {
+    const uint32_t draw = c.Draw();
+    const uint32_t kind = draw % 32;
+    codes[x] = kind < 4    ? kKeepPixel
+               : kind == 4 ? 127
+               : kind == 5
+                   ? uint8_t(kDirectionCodes + draw / 32 % 7)
+                   : uint8_t((base + uint32_t(x) / 32 + draw / 32 % spread) % kDirectionCodes);
+  }
+  const bool interior = above == kReach && below == kReach;
+  const int begin = interior ? kReach : 0;
+  const int end = interior ? std::max(begin, c.width - kReach) : 0;
+  k.oriented_mean.write_row({cells + kReach * kPitch + kReach, inside + kReach * kPitch + kReach,
+                             codes, c.InOut<uint8_t>(255)},
+                            begin, end, c.width);
+}
+
+struct KernelCase {
+  const char* name;
+  int min_width;
+  int max_width;
+  std::function<void(const Kernels&, Call&)> run;
+};
+
+const KernelCase kKernelCases[] = {
+    {"DeviationRow", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const uint8_t* mean = c.In<uint8_t>(255);
+       const uint8_t* source = c.In<uint8_t>(255);
+       k.contrast.deviation_row(mean, source, c.width, c.Out<uint8_t>());
+     }},
+    {"StretchRow", 1, 300,
+     [](const Kernels& k, Call& c) {
+       uint8_t* row = c.InOut<uint8_t>(255);
+       const uint8_t* source = c.In<uint8_t>(255);
+       const int32_t* deviation = c.In<int32_t>(255);
+       c.Result(k.contrast.stretch_row(row, source, deviation, c.width, int16_t(c.offset % 10)));
+     }},
+    {"AddThreeRows", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const uint8_t* up = c.In<uint8_t>(255);
+       const uint8_t* current = c.In<uint8_t>(255);
+       const uint8_t* down = c.In<uint8_t>(255);
+       k.mean.add_three_rows(c.Out<uint16_t>(), up, current, down, c.width);
+     }},
+    {"WriteRowMeans", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const int rows = 1 + c.offset % 3;
+       const uint16_t* sums = c.In<uint16_t>(255u * uint32_t(rows));
+       k.mean.write_row_means(c.Out<uint8_t>(), sums, c.width, rows);
+     }},
+    {"ByDensity", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const DensityWindows<int32_t> windows = Windows<int32_t>(c, 5000);
+       const uint8_t* old_values = c.In<uint8_t>(255);
+       const uint8_t* steer = c.In<uint8_t>(255);
+       const uint8_t* codes = c.In<uint8_t>(255);
+       const int upper = int(c.Draw() % 300), lower = int(c.Draw() % 300);
+       k.binarize.by_density(c.Out<uint8_t>(), old_values, steer, codes, windows, c.width, upper,
+                             lower);
+     }},
+    {"ByDensityNarrow", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const DensityWindows<uint16_t> windows = Windows<uint16_t>(c, 255);
+       const uint8_t* old_values = c.In<uint8_t>(255);
+       const uint8_t* steer = c.In<uint8_t>(255);
+       const uint8_t* codes = c.In<uint8_t>(255);
+       const auto upper = uint16_t(c.Draw() % 257), lower = uint16_t(c.Draw() % 257);
+       k.binarize.by_density_narrow(c.Out<uint8_t>(), old_values, steer, codes, windows, c.width,
+                                    upper, lower);
+     }},
+    {"ByMeans", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const uint8_t* in = c.In<uint8_t>(255);
+       const uint8_t* codes = c.In<uint8_t>(255);
+       const int32_t* small = c.In<int32_t>(255);
+       const int32_t* large = c.In<int32_t>(255);
+       k.binarize.by_means(c.Out<uint8_t>(), in, codes, small, large, c.width);
+     }},
+    {"ByNarrowMeans", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const uint8_t* in = c.In<uint8_t>(255);
+       const uint8_t* codes = c.In<uint8_t>(255);
+       const uint16_t* sums[2];
+       const uint32_t* multipliers[2];
+       for (int i = 0; i < 2; ++i) {
+         const Counts counts(c, 256, 255);
+         uint16_t* const window_sums = c.In<uint16_t>(0);
+         uint32_t* const window_multipliers = c.In<uint32_t>(0);
+         for (int x = 0; x < c.width; ++x) {
+           window_sums[x] = uint16_t(counts.part[x]);
+           window_multipliers[x] =
+               counts.counts[x] == 0 ? 0 : (1u << 24) / uint32_t(counts.counts[x]) + 1;
+         }
+         sums[i] = window_sums;
+         multipliers[i] = window_multipliers;
+       }
+       k.binarize.by_narrow_means(c.Out<uint8_t>(), in, codes, sums[0], sums[1], multipliers[0],
+                                  multipliers[1], c.width);
+     }},
+    {"MarkEdges", 3, 300,
+     [](const Kernels& k, Call& c) {
+       const uint8_t* above = BinaryRow(c);
+       const uint8_t* row = BinaryRow(c);
+       const uint8_t* below = BinaryRow(c);
+       const uint8_t* codes = c.In<uint8_t>(255);
+       uint8_t* counted = c.Out<uint8_t>();
+       k.density.mark_edges(above, row, below, codes, c.width, counted, c.Out<uint8_t>());
+     }},
+    {"WriteDensity", 1, 300,
+     [](const Kernels& k, Call& c) {
+       // The multiplier form in half the calls, with counts it covers.
+       const bool multiplied = c.offset % 2 == 0;
+       const Counts counts(c, multiplied ? uint32_t(kEdgeShareLimit) : 100000, 1);
+       const uint8_t* codes = c.In<uint8_t>(255);
+       k.density.write_density(c.InOut<uint8_t>(255), codes, counts.counts, counts.part, c.width,
+                               multiplied ? ShareMultipliers().data() : nullptr);
+     }},
+    {"CountForeground", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const RowForeground row = k.density.count_foreground(c.In<uint8_t>(255), c.width);
+       c.Result(row.count);
+       c.Result(row.column_sum);
+     }},
+    {"CountEdges", 3, 300,
+     [](const Kernels& k, Call& c) {
+       const uint8_t* above = BinaryRow(c);
+       const uint8_t* row = BinaryRow(c);
+       const uint8_t* below = BinaryRow(c);
+       const uint8_t* codes = c.In<uint8_t>(255);
+       const int left = 1 + int(c.Draw() % uint32_t(c.width - 2));
+       const int right = left + int(c.Draw() % uint32_t(c.width - 1 - left));
+       const RowEdges edges = k.density.count_edges(codes, above, row, below, left, right);
+       c.Result(edges.foreground);
+       c.Result(edges.edges);
+     }},
+    // The energy kernels, on energies below kNarrowRowEnergy.
+    {"DiagonalEnergies", 1, 300,
+     [](const Kernels& k, Call& c) {
+       k.energy.diagonal_energies(c.InOut<int32_t>(kLargestEnergy), c.width);
+     }},
+    {"Codes", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const EnergyPlanes e(c);
+       k.energy.codes(e.p[0], e.p[1], e.p[2], e.p[3], c.width, c.Out<int32_t>());
+     }},
+    {"CodesAndCoherence", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const EnergyPlanes e(c);
+       // No weak rule, or one that holds for about half the pixels.
+       const int32_t weak = c.offset % 2 == 0 ? -1 : kLargestEnergy / 2;
+       int32_t* codes = c.Out<int32_t>();
+       k.energy.codes_and_coherence(e.p[0], e.p[1], e.p[2], e.p[3], c.width, codes,
+                                    c.Out<int32_t>(), weak);
+     }},
+    {"Anisotropy", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const EnergyPlanes e(c);
+       k.energy.anisotropy(e.p[0], e.p[1], e.p[2], e.p[3], c.width, c.Out<int32_t>());
+     }},
+    {"Flatness", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const EnergyPlanes e(c);
+       k.energy.flatness(e.p[0], e.p[1], e.p[2], e.p[3], c.width, c.Out<int32_t>());
+     }},
+    {"PackBytes", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const int32_t* values = c.In<int32_t>(kLargestEnergy);
+       k.energy.pack_bytes(c.Out<uint8_t>(), values, c.width);
+     }},
+    {"MarkBytes", 1, 300,
+     [](const Kernels& k, Call& c) {
+       uint8_t* out = c.InOut<uint8_t>(255);
+       k.energy.mark_bytes(out, c.In<int32_t>(1), c.width);
+     }},
+    {"WriteOrientedMeans", kOrientedMeanGroup, kOrientedMeanPitch - 2 * kMaxKernelReach,
+     WriteOrientedMeans},
+};
+
+struct KernelOnTarget {
+  KernelTarget target;
+  const KernelCase* kernel;
+  friend void PrintTo(const KernelOnTarget& k, std::ostream* os) {
+    *os << k.kernel->name << " on " << TargetName(k.target);
+  }
+};
+
+class EveryKernelOnEveryTarget : public testing::TestWithParam<KernelOnTarget> {};
+
+TEST_P(EveryKernelOnEveryTarget, MatchesPlainReferenceAtEveryWidthAndOffset) {
+  const auto [target, kernel] = GetParam();
+  if (!ProcessorRuns(target)) GTEST_SKIP() << "this processor does not run " << TargetName(target);
+  const Kernels* fast = KernelsFor(target);
+  ASSERT_NE(fast, nullptr);
+  for (int width = kernel->min_width; width <= kernel->max_width; ++width) {
+    for (int offset = 0; offset < kOffsets; ++offset) {
+      const uint32_t seed = uint32_t(width * kOffsets + offset);
+      Call expected(width, offset, seed);
+      kernel->run(kPlain, expected);
+      Call actual(width, offset, seed);
+      kernel->run(*fast, actual);
+      ASSERT_EQ(actual.Written(), expected.Written())
+          << kernel->name << " on " << TargetName(target) << ", width " << width << ", offset "
+          << offset;
+    }
+  }
+}
+
+std::vector<KernelOnTarget> EveryCompiledPair() {
+  std::vector<KernelOnTarget> pairs;
+  for (const KernelTarget target : CompiledTargets())
+    for (const KernelCase& kernel : kKernelCases) pairs.push_back({target, &kernel});
+  return pairs;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, EveryKernelOnEveryTarget, testing::ValuesIn(EveryCompiledPair()),
+                         [](const testing::TestParamInfo<KernelOnTarget>& info) {
+                           return std::string(TargetName(info.param.target)) + "_" +
+                                  info.param.kernel->name;
+                         });
+
+// The best table is one this build carries and this processor runs, the
+// widest of them.
+TEST(BestKernels, IsTheWidestTargetTheProcessorRuns) {
+  const Kernels* widest = nullptr;
+  for (const KernelTarget target : CompiledTargets())
+    if (ProcessorRuns(target)) widest = KernelsFor(target);
+  EXPECT_EQ(&BestKernels(), widest);
+  EXPECT_EQ(CompiledTargets().front(), KernelTarget::kBaseline);
+}
+
+}  // namespace
+}  // namespace zentrova::kernels
