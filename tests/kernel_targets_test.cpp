@@ -28,6 +28,7 @@ const Kernels kPlain = {
     .energy = kPlainEnergyKernels,
     .mean = kPlainMeanKernels,
     .oriented_mean = kPlainOrientedMeanKernels,
+    .window = kPlainWindowKernels,
 };
 
 constexpr int kOffsets = 32;
@@ -406,6 +407,88 @@ const KernelCase kKernelCases[] = {
      }},
     {"WriteOrientedMeans", kOrientedMeanGroup, kOrientedMeanPitch - 2 * kMaxKernelReach,
      WriteOrientedMeans},
+    // The window engine's kernels: 16-bit rows of sums up to 2^16 - 1 (the
+    // running totals wrap), 32-bit column sums of up to 2^23 rows of bytes.
+    {"Widen", 1, 300,
+     [](const Kernels& k, Call& c) {
+       k.window.widen(c.In<uint8_t>(255), c.width, c.Out<uint16_t>());
+     }},
+    {"RunningTotals", 1, 300,
+     [](const Kernels& k, Call& c) {
+       k.window.running_totals(c.In<uint16_t>(0xFFFF), c.width, c.Out<uint16_t>());
+     }},
+    {"SpanSums", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const int span = 1 + c.offset % 17;
+       k.window.span_sums(c.In<uint16_t>(0xFFFF, span), span, c.width, c.Out<uint16_t>());
+     }},
+    {"AddWords", 1, 300,
+     [](const Kernels& k, Call& c) {
+       uint16_t* sums = c.InOut<uint16_t>(0xFFFF);
+       k.window.add_words(sums, c.In<uint16_t>(0xFFFF), c.width);
+     }},
+    {"SubtractWords", 1, 300,
+     [](const Kernels& k, Call& c) {
+       uint16_t* sums = c.InOut<uint16_t>(0xFFFF);
+       k.window.subtract_words(sums, c.In<uint16_t>(0xFFFF), c.width);
+     }},
+    {"ReplaceWords", 1, 300,
+     [](const Kernels& k, Call& c) {
+       uint16_t* sums = c.InOut<uint16_t>(0xFFFF);
+       const uint16_t* leaving = c.In<uint16_t>(0xFFFF);
+       k.window.replace_words(sums, leaving, c.In<uint16_t>(0xFFFF), c.width);
+     }},
+    {"AddBytes", 1, 300,
+     [](const Kernels& k, Call& c) {
+       int32_t* columns = c.InOut<int32_t>(255u << 23);
+       k.window.add_bytes(columns, c.In<uint8_t>(255), c.width);
+     }},
+    {"SubtractBytes", 1, 300,
+     [](const Kernels& k, Call& c) {
+       int32_t* columns = c.InOut<int32_t>(255u << 23);
+       k.window.subtract_bytes(columns, c.In<uint8_t>(255), c.width);
+     }},
+    {"ReplaceBytes", 1, 300,
+     [](const Kernels& k, Call& c) {
+       int32_t* columns = c.InOut<int32_t>(255u << 23);
+       const uint8_t* leaving = c.In<uint8_t>(255);
+       k.window.replace_bytes(columns, leaving, c.In<uint8_t>(255), c.width);
+     }},
+    {"SlideAcross", 1, 300,
+     [](const Kernels& k, Call& c) {
+       // Spans of one column up to wider than the row.
+       const int span = 1 + (c.offset * 11 + c.width) % 320;
+       int32_t* columns = c.In<int32_t>(255u << 12, span + 1);
+       columns[0] = 0;
+       k.window.slide_across(columns, span, c.width, c.Out<int32_t>());
+     }},
+    {"NarrowMeans", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const Counts counts(c, 256, 255);
+       uint32_t* const multipliers = c.In<uint32_t>(0);
+       int32_t* const sums = c.InOut<int32_t>(0);
+       for (int x = 0; x < c.width; ++x) {
+         multipliers[x] = counts.counts[x] == 0 ? 0
+                                                : MeanReciprocal::Multiplier(
+                                                      counts.counts[x], MeanReciprocal::kNarrowShift);
+         sums[x] = counts.part[x];
+       }
+       k.window.narrow_means(multipliers, c.width, sums);
+     }},
+    {"WideMeans", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const int64_t largest = 257 + int64_t(c.offset) * 4000;
+       const int shift = MeanReciprocal::Shift(largest);
+       const Counts counts(c, uint32_t(largest), 255);
+       uint32_t* const multipliers = c.In<uint32_t>(0);
+       int32_t* const sums = c.InOut<int32_t>(0);
+       for (int x = 0; x < c.width; ++x) {
+         multipliers[x] =
+             counts.counts[x] == 0 ? 0 : MeanReciprocal::Multiplier(counts.counts[x], shift);
+         sums[x] = counts.part[x];
+       }
+       k.window.wide_means(multipliers, shift, c.width, sums);
+     }},
 };
 
 struct KernelOnTarget {

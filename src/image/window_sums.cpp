@@ -1,140 +1,11 @@
 #include "image/window_sums.h"
 
-#include <cstring>
 #include <limits>
 
-#include "image/vector_clones.h"
+#include "image/kernels/kernels.h"
 
 namespace zentrova {
 namespace {
-
-// The narrow engine's kernels.
-
-// Eight lanes of 16 bits; vector lanes wrap, and every total is only ever
-// used as a difference that fits 16 bits.
-using Words = uint16_t __attribute__((vector_size(16)));
-
-// out[i] = values[0] + ... + values[i] mod 2^16. Within a group of eight
-// lanes the running total takes three shifted additions, so only the carry
-// from group to group is a chain, of one addition per group.
-ZENTROVA_VECTOR_CLONES
-void RunningTotals(const uint16_t* __restrict values, int n, uint16_t* __restrict out) {
-  const Words zero = {};
-  Words carry = zero;
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    Words v;
-    std::memcpy(&v, values + i, sizeof v);
-    v += __builtin_shufflevector(v, zero, 8, 0, 1, 2, 3, 4, 5, 6);
-    v += __builtin_shufflevector(v, zero, 8, 8, 0, 1, 2, 3, 4, 5);
-    v += __builtin_shufflevector(v, zero, 8, 8, 8, 8, 0, 1, 2, 3);
-    const Words totals = v + carry;
-    std::memcpy(out + i, &totals, sizeof totals);
-    carry += __builtin_shufflevector(v, v, 7, 7, 7, 7, 7, 7, 7, 7);
-  }
-  uint16_t total = carry[0];
-  for (; i < n; ++i) {
-    total = uint16_t(total + values[i]);
-    out[i] = total;
-  }
-}
-
-ZENTROVA_VECTOR_CLONES
-void Widen(const uint8_t* __restrict values, int width, uint16_t* __restrict out) {
-  for (int x = 0; x < width; ++x) out[x] = values[x];
-}
-
-// out[x] = totals[x + span] - totals[x]: the sum of the span values after
-// each running total.
-ZENTROVA_VECTOR_CLONES
-void SpanSums(const uint16_t* __restrict totals, int span, int width, uint16_t* __restrict out) {
-  for (int x = 0; x < width; ++x) out[x] = uint16_t(totals[x + span] - totals[x]);
-}
-
-ZENTROVA_VECTOR_CLONES
-void AddRow(uint16_t* __restrict sums, const uint16_t* __restrict entering, int width) {
-  for (int x = 0; x < width; ++x) sums[x] = uint16_t(sums[x] + entering[x]);
-}
-
-ZENTROVA_VECTOR_CLONES
-void SubtractRow(uint16_t* __restrict sums, const uint16_t* __restrict leaving, int width) {
-  for (int x = 0; x < width; ++x) sums[x] = uint16_t(sums[x] - leaving[x]);
-}
-
-ZENTROVA_VECTOR_CLONES
-void ReplaceRow(uint16_t* __restrict sums, const uint16_t* __restrict leaving,
-                const uint16_t* __restrict entering, int width) {
-  for (int x = 0; x < width; ++x) sums[x] = uint16_t(sums[x] + entering[x] - leaving[x]);
-}
-
-// The wide engine's kernels.
-
-// Four lanes of 32 bits; unsigned, so additions wrap rather than overflow
-// (the sums themselves always fit). Four lanes shift within one register on
-// every vector unit, where wider ones would cross register halves.
-using Lanes = uint32_t __attribute__((vector_size(16)));
-
-// out[x] = sum of padded[x .. x + span - 1], from the change between one
-// window and the next (entering minus leaving column) summed along the row.
-// Within a group of four lanes the running sum takes two shifted additions,
-// so only the carry from group to group is a chain, of one addition per
-// group. padded[-1] must be readable (and zero).
-ZENTROVA_VECTOR_CLONES
-void SlidingSums(const int32_t* __restrict padded, int width, int span, int32_t* __restrict out) {
-  uint32_t sum = 0;
-  for (int k = 0; k < span - 1; ++k) sum += uint32_t(padded[k]);
-  const int32_t* entering = padded + span - 1;
-  const int32_t* leaving = padded - 1;
-  const Lanes zero = {};
-  Lanes carry = zero + sum;
-  int x = 0;
-  for (; x + 4 <= width; x += 4) {
-    Lanes in, off;
-    std::memcpy(&in, entering + x, sizeof in);
-    std::memcpy(&off, leaving + x, sizeof off);
-    Lanes v = in - off;
-    v += __builtin_shufflevector(v, zero, 4, 0, 1, 2);
-    v += __builtin_shufflevector(v, zero, 4, 4, 0, 1);
-    const Lanes sums = v + carry;
-    std::memcpy(out + x, &sums, sizeof sums);
-    carry += __builtin_shufflevector(v, v, 3, 3, 3, 3);
-  }
-  sum = carry[0];
-  for (; x < width; ++x) {
-    sum += uint32_t(entering[x] - leaving[x]);
-    out[x] = int32_t(sum);
-  }
-}
-
-ZENTROVA_VECTOR_CLONES
-void AddByteRow(int32_t* __restrict columns, const uint8_t* __restrict values, int width) {
-  for (int x = 0; x < width; ++x) columns[x] += values[x];
-}
-
-ZENTROVA_VECTOR_CLONES
-void SubtractByteRow(int32_t* __restrict columns, const uint8_t* __restrict values, int width) {
-  for (int x = 0; x < width; ++x) columns[x] -= values[x];
-}
-
-ZENTROVA_VECTOR_CLONES
-void ReplaceByteRow(int32_t* __restrict columns, const uint8_t* __restrict leaving,
-                    const uint8_t* __restrict entering, int width) {
-  for (int x = 0; x < width; ++x) columns[x] += int32_t(entering[x]) - int32_t(leaving[x]);
-}
-
-// Means of sums up to 255 x 256, where sum x multiplier fits in 32 bits.
-ZENTROVA_VECTOR_CLONES
-void NarrowMeans(const uint32_t* __restrict multipliers, int width, int32_t* __restrict sums) {
-  for (int x = 0; x < width; ++x)
-    sums[x] = int32_t((uint32_t(sums[x]) * multipliers[x]) >> MeanReciprocal::kNarrowShift);
-}
-
-ZENTROVA_VECTOR_CLONES
-void WideMeans(const uint32_t* __restrict multipliers, int shift, int width,
-               int32_t* __restrict sums) {
-  for (int x = 0; x < width; ++x)
-    sums[x] = int32_t((uint64_t(uint32_t(sums[x])) * multipliers[x]) >> shift);
-}
 
 // counts[x] = rows x columns[x], in the engine's count width.
 template <class Count>
@@ -152,6 +23,7 @@ int64_t WindowSums::LargestWindow(int width, int height, int radius) {
 
 bool WindowSums::Place(int width, int height, const Radii& radii, int windows) {
   if (windows < 1 || windows > kMaxWindows || width < 0 || height < 0) return false;
+  kernels_ = &kernels::BestKernels().window;
   width_ = width;
   height_ = height;
   windows_ = windows;
@@ -263,13 +135,13 @@ void WindowSums::Enter(const uint8_t* values) {
   const int padded = width_ + 2 * pad_;
   uint16_t* const widened = widened_.Row(0);
   uint16_t* const totals = totals_.Row(0);
-  Widen(values, width_, widened);
+  kernels_->widen(values, width_, widened);
   // totals[i] is the total of the first i widened values; totals[0] = 0.
-  RunningTotals(widened - pad_, padded, totals + 1);
+  kernels_->running_totals(widened - pad_, padded, totals + 1);
   const int row = (entered_ % ring_rows_) * windows_;
   for (int k = 0; k < windows_; ++k) {
     const int reach = reaches_[size_t(k)];
-    SpanSums(totals + pad_ - reach, 2 * reach + 1, width_, ring_.Row(row + k));
+    kernels_->span_sums(totals + pad_ - reach, 2 * reach + 1, width_, ring_.Row(row + k));
   }
 }
 
@@ -280,10 +152,10 @@ void WindowSums::Slide(int k, int y) {
   const bool changed = bands_[size_t(k)].MoveTo(
       y, radii_[size_t(k)], height_,
       [&](int leaving, int entering) {
-        ReplaceRow(sums, row_sums(leaving), row_sums(entering), width_);
+        kernels_->replace_words(sums, row_sums(leaving), row_sums(entering), width_);
       },
-      [&](int entering) { AddRow(sums, row_sums(entering), width_); },
-      [&](int leaving) { SubtractRow(sums, row_sums(leaving), width_); });
+      [&](int entering) { kernels_->add_words(sums, row_sums(entering), width_); },
+      [&](int leaving) { kernels_->subtract_words(sums, row_sums(leaving), width_); });
   if (changed) {
     CountsOfBand(bands_[size_t(k)].rows(), narrow_window_columns_.Row(k), width_,
                  narrow_counts_.Row(k));
@@ -292,14 +164,14 @@ void WindowSums::Slide(int k, int y) {
 }
 
 void WindowSums::AddBytes(int32_t* columns, const uint8_t* values) const {
-  AddByteRow(columns, values, width_);
+  kernels_->add_bytes(columns, values, width_);
 }
 void WindowSums::SubtractBytes(int32_t* columns, const uint8_t* values) const {
-  SubtractByteRow(columns, values, width_);
+  kernels_->subtract_bytes(columns, values, width_);
 }
 void WindowSums::ReplaceBytes(int32_t* columns, const uint8_t* leaving,
                               const uint8_t* entering) const {
-  ReplaceByteRow(columns, leaving, entering, width_);
+  kernels_->replace_bytes(columns, leaving, entering, width_);
 }
 
 // Called only when the band's height changes (near the top and bottom).
@@ -310,7 +182,7 @@ void WindowSums::UpdateCounts(int k) {
 
 void WindowSums::Sums(int k, int32_t* out) const {
   const int reach = reaches_[size_t(k)];
-  SlidingSums(wide_columns_[size_t(k)].Row(0) - reach, width_, 2 * reach + 1, out);
+  kernels_->slide_across(wide_columns_[size_t(k)].Row(0) - reach - 1, 2 * reach + 1, width_, out);
 }
 
 void WindowSums::Means(int k, int32_t* out) {
@@ -318,9 +190,9 @@ void WindowSums::Means(int k, int32_t* out) {
   const int shift = shifts_[size_t(k)];
   const uint32_t* const multipliers = MeanMultipliers(k);
   if (shift == MeanReciprocal::kNarrowShift) {
-    NarrowMeans(multipliers, width_, out);
+    kernels_->narrow_means(multipliers, width_, out);
   } else if (shift > 0) {
-    WideMeans(multipliers, shift, width_, out);
+    kernels_->wide_means(multipliers, shift, width_, out);
   } else {
     const int32_t* const counts = Counts(k);
     for (int x = 0; x < width_; ++x) out[x] /= counts[x];

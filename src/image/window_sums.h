@@ -23,6 +23,9 @@
 #include "image/workspace.h"
 
 namespace zentrova {
+namespace kernels {
+struct WindowKernels;
+}
 
 // Truncated quotients s / n of window sums 0 <= s <= 255 n by pixel counts
 // n, as (s x m) >> shift with a 32-bit multiplier m = 2^shift / n + 1. With
@@ -180,6 +183,7 @@ class WindowSums : WorkspaceView {
   void ReplaceBytes(int32_t* columns, const uint8_t* leaving, const uint8_t* entering) const;
   void UpdateCounts(int k);
 
+  const kernels::WindowKernels* kernels_ = nullptr;
   bool narrow_ = false;
   int width_ = 0;
   int height_ = 0;

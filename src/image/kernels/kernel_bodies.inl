@@ -33,6 +33,9 @@ namespace mean {
 namespace oriented_mean {
 #include "image/kernels/oriented_mean_kernels.inl"
 }
+namespace window {
+#include "image/kernels/window_kernels.inl"
+}
 
 }  // namespace
 
@@ -44,6 +47,7 @@ const Kernels kKernels = {
     .energy = energy::kEnergyKernels,
     .mean = mean::kMeanKernels,
     .oriented_mean = oriented_mean::kOrientedMeanKernels,
+    .window = window::kWindowKernels,
 };
 
 }  // namespace zentrova::kernels::ZENTROVA_KERNEL_TARGET

@@ -47,6 +47,7 @@
 #include "image/kernels/energy_kernels.h"
 #include "image/kernels/mean_kernels.h"
 #include "image/kernels/oriented_mean_kernels.h"
+#include "image/kernels/window_kernels.h"
 
 // The AVX2 table is built where GCC or Clang can target AVX2 and the build
 // has not asked for the baseline only.
@@ -67,6 +68,7 @@ struct Kernels {
   EnergyKernels energy;
   MeanKernels mean;
   OrientedMeanKernels oriented_mean;
+  WindowKernels window;
 };
 
 enum class KernelTarget { kBaseline, kAvx2 };
