@@ -15,6 +15,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace zentrova::kernels {
@@ -247,6 +248,61 @@ void WriteOrientedMeans(const Kernels& k, Call& c) {
                             begin, end, c.width);
 }
 
+// One row entering the difference window: four planes of column sums a
+// stride apart (any values: they wrap alike), with the terms of a leaving row
+// taken off in half the calls.
+template <class Column>
+void EnterTerms(const Kernels& k, Call& c) {
+  const int stride = c.width + c.offset % 5;
+  Column* const columns = c.InOut<Column>(Column(~Column{0}), 3 * stride);
+  const uint8_t* above = c.In<uint8_t>(255);
+  const uint8_t* row = c.In<uint8_t>(255);
+  const uint8_t* below = c.In<uint8_t>(255);
+  const uint16_t* leaving[kWindowTerms];
+  for (const uint16_t*& plane : leaving) plane = c.In<uint16_t>(2 * 255);
+  uint16_t* terms[kWindowTerms];
+  for (uint16_t*& plane : terms) plane = c.Out<uint16_t>();
+  const bool leaves = c.offset % 2 == 0;
+  if constexpr (std::is_same_v<Column, uint16_t>) {
+    if (leaves) {
+      k.window.enter_terms_leaving(terms, columns, stride, leaving, above, row, below, c.width);
+    } else {
+      k.window.enter_terms(terms, columns, stride, above, row, below, c.width);
+    }
+  } else if (leaves) {
+    k.window.enter_terms_leaving_wide(terms, columns, stride, leaving, above, row, below, c.width);
+  } else {
+    k.window.enter_terms_wide(terms, columns, stride, above, row, below, c.width);
+  }
+}
+
+// Four planes of column sums with reach + 1 zero columns before each and
+// reach after, slid across as sums or as energies; reaches from 0 to wider
+// than the row.
+template <class Column>
+void SlideTermsAcross(const Kernels& k, Call& c) {
+  const int reach = (c.offset * 7 + c.width) % 41;
+  const int stride = c.width + 2 * reach + 1;
+  const uint32_t largest = std::is_same_v<Column, uint16_t> ? 0xFFFF : 1u << 19;
+  Column* const planes = c.In<Column>(largest, kWindowTerms * stride - c.width);
+  for (int t = 0; t < kWindowTerms; ++t) {
+    Column* const plane = planes + t * stride;
+    std::fill_n(plane, reach + 1, Column{0});
+    std::fill_n(plane + reach + 1 + c.width, reach, Column{0});
+  }
+  int32_t* out[kWindowTerms];
+  for (int32_t*& plane : out) plane = c.Out<int32_t>();
+  const Column* const columns = planes + reach + 1;
+  const bool energies = c.offset % 2 == 1;
+  if constexpr (std::is_same_v<Column, uint16_t>) {
+    (energies ? k.window.slide_energies_across : k.window.slide_terms_across)(columns, stride,
+                                                                              reach, c.width, out);
+  } else {
+    (energies ? k.window.slide_energies_across_wide : k.window.slide_terms_across_wide)(
+        columns, stride, reach, c.width, out);
+  }
+}
+
 struct KernelCase {
   const char* name;
   int min_width;
@@ -456,11 +512,12 @@ const KernelCase kKernelCases[] = {
      }},
     {"SlideAcross", 1, 300,
      [](const Kernels& k, Call& c) {
-       // Spans of one column up to wider than the row.
-       const int span = 1 + (c.offset * 11 + c.width) % 320;
-       int32_t* columns = c.In<int32_t>(255u << 12, span + 1);
-       columns[0] = 0;
-       k.window.slide_across(columns, span, c.width, c.Out<int32_t>());
+       // Reaches of none up to wider than the row, between margins of zeros.
+       const int reach = (c.offset * 11 + c.width) % 320;
+       int32_t* padded = c.In<int32_t>(255u << 12, 2 * reach + 1);
+       std::fill_n(padded, reach + 1, 0);
+       std::fill_n(padded + reach + 1 + c.width, reach, 0);
+       k.window.slide_across(padded + reach + 1, reach, c.width, c.Out<int32_t>());
      }},
     {"NarrowMeans", 1, 300,
      [](const Kernels& k, Call& c) {
@@ -489,6 +546,18 @@ const KernelCase kKernelCases[] = {
        }
        k.window.wide_means(multipliers, shift, c.width, sums);
      }},
+    {"WidenTwice", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const uint8_t* pixels = c.In<uint8_t>(255);
+       uint32_t* first = c.Out<uint32_t>();
+       k.window.widen_twice(pixels, c.width, first, c.Out<uint32_t>());
+     }},
+    {"EnterTerms", 3, 300, [](const Kernels& k, Call& c) { EnterTerms<uint16_t>(k, c); }},
+    {"EnterTermsWide", 3, 300, [](const Kernels& k, Call& c) { EnterTerms<uint32_t>(k, c); }},
+    {"SlideTermsAcross", 1, 300,
+     [](const Kernels& k, Call& c) { SlideTermsAcross<uint16_t>(k, c); }},
+    {"SlideTermsAcrossWide", 1, 300,
+     [](const Kernels& k, Call& c) { SlideTermsAcross<uint32_t>(k, c); }},
 };
 
 struct KernelOnTarget {

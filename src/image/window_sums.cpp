@@ -182,7 +182,7 @@ void WindowSums::UpdateCounts(int k) {
 
 void WindowSums::Sums(int k, int32_t* out) const {
   const int reach = reaches_[size_t(k)];
-  kernels_->slide_across(wide_columns_[size_t(k)].Row(0) - reach - 1, 2 * reach + 1, width_, out);
+  kernels_->slide_across(wide_columns_[size_t(k)].Row(0), reach, width_, out);
 }
 
 void WindowSums::Means(int k, int32_t* out) {
