@@ -330,8 +330,53 @@ template <int kPlanes, bool kEnergies, class Column>
   }
 }
 
+// The same running sum on one plane in groups of four lanes, which take two
+// shifted additions and shift within one 128-bit register.
+[[gnu::always_inline]] inline void SlideAcrossInFours(const int32_t* __restrict columns, int reach,
+                                                      int n, int32_t* __restrict out) {
+  using Lanes = uint32_t __attribute__((vector_size(16)));
+  uint32_t sum = 0;
+  for (int k = 0; k < reach; ++k) sum += uint32_t(columns[k]);
+  const int32_t* entering = columns + reach;
+  const int32_t* leaving = columns - reach - 1;
+  const Lanes zero = {};
+  Lanes carry = zero + sum;
+  int x = 0;
+  for (; x + 4 <= n; x += 4) {
+    Lanes in, off;
+    std::memcpy(&in, entering + x, sizeof in);
+    std::memcpy(&off, leaving + x, sizeof off);
+    Lanes v = in - off;
+    v += __builtin_shufflevector(v, zero, 4, 0, 1, 2);
+    v += __builtin_shufflevector(v, zero, 4, 4, 0, 1);
+    const Lanes sums = v + carry;
+    std::memcpy(out + x, &sums, sizeof sums);
+    carry += __builtin_shufflevector(v, v, 3, 3, 3, 3);
+  }
+  sum = carry[0];
+  for (; x < n; ++x) {
+    sum += uint32_t(entering[x]) - uint32_t(leaving[x]);
+    out[x] = int32_t(sum);
+  }
+}
+
+// Eight lanes at a time pay where a vector holds eight 32-bit lanes (AVX2);
+// on the baseline's 128-bit vectors a single plane runs faster in fours,
+// where the four planes of the difference window keep eight (their chains
+// overlap).
+#define ZENTROVA_WINDOW_TARGET_NAME(target) #target
+#define ZENTROVA_WINDOW_TARGET(target) ZENTROVA_WINDOW_TARGET_NAME(target)
+constexpr bool kEightLaneVectors =
+    std::string_view(ZENTROVA_WINDOW_TARGET(ZENTROVA_KERNEL_TARGET)) == "avx2";
+#undef ZENTROVA_WINDOW_TARGET
+#undef ZENTROVA_WINDOW_TARGET_NAME
+
 void SlideAcross(const int32_t* columns, int reach, int n, int32_t* out) {
-  SlideAcrossOf<1, false>(columns, 0, reach, n, &out);
+  if constexpr (kEightLaneVectors) {
+    SlideAcrossOf<1, false>(columns, 0, reach, n, &out);
+  } else {
+    SlideAcrossInFours(columns, reach, n, out);
+  }
 }
 
 void SlideTermsAcross(const uint16_t* columns, int stride, int reach, int n, int32_t* const* out) {
