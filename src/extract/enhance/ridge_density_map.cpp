@@ -4,10 +4,10 @@
 #include <memory>
 #include <new>
 
-#include "extract/enhance/difference_window.h"
 #include "extract/enhance/direction_kernels.h"
 #include "extract/extract_types.h"
 #include "image/kernels/kernels.h"
+#include "image/row_ring.h"
 #include "image/window_sums.h"
 
 namespace zentrova {
