@@ -27,8 +27,12 @@ const Kernels kPlain = {
     .contrast = kPlainContrastKernels,
     .density = kPlainDensityKernels,
     .energy = kPlainEnergyKernels,
+    .front_end = kPlainFrontEndKernels,
+    .level = kPlainLevelKernels,
+    .mark = kPlainMarkKernels,
     .mean = kPlainMeanKernels,
     .oriented_mean = kPlainOrientedMeanKernels,
+    .point = kPlainPointKernels,
     .window = kPlainWindowKernels,
 };
 
@@ -72,8 +76,14 @@ class Call {
   // An input the kernel rewrites: compared after the call.
   template <class T>
   T* InOut(uint32_t largest, int extra = 0) {
-    T* values = Place<T>(width + extra, true);
-    for (int i = 0; i < width + extra; ++i) values[i] = T(Value(largest));
+    return InOutOf<T>(width + extra, largest);
+  }
+
+  // The same of n elements.
+  template <class T>
+  T* InOutOf(int n, uint32_t largest) {
+    T* values = Place<T>(n, true);
+    for (int i = 0; i < n; ++i) values[i] = T(Value(largest));
     return values;
   }
 
@@ -205,6 +215,28 @@ DensityWindows<Sum> Windows(Call& c, uint32_t largest_count) {
     windows.counts[i] = window_counts;
   }
   return windows;
+}
+
+// An orientation image of `height` rows of c.width codes: runs of nearby
+// codes with pixels without a direction, background bits, and now and then
+// any byte at all (codes above 119 included).
+std::vector<const uint8_t*> OrientationRows(Call& c, int height) {
+  std::vector<const uint8_t*> rows;
+  const uint32_t base = c.Draw() % kDirectionCodes;
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = c.In<uint8_t>(0);
+    for (int x = 0; x < c.width; ++x) {
+      const uint32_t draw = c.Draw();
+      const uint32_t kind = draw % 16;
+      row[x] = kind == 0 ? kNoDirection
+               : kind == 1
+                   ? uint8_t(draw >> 8)
+                   : uint8_t((base + uint32_t(x + y) / 8 + draw / 16 % 20) % kDirectionCodes |
+                             (kind == 2 ? kBackgroundBit : 0));
+    }
+    rows.push_back(row);
+  }
+  return rows;
 }
 
 // One row of an oriented-mean pass: random copies of the rows around it,
@@ -422,6 +454,136 @@ const KernelCase kKernelCases[] = {
        c.Result(edges.foreground);
        c.Result(edges.edges);
      }},
+    {"MajorityRow", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const uint16_t* sums = c.In<uint16_t>(3 * 255);
+       const auto white_sum = uint16_t(c.offset % 2 == 0 ? 1152 : c.Draw() % 2296);
+       k.mean.majority_row(c.InOut<uint8_t>(255), sums, c.width, white_sum);
+     }},
+    {"CodesForPass", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const uint8_t* codes = c.In<uint8_t>(255);
+       uint8_t* levels = c.InOut<uint8_t>(255);
+       const RowPass pass = k.level.codes_for_pass(codes, levels, c.Out<uint8_t>(), c.width);
+       c.Result(pass.smoothed);
+       c.Result(pass.pending);
+     }},
+    {"MergeLevels", 1, 300,
+     [](const Kernels& k, Call& c) {
+       // Rising steps from a base, levels up to 7.
+       LevelSteps steps;
+       steps.base = uint8_t(c.Draw() % 8);
+       for (size_t i = 0; i < steps.at.size(); ++i) {
+         steps.at[i] = uint8_t(c.Draw());
+         steps.weight[i] = i < size_t(7 - steps.base) ? uint8_t(c.Draw() % 2) : 0;
+       }
+       uint8_t* codes = c.InOut<uint8_t>(255);
+       uint8_t* levels = c.InOut<uint8_t>(255);
+       const uint8_t* fresh = c.In<uint8_t>(127);
+       const uint8_t* coherence = c.In<uint8_t>(255);
+       k.level.merge_levels(codes, levels, fresh, coherence, steps, c.width);
+     }},
+    {"MarkClear", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const int limit = int(c.Draw() % 300) - 20;
+       k.mark.mark_clear(c.In<uint8_t>(255), c.width, limit, c.Out<uint8_t>());
+     }},
+    {"MarkUnclear", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const int32_t* clear = c.In<int32_t>(1000);
+       k.mark.mark_unclear(c.InOut<uint8_t>(255), clear, c.width, int32_t(c.Draw() % 1000));
+     }},
+    {"MarkUnclearNarrow", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const uint16_t* clear = c.In<uint16_t>(0xFFFF);
+       k.mark.mark_unclear_narrow(c.InOut<uint8_t>(255), clear, c.width, uint16_t(c.Draw()));
+     }},
+    {"WhitenBackground", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const uint8_t* marks = c.In<uint8_t>(255);
+       k.mark.whiten_background(c.InOut<uint8_t>(255), marks, c.width);
+     }},
+    {"AddBlockTerms", 3, 300,
+     [](const Kernels& k, Call& c) {
+       // A block row of rows first .. last (none to sixteen), with a row
+       // above and below, as the block orientation takes them.
+       std::vector<const uint8_t*> rows;
+       for (int y = 0; y < kBlockSize + 2; ++y) rows.push_back(c.In<uint8_t>(255));
+       const int first = 1 + int(c.Draw() % kBlockSize);
+       const int last = first - 1 + int(c.Draw() % uint32_t(kBlockSize + 2 - first));
+       const int columns = 1 + int(c.Draw() % uint32_t((c.width + kBlockSize - 1) / kBlockSize));
+       const int last_x = std::min(columns * kBlockSize, c.width - 1) - 1;
+       uint16_t* sums = c.In<uint16_t>(0, 4 * columns * kBlockSize);
+       // Sums of blocks above 2^16, as the blocks of earlier block rows hold.
+       auto* blocks = reinterpret_cast<DifferenceSums*>(c.InOutOf<int32_t>(4 * columns, 100000));
+       k.front_end.add_block_terms(rows.data(), first, last, last_x, columns, sums, blocks);
+     }},
+    {"SaturatedRuns", 1, 300,
+     [](const Kernels& k, Call& c) {
+       // Columns of 0, 255 and another value that change from row to row
+       // now and then, so that runs of every length end in every way.
+       const int height = 2 + int(c.Draw() % 20);
+       std::vector<const uint8_t*> rows;
+       constexpr uint8_t kLevels[] = {0, 255, 7};
+       for (int y = 0; y < height; ++y) {
+         uint8_t* row = c.In<uint8_t>(0);
+         for (int x = 0; x < c.width; ++x) {
+           const uint32_t draw = c.Draw();
+           row[x] = y > 0 && draw % 8 != 0 ? rows.back()[x] : kLevels[draw / 8 % 3];
+         }
+         rows.push_back(row);
+       }
+       const int first = int(c.Draw() % uint32_t(c.width));
+       const int n = 1 + int(c.Draw() % uint32_t(std::min(kSaturatedRunColumns, c.width - first)));
+       const int steps = int(c.Draw() % uint32_t(height));
+       int32_t* top = c.Out<int32_t>();
+       k.front_end.saturated_runs(rows.data(), height, first, n, steps, 1 + c.offset % 6, top,
+                                  c.Out<int32_t>());
+     }},
+    {"MedianRange", 3, 300,
+     [](const Kernels& k, Call& c) {
+       const uint8_t* above = c.In<uint8_t>(255);
+       const uint8_t* row = c.In<uint8_t>(255);
+       const uint8_t* below = c.In<uint8_t>(255);
+       const int first = 1 + int(c.Draw() % uint32_t(c.width - 2));
+       const int last = first + int(c.Draw() % uint32_t(c.width - first));
+       const ByteRange start = c.offset % 2 == 0 ? ByteRange{} : ByteRange{100, 150};
+       const ByteRange range = k.front_end.median_range(start, above, row, below, first, last);
+       c.Result(range.lo);
+       c.Result(range.hi);
+     }},
+    {"OrientationDeviation", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const int height = 1 + int(c.Draw() % 30);
+       const std::vector<const uint8_t*> rows = OrientationRows(c, height);
+       const int x = int(c.Draw() % uint32_t(c.width));
+       const int y = int(c.Draw() % uint32_t(height));
+       const int radius = int(c.Draw() % 13);
+       c.Result(k.point.orientation_deviation(rows.data(), c.width, height, x, y, radius));
+     }},
+    {"SixteenDisagreements", 20, 300,
+     [](const Kernels& k, Call& c) {
+       const int height = 5 + int(c.Draw() % 10);
+       const std::vector<const uint8_t*> rows = OrientationRows(c, height);
+       const int x = 2 + int(c.Draw() % uint32_t(c.width - 19));
+       const int y = 2 + int(c.Draw() % uint32_t(height - 4));
+       int* values = c.Out<int>();
+       k.point.sixteen_disagreements(rows.data(), y, x, values);
+     }},
+    {"CrossingMask", 1, kCrossingMaskRun,
+     [](const Kernels& k, Call& c) {
+       // Ridge pixels (0) among others, a pixel more on either side.
+       uint8_t* rows[3];
+       for (uint8_t*& row : rows) {
+         row = c.In<uint8_t>(0, 2);
+         for (int x = 0; x < c.width + 2; ++x) row[x] = c.Draw() % 3 == 0 ? kRidgePixel : 255;
+       }
+       // Endings; endings and bifurcations; crossing numbers of 2.
+       constexpr uint8_t kWanted[][2] = {{1, 0}, {3, 2}, {2, 0}};
+       const auto& [wanted, ignored] = kWanted[c.offset % 3];
+       c.Result(int64_t(
+           k.point.crossing_mask(rows[0] + 1, rows[1] + 1, rows[2] + 1, c.width, wanted, ignored)));
+     }},
     // The energy kernels, on energies below kNarrowRowEnergy.
     {"DiagonalEnergies", 1, 300,
      [](const Kernels& k, Call& c) {
@@ -525,9 +687,10 @@ const KernelCase kKernelCases[] = {
        uint32_t* const multipliers = c.In<uint32_t>(0);
        int32_t* const sums = c.InOut<int32_t>(0);
        for (int x = 0; x < c.width; ++x) {
-         multipliers[x] = counts.counts[x] == 0 ? 0
-                                                : MeanReciprocal::Multiplier(
-                                                      counts.counts[x], MeanReciprocal::kNarrowShift);
+         multipliers[x] =
+             counts.counts[x] == 0
+                 ? 0
+                 : MeanReciprocal::Multiplier(counts.counts[x], MeanReciprocal::kNarrowShift);
          sums[x] = counts.part[x];
        }
        k.window.narrow_means(multipliers, c.width, sums);

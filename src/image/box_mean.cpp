@@ -120,8 +120,7 @@ void StoreNarrowMeans(uint8_t* __restrict out, const uint16_t* __restrict sums,
 bool BoxMeanOfNarrowWindows(RowImage& image, int radius, Workspace& workspace) {
   const int width = image.width();
   const int height = image.height();
-  if (WindowSums::LargestWindow(width, height, radius) > MeanReciprocal::kNarrowLimit)
-    return false;
+  if (WindowSums::LargestWindow(width, height, radius) > MeanReciprocal::kNarrowLimit) return false;
   std::optional<WindowSums> sums = WindowSums::Narrow(width, height, {radius}, 1, 255, workspace);
   if (!sums || !sums->MeanMultipliers(0)) return true;
   for (int y = 0; y < height; ++y) {

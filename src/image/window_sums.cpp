@@ -52,9 +52,8 @@ bool WindowSums::PlaceWindowColumns(Plane<Count>& plane, Workspace& workspace) c
   return true;
 }
 
-std::optional<WindowSums> WindowSums::Narrow(int width, int height, const Radii& radii,
-                                             int windows, int largest_value,
-                                             Workspace& workspace) {
+std::optional<WindowSums> WindowSums::Narrow(int width, int height, const Radii& radii, int windows,
+                                             int largest_value, Workspace& workspace) {
   WindowSums s;
   s.narrow_ = true;
   if (!s.Place(width, height, radii, windows) ||
@@ -70,7 +69,8 @@ std::optional<WindowSums> WindowSums::Narrow(int width, int height, const Radii&
   }
   // A row leaves the deepest window 2 r + 1 rows after it entered.
   s.ring_rows_ = std::clamp(2 * s.deepest_ + 2, 1, std::max(height, 1));
-  std::optional<Plane<uint16_t>> widened = Plane<uint16_t>::New(width, 1, s.pad_, s.pad_, workspace);
+  std::optional<Plane<uint16_t>> widened =
+      Plane<uint16_t>::New(width, 1, s.pad_, s.pad_, workspace);
   std::optional<Plane<uint16_t>> totals =
       Plane<uint16_t>::New(width + 2 * s.pad_ + 1, 1, 0, 0, workspace);
   std::optional<Plane<uint16_t>> ring =

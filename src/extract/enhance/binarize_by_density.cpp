@@ -27,11 +27,12 @@ void BinarizeWithNarrowSums(RowImage& gray, const RowImage& density, const RowIm
   const uint16_t upper16 = uint16_t(std::clamp(upper, 0, 256));
   const uint16_t lower16 = uint16_t(std::clamp(lower, 0, 256));
   const kernels::BinarizeKernels& kernels = kernels::BestKernels().binarize;
+  // The sums and counts stay where they are as the window moves.
+  const kernels::DensityWindows<uint16_t> windows = {
+      {sums->NarrowSums(0), sums->NarrowSums(1), sums->NarrowSums(2)},
+      {sums->NarrowCounts(0), sums->NarrowCounts(1), sums->NarrowCounts(2)}};
   for (int y = 0; y < height; ++y) {
     sums->MoveTo(y, [&](int i) { return gray.Row(i); });
-    const kernels::DensityWindows<uint16_t> windows = {
-        {sums->NarrowSums(0), sums->NarrowSums(1), sums->NarrowSums(2)},
-        {sums->NarrowCounts(0), sums->NarrowCounts(1), sums->NarrowCounts(2)}};
     std::copy_n(gray.Row(y), width, old_row);
     kernels.by_density_narrow(gray.Row(y), old_row, density.Row(y), orientation.Row(y), windows,
                               width, upper16, lower16);
@@ -51,9 +52,8 @@ void BinarizeByDensity(RowImage& gray, const RowImage& density, const RowImage& 
   const int width = gray.width();
   const int height = gray.height();
   const std::array<int, 3> radii = {small_radius, middle_radius, large_radius};
-  if (std::all_of(radii.begin(), radii.end(), [&](int r) {
-        return WindowSums::LargestWindow(width, height, r) <= 255;
-      })) {
+  if (std::all_of(radii.begin(), radii.end(),
+                  [&](int r) { return WindowSums::LargestWindow(width, height, r) <= 255; })) {
     BinarizeWithNarrowSums(gray, density, orientation, upper, lower, radii, workspace);
     return;
   }

@@ -38,29 +38,34 @@ const kernels::EnergyKernels& EnergyRow::Kernels() const {
 
 void EnergyRow::ToEnergies(int64_t largest_sum) {
   TakeEnergies(largest_sum);
-  for (int t : {1, 3}) Kernels().diagonal_energies(planes_[t], width_);
+  const kernels::EnergyKernels& kernels = Kernels();
+  for (int t : {1, 3}) kernels.diagonal_energies(planes_[t], width_);
 }
 
 void EnergyRow::Codes(uint8_t* codes) const {
-  Kernels().codes(planes_[0], planes_[1], planes_[2], planes_[3], width_, first_);
-  Kernels().pack_bytes(codes, first_, width_);
+  const kernels::EnergyKernels& kernels = Kernels();
+  kernels.codes(planes_[0], planes_[1], planes_[2], planes_[3], width_, first_);
+  kernels.pack_bytes(codes, first_, width_);
 }
 
 void EnergyRow::CodesAndCoherence(uint8_t* codes, uint8_t* coherence, int32_t weak) const {
-  Kernels().codes_and_coherence(planes_[0], planes_[1], planes_[2], planes_[3], width_, first_,
-                                second_, weak);
-  Kernels().pack_bytes(codes, first_, width_);
-  Kernels().pack_bytes(coherence, second_, width_);
+  const kernels::EnergyKernels& kernels = Kernels();
+  kernels.codes_and_coherence(planes_[0], planes_[1], planes_[2], planes_[3], width_, first_,
+                              second_, weak);
+  kernels.pack_bytes(codes, first_, width_);
+  kernels.pack_bytes(coherence, second_, width_);
 }
 
 void EnergyRow::Anisotropy(uint8_t* anisotropy) const {
-  Kernels().anisotropy(planes_[0], planes_[1], planes_[2], planes_[3], width_, first_);
-  Kernels().pack_bytes(anisotropy, first_, width_);
+  const kernels::EnergyKernels& kernels = Kernels();
+  kernels.anisotropy(planes_[0], planes_[1], planes_[2], planes_[3], width_, first_);
+  kernels.pack_bytes(anisotropy, first_, width_);
 }
 
 void EnergyRow::MarkFlat(uint8_t* flat) const {
-  Kernels().flatness(planes_[0], planes_[1], planes_[2], planes_[3], width_, first_);
-  Kernels().mark_bytes(flat, first_, width_);
+  const kernels::EnergyKernels& kernels = Kernels();
+  kernels.flatness(planes_[0], planes_[1], planes_[2], planes_[3], width_, first_);
+  kernels.mark_bytes(flat, first_, width_);
 }
 
 }  // namespace zentrova

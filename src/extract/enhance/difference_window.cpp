@@ -56,11 +56,10 @@ void DifferenceWindow::Enter(int y, int leaving, const uint8_t* const* rows) {
   const bool narrow = narrow_.height() > 0;
   if (HasTerms(leaving)) {
     const std::array<uint16_t*, kDifferenceTerms> ring = RingRow(leaving);
-    const std::array<const uint16_t*, kDifferenceTerms> off = {ring[0], ring[1], ring[2],
-                                                                ring[3]};
+    const std::array<const uint16_t*, kDifferenceTerms> off = {ring[0], ring[1], ring[2], ring[3]};
     if (narrow) {
-      kernels_->enter_terms_leaving(entering.data(), NarrowColumns(0), Stride(), off.data(),
-                                    above, row, below, width_);
+      kernels_->enter_terms_leaving(entering.data(), NarrowColumns(0), Stride(), off.data(), above,
+                                    row, below, width_);
     } else {
       kernels_->enter_terms_leaving_wide(entering.data(), WideColumns(0), Stride(), off.data(),
                                          above, row, below, width_);
@@ -136,8 +135,7 @@ void DifferenceWindow::RowEnergies(const TermPlanes& energies) const {
   } else if (narrow_.height() > 0) {
     kernels_->slide_energies_across(narrow_.Row(0), Stride(), reach_, width_, energies.data());
   } else {
-    kernels_->slide_energies_across_wide(wide_.Row(0), Stride(), reach_, width_,
-                                         energies.data());
+    kernels_->slide_energies_across_wide(wide_.Row(0), Stride(), reach_, width_, energies.data());
   }
 }
 

@@ -5,15 +5,14 @@
 #include <new>
 #include <utility>
 
-#include "image/vector_clones.h"
+#include "image/kernels/kernels.h"
 
 namespace zentrova {
 namespace {
 
 // A block sum of at least this makes the pixel white.
-constexpr int kWhiteSum = 1152;
+constexpr uint16_t kWhiteSum = 1152;
 constexpr uint8_t kWhite = 255;
-constexpr uint8_t kBlack = 0;
 
 void WhitenBorder(RowImage& image) {
   const int w = image.width();
@@ -30,7 +29,7 @@ void WhitenBorder(RowImage& image) {
 
 // Column sums of three pixels (at most 765) and block sums (at most 2295) fit
 // 16-bit lanes, twice as many to a vector as 32-bit ones.
-ZENTROVA_VECTOR_CLONES void MajorityFilter3x3(RowImage& ridge_map, Workspace& workspace) {
+void MajorityFilter3x3(RowImage& ridge_map, Workspace& workspace) {
   const Workspace::Scope scope(workspace);
   const int w = ridge_map.width();
   const int h = ridge_map.height();
@@ -45,14 +44,11 @@ ZENTROVA_VECTOR_CLONES void MajorityFilter3x3(RowImage& ridge_map, Workspace& wo
     std::memcpy(above, ridge_map.Row(0), w);
     std::memcpy(at, ridge_map.Row(1), w);
   }
+  const kernels::MeanKernels& kernels = kernels::BestKernels().mean;
   for (int y = 1; y < h - 1; ++y) {
     std::memcpy(below, ridge_map.Row(y + 1), w);
-    for (int x = 0; x < w; ++x) column_sum[x] = uint16_t(above[x] + at[x] + below[x]);
-    uint8_t* out = ridge_map.Row(y);
-    for (int x = 1; x < w - 1; ++x) {
-      const uint16_t sum = uint16_t(column_sum[x - 1] + column_sum[x] + column_sum[x + 1]);
-      out[x] = sum >= kWhiteSum ? kWhite : kBlack;
-    }
+    kernels.add_three_rows(column_sum, above, at, below, w);
+    kernels.majority_row(ridge_map.Row(y), column_sum, w, kWhiteSum);
     std::swap(above, at);
     std::swap(at, below);
   }

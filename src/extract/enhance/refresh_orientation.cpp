@@ -11,7 +11,7 @@
 #include "extract/enhance/difference_window.h"
 #include "extract/enhance/smooth_by_level.h"
 #include "extract/frontend/near_listed_point.h"
-#include "image/vector_clones.h"
+#include "image/kernels/kernels.h"
 
 namespace zentrova {
 namespace {
@@ -28,15 +28,7 @@ bool RowNearListedPoint(int radius, int y, const SingularList& list) {
   return false;
 }
 
-// A table of levels that never falls as the coherence grows, as a count of
-// steps passed: level(f) = base + the number of steps k with f >= at[k]
-// (unused steps have weight 0). Levels of 0..7 rise by at most 7 steps.
-struct LevelSteps {
-  bool rising = true;
-  uint8_t base = 0;
-  std::array<uint8_t, kSmoothingLevelMask> at{};
-  std::array<uint8_t, kSmoothingLevelMask> weight{};
-};
+using kernels::LevelSteps;
 
 LevelSteps StepsOf(const std::array<uint8_t, 256>& level_of) {
   LevelSteps steps;
@@ -50,25 +42,6 @@ LevelSteps StepsOf(const std::array<uint8_t, 256>& level_of) {
     }
   }
   return steps;
-}
-
-// New codes into the orientation bytes (bit 7 kept); the low bits of the
-// density bytes cleared and, at foreground pixels, set to the level of the
-// coherence.
-ZENTROVA_VECTOR_CLONES
-void MergeRow(uint8_t* __restrict codes, uint8_t* __restrict levels,
-              const uint8_t* __restrict fresh, const uint8_t* __restrict coherence,
-              const LevelSteps& table, int n) {
-  const LevelSteps steps = table;
-  for (int i = 0; i < n; ++i) {
-    const uint8_t background = codes[i] & kBackgroundBit;
-    codes[i] = uint8_t(background | fresh[i]);
-    uint8_t level = steps.base;
-#pragma GCC unroll 8
-    for (size_t k = 0; k < steps.at.size(); ++k)
-      level = uint8_t(level + ((coherence[i] >= steps.at[k]) & steps.weight[k]));
-    levels[i] = uint8_t((levels[i] & ~kSmoothingLevelMask) | (background ? 0 : level));
-  }
 }
 
 }  // namespace
@@ -107,6 +80,7 @@ void RefreshOrientation(const RowImage& gray, RowImage& density, RowImage& orien
   for (int f = 0; f < int(level_of.size()); ++f)
     level_of[size_t(f)] = uint8_t(SmoothingLevel(f, upper, lower, base, span));
   const LevelSteps steps = StepsOf(level_of);
+  const kernels::LevelKernels& kernels = kernels::BestKernels().level;
   for (int y = 0; y < height; ++y) {
     window->MoveTo(y, gray.rows());
     window->RowEnergies(energies->planes());
@@ -116,7 +90,7 @@ void RefreshOrientation(const RowImage& gray, RowImage& density, RowImage& orien
     uint8_t* codes = orientation.Row(y);
     uint8_t* levels = density.Row(y);
     if (steps.rising) {
-      MergeRow(codes, levels, fresh_codes, coherence, steps, width);
+      kernels.merge_levels(codes, levels, fresh_codes, coherence, steps, width);
     } else {
       for (int x = 0; x < width; ++x) {
         const bool background = (codes[x] & kBackgroundBit) != 0;

@@ -7,50 +7,22 @@
 
 #include "extract/enhance/difference_orientation.h"
 #include "extract/extract_types.h"
-#include "image/vector_clones.h"
+#include "image/kernels/kernels.h"
 
 namespace zentrova {
 namespace {
 
-// Adds |g - before[x + shift]| + |g - after[x - shift]| for g = row[x],
-// x = 1 .. last, to column[x]: one difference term along a row. A column of
-// a block row sums at most 16 x 510, so 16 bits hold it.
-inline void AddTerm(uint16_t* __restrict column, const uint8_t* __restrict row,
-                    const uint8_t* __restrict before, const uint8_t* __restrict after, int shift,
-                    int last) {
-  for (int x = 1; x <= last; ++x) {
-    const int g = row[x];
-    column[x] =
-        uint16_t(column[x] + std::abs(g - before[x + shift]) + std::abs(g - after[x - shift]));
-  }
-}
-
 // Per-block sums of the four difference terms over the block's pixels; the
-// image's border rows and columns have no terms. The terms of a block row
-// are first summed per pixel column, then per block.
-ZENTROVA_VECTOR_CLONES void SumBlocks(const RowImage& gray, int columns, int rows,
-                                      DifferenceSums* blocks, uint16_t* sums) {
+// image's border rows and columns have no terms.
+void SumBlocks(const RowImage& gray, int columns, int rows, DifferenceSums* blocks,
+               uint16_t* sums) {
   const int last_x = std::min(columns * kBlockSize, gray.width() - 1) - 1;
   const int last_y = std::min(rows * kBlockSize, gray.height() - 1) - 1;
-  const size_t span = size_t(columns) * kBlockSize;
+  const kernels::FrontEndKernels& kernels = kernels::BestKernels().front_end;
   for (int by = 0; by < rows; ++by) {
-    std::fill_n(sums, span * kDifferenceTerms, 0);
-    uint16_t* term[kDifferenceTerms];
-    for (int t = 0; t < kDifferenceTerms; ++t) term[t] = sums + span * t;
-    for (int y = std::max(by * kBlockSize, 1); y <= std::min(by * kBlockSize + 15, last_y); ++y) {
-      const uint8_t* above = gray.Row(y - 1);
-      const uint8_t* row = gray.Row(y);
-      const uint8_t* below = gray.Row(y + 1);
-      AddTerm(term[0], row, row, row, -1, last_x);
-      AddTerm(term[1], row, above, below, -1, last_x);
-      AddTerm(term[2], row, above, below, 0, last_x);
-      AddTerm(term[3], row, above, below, 1, last_x);
-    }
-    for (int bx = 0; bx < columns; ++bx) {
-      DifferenceSums& block = blocks[by * columns + bx];
-      for (int t = 0; t < kDifferenceTerms; ++t)
-        for (int x = bx * kBlockSize; x < (bx + 1) * kBlockSize; ++x) block[t] += term[t][x];
-    }
+    kernels.add_block_terms(gray.rows(), std::max(by * kBlockSize, 1),
+                            std::min(by * kBlockSize + 15, last_y), last_x, columns, sums,
+                            blocks + by * columns);
   }
 }
 

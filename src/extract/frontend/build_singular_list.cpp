@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "extract/frontend/near_listed_point.h"
 #include "extract/frontend/singular_point_direction.h"
-#include "image/vector_clones.h"
+#include "image/kernels/kernels.h"
 
 namespace zentrova {
 namespace {
@@ -30,37 +29,6 @@ void ConsiderRow(Pixel& best, int first, int y, int count, const RowImage& orien
     for (int i = 0; i < n; ++i)
       if (values[i] > best.disagreement) best = {first + start + i, y, values[i]};
   }
-}
-
-// Sixteen pixels of row y from column x, each of them off the two outermost
-// rows and columns, side by side in 16-bit lanes (sums stay within
-// 25 x 126). Differences of codes above 119 come out as CodeDifference gives
-// them, negative ones included.
-ZENTROVA_VECTOR_CLONES void SixteenDisagreements(const RowImage& orientation, int y, int x,
-                                                 int* values) {
-  using Bytes = uint8_t __attribute__((vector_size(16)));
-  using Words = int16_t __attribute__((vector_size(32)));
-  const Words code_mask = Words{} + kCodeMask;
-  const Words no_direction = Words{} + kNoDirection;
-  Bytes bytes;
-  std::memcpy(&bytes, orientation.Row(y) + x, sizeof bytes);
-  const Words b = __builtin_convertvector(bytes, Words) & code_mask;
-  Words sum{};
-  for (int v = y - 2; v <= y + 2; ++v) {
-    for (int u = x - 2; u <= x + 2; ++u) {
-      std::memcpy(&bytes, orientation.Row(v) + u, sizeof bytes);
-      const Words c = __builtin_convertvector(bytes, Words) & code_mask;
-      const Words difference = b - c;
-      const Words sign = difference >> 15;
-      const Words d = (difference ^ sign) - sign;
-      const Words other = Words{} + 120 - d;
-      const Words smaller = d < other;
-      const Words code_difference = (d & smaller) | (other & ~smaller);
-      sum += code_difference & (c != no_direction);
-    }
-  }
-  const Words result = sum & (b != no_direction);
-  for (int i = 0; i < 16; ++i) values[i] = result[i];
 }
 
 void Join(SingularList& group, SingularBlock& block) {
@@ -124,10 +92,11 @@ int OrientationDisagreement(int x, int y, const RowImage& orientation) {
 
 void RowDisagreements(const RowImage& orientation, int y, int first, int count, int* values) {
   const bool row_inside = y >= 2 && y <= orientation.height() - 3;
+  const kernels::PointKernels& kernels = kernels::BestKernels().point;
   for (int i = 0; i < count;) {
     const int x = first + i;
     if (row_inside && i + 16 <= count && x >= 2 && x + 15 <= orientation.width() - 3) {
-      SixteenDisagreements(orientation, y, x, values + i);
+      kernels.sixteen_disagreements(orientation.rows(), y, x, values + i);
       i += 16;
     } else {
       values[i] = OrientationDisagreement(x, y, orientation);

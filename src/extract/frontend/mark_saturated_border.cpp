@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "extract/extract_types.h"
-#include "image/vector_clones.h"
+#include "image/kernels/kernels.h"
 
 namespace zentrova {
 namespace {
@@ -45,47 +45,6 @@ std::pair<int, int> ScanLine(Pixel pixel, int length, int reach, int margin) {
 constexpr int kRowMargin = 10;
 constexpr int kColumnMargin = 5;
 
-// Columns scanned side by side: each step reads two neighbouring rows, so the
-// scan walks memory row by row instead of down single columns.
-constexpr int kColumnGroup = 64;
-
-// One side of a group of columns, walking inward a row per step.
-struct ColumnSides {
-  std::array<int32_t, kColumnGroup> count{};
-  std::array<uint8_t, kColumnGroup> stopped{};
-
-  // The same rule as Side::Step, for columns first .. first + n - 1 of `row`
-  // with `next` the row one step further in.
-  void Step(const uint8_t* __restrict row, const uint8_t* __restrict next, int first, int n) {
-    for (int i = 0; i < n; ++i) {
-      const uint8_t pixel = row[first + i];
-      const bool active = !stopped[i] && (pixel == 0 || pixel == 255);
-      const bool same = pixel == next[first + i];
-      count[i] += active ? (same ? 1 : kColumnMargin) : 0;
-      stopped[i] = uint8_t(stopped[i] | (active && !same));
-    }
-  }
-};
-
-// Scans columns first .. first + n - 1 from the top and the bottom and marks
-// their counted pixels.
-ZENTROVA_VECTOR_CLONES
-void MarkColumnGroup(const RowImage& gray, RowImage& orientation, int first, int n, int reach) {
-  const int height = gray.height();
-  ColumnSides top, bottom;
-  const int steps = std::min(reach, height - 1);
-  for (int k = 0; k < steps; ++k) {
-    top.Step(gray.Row(k), gray.Row(k + 1), first, n);
-    bottom.Step(gray.Row(height - 1 - k), gray.Row(height - 2 - k), first, n);
-  }
-  for (int i = 0; i < n; ++i) {
-    const int x = first + i;
-    for (int y = 0; y < std::min(top.count[i], height); ++y) orientation.At(x, y) = kBackgroundBit;
-    for (int y = height - std::min(bottom.count[i], height); y < height; ++y)
-      orientation.At(x, y) = kBackgroundBit;
-  }
-}
-
 }  // namespace
 
 void MarkSaturatedBorder(const RowImage& gray, RowImage& orientation,
@@ -100,8 +59,23 @@ void MarkSaturatedBorder(const RowImage& gray, RowImage& orientation,
     std::fill_n(marks, left, kBackgroundBit);
     std::fill_n(marks + width - right, right, kBackgroundBit);
   }
-  for (int x = 0; x < width; x += kColumnGroup)
-    MarkColumnGroup(gray, orientation, x, std::min(kColumnGroup, width - x), reach);
+  // Columns are scanned in groups side by side, row by row.
+  const kernels::FrontEndKernels& kernels = kernels::BestKernels().front_end;
+  const int steps = std::min(reach, height - 1);
+  std::array<int32_t, kernels::kSaturatedRunColumns> top, bottom;
+  for (int first = 0; first < width; first += kernels::kSaturatedRunColumns) {
+    const int n = std::min(kernels::kSaturatedRunColumns, width - first);
+    kernels.saturated_runs(gray.rows(), height, first, n, steps, kColumnMargin, top.data(),
+                           bottom.data());
+    for (int i = 0; i < n; ++i) {
+      const int x = first + i;
+      // Taken first: a store of a mark could otherwise be the count itself.
+      const int top_rows = std::min(top[i], height);
+      const int bottom_rows = std::min(bottom[i], height);
+      for (int y = 0; y < top_rows; ++y) orientation.At(x, y) = kBackgroundBit;
+      for (int y = height - bottom_rows; y < height; ++y) orientation.At(x, y) = kBackgroundBit;
+    }
+  }
 }
 
 }  // namespace zentrova

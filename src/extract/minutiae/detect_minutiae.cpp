@@ -6,7 +6,7 @@
 #include "extract/minutiae/bifurcation_direction.h"
 #include "extract/minutiae/ridge_trace.h"
 #include "image/integer_math.h"
-#include "image/vector_clones.h"
+#include "image/kernels/kernels.h"
 
 namespace zentrova {
 namespace {
@@ -24,35 +24,9 @@ int EndingDirection(RowImage& skeleton, int x, int y) {
   return PointDirection(trace.end.y, trace.end.x, y, x);
 }
 
-// Each window row is summed branch-free in int (at most 21 x 120 per row);
-// codes above 119 make a term negative, as they did before.
-ZENTROVA_VECTOR_CLONES int OrientationDeviation(const RowImage& orientation, int x, int y,
-                                                int radius) {
-  const int a = orientation.At(x, y) & kCodeMask;
-  if (a == kNoDirection) return 0;
-  int64_t sum = 0;
-  int64_t count = 0;
-  const int last_row = std::min(orientation.height() - 1, y + radius);
-  const int first_column = std::max(0, x - radius);
-  const int last_column = std::min(orientation.width() - 1, x + radius);
-  for (int py = std::max(0, y - radius); py <= last_row; ++py) {
-    const uint8_t* row = orientation.Row(py);
-    int row_sum = 0;
-    int row_count = 0;
-    for (int px = first_column; px <= last_column; ++px) {
-      const int c = row[px] & kCodeMask;
-      const int listed = c != kNoDirection;
-      const int d = a > c ? a - c : c - a;
-      row_sum += (d <= 60 ? d : 120 - d) * listed;
-      row_count += listed;
-    }
-    sum += row_sum;
-    count += row_count;
-  }
-  if (count == 0) return 0;
-  // Codes above 119 never come from the orientation stages; they could make
-  // the sum negative, so the result is kept in range.
-  return int(std::clamp<int64_t>(sum * 255 / (count * 60), 0, 255));
+int OrientationDeviation(const RowImage& orientation, int x, int y, int radius) {
+  return kernels::BestKernels().point.orientation_deviation(orientation.rows(), orientation.width(),
+                                                            orientation.height(), x, y, radius);
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "image/integer_math.h"
+#include "image/kernels/kernels.h"
 #include "image/row_image.h"
 
 namespace zentrova {
@@ -37,30 +38,29 @@ inline bool IsOffTheBorder(const RowImage& image, SkeletonPoint p) {
 // outermost rows or columns. Inline: the minutia scans call it at every pixel.
 inline int CrossingNumber(const RowImage& skeleton, int x, int y) {
   assert(IsOffTheBorder(skeleton, {x, y}));
-  const uint8_t* centre = skeleton.Row(y) + x;
-  if (*centre != kSkeletonRidge) return -1;
-  const uint8_t* above = skeleton.Row(y - 1) + x;
-  const uint8_t* below = skeleton.Row(y + 1) + x;
-  const bool ring[8] = {above[0] == kSkeletonRidge,   above[1] == kSkeletonRidge,
-                        centre[1] == kSkeletonRidge,  below[1] == kSkeletonRidge,
-                        below[0] == kSkeletonRidge,   below[-1] == kSkeletonRidge,
-                        centre[-1] == kSkeletonRidge, above[-1] == kSkeletonRidge};
-  int transitions = 0;
-  for (int k = 0; k < 8; ++k) transitions += (ring[k] && !ring[(k + 7) & 7]) ? 1 : 0;
-  return transitions;
+  static_assert(kSkeletonRidge == kernels::kRidgePixel);
+  return kernels::plain::CrossingNumber(skeleton.Row(y - 1) + x, skeleton.Row(y) + x,
+                                        skeleton.Row(y + 1) + x);
 }
 
 // The widest run of pixels RowCrossingMask works out in one call.
-inline constexpr int kCrossingRun = 64;
+inline constexpr int kCrossingRun = kernels::kCrossingMaskRun;
 
 // Bit i is set when pixel first + i of row y (last - first < kCrossingRun)
 // is black and its crossing number n has (n | ignored) == wanted: wanted 1
 // finds endings, wanted 3 with ignored 2 endings and bifurcations. Sixteen
 // pixels are worked out side by side without a branch, so that scans for the
 // few minutiae do not stall on every ridge pixel they pass. Row and columns
-// must lie off the outermost rows and columns.
-uint64_t RowCrossingMask(const RowImage& skeleton, int y, int first, int last, uint8_t wanted,
-                         uint8_t ignored);
+// must lie off the outermost rows and columns. Inline: the scans call it for
+// short runs, many times per row.
+inline uint64_t RowCrossingMask(const RowImage& skeleton, int y, int first, int last,
+                                uint8_t wanted, uint8_t ignored) {
+  assert(last - first < kCrossingRun);
+  assert(IsOffTheBorder(skeleton, {first, y}) && IsOffTheBorder(skeleton, {last, y}));
+  return kernels::BestKernels().point.crossing_mask(
+      skeleton.Row(y - 1) + first, skeleton.Row(y) + first, skeleton.Row(y + 1) + first,
+      last - first + 1, wanted, ignored);
+}
 
 // Moves the position to its first black neighbour in the order N, E, S, W,
 // NE, SE, SW, NW; leaves it where it is when no neighbour is black. The

@@ -27,8 +27,20 @@ namespace density {
 namespace energy {
 #include "image/kernels/energy_kernels.inl"
 }
+namespace front_end {
+#include "image/kernels/front_end_kernels.inl"
+}
+namespace level {
+#include "image/kernels/level_kernels.inl"
+}
+namespace mark {
+#include "image/kernels/mark_kernels.inl"
+}
 namespace mean {
 #include "image/kernels/mean_kernels.inl"
+}
+namespace point {
+#include "image/kernels/point_kernels.inl"
 }
 namespace oriented_mean {
 #include "image/kernels/oriented_mean_kernels.inl"
@@ -45,8 +57,12 @@ const Kernels kKernels = {
     .contrast = contrast::kContrastKernels,
     .density = density::kDensityKernels,
     .energy = energy::kEnergyKernels,
+    .front_end = front_end::kFrontEndKernels,
+    .level = level::kLevelKernels,
+    .mark = mark::kMarkKernels,
     .mean = mean::kMeanKernels,
     .oriented_mean = oriented_mean::kOrientedMeanKernels,
+    .point = point::kPointKernels,
     .window = window::kWindowKernels,
 };
 

@@ -66,17 +66,11 @@ const Kernels* KernelsFor(KernelTarget target) {
   return nullptr;
 }
 
-const Kernels& BestKernels() {
-  // Chosen on first use and kept for the life of the library, as a platform
-  // library is loaded once: the processor does not change under a running
-  // program. The initialisation of a function-local static is thread-safe.
-  static const Kernels& best = []() -> const Kernels& {
-    const Kernels* chosen = &baseline::kKernels;
-    for (const KernelTarget target : kCompiledTargets)
-      if (ProcessorRuns(target)) chosen = KernelsFor(target);
-    return *chosen;
-  }();
-  return best;
+const Kernels& ChooseBestKernels() {
+  const Kernels* chosen = &baseline::kKernels;
+  for (const KernelTarget target : kCompiledTargets)
+    if (ProcessorRuns(target)) chosen = KernelsFor(target);
+  return *chosen;
 }
 
 }  // namespace zentrova::kernels

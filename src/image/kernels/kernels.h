@@ -1,7 +1,7 @@
 // The per-row vector kernels of the extraction, apart from the stages that
 // call them, each compiled once for every instruction set the library
-// carries: the baseline of the build, and AVX2 on x86-64 (GCC or Clang,
-// unless ZENTROVA_NO_VECTOR_CLONES is defined). A stage keeps its logic (the
+// carries: the baseline of the build, and AVX2 on x86-64 with GCC (unless
+// ZENTROVA_NO_VECTOR_CLONES is defined). A stage keeps its logic (the
 // loop over rows, borders, parameters) and calls a row kernel through the
 // table of the best target, picked once:
 //
@@ -45,13 +45,20 @@
 #include "image/kernels/contrast_kernels.h"
 #include "image/kernels/density_kernels.h"
 #include "image/kernels/energy_kernels.h"
+#include "image/kernels/front_end_kernels.h"
+#include "image/kernels/level_kernels.h"
+#include "image/kernels/mark_kernels.h"
 #include "image/kernels/mean_kernels.h"
 #include "image/kernels/oriented_mean_kernels.h"
+#include "image/kernels/point_kernels.h"
 #include "image/kernels/window_kernels.h"
 
-// The AVX2 table is built where GCC or Clang can target AVX2 and the build
-// has not asked for the baseline only.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
+// The AVX2 table is built with GCC on x86-64 unless the build asked for the
+// baseline only. Clang (the fuzzing build) takes the baseline table: it
+// checks the calling convention of 32-byte vectors at every call, also into
+// the always-inline lane helpers, which the shared headers declare for the
+// baseline.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
     !defined(ZENTROVA_NO_VECTOR_CLONES)
 #define ZENTROVA_KERNELS_AVX2 1
 #else
@@ -66,8 +73,12 @@ struct Kernels {
   ContrastKernels contrast;
   DensityKernels density;
   EnergyKernels energy;
+  FrontEndKernels front_end;
+  LevelKernels level;
+  MarkKernels mark;
   MeanKernels mean;
   OrientedMeanKernels oriented_mean;
+  PointKernels point;
   WindowKernels window;
 };
 
@@ -85,7 +96,16 @@ bool ProcessorRuns(KernelTarget target);
 // The table of a target; null when this build does not carry it.
 const Kernels* KernelsFor(KernelTarget target);
 
-// The table of the best target this processor runs.
-const Kernels& BestKernels();
+// The table of the best target this processor runs, worked out on each call.
+const Kernels& ChooseBestKernels();
+
+// The table of the best target this processor runs, chosen on first use and
+// kept for the life of the library, as a platform library is loaded once:
+// the processor does not change under a running program. Inline, so that a
+// caller pays a test of the initialisation flag, not a call.
+inline const Kernels& BestKernels() {
+  static const Kernels& best = ChooseBestKernels();
+  return best;
+}
 
 }  // namespace zentrova::kernels

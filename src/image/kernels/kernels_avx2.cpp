@@ -3,19 +3,11 @@
 #include "image/kernels/kernels.h"
 
 #if ZENTROVA_KERNELS_AVX2
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
-#endif
 
 #define ZENTROVA_KERNEL_TARGET avx2
 #include "image/kernels/kernel_bodies.inl"
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
 #pragma GCC pop_options
-#endif
 #endif

@@ -15,6 +15,10 @@ struct MeanKernels {
   // divided by the number of pixels they cover, the first and last columns
   // having one neighbouring column (none when the row is one pixel wide).
   void (*write_row_means)(uint8_t* out, const uint16_t* sums, int width, int rows);
+  // out[x] = 255 where the sum of the column sums x - 1 .. x + 1 reaches
+  // white_sum, else 0, for 1 <= x <= width - 2; out[0] and out[width - 1]
+  // are left as they are.
+  void (*majority_row)(uint8_t* out, const uint16_t* sums, int width, uint16_t white_sum);
 };
 
 namespace plain {
@@ -40,11 +44,22 @@ inline void WriteRowMeans(uint8_t* out, const uint16_t* sums, int width, int row
   }
 }
 
+[[gnu::always_inline]] inline void MajorityRow(uint8_t* __restrict out,
+                                               const uint16_t* __restrict sums, int width,
+                                               uint16_t white_sum) {
+  for (int x = 1; x < width - 1; ++x) {
+    // At most 9 x 255: 16-bit lanes hold the block sums.
+    const uint16_t sum = uint16_t(sums[x - 1] + sums[x] + sums[x + 1]);
+    out[x] = sum >= white_sum ? 255 : 0;
+  }
+}
+
 }  // namespace plain
 
 inline constexpr MeanKernels kPlainMeanKernels = {
     .add_three_rows = plain::AddThreeRows,
     .write_row_means = plain::WriteRowMeans,
+    .majority_row = plain::MajorityRow,
 };
 
 }  // namespace zentrova::kernels

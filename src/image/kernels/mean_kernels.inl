@@ -35,7 +35,12 @@ void WriteRowMeans(uint8_t* out, const uint16_t* sums, int width, int rows) {
   out[width - 1] = uint8_t((sums[width - 2] + sums[width - 1]) / (2 * rows));
 }
 
+void MajorityRow(uint8_t* out, const uint16_t* sums, int width, uint16_t white_sum) {
+  plain::MajorityRow(out, sums, width, white_sum);
+}
+
 constexpr MeanKernels kMeanKernels = {
     .add_three_rows = AddThreeRows,
     .write_row_means = WriteRowMeans,
+    .majority_row = MajorityRow,
 };

@@ -56,8 +56,8 @@ struct WindowKernels {
   // along each of the four directions (across, falling diagonal, down,
   // rising diagonal) into terms[t][x] and onto column x of plane t; the
   // _leaving forms take leaving[t][x] off too.
-  void (*enter_terms)(uint16_t* const* terms, uint16_t* columns, int stride,
-                      const uint8_t* above, const uint8_t* row, const uint8_t* below, int width);
+  void (*enter_terms)(uint16_t* const* terms, uint16_t* columns, int stride, const uint8_t* above,
+                      const uint8_t* row, const uint8_t* below, int width);
   void (*enter_terms_leaving)(uint16_t* const* terms, uint16_t* columns, int stride,
                               const uint16_t* const* leaving, const uint8_t* above,
                               const uint8_t* row, const uint8_t* below, int width);

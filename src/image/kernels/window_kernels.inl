@@ -243,8 +243,8 @@ void EnterTermsWide(uint16_t* const* terms, uint32_t* columns, int stride, const
 }
 
 void EnterTermsLeavingWide(uint16_t* const* terms, uint32_t* columns, int stride,
-                           const uint16_t* const* leaving, const uint8_t* above,
-                           const uint8_t* row, const uint8_t* below, int width) {
+                           const uint16_t* const* leaving, const uint8_t* above, const uint8_t* row,
+                           const uint8_t* below, int width) {
   EnterTermsOf<uint32_t, true>(terms, columns, stride, leaving, above, row, below, width);
 }
 
