@@ -15,6 +15,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace zentrova::kernels {
@@ -32,6 +33,7 @@ const Kernels kPlain = {
     .mean = kPlainMeanKernels,
     .oriented_mean = kPlainOrientedMeanKernels,
     .point = kPlainPointKernels,
+    .window = kPlainWindowKernels,
 };
 
 constexpr int kOffsets = 32;
@@ -276,6 +278,61 @@ void WriteOrientedMeans(const Kernels& k, Call& c) {
   k.oriented_mean.write_row({cells + kReach * kPitch + kReach, inside + kReach * kPitch + kReach,
                              codes, c.InOut<uint8_t>(255)},
                             begin, end, c.width);
+}
+
+// One row entering the difference window: four planes of column sums a
+// stride apart (any values: they wrap alike), with the terms of a leaving row
+// taken off in half the calls.
+template <class Column>
+void EnterTerms(const Kernels& k, Call& c) {
+  const int stride = c.width + c.offset % 5;
+  Column* const columns = c.InOut<Column>(Column(~Column{0}), 3 * stride);
+  const uint8_t* above = c.In<uint8_t>(255);
+  const uint8_t* row = c.In<uint8_t>(255);
+  const uint8_t* below = c.In<uint8_t>(255);
+  const uint16_t* leaving[kWindowTerms];
+  for (const uint16_t*& plane : leaving) plane = c.In<uint16_t>(2 * 255);
+  uint16_t* terms[kWindowTerms];
+  for (uint16_t*& plane : terms) plane = c.Out<uint16_t>();
+  const bool leaves = c.offset % 2 == 0;
+  if constexpr (std::is_same_v<Column, uint16_t>) {
+    if (leaves) {
+      k.window.enter_terms_leaving(terms, columns, stride, leaving, above, row, below, c.width);
+    } else {
+      k.window.enter_terms(terms, columns, stride, above, row, below, c.width);
+    }
+  } else if (leaves) {
+    k.window.enter_terms_leaving_wide(terms, columns, stride, leaving, above, row, below, c.width);
+  } else {
+    k.window.enter_terms_wide(terms, columns, stride, above, row, below, c.width);
+  }
+}
+
+// Four planes of column sums with reach + 1 zero columns before each and
+// reach after, slid across as sums or as energies; reaches from 0 to wider
+// than the row.
+template <class Column>
+void SlideTermsAcross(const Kernels& k, Call& c) {
+  const int reach = (c.offset * 7 + c.width) % 41;
+  const int stride = c.width + 2 * reach + 1;
+  const uint32_t largest = std::is_same_v<Column, uint16_t> ? 0xFFFF : 1u << 19;
+  Column* const planes = c.In<Column>(largest, kWindowTerms * stride - c.width);
+  for (int t = 0; t < kWindowTerms; ++t) {
+    Column* const plane = planes + t * stride;
+    std::fill_n(plane, reach + 1, Column{0});
+    std::fill_n(plane + reach + 1 + c.width, reach, Column{0});
+  }
+  int32_t* out[kWindowTerms];
+  for (int32_t*& plane : out) plane = c.Out<int32_t>();
+  const Column* const columns = planes + reach + 1;
+  const bool energies = c.offset % 2 == 1;
+  if constexpr (std::is_same_v<Column, uint16_t>) {
+    (energies ? k.window.slide_energies_across : k.window.slide_terms_across)(columns, stride,
+                                                                              reach, c.width, out);
+  } else {
+    (energies ? k.window.slide_energies_across_wide : k.window.slide_terms_across_wide)(
+        columns, stride, reach, c.width, out);
+  }
 }
 
 struct KernelCase {
@@ -568,6 +625,102 @@ const KernelCase kKernelCases[] = {
      }},
     {"WriteOrientedMeans", kOrientedMeanGroup, kOrientedMeanPitch - 2 * kMaxKernelReach,
      WriteOrientedMeans},
+    // The window engine's kernels: 16-bit rows of sums up to 2^16 - 1 (the
+    // running totals wrap), 32-bit column sums of up to 2^23 rows of bytes.
+    {"Widen", 1, 300,
+     [](const Kernels& k, Call& c) {
+       k.window.widen(c.In<uint8_t>(255), c.width, c.Out<uint16_t>());
+     }},
+    {"RunningTotals", 1, 300,
+     [](const Kernels& k, Call& c) {
+       k.window.running_totals(c.In<uint16_t>(0xFFFF), c.width, c.Out<uint16_t>());
+     }},
+    {"SpanSums", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const int span = 1 + c.offset % 17;
+       k.window.span_sums(c.In<uint16_t>(0xFFFF, span), span, c.width, c.Out<uint16_t>());
+     }},
+    {"AddWords", 1, 300,
+     [](const Kernels& k, Call& c) {
+       uint16_t* sums = c.InOut<uint16_t>(0xFFFF);
+       k.window.add_words(sums, c.In<uint16_t>(0xFFFF), c.width);
+     }},
+    {"SubtractWords", 1, 300,
+     [](const Kernels& k, Call& c) {
+       uint16_t* sums = c.InOut<uint16_t>(0xFFFF);
+       k.window.subtract_words(sums, c.In<uint16_t>(0xFFFF), c.width);
+     }},
+    {"ReplaceWords", 1, 300,
+     [](const Kernels& k, Call& c) {
+       uint16_t* sums = c.InOut<uint16_t>(0xFFFF);
+       const uint16_t* leaving = c.In<uint16_t>(0xFFFF);
+       k.window.replace_words(sums, leaving, c.In<uint16_t>(0xFFFF), c.width);
+     }},
+    {"AddBytes", 1, 300,
+     [](const Kernels& k, Call& c) {
+       int32_t* columns = c.InOut<int32_t>(255u << 23);
+       k.window.add_bytes(columns, c.In<uint8_t>(255), c.width);
+     }},
+    {"SubtractBytes", 1, 300,
+     [](const Kernels& k, Call& c) {
+       int32_t* columns = c.InOut<int32_t>(255u << 23);
+       k.window.subtract_bytes(columns, c.In<uint8_t>(255), c.width);
+     }},
+    {"ReplaceBytes", 1, 300,
+     [](const Kernels& k, Call& c) {
+       int32_t* columns = c.InOut<int32_t>(255u << 23);
+       const uint8_t* leaving = c.In<uint8_t>(255);
+       k.window.replace_bytes(columns, leaving, c.In<uint8_t>(255), c.width);
+     }},
+    {"SlideAcross", 1, 300,
+     [](const Kernels& k, Call& c) {
+       // Reaches of none up to wider than the row, between margins of zeros.
+       const int reach = (c.offset * 11 + c.width) % 320;
+       int32_t* padded = c.In<int32_t>(255u << 12, 2 * reach + 1);
+       std::fill_n(padded, reach + 1, 0);
+       std::fill_n(padded + reach + 1 + c.width, reach, 0);
+       k.window.slide_across(padded + reach + 1, reach, c.width, c.Out<int32_t>());
+     }},
+    {"NarrowMeans", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const Counts counts(c, 256, 255);
+       uint32_t* const multipliers = c.In<uint32_t>(0);
+       int32_t* const sums = c.InOut<int32_t>(0);
+       for (int x = 0; x < c.width; ++x) {
+         multipliers[x] =
+             counts.counts[x] == 0
+                 ? 0
+                 : MeanReciprocal::Multiplier(counts.counts[x], MeanReciprocal::kNarrowShift);
+         sums[x] = counts.part[x];
+       }
+       k.window.narrow_means(multipliers, c.width, sums);
+     }},
+    {"WideMeans", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const int64_t largest = 257 + int64_t(c.offset) * 4000;
+       const int shift = MeanReciprocal::Shift(largest);
+       const Counts counts(c, uint32_t(largest), 255);
+       uint32_t* const multipliers = c.In<uint32_t>(0);
+       int32_t* const sums = c.InOut<int32_t>(0);
+       for (int x = 0; x < c.width; ++x) {
+         multipliers[x] =
+             counts.counts[x] == 0 ? 0 : MeanReciprocal::Multiplier(counts.counts[x], shift);
+         sums[x] = counts.part[x];
+       }
+       k.window.wide_means(multipliers, shift, c.width, sums);
+     }},
+    {"WidenTwice", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const uint8_t* pixels = c.In<uint8_t>(255);
+       uint32_t* first = c.Out<uint32_t>();
+       k.window.widen_twice(pixels, c.width, first, c.Out<uint32_t>());
+     }},
+    {"EnterTerms", 3, 300, [](const Kernels& k, Call& c) { EnterTerms<uint16_t>(k, c); }},
+    {"EnterTermsWide", 3, 300, [](const Kernels& k, Call& c) { EnterTerms<uint32_t>(k, c); }},
+    {"SlideTermsAcross", 1, 300,
+     [](const Kernels& k, Call& c) { SlideTermsAcross<uint16_t>(k, c); }},
+    {"SlideTermsAcrossWide", 1, 300,
+     [](const Kernels& k, Call& c) { SlideTermsAcross<uint32_t>(k, c); }},
 };
 
 struct KernelOnTarget {

@@ -5,11 +5,10 @@
 #include <new>
 #include <optional>
 
-#include "image/column_sums.h"
-#include "image/narrow_window_sums.h"
 #include "image/neighbourhood_filters.h"
 #include "image/row_ring.h"
 #include "image/vector_clones.h"
+#include "image/window_sums.h"
 
 namespace zentrova {
 namespace {
@@ -121,14 +120,12 @@ void StoreNarrowMeans(uint8_t* __restrict out, const uint16_t* __restrict sums,
 bool BoxMeanOfNarrowWindows(RowImage& image, int radius, Workspace& workspace) {
   const int width = image.width();
   const int height = image.height();
-  if (NarrowWindowSums::LargestWindow(width, height, radius) > MeanReciprocal::kNarrowLimit)
-    return false;
-  std::optional<NarrowWindowSums> sums =
-      NarrowWindowSums::New(width, height, {radius}, 1, 255, workspace);
+  if (WindowSums::LargestWindow(width, height, radius) > MeanReciprocal::kNarrowLimit) return false;
+  std::optional<WindowSums> sums = WindowSums::Narrow(width, height, {radius}, 1, 255, workspace);
   if (!sums || !sums->MeanMultipliers(0)) return true;
   for (int y = 0; y < height; ++y) {
     sums->MoveTo(y, [&](int i) { return image.Row(i); });
-    StoreNarrowMeans(image.Row(y), sums->Sums(0), sums->MeanMultipliers(0), width);
+    StoreNarrowMeans(image.Row(y), sums->NarrowSums(0), sums->MeanMultipliers(0), width);
   }
   return true;
 }
@@ -147,7 +144,7 @@ void BoxMean(RowImage& image, int radius_argument, Workspace& workspace) {
   // radius beyond the image's size acts as that size.
   const int radius = std::min(radius_argument, std::max(width, height));
   if (BoxMeanOfNarrowWindows(image, radius, workspace)) return;
-  std::optional<ColumnSums> sums = ColumnSums::New(width, height, radius, workspace);
+  std::optional<WindowSums> sums = WindowSums::Wide(width, height, {radius}, 1, workspace);
   if (!sums) {
     BoxMeanOfLargeWindows(image, radius, workspace);
     return;
@@ -158,7 +155,7 @@ void BoxMean(RowImage& image, int radius_argument, Workspace& workspace) {
   for (int y = 0; y < height; ++y) {
     ring->FetchThrough(y + radius);
     sums->MoveTo(y, [&](int i) { return ring->Row(i); });
-    sums->Means(means);
+    sums->Means(0, means);
     StoreMeans(image.Row(y), means, width);
   }
 }

@@ -8,18 +8,18 @@ namespace zentrova {
 std::optional<RowRing> RowRing::New(const RowImage& source, int capacity, Workspace& workspace) {
   RowRing ring;
   ring.source_ = &source;
-  ring.capacity_ = std::clamp(capacity, 1, source.height());
-  const size_t width = static_cast<size_t>(source.width());
-  ring.copies_ = workspace.Take<uint8_t>(width * ring.capacity_);
+  std::optional<Plane<uint8_t>> copies = Plane<uint8_t>::New(
+      source.width(), std::clamp(capacity, 1, source.height()), 0, 0, workspace, false);
   ring.rows_ = workspace.TakeZeroed<const uint8_t*>(static_cast<size_t>(source.height()));
-  if (!ring.copies_ || !ring.rows_) return std::nullopt;
+  if (!copies || !ring.rows_) return std::nullopt;
+  ring.copies_ = std::move(*copies);
   return ring;
 }
 
 void RowRing::FetchThrough(int last) {
   const size_t width = static_cast<size_t>(source_->width());
   for (; fetched_ <= last && fetched_ < source_->height(); ++fetched_) {
-    uint8_t* slot = copies_ + width * static_cast<size_t>(fetched_ % capacity_);
+    uint8_t* slot = copies_.RingRow(fetched_);
     std::memcpy(slot, source_->Row(fetched_), width);
     rows_[fetched_] = slot;
   }

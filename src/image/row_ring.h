@@ -5,14 +5,15 @@
 #include <cstdint>
 #include <optional>
 
+#include "image/plane.h"
 #include "image/row_image.h"
 #include "image/workspace.h"
 
 namespace zentrova {
 
 // Copies of the most recent rows of an image, taken in row order before the
-// pass overwrites them. Row(y) is valid while y is among the last
-// `capacity` rows fetched.
+// pass overwrites them, in a plane of `capacity` rows used as a ring. Row(y)
+// is valid while y is among the last `capacity` rows fetched.
 class RowRing : WorkspaceView {
  public:
   // capacity is clipped to the image height. None when the workspace has no
@@ -29,9 +30,8 @@ class RowRing : WorkspaceView {
 
  private:
   const RowImage* source_ = nullptr;
-  int capacity_ = 0;
   int fetched_ = 0;  // rows 0 .. fetched_ - 1 have been copied
-  uint8_t* copies_ = nullptr;
+  Plane<uint8_t> copies_;
   const uint8_t** rows_ = nullptr;
 };
 

@@ -5,11 +5,10 @@
 #include <memory>
 #include <new>
 
-#include "extract/enhance/difference_window.h"
 #include "extract/extract_types.h"
-#include "image/column_sums.h"
 #include "image/kernels/kernels.h"
-#include "image/narrow_window_sums.h"
+#include "image/row_ring.h"
+#include "image/window_sums.h"
 
 namespace zentrova {
 namespace {
@@ -22,8 +21,7 @@ void BinarizeWithNarrowSums(RowImage& gray, const RowImage& density, const RowIm
                             Workspace& workspace) {
   const int width = gray.width();
   const int height = gray.height();
-  std::optional<NarrowWindowSums> sums =
-      NarrowWindowSums::New(width, height, radii, 3, 255, workspace);
+  std::optional<WindowSums> sums = WindowSums::Narrow(width, height, radii, 3, 255, workspace);
   uint8_t* const old_row = workspace.Take<uint8_t>(size_t(width));
   if (!sums || !old_row) return;
   const uint16_t upper16 = uint16_t(std::clamp(upper, 0, 256));
@@ -31,8 +29,8 @@ void BinarizeWithNarrowSums(RowImage& gray, const RowImage& density, const RowIm
   const kernels::BinarizeKernels& kernels = kernels::BestKernels().binarize;
   // The sums and counts stay where they are as the window moves.
   const kernels::DensityWindows<uint16_t> windows = {
-      {sums->Sums(0), sums->Sums(1), sums->Sums(2)},
-      {sums->Counts(0), sums->Counts(1), sums->Counts(2)}};
+      {sums->NarrowSums(0), sums->NarrowSums(1), sums->NarrowSums(2)},
+      {sums->NarrowCounts(0), sums->NarrowCounts(1), sums->NarrowCounts(2)}};
   for (int y = 0; y < height; ++y) {
     sums->MoveTo(y, [&](int i) { return gray.Row(i); });
     std::copy_n(gray.Row(y), width, old_row);
@@ -54,9 +52,8 @@ void BinarizeByDensity(RowImage& gray, const RowImage& density, const RowImage& 
   const int width = gray.width();
   const int height = gray.height();
   const std::array<int, 3> radii = {small_radius, middle_radius, large_radius};
-  if (std::all_of(radii.begin(), radii.end(), [&](int r) {
-        return NarrowWindowSums::LargestWindow(width, height, r) <= 255;
-      })) {
+  if (std::all_of(radii.begin(), radii.end(),
+                  [&](int r) { return WindowSums::LargestWindow(width, height, r) <= 255; })) {
     BinarizeWithNarrowSums(gray, density, orientation, upper, lower, radii, workspace);
     return;
   }
@@ -65,27 +62,21 @@ void BinarizeByDensity(RowImage& gray, const RowImage& density, const RowImage& 
   const int reach =
       std::clamp(std::max({small_radius, middle_radius, large_radius}), 0, std::max(width, height));
   std::optional<RowRing> source = RowRing::New(gray, 2 * reach + 2, workspace);
-  std::array<std::optional<ColumnSums>, 3> sums;
+  std::optional<WindowSums> sums = WindowSums::Wide(width, height, radii, 3, workspace);
   // The window sums of the row, per window.
   int32_t* const rows = workspace.Take<int32_t>(3 * size_t(width));
-  for (int i = 0; i < 3; ++i) {
-    sums[i] = ColumnSums::New(width, height, radii[i], workspace);
-    if (!sums[i]) return;
-  }
-  if (!source || !rows) return;
+  if (!source || !sums || !rows) return;
   kernels::DensityWindows<int32_t> windows;
   for (int i = 0; i < 3; ++i) {
     windows.sums[i] = rows + i * size_t(width);
-    windows.counts[i] = sums[i]->Counts();
+    windows.counts[i] = sums->Counts(i);
   }
   const kernels::BinarizeKernels& kernels = kernels::BestKernels().binarize;
   const auto row_of = [&](int i) { return source->rows()[i]; };
   for (int y = 0; y < height; ++y) {
     source->FetchThrough(y + reach);
-    for (int i = 0; i < 3; ++i) {
-      sums[i]->MoveTo(y, row_of);
-      sums[i]->Sums(rows + i * size_t(width));
-    }
+    sums->MoveTo(y, row_of);
+    for (int i = 0; i < 3; ++i) sums->Sums(i, rows + i * size_t(width));
     kernels.by_density(gray.Row(y), source->rows()[y], density.Row(y), orientation.Row(y), windows,
                        width, upper, lower);
   }

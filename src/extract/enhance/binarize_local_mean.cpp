@@ -4,9 +4,8 @@
 #include <new>
 
 #include "extract/extract_types.h"
-#include "image/column_sums.h"
 #include "image/kernels/kernels.h"
-#include "image/narrow_window_sums.h"
+#include "image/window_sums.h"
 
 namespace zentrova {
 namespace {
@@ -16,14 +15,14 @@ bool BinarizeWithNarrowSums(RowImage& target, const RowImage& source, const RowI
                             int small_radius, int large_radius, Workspace& workspace) {
   const int width = source.width();
   const int height = source.height();
-  std::optional<NarrowWindowSums> sums =
-      NarrowWindowSums::New(width, height, {small_radius, large_radius, 0}, 2, 255, workspace);
+  std::optional<WindowSums> sums =
+      WindowSums::Narrow(width, height, {small_radius, large_radius, 0}, 2, 255, workspace);
   if (!sums || !sums->MeanMultipliers(0)) return false;
   const kernels::BinarizeKernels& kernels = kernels::BestKernels().binarize;
   for (int y = 0; y < height; ++y) {
     sums->MoveTo(y, [&](int i) { return source.Row(i); });
-    kernels.by_narrow_means(target.Row(y), source.Row(y), orientation.Row(y), sums->Sums(0),
-                            sums->Sums(1), sums->MeanMultipliers(0), sums->MeanMultipliers(1),
+    kernels.by_narrow_means(target.Row(y), source.Row(y), orientation.Row(y), sums->NarrowSums(0),
+                            sums->NarrowSums(1), sums->MeanMultipliers(0), sums->MeanMultipliers(1),
                             width);
   }
   return true;
@@ -40,18 +39,17 @@ void BinarizeLocalMean(RowImage& target, const RowImage& source, const RowImage&
   const int height = source.height();
   if (BinarizeWithNarrowSums(target, source, orientation, small_radius, large_radius, workspace))
     return;
-  std::optional<ColumnSums> small = ColumnSums::New(width, height, small_radius, workspace);
-  std::optional<ColumnSums> large = ColumnSums::New(width, height, large_radius, workspace);
+  std::optional<WindowSums> sums =
+      WindowSums::Wide(width, height, {small_radius, large_radius, 0}, 2, workspace);
   int32_t* const small_means = workspace.Take<int32_t>(size_t(width));
   int32_t* const large_means = workspace.Take<int32_t>(size_t(width));
-  if (!small || !large || !small_means || !large_means) return;
+  if (!sums || !small_means || !large_means) return;
   const auto row_of = [&](int i) { return source.Row(i); };
   const kernels::BinarizeKernels& kernels = kernels::BestKernels().binarize;
   for (int y = 0; y < height; ++y) {
-    small->MoveTo(y, row_of);
-    large->MoveTo(y, row_of);
-    small->Means(small_means);
-    large->Means(large_means);
+    sums->MoveTo(y, row_of);
+    sums->Means(0, small_means);
+    sums->Means(1, large_means);
     kernels.by_means(target.Row(y), source.Row(y), orientation.Row(y), small_means, large_means,
                      width);
   }

@@ -8,20 +8,25 @@
 #include <optional>
 
 #include "extract/enhance/difference_orientation.h"
+#include "image/plane.h"
 #include "image/row_image.h"
 #include "image/row_ring.h"
 #include "image/workspace.h"
 
 namespace zentrova {
+namespace kernels {
+struct WindowKernels;
+}
 
 // Sums of the difference terms over a (2h+1) x (2h+1) window clipped to the
 // image, kept as four running sums per column and slid down row by row, so
-// the cost per pixel does not depend on the window size. Pixels on the image
-// border have no terms of their own. Each row's terms are worked out once,
-// when the row enters the window, and kept in a ring until it leaves. Terms
-// and column sums are kept one plane per term, so that every step runs over
-// a whole row of one quantity. Column sums take 16 bits wherever a column of
-// the window cannot sum past 65535 (the usual windows), else 32.
+// the cost per pixel does not depend on the window size: the window engine's
+// wide scheme (image/window_sums.h) over four planes of terms. Pixels on the
+// image border have no terms of their own. Each row's terms are worked out
+// once, when the row enters the window, and kept in a ring until it leaves.
+// Terms and column sums are kept one plane per term, so that every step runs
+// over a whole row of one quantity. Column sums take 16 bits wherever a
+// column of the window cannot sum past 65535 (the usual windows), else 32.
 class DifferenceWindow : WorkspaceView {
  public:
   // Memory taken from workspace; none when it has no room.
@@ -45,34 +50,31 @@ class DifferenceWindow : WorkspaceView {
 
  private:
   bool HasTerms(int y) const { return y >= 1 && y <= height_ - 2; }
-  // Term t of row y, for the W columns of the row.
-  uint16_t* Terms(int y, int t) const {
-    return terms_ + (size_t(y % ring_rows_) * kDifferenceTerms + size_t(t)) * size_t(width_);
-  }
-  // The term planes of row y in the ring.
-  std::array<uint16_t*, kDifferenceTerms> RingRow(int y) const;
-  // The sums of term t of column x, for -reach - 1 <= x < W + reach, in
-  // the column width of the window (uint16_t or uint32_t).
-  template <class Column>
-  Column* Columns(int t) const;
-  template <class Column>
-  void Move(int y, const uint8_t* const* rows);
+  // The term planes of row y in the ring: ring rows 4 (y mod ring rows) + t.
+  std::array<uint16_t*, kDifferenceTerms> RingRow(int y);
   // Works out the terms of row y into the ring and adds them to the column
   // sums, taking off those of row `leaving` if it has terms.
-  template <class Column>
   void Enter(int y, int leaving, const uint8_t* const* rows);
+  // Takes the terms of row `leaving` off the column sums.
+  void Leave(int leaving);
+  // Plane t of the column sums, at the image's column 0.
+  uint16_t* NarrowColumns(int t) { return narrow_.Row(t); }
+  uint32_t* WideColumns(int t) { return wide_.Row(t); }
+  // Planes apart, in columns.
+  int Stride() const { return int(narrow_.height() > 0 ? narrow_.stride() : wide_.stride()); }
 
+  const kernels::WindowKernels* kernels_ = nullptr;
   int width_ = 0;
   int height_ = 0;
   int half_ = 0;
-  int reach_ = 0;   // half clipped to the width: columns added beside the image
-  int stride_ = 0;  // W + 2 reach + 1: one plane of padded column sums
+  int reach_ = 0;  // half clipped to the width: columns added beside the image
   int ring_rows_ = 1;
-  // The column sums of every term, with reach + 1 columns of zeros before
-  // them and reach columns after; one of the two is allocated.
-  uint16_t* narrow_ = nullptr;
-  uint32_t* wide_ = nullptr;
-  uint16_t* terms_ = nullptr;  // ring of the terms of the rows in the window
+  // The column sums of every term, one plane row per term, with reach + 1
+  // columns of zeros before them and reach columns after; one of the two is
+  // allocated.
+  Plane<uint16_t> narrow_;
+  Plane<uint32_t> wide_;
+  Plane<uint16_t> terms_;  // ring of the terms of the rows in the window
 };
 
 }  // namespace zentrova

@@ -9,7 +9,6 @@
 
 #include "extract/enhance/direction_kernels.h"
 #include "image/kernels/kernels.h"
-#include "image/vector_clones.h"
 
 namespace zentrova {
 namespace {
@@ -71,13 +70,6 @@ uint8_t ClippedMean(const Pixel* const* rows, int width, int height, int x, int 
   return uint8_t(sum / total);
 }
 
-// Widens n pixels into both copies of a row, in one sweep.
-ZENTROVA_VECTOR_CLONES
-void WidenTwice(const uint8_t* __restrict pixels, int n, uint32_t* __restrict first,
-                uint32_t* __restrict second) {
-  for (int x = 0; x < n; ++x) first[x] = second[x] = pixels[x];
-}
-
 }  // namespace
 
 uint8_t OrientedMeanInterior(const uint8_t* const* rows, int x, int y, int code) {
@@ -116,17 +108,21 @@ std::optional<OrientedMeanPass> OrientedMeanPass::New(RowImage& image, Workspace
   const int width = image.width();
   const int height = image.height();
   pass.image_ = &image;
+  pass.copies_ = &kernels::BestKernels().window;
   pass.pitch_ = std::max(kRingPitch, width + 2 * kMaxKernelReach);
-  const size_t pitch = size_t(pass.pitch_);
-  const size_t mask_rows = size_t(InsideRows(height)) + 2 * kMaxKernelReach;
+  const int after = pass.pitch_ - width - kMaxKernelReach;
+  const int mask_rows = InsideRows(height) + 2 * kMaxKernelReach;
   pass.codes_ = workspace.Take<uint8_t>(size_t(width));
-  pass.ring_ = workspace.TakeZeroed<uint32_t>(2 * kRingSlots * pitch);
-  pass.inside_ = workspace.TakeZeroed<uint32_t>(mask_rows * pitch);
+  std::optional<Plane<uint32_t>> ring =
+      Plane<uint32_t>::New(width, 2 * kRingSlots, kMaxKernelReach, after, workspace);
+  std::optional<Plane<uint32_t>> inside =
+      Plane<uint32_t>::New(width, mask_rows, kMaxKernelReach, after, workspace);
   pass.rows_ = workspace.Take<const uint32_t*>(size_t(height) + 2 * kMaxKernelReach);
-  if (!pass.codes_ || !pass.ring_ || !pass.inside_ || !pass.rows_) return std::nullopt;
+  if (!pass.codes_ || !ring || !inside || !pass.rows_) return std::nullopt;
+  pass.ring_ = std::move(*ring);
+  pass.inside_ = std::move(*inside);
   for (int row = 0; row < InsideRows(height); ++row)
-    std::fill_n(pass.inside_ + size_t(row + kMaxKernelReach) * pitch + kMaxKernelReach, width,
-                uint32_t{1});
+    std::fill_n(pass.inside_.Row(row + kMaxKernelReach), width, uint32_t{1});
   return pass;
 }
 
@@ -141,10 +137,10 @@ void OrientedMeanPass::FetchThrough(int last) {
   for (; fetched_ <= last + kMaxKernelReach && fetched_ < height + 2 * kMaxKernelReach;
        ++fetched_) {
     const int row = fetched_ - kMaxKernelReach;
-    uint32_t* const first = Slot(fetched_ % kRingSlots) + kMaxKernelReach;
-    uint32_t* const second = first + size_t(kRingSlots) * size_t(pitch_);
+    uint32_t* const first = ring_.Row(fetched_ % kRingSlots);
+    uint32_t* const second = first + size_t(kRingSlots) * ring_.stride();
     if (row >= 0 && row < height) {
-      WidenTwice(image_->Row(row), width, first, second);
+      copies_->widen_twice(image_->Row(row), width, first, second);
     } else {
       std::fill_n(first, width, uint32_t{0});
       std::fill_n(second, width, uint32_t{0});
@@ -166,9 +162,8 @@ void OrientedMeanPass::Write(int y) {
     return;
   }
   // Slots y % kRingSlots onwards hold rows y - 6 .. y + 6 one after another.
-  const uint32_t* const centre = Slot(y % kRingSlots + kMaxKernelReach) + kMaxKernelReach;
-  const uint32_t* const inside =
-      inside_ + size_t(FirstMaskRow(y, height) + kMaxKernelReach) * kRingPitch + kMaxKernelReach;
+  const uint32_t* const centre = ring_.Row(y % kRingSlots + kMaxKernelReach);
+  const uint32_t* const inside = inside_.Row(FirstMaskRow(y, height) + kMaxKernelReach);
   // Columns begin .. end - 1 of an interior row reach no cell past the image.
   const bool interior_row = y >= kMaxKernelReach && y < height - kMaxKernelReach;
   const int begin = interior_row ? kMaxKernelReach : 0;

@@ -9,10 +9,14 @@
 #include <optional>
 
 #include "image/kernels/oriented_mean_kernels.h"
+#include "image/plane.h"
 #include "image/row_image.h"
 #include "image/workspace.h"
 
 namespace zentrova {
+namespace kernels {
+struct WindowKernels;
+}
 
 // The oriented mean at (x, y) of a width x height source given as row
 // pointers (rows[i] is row i; only rows y - 6 .. y + 6 are read). Codes
@@ -45,14 +49,17 @@ class OrientedMeanPass : WorkspaceView {
 
  private:
   void FetchThrough(int last);
-  uint32_t* Slot(int slot) { return ring_ + size_t(slot) * size_t(pitch_); }
 
   RowImage* image_ = nullptr;
+  const kernels::WindowKernels* copies_ = nullptr;  // the kernels that widen row copies
   int pitch_ = 0;
   int fetched_ = 0;  // rows -6 .. fetched_ - 7 have been copied
   uint8_t* codes_ = nullptr;
-  uint32_t* ring_ = nullptr;         // every copy twice, so a window is contiguous
-  uint32_t* inside_ = nullptr;       // the mask rows
+  // Row copies widened to 32 bits, every copy twice so that a window is
+  // contiguous, and the mask rows: planes at the fixed pitch, the image's
+  // columns after a margin of the kernels' reach.
+  Plane<uint32_t> ring_;
+  Plane<uint32_t> inside_;
   const uint32_t** rows_ = nullptr;  // rows -6 .. H + 5, for the clipped form
 };
 

@@ -4,11 +4,11 @@
 #include <memory>
 #include <new>
 
-#include "extract/enhance/difference_window.h"
 #include "extract/enhance/direction_kernels.h"
 #include "extract/extract_types.h"
-#include "image/column_sums.h"
 #include "image/kernels/kernels.h"
+#include "image/row_ring.h"
+#include "image/window_sums.h"
 
 namespace zentrova {
 namespace {
@@ -119,8 +119,8 @@ void RidgeDensityMap(RowImage& binary, const RowImage& orientation,
   if (width == 0 || height == 0) return;
   const int reach = std::clamp(half_window, 0, std::max(width, height));
   std::optional<MarkRing> marks = MarkRing::New(binary, orientation, reach, workspace);
-  std::optional<ColumnSums> counted = ColumnSums::New(width, height, reach, workspace);
-  std::optional<ColumnSums> edges = ColumnSums::New(width, height, reach, workspace);
+  std::optional<WindowSums> counted = WindowSums::Wide(width, height, {reach}, 1, workspace);
+  std::optional<WindowSums> edges = WindowSums::Wide(width, height, {reach}, 1, workspace);
   int32_t* const sums = workspace.Take<int32_t>(2 * size_t(width));
   if (!marks || !counted || !edges || !sums) return;
   const int64_t side = 2 * int64_t{reach} + 1;
@@ -132,8 +132,8 @@ void RidgeDensityMap(RowImage& binary, const RowImage& orientation,
   for (int y = 0; y < height; ++y) {
     counted->MoveTo(y, [&](int i) { return marks->Counted(i); });
     edges->MoveTo(y, [&](int i) { return marks->Edges(i); });
-    counted->Sums(counted_sums);
-    edges->Sums(edge_sums);
+    counted->Sums(0, counted_sums);
+    edges->Sums(0, edge_sums);
     kernels.write_density(binary.Row(y), orientation.Row(y), counted_sums, edge_sums, width,
                           multipliers);
   }

@@ -5,8 +5,8 @@
 #include <new>
 #include <optional>
 
-#include "image/column_sums.h"
 #include "image/kernels/kernels.h"
+#include "image/window_sums.h"
 
 namespace zentrova {
 namespace {
@@ -58,14 +58,14 @@ int NormalizeContrast(RowImage& local_mean, const RowImage& source,
   if (width == 0 || height == 0) return 1;
   const int half = std::clamp(half_argument, 0, std::max(width, height));
   std::optional<DeviationRing> ring = DeviationRing::New(local_mean, source, half, workspace);
-  std::optional<ColumnSums> sums = ColumnSums::New(width, height, half, workspace);
+  std::optional<WindowSums> sums = WindowSums::Wide(width, height, {half}, 1, workspace);
   int32_t* const deviation = workspace.Take<int32_t>(size_t(width));
   if (!ring || !sums || !deviation) return 0;
   const kernels::ContrastKernels& kernels = kernels::BestKernels().contrast;
   int64_t flat = 0;
   for (int y = 0; y < height; ++y) {
     sums->MoveTo(y, [&](int i) { return ring->Row(i); });
-    sums->Means(deviation);
+    sums->Means(0, deviation);
     flat += kernels.stretch_row(local_mean.Row(y), source.Row(y), deviation, width, kFlatSpread);
   }
   return 100 * flat <= kFlatPercentLimit * width * height ? 1 : 0;

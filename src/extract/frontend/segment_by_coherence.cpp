@@ -7,9 +7,8 @@
 #include <new>
 
 #include "extract/frontend/near_listed_point.h"
-#include "image/column_sums.h"
 #include "image/kernels/kernels.h"
-#include "image/narrow_window_sums.h"
+#include "image/window_sums.h"
 
 namespace zentrova {
 namespace {
@@ -82,20 +81,20 @@ void SegmentByCoherence(const RowImage& coherence, RowImage& orientation,
       int32_t(std::min<int64_t>(side * side / 2, std::numeric_limits<int32_t>::max()));
   // Windows of up to 2^16 - 1 pixels count in 16 bits, where a majority of
   // 2^16 - 1 or more is never exceeded.
-  if (std::optional<NarrowWindowSums> narrow =
-          NarrowWindowSums::New(width, height, {half}, 1, 1, workspace)) {
+  if (std::optional<WindowSums> narrow =
+          WindowSums::Narrow(width, height, {half}, 1, 1, workspace)) {
     MarkRows(coherence, orientation, points, uint16_t(std::min(majority, 0xFFFF)), [&](int y) {
       narrow->MoveTo(y, clear_row);
-      return narrow->Sums(0);
+      return narrow->NarrowSums(0);
     });
     return;
   }
-  std::optional<ColumnSums> sums = ColumnSums::New(width, height, half, workspace);
+  std::optional<WindowSums> sums = WindowSums::Wide(width, height, {half}, 1, workspace);
   int32_t* const clear = workspace.Take<int32_t>(size_t(width));
   if (!sums || !clear) return;
   MarkRows(coherence, orientation, points, majority, [&](int y) {
     sums->MoveTo(y, clear_row);
-    sums->Sums(clear);
+    sums->Sums(0, clear);
     return static_cast<const int32_t*>(clear);
   });
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "extract/extract_types.h"
-#include "image/column_sums.h"
+#include "image/window_sums.h"
 
 namespace zentrova::kernels {
 

@@ -45,6 +45,9 @@ namespace point {
 namespace oriented_mean {
 #include "image/kernels/oriented_mean_kernels.inl"
 }
+namespace window {
+#include "image/kernels/window_kernels.inl"
+}
 
 }  // namespace
 
@@ -60,6 +63,7 @@ const Kernels kKernels = {
     .mean = mean::kMeanKernels,
     .oriented_mean = oriented_mean::kOrientedMeanKernels,
     .point = point::kPointKernels,
+    .window = window::kWindowKernels,
 };
 
 }  // namespace zentrova::kernels::ZENTROVA_KERNEL_TARGET

@@ -51,6 +51,7 @@
 #include "image/kernels/mean_kernels.h"
 #include "image/kernels/oriented_mean_kernels.h"
 #include "image/kernels/point_kernels.h"
+#include "image/kernels/window_kernels.h"
 
 // The AVX2 table is built with GCC on x86-64 unless the build asked for the
 // baseline only. Clang (the fuzzing build) takes the baseline table: it
@@ -78,6 +79,7 @@ struct Kernels {
   MeanKernels mean;
   OrientedMeanKernels oriented_mean;
   PointKernels point;
+  WindowKernels window;
 };
 
 enum class KernelTarget { kBaseline, kAvx2 };

@@ -1,0 +1,423 @@
+void Widen(const uint8_t* __restrict values, int n, uint16_t* __restrict out) {
+  plain::Widen(values, n, out);
+}
+
+// Eight lanes of 16 bits; vector lanes wrap, and every total is only ever
+// used as a difference that fits 16 bits.
+using Words = uint16_t __attribute__((vector_size(16)));
+
+// Within a group of eight lanes the running total takes three shifted
+// additions, so only the carry from group to group is a chain, of one
+// addition per group.
+void RunningTotals(const uint16_t* __restrict values, int n, uint16_t* __restrict out) {
+  const Words zero = {};
+  Words carry = zero;
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    Words v;
+    std::memcpy(&v, values + i, sizeof v);
+    v += __builtin_shufflevector(v, zero, 8, 0, 1, 2, 3, 4, 5, 6);
+    v += __builtin_shufflevector(v, zero, 8, 8, 0, 1, 2, 3, 4, 5);
+    v += __builtin_shufflevector(v, zero, 8, 8, 8, 8, 0, 1, 2, 3);
+    const Words totals = v + carry;
+    std::memcpy(out + i, &totals, sizeof totals);
+    carry += __builtin_shufflevector(v, v, 7, 7, 7, 7, 7, 7, 7, 7);
+  }
+  uint16_t total = carry[0];
+  for (; i < n; ++i) {
+    total = uint16_t(total + values[i]);
+    out[i] = total;
+  }
+}
+
+void SpanSums(const uint16_t* __restrict totals, int span, int n, uint16_t* __restrict out) {
+  plain::SpanSums(totals, span, n, out);
+}
+
+void AddWords(uint16_t* __restrict sums, const uint16_t* __restrict entering, int n) {
+  plain::AddWords(sums, entering, n);
+}
+
+void SubtractWords(uint16_t* __restrict sums, const uint16_t* __restrict leaving, int n) {
+  plain::SubtractWords(sums, leaving, n);
+}
+
+void ReplaceWords(uint16_t* __restrict sums, const uint16_t* __restrict leaving,
+                  const uint16_t* __restrict entering, int n) {
+  plain::ReplaceWords(sums, leaving, entering, n);
+}
+
+void AddBytes(int32_t* __restrict columns, const uint8_t* __restrict values, int n) {
+  plain::AddBytes(columns, values, n);
+}
+
+void SubtractBytes(int32_t* __restrict columns, const uint8_t* __restrict values, int n) {
+  plain::SubtractBytes(columns, values, n);
+}
+
+void ReplaceBytes(int32_t* __restrict columns, const uint8_t* __restrict leaving,
+                  const uint8_t* __restrict entering, int n) {
+  plain::ReplaceBytes(columns, leaving, entering, n);
+}
+
+void NarrowMeans(const uint32_t* __restrict multipliers, int n, int32_t* __restrict sums) {
+  plain::NarrowMeans(multipliers, n, sums);
+}
+
+void WideMeans(const uint32_t* __restrict multipliers, int shift, int n, int32_t* __restrict sums) {
+  plain::WideMeans(multipliers, shift, n, sums);
+}
+
+void WidenTwice(const uint8_t* __restrict pixels, int n, uint32_t* __restrict first,
+                uint32_t* __restrict second) {
+  plain::WidenTwice(pixels, n, first, second);
+}
+
+// The difference window's kernels.
+
+using TermRows = std::array<uint16_t*, kWindowTerms>;
+using LeavingRows = std::array<const uint16_t*, kWindowTerms>;
+
+// Sixteen pixels in 16-bit lanes: bytes widened, terms, column sums.
+constexpr int kWords = 16;
+using SignedWords = int16_t __attribute__((vector_size(2 * kWords)));
+// Column sums wrap in 16 bits on the way: unsigned lanes.
+using UnsignedWords = uint16_t __attribute__((vector_size(2 * kWords)));
+using WordBytes = uint8_t __attribute__((vector_size(kWords)));
+using WordPairs = uint8_t __attribute__((vector_size(2 * kWords)));
+
+[[gnu::always_inline]] inline void LoadWords(SignedWords& v, const uint8_t* p) {
+  WordBytes bytes;
+  std::memcpy(&bytes, p, sizeof bytes);
+  // Each byte beside a zero, on the low side of its 16-bit lane wherever the
+  // machine keeps it (a single widening step, where a conversion takes
+  // several).
+  const WordPairs spread = ZeroExtendedParts<2>(bytes);
+  std::memcpy(&v, &spread, sizeof v);
+}
+template <class Vector>
+[[gnu::always_inline]] inline void LoadWords(Vector& v, const uint16_t* p) {
+  std::memcpy(&v, p, sizeof v);
+}
+template <class Vector>
+[[gnu::always_inline]] inline void StoreWords(uint16_t* p, const Vector& v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+// |g - v| lane by lane: bytes differ by at most 255, the distances of
+// signed 16-bit lanes.
+[[gnu::always_inline]] inline SignedWords Distance(const SignedWords& g, const SignedWords& v) {
+  const SignedWords d = g - v;
+  return d < 0 ? -d : d;
+}
+
+// Sixteen pixels from index i of the four terms of a row (pixels i + 1 ..
+// i + 16 of the image row): the terms into the ring row, onto the column
+// sums, with the leaving row's taken off. Lanes below `from` are left out
+// of the column sums (pixels a group before added already); their terms are
+// written again, unchanged.
+template <bool kLeaving>
+[[gnu::always_inline]] inline void EnterGroup(const TermRows& terms, uint16_t* columns, int stride,
+                                              const LeavingRows& leaving, const uint8_t* above,
+                                              const uint8_t* row, const uint8_t* below, int i,
+                                              int from) {
+  SignedWords g, left, right, up_left, up, up_right, down_left, down, down_right;
+  LoadWords(g, row + i + 1);
+  LoadWords(left, row + i);
+  LoadWords(right, row + i + 2);
+  LoadWords(up_left, above + i);
+  LoadWords(up, above + i + 1);
+  LoadWords(up_right, above + i + 2);
+  LoadWords(down_left, below + i);
+  LoadWords(down, below + i + 1);
+  LoadWords(down_right, below + i + 2);
+  const SignedWords term[kWindowTerms] = {
+      Distance(g, left) + Distance(g, right), Distance(g, up_left) + Distance(g, down_right),
+      Distance(g, up) + Distance(g, down), Distance(g, up_right) + Distance(g, down_left)};
+  const SignedWords lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  const UnsignedWords fresh = UnsignedWords(lane >= SignedWords{} + int16_t(from));
+#pragma GCC unroll 4
+  for (int t = 0; t < kWindowTerms; ++t) {
+    StoreWords(terms[t] + i + 1, term[t]);
+    UnsignedWords change = UnsignedWords(term[t]);
+    if constexpr (kLeaving) {
+      UnsignedWords off;
+      LoadWords(off, leaving[t] + i + 1);
+      change -= off;
+    }
+    uint16_t* const sums_at = columns + t * stride + i + 1;
+    UnsignedWords sums;
+    LoadWords(sums, sums_at);
+    sums += from == 0 ? change : change & fresh;
+    StoreWords(sums_at, sums);
+  }
+}
+
+// For i = 0 .. n-1: the term of g = centre[i] and its neighbours b =
+// before[i], a = after[i] into terms[i], and added to columns[i], with
+// leaving[i] taken off when a row leaves the window. Column sums wrap in
+// their unsigned width on the way; the sums themselves fit.
+template <class Column, bool kLeaving>
+[[gnu::always_inline]] inline void EnterTermByPixel(uint16_t* __restrict terms,
+                                                    Column* __restrict columns,
+                                                    const uint16_t* __restrict leaving,
+                                                    const uint8_t* __restrict centre,
+                                                    const uint8_t* __restrict before,
+                                                    const uint8_t* __restrict after, int n) {
+  for (int i = 0; i < n; ++i) {
+    const uint16_t term = plain::TermOf(centre[i], before[i], after[i]);
+    terms[i] = term;
+    columns[i] = Column(columns[i] + term - (kLeaving ? leaving[i] : 0));
+  }
+}
+
+// The four terms of pixels 1 .. W-2 of `row` one term after another.
+template <class Column, bool kLeaving>
+[[gnu::always_inline]] inline void EnterRowByPixel(const TermRows& terms, Column* columns,
+                                                   int stride, const LeavingRows& leaving,
+                                                   const uint8_t* above, const uint8_t* row,
+                                                   const uint8_t* below, int width) {
+  const int n = width - 2;
+  // Pixel x sits at index x - 1; its neighbours along each term are the
+  // pixels x - 1 and x + 1 of the same or the adjacent rows.
+  const uint8_t* const before[kWindowTerms] = {row, above, above + 1, above + 2};
+  const uint8_t* const after[kWindowTerms] = {row + 2, below + 2, below + 1, below};
+  for (int t = 0; t < kWindowTerms; ++t) {
+    EnterTermByPixel<Column, kLeaving>(terms[t] + 1, columns + t * stride + 1,
+                                       kLeaving ? leaving[t] + 1 : nullptr, row + 1, before[t],
+                                       after[t], n);
+  }
+}
+
+// As EnterRowByPixel; 16-bit column sums take rows of 16 pixels or more
+// sixteen at a time, all four terms together, the last group moved back to
+// end at the row's end and adding only its pixels not added yet, so that no
+// pixel takes a scalar tail.
+template <class Column, bool kLeaving>
+[[gnu::always_inline]] inline void EnterRow(const TermRows& terms, Column* columns, int stride,
+                                            const LeavingRows& leaving, const uint8_t* above,
+                                            const uint8_t* row, const uint8_t* below, int width) {
+  const int n = width - 2;
+  if constexpr (std::is_same_v<Column, uint16_t>) {
+    if (n >= kWords) {
+      int i = 0;
+      for (; i + kWords <= n; i += kWords)
+        EnterGroup<kLeaving>(terms, columns, stride, leaving, above, row, below, i, 0);
+      if (i < n) {
+        const int last = n - kWords;
+        EnterGroup<kLeaving>(terms, columns, stride, leaving, above, row, below, last, i - last);
+      }
+      return;
+    }
+  }
+  EnterRowByPixel<Column, kLeaving>(terms, columns, stride, leaving, above, row, below, width);
+}
+
+template <class Column, bool kLeaving>
+[[gnu::always_inline]] inline void EnterTermsOf(uint16_t* const* term_rows, Column* columns,
+                                                int stride, const uint16_t* const* leaving_rows,
+                                                const uint8_t* above, const uint8_t* row,
+                                                const uint8_t* below, int width) {
+  // Local copies of the row pointers, which the stores cannot change.
+  const TermRows terms = {term_rows[0], term_rows[1], term_rows[2], term_rows[3]};
+  LeavingRows leaving{};
+  if constexpr (kLeaving)
+    leaving = {leaving_rows[0], leaving_rows[1], leaving_rows[2], leaving_rows[3]};
+  EnterRow<Column, kLeaving>(terms, columns, stride, leaving, above, row, below, width);
+}
+
+void EnterTerms(uint16_t* const* terms, uint16_t* columns, int stride, const uint8_t* above,
+                const uint8_t* row, const uint8_t* below, int width) {
+  EnterTermsOf<uint16_t, false>(terms, columns, stride, nullptr, above, row, below, width);
+}
+
+void EnterTermsLeaving(uint16_t* const* terms, uint16_t* columns, int stride,
+                       const uint16_t* const* leaving, const uint8_t* above, const uint8_t* row,
+                       const uint8_t* below, int width) {
+  EnterTermsOf<uint16_t, true>(terms, columns, stride, leaving, above, row, below, width);
+}
+
+void EnterTermsWide(uint16_t* const* terms, uint32_t* columns, int stride, const uint8_t* above,
+                    const uint8_t* row, const uint8_t* below, int width) {
+  EnterTermsOf<uint32_t, false>(terms, columns, stride, nullptr, above, row, below, width);
+}
+
+void EnterTermsLeavingWide(uint16_t* const* terms, uint32_t* columns, int stride,
+                           const uint16_t* const* leaving, const uint8_t* above, const uint8_t* row,
+                           const uint8_t* below, int width) {
+  EnterTermsOf<uint32_t, true>(terms, columns, stride, leaving, above, row, below, width);
+}
+
+// Eight 32-bit lanes, unsigned so that the running sums wrap rather than
+// overflow on the way (the window sums themselves fit).
+using EightLanes = uint32_t __attribute__((vector_size(32)));
+using Pairs = uint64_t __attribute__((vector_size(32)));
+// Lanes 2, 3 of each half of four, and the upper half.
+constexpr EightLanes kUpperPairs = {0, 0, ~0u, ~0u, 0, 0, ~0u, ~0u};
+constexpr EightLanes kUpperHalf = {0, 0, 0, 0, ~0u, ~0u, ~0u, ~0u};
+using Narrow8 = uint16_t __attribute__((vector_size(16)));
+using Narrow16 = uint16_t __attribute__((vector_size(32)));
+
+// Eight column sums from p into 32-bit lanes.
+[[gnu::always_inline]] inline void LoadLanes(EightLanes& v, const uint32_t* p) {
+  std::memcpy(&v, p, sizeof v);
+}
+[[gnu::always_inline]] inline void LoadLanes(EightLanes& v, const int32_t* p) {
+  std::memcpy(&v, p, sizeof v);
+}
+[[gnu::always_inline]] inline void LoadLanes(EightLanes& v, const uint16_t* p) {
+  Narrow8 narrow;
+  std::memcpy(&narrow, p, sizeof narrow);
+  // Each sum beside a zero, on the low side of its 32-bit lane wherever the
+  // machine keeps it.
+  const Narrow16 spread = ZeroExtendedParts<2>(narrow);
+  std::memcpy(&v, &spread, sizeof v);
+}
+
+// out[t][x] = the sum of columns x - reach .. x + reach of plane t (planes
+// stride apart), for kPlanes planes. Each sum is the previous one plus the
+// column entering the window minus the one leaving it, summed along the row
+// eight at a time, so that only the carry from one group of eight to the
+// next is a chain; the planes side by side so that their chains overlap.
+// With kEnergies the odd planes (the diagonal terms) take 71 x sum / 100 as
+// they are stored.
+template <int kPlanes, bool kEnergies, class Column>
+[[gnu::always_inline]] inline void SlideAcrossOf(const Column* columns, int stride, int reach,
+                                                 int n, int32_t* const* planes) {
+  const EightLanes zero = {};
+  std::array<int32_t*, kPlanes> out;
+  for (int t = 0; t < kPlanes; ++t) out[t] = planes[t];
+  std::array<EightLanes, kPlanes> carry;
+  for (int t = 0; t < kPlanes; ++t) {
+    // The window left of column 0 holds columns -reach - 1 .. reach - 1.
+    uint32_t sum = 0;
+    for (int x = 0; x < reach; ++x) sum += uint32_t(columns[t * stride + x]);
+    carry[t] = zero + sum;
+  }
+  constexpr int kLanes = 8;
+  int x = 0;
+  for (; x + kLanes <= n; x += kLanes) {
+#pragma GCC unroll 4
+    for (int t = 0; t < kPlanes; ++t) {
+      EightLanes in, off;
+      LoadLanes(in, columns + t * stride + x + reach);
+      LoadLanes(off, columns + t * stride + x - reach - 1);
+      // The running sum of the eight steps, with as few lane moves as the
+      // vector units allow (they have fewer ports for moves than for
+      // adds): pairs by a shift of 64-bit lanes, fours by copying each
+      // pair's sum within its half, and the two halves by one swap, which
+      // also gives the sum of all eight for the carry.
+      EightLanes steps = in - off;
+      steps += EightLanes(NextLaneWithinPairs(Pairs(steps)));
+      steps += __builtin_shufflevector(steps, steps, 1, 1, 1, 1, 5, 5, 5, 5) & kUpperPairs;
+      const EightLanes quarter = __builtin_shufflevector(steps, steps, 3, 3, 3, 3, 7, 7, 7, 7);
+      const EightLanes swapped =
+          EightLanes(__builtin_shufflevector(Pairs(quarter), Pairs(quarter), 2, 3, 0, 1));
+      steps += swapped & kUpperHalf;
+      EightLanes sums = steps + carry[t];
+      if (kEnergies && t % 2 == 1) sums = sums * 71u / 100u;
+      std::memcpy(out[t] + x, &sums, sizeof sums);
+      carry[t] += quarter + swapped;
+    }
+  }
+  for (int t = 0; t < kPlanes; ++t) {
+    const Column* plane = columns + t * stride;
+    uint32_t sum = carry[t][0];
+    for (int i = x; i < n; ++i) {
+      sum += uint32_t(plane[i + reach]) - uint32_t(plane[i - reach - 1]);
+      out[t][i] = int32_t(kEnergies && t % 2 == 1 ? sum * 71u / 100u : sum);
+    }
+  }
+}
+
+// The same running sum on one plane in groups of four lanes, which take two
+// shifted additions and shift within one 128-bit register.
+[[gnu::always_inline]] inline void SlideAcrossInFours(const int32_t* __restrict columns, int reach,
+                                                      int n, int32_t* __restrict out) {
+  using Lanes = uint32_t __attribute__((vector_size(16)));
+  uint32_t sum = 0;
+  for (int k = 0; k < reach; ++k) sum += uint32_t(columns[k]);
+  const int32_t* entering = columns + reach;
+  const int32_t* leaving = columns - reach - 1;
+  const Lanes zero = {};
+  Lanes carry = zero + sum;
+  int x = 0;
+  for (; x + 4 <= n; x += 4) {
+    Lanes in, off;
+    std::memcpy(&in, entering + x, sizeof in);
+    std::memcpy(&off, leaving + x, sizeof off);
+    Lanes v = in - off;
+    v += __builtin_shufflevector(v, zero, 4, 0, 1, 2);
+    v += __builtin_shufflevector(v, zero, 4, 4, 0, 1);
+    const Lanes sums = v + carry;
+    std::memcpy(out + x, &sums, sizeof sums);
+    carry += __builtin_shufflevector(v, v, 3, 3, 3, 3);
+  }
+  sum = carry[0];
+  for (; x < n; ++x) {
+    sum += uint32_t(entering[x]) - uint32_t(leaving[x]);
+    out[x] = int32_t(sum);
+  }
+}
+
+// Eight lanes at a time pay where a vector holds eight 32-bit lanes (AVX2);
+// on the baseline's 128-bit vectors a single plane runs faster in fours,
+// where the four planes of the difference window keep eight (their chains
+// overlap).
+#define ZENTROVA_WINDOW_TARGET_NAME(target) #target
+#define ZENTROVA_WINDOW_TARGET(target) ZENTROVA_WINDOW_TARGET_NAME(target)
+constexpr bool kEightLaneVectors =
+    std::string_view(ZENTROVA_WINDOW_TARGET(ZENTROVA_KERNEL_TARGET)) == "avx2";
+#undef ZENTROVA_WINDOW_TARGET
+#undef ZENTROVA_WINDOW_TARGET_NAME
+
+void SlideAcross(const int32_t* columns, int reach, int n, int32_t* out) {
+  if constexpr (kEightLaneVectors) {
+    SlideAcrossOf<1, false>(columns, 0, reach, n, &out);
+  } else {
+    SlideAcrossInFours(columns, reach, n, out);
+  }
+}
+
+void SlideTermsAcross(const uint16_t* columns, int stride, int reach, int n, int32_t* const* out) {
+  SlideAcrossOf<kWindowTerms, false>(columns, stride, reach, n, out);
+}
+
+void SlideEnergiesAcross(const uint16_t* columns, int stride, int reach, int n,
+                         int32_t* const* out) {
+  SlideAcrossOf<kWindowTerms, true>(columns, stride, reach, n, out);
+}
+
+void SlideTermsAcrossWide(const uint32_t* columns, int stride, int reach, int n,
+                          int32_t* const* out) {
+  SlideAcrossOf<kWindowTerms, false>(columns, stride, reach, n, out);
+}
+
+void SlideEnergiesAcrossWide(const uint32_t* columns, int stride, int reach, int n,
+                             int32_t* const* out) {
+  SlideAcrossOf<kWindowTerms, true>(columns, stride, reach, n, out);
+}
+
+constexpr WindowKernels kWindowKernels = {
+    .widen = Widen,
+    .running_totals = RunningTotals,
+    .span_sums = SpanSums,
+    .add_words = AddWords,
+    .subtract_words = SubtractWords,
+    .replace_words = ReplaceWords,
+    .add_bytes = AddBytes,
+    .subtract_bytes = SubtractBytes,
+    .replace_bytes = ReplaceBytes,
+    .slide_across = SlideAcross,
+    .narrow_means = NarrowMeans,
+    .wide_means = WideMeans,
+    .widen_twice = WidenTwice,
+    .enter_terms = EnterTerms,
+    .enter_terms_leaving = EnterTermsLeaving,
+    .enter_terms_wide = EnterTermsWide,
+    .enter_terms_leaving_wide = EnterTermsLeavingWide,
+    .slide_terms_across = SlideTermsAcross,
+    .slide_energies_across = SlideEnergiesAcross,
+    .slide_terms_across_wide = SlideTermsAcrossWide,
+    .slide_energies_across_wide = SlideEnergiesAcrossWide,
+};
