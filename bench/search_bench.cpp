@@ -44,7 +44,7 @@
 // directions, then the entries: 156,000 instructions a search comparison,
 // 225,000 an impostor pair (-12 % and -13 % against 176,000 and 258,000
 // measured the same way before), every score unchanged.
-// Where an impostor pair spends its time now (callgrind, as above):
+// Where an impostor pair spends its time (callgrind, as above):
 //   correspondence window search ........ 39 %  (scoring the pairs that pass
 //       the pre-filter 8 %, indexing the first table 5 %)
 //   pair tables .......................... 35 %  (the first template's table
