@@ -114,10 +114,8 @@ const Pattern kPatterns[] = {
     // with the 3 x 3 square around it.
     {"ridge across 5 pixels in front", 90, [](RowImage& s) { DrawRow(s, kCy - 5, 10, 270); }, 2},
     {"ridge across 4 pixels in front", 90, [](RowImage& s) { DrawRow(s, kCy - 4, 10, 270); }, 0},
-    {"ridge across 30 pixels in front", 90, [](RowImage& s) { DrawRow(s, kCy - 30, 10, 270); },
-     2},
-    {"ridge across 31 pixels in front", 90, [](RowImage& s) { DrawRow(s, kCy - 31, 10, 270); },
-     0},
+    {"ridge across 30 pixels in front", 90, [](RowImage& s) { DrawRow(s, kCy - 30, 10, 270); }, 2},
+    {"ridge across 31 pixels in front", 90, [](RowImage& s) { DrawRow(s, kCy - 31, 10, 270); }, 0},
     // The one ridge pixel near the forward line is a ridge ending, which is
     // no start; taken as one, the trace to the left would jump up to the
     // ridge 45 pixels in front and leave the print.
@@ -222,9 +220,9 @@ TEST(ClassifyPattern, TraceStepTiesGoToTheFirstCandidateAndNeverToAWeakerOne) {
   };
   const auto t = MakeTemplate({{kCx, kCy, 90}});
   for (const auto& c : cases)
-    EXPECT_EQ(ClassifyPattern(t.data(), Skeleton(c.draw), orientation,
-                              zentrova_test::StageWorkspace()),
-              2)
+    EXPECT_EQ(
+        ClassifyPattern(t.data(), Skeleton(c.draw), orientation, zentrova_test::StageWorkspace()),
+        2)
         << c.name;
 }
 
@@ -254,9 +252,9 @@ TEST(ClassifyPattern, ADeadEndJumpsOnlyWithRidgeAroundAndWithinReach) {
   const struct {
     int upper_row, across, below, expected;
   } cases[] = {
-      {120, 0, 2, 0}, {120, 0, 3, 2}, {120, 2, 2, 0}, {120, 3, 2, 2},
-      {110, 0, 3, 2},  // found around offset 29
-      {109, 0, 3, 0},  // would need offset 30
+      {120, 0, 2, 0}, {120, 0, 3, 2}, {120, 2, 2, 0},
+      {120, 3, 2, 2}, {110, 0, 3, 2},  // found around offset 29
+      {109, 0, 3, 0},                  // would need offset 30
   };
   const RowImage orientation = PrintArea();
   const auto t = MakeTemplate({{kCx, kCy, 90}});
@@ -316,6 +314,53 @@ TEST(ClassifyPattern, EndsOnOneSideMustBeApartAndOnARidgeAcrossTheAxis) {
               c.expected)
         << "ends " << c.gap << " rows apart, forward ridge to column " << c.forward_ridge_end;
   }
+}
+
+// A ridge across the image, one trace leaving it on each side: a trace ends
+// at the first pixel outside columns and rows 3..W-3 / 3..H-3, and that end
+// lies 77 pixels from the start (2 on both sides) or, the core one pixel
+// nearer the edge, 76 (lost, 0). The print covers the whole image.
+TEST(ClassifyPattern, ATraceEndsAtTheFirstPixelPastTheMargin) {
+  const RowImage orientation = Filled(60);
+  const RowImage across_row = Skeleton([](RowImage& s) { DrawRow(s, 140, 0, kImageWidth - 1); });
+  const RowImage down_column =
+      Skeleton([](RowImage& s) { DrawColumn(s, 160, 0, kImageHeight - 1); });
+  // Cores pointing up start at (x - 1, 140); cores pointing right at (160, y - 1).
+  const struct {
+    const char* edge;
+    PointSpec core;
+    const RowImage& skeleton;
+    int expected;
+  } cases[] = {
+      {"left, start 77 from column 2", {80, 160, 90}, across_row, 2},
+      {"left, start 76 from column 2", {79, 160, 90}, across_row, 0},
+      {"right, start 77 from column 278", {202, 160, 90}, across_row, 2},
+      {"right, start 76 from column 278", {203, 160, 90}, across_row, 0},
+      {"top, start 77 from row 2", {140, 80, 0}, down_column, 2},
+      {"top, start 76 from row 2", {140, 79, 0}, down_column, 0},
+      {"bottom, start 77 from row 318", {140, 242, 0}, down_column, 2},
+      {"bottom, start 76 from row 318", {140, 243, 0}, down_column, 0},
+  };
+  for (const auto& c : cases) {
+    const auto t = MakeTemplate({c.core});
+    EXPECT_EQ(ClassifyPattern(t.data(), c.skeleton, orientation, zentrova_test::StageWorkspace()),
+              c.expected)
+        << c.edge;
+  }
+}
+
+// The core (140, 160) points right; the ridge in front of it runs up out of
+// the print and down to row 160, then right out of the print at (251, 160),
+// level with the point behind the core (130, 160). An end on that level is
+// on the lower side, as the upward one is: both on one side make a loop
+// opening to the left (4), where opposite sides would make 2.
+TEST(ClassifyPattern, AnEndLevelWithTheBackPointIsOnTheLowerSide) {
+  const RowImage skeleton = Skeleton([](RowImage& s) {
+    DrawColumn(s, 160, 0, kCy);
+    DrawRow(s, kCy, 161, kImageWidth - 1);
+  });
+  const auto t = MakeTemplate({{kCx, kCy, 0}});
+  EXPECT_EQ(ClassifyPattern(t.data(), skeleton, PrintArea(), zentrova_test::StageWorkspace()), 4);
 }
 
 // Noise skeletons, random orientation bytes and cores anywhere (also off the
