@@ -291,18 +291,22 @@ TEST(ClassifyPattern, ADeadEndLevelWithTheBackPointJumpsDown) {
   }
 }
 
-// Both traces leave the print on the right: the forward one along row 140,
-// the other round by the left and back along row 140 - gap. Ends at most 4
-// pixels apart on both axes are one end and decide nothing (0). Farther
-// apart, the ridge at the forward end is followed: two pixels or more
-// running across the core's axis make a loop opening to the right (3).
+// Both traces leave the print on the right: the forward one along row 140
+// at column 251, the other round by the left and back along row 140 - gap,
+// where the print ends at column `other_out`. Ends at most 4 pixels apart on
+// both axes are one end and decide nothing (0). Farther apart, the ridge at
+// the forward end is followed: two pixels or more running across the core's
+// axis make a loop opening to the right (3).
 TEST(ClassifyPattern, EndsOnOneSideMustBeApartAndOnARidgeAcrossTheAxis) {
-  const RowImage orientation = PrintArea();
   const auto t = MakeTemplate({{kCx, kCy, 90}});
   const struct {
-    int gap, forward_ridge_end, expected;
-  } cases[] = {{4, 270, 0}, {5, 270, 3}, {5, 253, 3}, {5, 252, 0}};
+    int gap, forward_ridge_end, other_out, expected;
+  } cases[] = {{4, 270, 251, 0}, {5, 270, 251, 3}, {5, 253, 251, 3},
+               {5, 252, 251, 0}, {4, 270, 247, 0}, {4, 270, 246, 3}};
   for (const auto& c : cases) {
+    RowImage orientation = PrintArea();
+    for (int x = c.other_out; x < kImageWidth; ++x)
+      orientation.At(x, kCy - kRadius - c.gap) |= kBackgroundBit;
     const RowImage skeleton = Skeleton([&](RowImage& s) {
       DrawRow(s, kCy - kRadius, 130, c.forward_ridge_end);
       DrawColumn(s, 130, 100, kCy - kRadius - 1);
@@ -312,7 +316,8 @@ TEST(ClassifyPattern, EndsOnOneSideMustBeApartAndOnARidgeAcrossTheAxis) {
     });
     EXPECT_EQ(ClassifyPattern(t.data(), skeleton, orientation, zentrova_test::StageWorkspace()),
               c.expected)
-        << "ends " << c.gap << " rows apart, forward ridge to column " << c.forward_ridge_end;
+        << "ends " << c.gap << " rows apart, forward ridge to column " << c.forward_ridge_end
+        << ", other end at column " << c.other_out;
   }
 }
 
@@ -361,6 +366,96 @@ TEST(ClassifyPattern, AnEndLevelWithTheBackPointIsOnTheLowerSide) {
   });
   const auto t = MakeTemplate({{kCx, kCy, 0}});
   EXPECT_EQ(ClassifyPattern(t.data(), skeleton, PrintArea(), zentrova_test::StageWorkspace()), 4);
+}
+
+// The forward trace from the start (139, 140) dead-ends where nothing
+// around lets it jump. The end is judged from the start: lost within 76
+// pixels of it, else away (2). Far from the image centre (more than 105
+// columns or 120 rows off it) it is judged from the point behind the core
+// instead, even when the dead end is nearer the start. The cores: (140, 160)
+// pointing up, or as given.
+TEST(ClassifyPattern, ADeadEndIsJudgedFromTheStartUnlessFarFromTheCentre) {
+  const RowImage orientation = PrintArea();
+  const struct {
+    const char* name;
+    PointSpec core;
+    std::function<void(RowImage&)> draw;
+    int expected;
+  } cases[] = {
+      // (150, 240): 101 from the start, 71 from the back point (140, 170).
+      {"dead end below the core",
+       {kCx, kCy, 90},
+       [](RowImage& s) {
+         DrawRow(s, 140, 10, 200);
+         DrawColumn(s, 200, 141, 240);
+         DrawRow(s, 240, 150, 199);
+       },
+       2},
+      // Core (140, 100), start (139, 80), back point (140, 110): a dead end
+      // at row 40, 120 rows above the centre, 57 from the start and 80 from
+      // the back point; one row higher it is far.
+      {"dead end 120 rows off the centre",
+       {kCx, 100, 90},
+       [](RowImage& s) {
+         DrawRow(s, 80, 10, 179);
+         DrawColumn(s, 179, 40, 79);
+       },
+       0},
+      {"dead end 121 rows off the centre",
+       {kCx, 100, 90},
+       [](RowImage& s) {
+         DrawRow(s, 80, 10, 179);
+         DrawColumn(s, 179, 39, 79);
+       },
+       2},
+      // Core (200, 160), start (199, 140), back point (200, 170): a dead end
+      // at column 245, 105 columns right of the centre, 61 from the start and
+      // 83 from the back point; one column farther right it is far.
+      {"dead end 105 columns off the centre",
+       {200, kCy, 90},
+       [](RowImage& s) {
+         DrawRow(s, 140, 10, 245);
+         DrawColumn(s, 245, 100, 139);
+       },
+       0},
+      {"dead end 106 columns off the centre",
+       {200, kCy, 90},
+       [](RowImage& s) {
+         DrawRow(s, 140, 10, 246);
+         DrawColumn(s, 246, 100, 139);
+       },
+       2},
+  };
+  for (const auto& c : cases) {
+    const auto t = MakeTemplate({c.core});
+    EXPECT_EQ(
+        ClassifyPattern(t.data(), Skeleton(c.draw), orientation, zentrova_test::StageWorkspace()),
+        c.expected)
+        << c.name;
+  }
+}
+
+// The forward trace runs right from the start (139, 140) and down column
+// 170 to a dead end at (170, 200). Travelling straight down, it counts the
+// ridge pixels on the row to its right: three (a ridge down column 185 and
+// two lone pixels) let it jump there and leave the print at the bottom (2);
+// the same pixels on its left are not counted, and with nothing below it is
+// lost (0).
+TEST(ClassifyPattern, ADeadEndTravellingStraightDownCountsTheRowToItsRight) {
+  const RowImage orientation = PrintArea();
+  const auto t = MakeTemplate({{kCx, kCy, 90}});
+  for (const auto& [side, expected] : {std::pair{1, 2}, std::pair{-1, 0}}) {
+    const RowImage skeleton = Skeleton([side = side](RowImage& s) {
+      DrawRow(s, 140, 10, 170);
+      DrawColumn(s, 170, 141, 200);
+      DrawColumn(s, 170 + 15 * side, 150, 300);
+      Plot(s, 170 + 30 * side, 200);
+      Plot(s, 170 + 45 * side, 200);
+    });
+    EXPECT_EQ(ClassifyPattern(t.data(), skeleton, orientation, zentrova_test::StageWorkspace()),
+              expected)
+        << (side > 0 ? "ridge pixels on the right" : "ridge pixels on the left");
+  }
 }
 
 // Noise skeletons, random orientation bytes and cores anywhere (also off the
