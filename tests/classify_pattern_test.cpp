@@ -458,6 +458,124 @@ TEST(ClassifyPattern, ADeadEndTravellingStraightDownCountsTheRowToItsRight) {
   }
 }
 
+// The forward trace from the start (139, 153) of the core (140, 160) runs
+// right, down column 149 and back left along row 167, dipping once to row
+// 168, two pixels from the point behind the core (140, 170). There it is
+// lost (0) only after more than 30 steps: at step 30 (dip at column 142) it
+// goes on, and both traces leave the print on the left, the forward end
+// lower, on a ridge running along the axis: a loop opening to the left (4).
+TEST(ClassifyPattern, PassingTheBackPointIsJudgedOnlyAfterThirtySteps) {
+  const RowImage orientation = PrintArea();
+  const auto t = MakeTemplate({{kCx, kCy, 90}});
+  for (const auto& [dip, expected] : {std::pair{142, 4}, std::pair{141, 0}}) {
+    const RowImage skeleton = Skeleton([dip = dip](RowImage& s) {
+      DrawRow(s, 153, 0, 149);
+      DrawColumn(s, 149, 154, 166);
+      DrawRow(s, 167, 0, 148);
+      s.At(dip, 167) = 255;
+      Plot(s, dip, 168);
+    });
+    EXPECT_EQ(ClassifyPattern(t.data(), skeleton, orientation, zentrova_test::StageWorkspace()),
+              expected)
+        << "dip at column " << dip;
+  }
+}
+
+// The forward trace runs right from the start (139, 140), down column 170
+// behind the core (first behind at (30, 1) from the back point (140, 170))
+// and round to column x, back up in front of the core on the same side. It
+// has grown by IntSqrt of the squared distances from the back point: by 5
+// at column 175 it is lost (0), by 6 at column 176 it has left the core (2).
+TEST(ClassifyPattern, ATraceBackInFrontOnItsOwnSideMustHaveGrownBySix) {
+  const RowImage orientation = PrintArea();
+  const auto t = MakeTemplate({{kCx, kCy, 90}});
+  for (const auto& [x, expected] : {std::pair{175, 0}, std::pair{176, 2}}) {
+    const RowImage skeleton = Skeleton([x = x](RowImage& s) {
+      DrawRow(s, 140, 10, 170);
+      DrawColumn(s, 170, 141, 175);
+      DrawRow(s, 175, 171, x);
+      DrawColumn(s, x, 100, 174);
+    });
+    EXPECT_EQ(ClassifyPattern(t.data(), skeleton, orientation, zentrova_test::StageWorkspace()),
+              expected)
+        << "back up column " << x;
+  }
+}
+
+// After a jump the trace probes back towards the ridge it left, once, at
+// the 21st step: here the forward trace dead-ends at (160, 140), jumps up to
+// row 110 and is at (180, 110) then. The probe looks at the 3 x 3 squares at
+// 0..29 pixels down and takes the first ridge pixel with more than one ridge
+// neighbour; the ridges it can reach run into background within 76 pixels
+// of the start (lost, 0), while row 110 leaves the print (2).
+TEST(ClassifyPattern, AJumpProbesBackOnceAtTheTwentyFirstStep) {
+  RowImage orientation = PrintArea();
+  for (int y = 135; y <= 145; ++y)
+    for (int x = 190; x <= 250; ++x) orientation.At(x, y) |= kBackgroundBit;
+  for (int y = 85; y <= 95; ++y)
+    for (int x = 175; x <= 187; ++x) orientation.At(x, y) |= kBackgroundBit;
+  const auto t = MakeTemplate({{kCx, kCy, 90}});
+  const struct {
+    const char* name;
+    std::function<void(RowImage&)> draw;
+    int expected;
+  } cases[] = {
+      {"nothing below", [](RowImage&) {}, 2},
+      // Interior pixels of row 140 from column 179 on: (179, 140) heads the
+      // probe's square at offset 29; at the 20th step it would be (178, 140),
+      // an end with one neighbour.
+      {"the old row resumes at column 178", [](RowImage& s) { DrawRow(s, 140, 178, 200); }, 0},
+      {"a row one lower, offset 30", [](RowImage& s) { DrawRow(s, 141, 170, 200); }, 2},
+      // A branch at (180, 109), beside the trace, is found at offset 0.
+      {"a branch beside the trace",
+       [](RowImage& s) {
+         Plot(s, 180, 109);
+         DrawColumn(s, 181, 90, 108);
+       },
+       0},
+  };
+  for (const auto& c : cases) {
+    const RowImage skeleton = Skeleton([&](RowImage& s) {
+      DrawRow(s, 140, 10, 160);
+      DrawRow(s, 110, 150, 270);
+      for (int i = 0; i < 3; ++i) Plot(s, 160, 150 + 10 * i);
+      c.draw(s);
+    });
+    EXPECT_EQ(ClassifyPattern(t.data(), skeleton, orientation, zentrova_test::StageWorkspace()),
+              c.expected)
+        << c.name;
+  }
+}
+
+// The print covers the whole image. A core at (1, 160) pointing at 80
+// degrees: the forward line starts outside the margin (column 2 at 6
+// pixels) and re-enters it (column 3 from 12 pixels), but the search stops
+// where it first lies outside; searched on, it would start on row 140 and
+// find a ridge leaving on both sides (2).
+TEST(ClassifyPattern, TheStartSearchStopsAtTheFirstPlaceOutsideTheMargin) {
+  const RowImage skeleton = Skeleton([](RowImage& s) {
+    DrawRow(s, 140, 5, kImageWidth - 1);
+    DrawColumn(s, 5, 0, 139);
+  });
+  const auto t = MakeTemplate({{1, kCy, 80}});
+  EXPECT_EQ(ClassifyPattern(t.data(), skeleton, Filled(60), zentrova_test::StageWorkspace()), 0);
+}
+
+// The print covers the whole image. The forward trace from the start
+// (139, 20) of the core (140, 40) dead-ends at (214, 20), 75 pixels on, a
+// listed minutia (so it may jump although far from the centre). The jump
+// line points up and leaves the margin at offset 18, before the ridge on
+// row 1: the jump fails and the trace is lost (0); had it gone on and landed
+// there, it would have ended 77 pixels from the start (2).
+TEST(ClassifyPattern, AJumpStopsAtTheMargin) {
+  const RowImage skeleton = Skeleton([](RowImage& s) {
+    DrawRow(s, 20, 0, 214);
+    DrawRow(s, 1, 200, 230);
+  });
+  const auto t = MakeTemplate({{kCx, 40, 90}}, {{214, 20, 0}});
+  EXPECT_EQ(ClassifyPattern(t.data(), skeleton, Filled(60), zentrova_test::StageWorkspace()), 0);
+}
+
 // Noise skeletons, random orientation bytes and cores anywhere (also off the
 // image): every read stays inside the images and every trace ends.
 TEST(ClassifyPattern, NoiseInputsAreSafe) {
