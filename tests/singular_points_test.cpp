@@ -154,7 +154,7 @@ TEST(CheckRidgeFlow, JudgesTheFlowOnBothSides) {
       {45, 45, 0, FlowVerdict::kRemove},
       {75, 75, 0, FlowVerdict::kRemove},
       {75, 45, 0, FlowVerdict::kKeepWithoutDirection},
-      {0, 0, 0, FlowVerdict::kKeepWithoutDirection},                // flow parallel to the sides
+      {0, 0, 0, FlowVerdict::kKeepWithoutDirection},   // flow parallel to the sides
       {75, 0, 0, FlowVerdict::kKeepWithoutDirection},  // parallel on the first side only
       {0, 75, 0, FlowVerdict::kKeepWithoutDirection},  // parallel on the second side only
       {kBackgroundBit, 45, 0, FlowVerdict::kKeepWithoutDirection},  // no second side
