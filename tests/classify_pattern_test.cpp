@@ -502,6 +502,27 @@ TEST(ClassifyPattern, ATraceBackInFrontOnItsOwnSideMustHaveGrownBySix) {
   }
 }
 
+// Relative to the back point (140, 170): the forward trace from the start
+// (139, 155) winds round to its 31st step at (-1, 3), where it is first seen
+// behind, and comes to the front at (-3, -1), exactly square to that: not
+// round the core, and grown by nothing, so lost (0). The other trace goes
+// round the core the other way and back (1); with two such traces the class
+// would be a loop round the core (1).
+TEST(ClassifyPattern, ATraceBackInFrontSquareToWhereItWentBehindIsNotRoundTheCore) {
+  const RowImage skeleton = Skeleton([](RowImage& s) {
+    DrawRow(s, 155, 110, 149);
+    DrawColumn(s, 149, 156, 166);
+    for (int k = 1; k <= 7; ++k) Plot(s, 149 - k, 166 + k);
+    DrawRow(s, 173, 138, 141);
+    DrawColumn(s, 137, 150, 172);
+    DrawColumn(s, 110, 156, 200);
+    DrawRow(s, 200, 111, 170);
+    DrawColumn(s, 170, 150, 199);
+  });
+  const auto t = MakeTemplate({{kCx, kCy, 90}});
+  EXPECT_EQ(ClassifyPattern(t.data(), skeleton, PrintArea(), zentrova_test::StageWorkspace()), 0);
+}
+
 // After a jump the trace probes back towards the ridge it left, once, at
 // the 21st step: here the forward trace dead-ends at (160, 140), jumps up to
 // row 110 and is at (180, 110) then. The probe looks at the 3 x 3 squares at
