@@ -523,6 +523,24 @@ TEST(ClassifyPattern, ATraceBackInFrontSquareToWhereItWentBehindIsNotRoundTheCor
   EXPECT_EQ(ClassifyPattern(t.data(), skeleton, PrintArea(), zentrova_test::StageWorkspace()), 0);
 }
 
+// A core at 37 degrees: forward vector (818, -616) / 1024, back point
+// (133, 166). The forward trace from the start (150, 152) runs down column
+// 150, back up a diagonal to (136, 170), 3 right and 4 below the back point,
+// where its projection on the forward vector is exactly -10 / 1024 pixel,
+// and up column 137 out of the print. Only a projection below -10 puts a
+// trace behind the core, so it is never behind and leaves (2), as the other
+// trace does on the other side: 2.
+TEST(ClassifyPattern, AProjectionOfExactlyMinusTenIsNotBehindTheCore) {
+  const RowImage skeleton = Skeleton([](RowImage& s) {
+    DrawColumn(s, 150, 120, 184);
+    for (int k = 0; k <= 13; ++k) Plot(s, 136 + k, 170 + k);
+    DrawColumn(s, 137, 10, 169);
+    DrawRow(s, 120, 151, 270);
+  });
+  const auto t = MakeTemplate({{kCx, kCy, 37}});
+  EXPECT_EQ(ClassifyPattern(t.data(), skeleton, PrintArea(), zentrova_test::StageWorkspace()), 2);
+}
+
 // After a jump the trace probes back towards the ridge it left, once, at
 // the 21st step: here the forward trace dead-ends at (160, 140), jumps up to
 // row 110 and is at (180, 110) then. The probe looks at the 3 x 3 squares at
