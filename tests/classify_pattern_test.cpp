@@ -541,6 +541,24 @@ TEST(ClassifyPattern, AProjectionOfExactlyMinusTenIsNotBehindTheCore) {
   EXPECT_EQ(ClassifyPattern(t.data(), skeleton, PrintArea(), zentrova_test::StageWorkspace()), 2);
 }
 
+// The same core at 37 degrees, back point (133, 166). The forward trace runs
+// down column 150 out of the print (2, below the back point). The other goes
+// up column 150, left along row 90 (behind the core from column 75 on), back
+// down a diagonal to (130, 162), 3 left and 4 above the back point, where its
+// projection on the forward vector is exactly +10 / 1024 pixel, and left
+// along row 163 out of the print. Only a projection above 10 brings it back
+// in front, so it is still behind there and leaves (2): opposite sides, 2.
+TEST(ClassifyPattern, AProjectionOfExactlyTenIsNotBackInFront) {
+  const RowImage skeleton = Skeleton([](RowImage& s) {
+    DrawColumn(s, 150, 90, 300);
+    DrawRow(s, 90, 58, 149);
+    for (int k = 0; k <= 71; ++k) Plot(s, 130 - k, 162 - k);
+    DrawRow(s, 163, 10, 129);
+  });
+  const auto t = MakeTemplate({{kCx, kCy, 37}});
+  EXPECT_EQ(ClassifyPattern(t.data(), skeleton, PrintArea(), zentrova_test::StageWorkspace()), 2);
+}
+
 // After a jump the trace probes back towards the ridge it left, once, at
 // the 21st step: here the forward trace dead-ends at (160, 140), jumps up to
 // row 110 and is at (180, 110) then. The probe looks at the 3 x 3 squares at
