@@ -357,9 +357,9 @@ TEST(ClassifyPattern, ATraceEndsAtTheFirstPixelPastTheMargin) {
 // The core (140, 160) points right; the ridge in front of it runs up out of
 // the print and down to row 160, then right out of the print at (251, 160),
 // level with the point behind the core (130, 160). An end on that level is
-// on the lower side, as the upward one is: both on one side make a loop
+// on the upper side, as the upward one is: both on one side make a loop
 // opening to the left (4), where opposite sides would make 2.
-TEST(ClassifyPattern, AnEndLevelWithTheBackPointIsOnTheLowerSide) {
+TEST(ClassifyPattern, AnEndLevelWithTheBackPointIsOnTheUpperSide) {
   const RowImage skeleton = Skeleton([](RowImage& s) {
     DrawColumn(s, 160, 0, kCy);
     DrawRow(s, kCy, 161, kImageWidth - 1);
@@ -557,6 +557,23 @@ TEST(ClassifyPattern, AProjectionOfExactlyTenIsNotBackInFront) {
   });
   const auto t = MakeTemplate({{kCx, kCy, 37}});
   EXPECT_EQ(ClassifyPattern(t.data(), skeleton, PrintArea(), zentrova_test::StageWorkspace()), 2);
+}
+
+// A core at (100, 160) pointing at 5 degrees (cosine 1020, sine 89 in
+// 1/1024), back point (91, 160). The forward trace runs down column 120 and
+// round into background at (240, 147): (147 - 160) x 1020 + (240 - 91) x 89
+// is exactly 1, the least that counts as the lower side. The other trace
+// leaves at the top, on the upper side: opposite sides, 2.
+TEST(ClassifyPattern, AnEndOneUnitBelowTheBackPointsLevelIsOnTheLowerSide) {
+  RowImage orientation = PrintArea();
+  orientation.At(240, 147) |= kBackgroundBit;
+  const RowImage skeleton = Skeleton([](RowImage& s) {
+    DrawColumn(s, 120, 10, 200);
+    DrawRow(s, 200, 121, 240);
+    DrawColumn(s, 240, 147, 199);
+  });
+  const auto t = MakeTemplate({{100, kCy, 5}});
+  EXPECT_EQ(ClassifyPattern(t.data(), skeleton, orientation, zentrova_test::StageWorkspace()), 2);
 }
 
 // After a jump the trace probes back towards the ridge it left, once, at
