@@ -576,6 +576,24 @@ TEST(ClassifyPattern, AnEndOneUnitBelowTheBackPointsLevelIsOnTheLowerSide) {
   EXPECT_EQ(ClassifyPattern(t.data(), skeleton, orientation, zentrova_test::StageWorkspace()), 2);
 }
 
+// A core pointing at 12 degrees (cosine 1002, sine 213 in 1/1024), back
+// point (131, 162). Both traces leave the print at the bottom on the lower
+// side: the forward one down column 160, the other round by row 100 and
+// column 60. The ridge at the forward end then runs 8 steps right and 4 up,
+// at 75.3 degrees from the axis (213, 1002): within the bound (the squared
+// projection at least a sixteenth of the squared lengths' product), so the
+// loop opening to the right stands (3).
+TEST(ClassifyPattern, AFollowOnRidgeAtTheAngleBoundStillMakesALoop) {
+  const RowImage skeleton = Skeleton([](RowImage& s) {
+    DrawColumn(s, 160, 100, 300);
+    for (int k = 1; k <= 8; ++k) Plot(s, 160 + k, 291 - (k + 1) / 2);
+    DrawRow(s, 100, 60, 159);
+    DrawColumn(s, 60, 101, 300);
+  });
+  const auto t = MakeTemplate({{kCx, kCy, 12}});
+  EXPECT_EQ(ClassifyPattern(t.data(), skeleton, PrintArea(), zentrova_test::StageWorkspace()), 3);
+}
+
 // After a jump the trace probes back towards the ridge it left, once, at
 // the 21st step: here the forward trace dead-ends at (160, 140), jumps up to
 // row 110 and is at (180, 110) then. The probe looks at the 3 x 3 squares at
