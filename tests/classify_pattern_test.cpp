@@ -594,6 +594,23 @@ TEST(ClassifyPattern, AFollowOnRidgeAtTheAngleBoundStillMakesALoop) {
   EXPECT_EQ(ClassifyPattern(t.data(), skeleton, PrintArea(), zentrova_test::StageWorkspace()), 3);
 }
 
+// A core pointing at 22 degrees (cosine 949, sine 384 in 1/1024): the
+// forward trace starts at (161, 151) as if it had arrived along 8 x (384,
+// 949) / 1024, travel (3, 7), which makes the diagonal down-right (out of
+// the print, 2) a better step than straight down (into background 19 pixels
+// on, 0). The other trace leaves at the top: opposite sides, 2.
+TEST(ClassifyPattern, TheStartIsReachedAlongEightTimesTheSideVector) {
+  RowImage orientation = PrintArea();
+  for (int y = 170; y <= 175; ++y)
+    for (int x = 155; x <= 167; ++x) orientation.At(x, y) |= kBackgroundBit;
+  const RowImage skeleton = Skeleton([](RowImage& s) {
+    DrawColumn(s, 161, 10, 180);
+    for (int k = 1; k <= 100; ++k) Plot(s, 161 + k, 151 + k);
+  });
+  const auto t = MakeTemplate({{kCx, kCy, 22}});
+  EXPECT_EQ(ClassifyPattern(t.data(), skeleton, orientation, zentrova_test::StageWorkspace()), 2);
+}
+
 // After a jump the trace probes back towards the ridge it left, once, at
 // the 21st step: here the forward trace dead-ends at (160, 140), jumps up to
 // row 110 and is at (180, 110) then. The probe looks at the 3 x 3 squares at
