@@ -74,6 +74,13 @@ RowImage Skeleton(const std::function<void(RowImage&)>& draw) {
   return skeleton;
 }
 
+// The class of a drawn skeleton with the one core given.
+int ClassOf(const PointSpec& core, const std::function<void(RowImage&)>& draw,
+            const RowImage& orientation) {
+  const auto t = MakeTemplate({core});
+  return ClassifyPattern(t.data(), Skeleton(draw), orientation, zentrova_test::StageWorkspace());
+}
+
 // Ridges around a core at (140, 160) pointing up (direction 90), except where
 // noted; the ridge in front of it lies 20 pixels up.
 struct Pattern {
@@ -138,13 +145,8 @@ const Pattern kPatterns[] = {
 
 TEST(ClassifyPattern, SyntheticPatterns) {
   const RowImage orientation = PrintArea();
-  for (const Pattern& p : kPatterns) {
-    const auto t = MakeTemplate({{kCx, kCy, p.direction}});
-    EXPECT_EQ(
-        ClassifyPattern(t.data(), Skeleton(p.draw), orientation, zentrova_test::StageWorkspace()),
-        p.expected)
-        << p.name;
-  }
+  for (const Pattern& p : kPatterns)
+    EXPECT_EQ(ClassOf({kCx, kCy, p.direction}, p.draw, orientation), p.expected) << p.name;
 }
 
 TEST(ClassifyPattern, SkeletonIsLeftAsItCame) {
@@ -354,20 +356,6 @@ TEST(ClassifyPattern, ATraceEndsAtTheFirstPixelPastTheMargin) {
   }
 }
 
-// The core (140, 160) points right; the ridge in front of it runs up out of
-// the print and down to row 160, then right out of the print at (251, 160),
-// level with the point behind the core (130, 160). An end on that level is
-// on the upper side, as the upward one is: both on one side make a loop
-// opening to the left (4), where opposite sides would make 2.
-TEST(ClassifyPattern, AnEndLevelWithTheBackPointIsOnTheUpperSide) {
-  const RowImage skeleton = Skeleton([](RowImage& s) {
-    DrawColumn(s, 160, 0, kCy);
-    DrawRow(s, kCy, 161, kImageWidth - 1);
-  });
-  const auto t = MakeTemplate({{kCx, kCy, 0}});
-  EXPECT_EQ(ClassifyPattern(t.data(), skeleton, PrintArea(), zentrova_test::StageWorkspace()), 4);
-}
-
 // The forward trace from the start (139, 140) dead-ends where nothing
 // around lets it jump. The end is judged from the start: lost within 76
 // pixels of it, else away (2). Far from the image centre (more than 105
@@ -376,6 +364,20 @@ TEST(ClassifyPattern, AnEndLevelWithTheBackPointIsOnTheUpperSide) {
 // pointing up, or as given.
 TEST(ClassifyPattern, ADeadEndIsJudgedFromTheStartUnlessFarFromTheCentre) {
   const RowImage orientation = PrintArea();
+  // Right from the start along row 80 and up column 179 to `row`.
+  const auto up_to_row = [](int row) {
+    return [row](RowImage& s) {
+      DrawRow(s, 80, 10, 179);
+      DrawColumn(s, 179, row, 79);
+    };
+  };
+  // Right from the start along row 140 to `column` and up it to row 100.
+  const auto right_to_column = [](int column) {
+    return [column](RowImage& s) {
+      DrawRow(s, 140, 10, column);
+      DrawColumn(s, column, 100, 139);
+    };
+  };
   const struct {
     const char* name;
     PointSpec core;
@@ -394,45 +396,15 @@ TEST(ClassifyPattern, ADeadEndIsJudgedFromTheStartUnlessFarFromTheCentre) {
       // Core (140, 100), start (139, 80), back point (140, 110): a dead end
       // at row 40, 120 rows above the centre, 57 from the start and 80 from
       // the back point; one row higher it is far.
-      {"dead end 120 rows off the centre",
-       {kCx, 100, 90},
-       [](RowImage& s) {
-         DrawRow(s, 80, 10, 179);
-         DrawColumn(s, 179, 40, 79);
-       },
-       0},
-      {"dead end 121 rows off the centre",
-       {kCx, 100, 90},
-       [](RowImage& s) {
-         DrawRow(s, 80, 10, 179);
-         DrawColumn(s, 179, 39, 79);
-       },
-       2},
+      {"dead end 120 rows off the centre", {kCx, 100, 90}, up_to_row(40), 0},
+      {"dead end 121 rows off the centre", {kCx, 100, 90}, up_to_row(39), 2},
       // Core (200, 160), start (199, 140), back point (200, 170): a dead end
       // at column 245, 105 columns right of the centre, 61 from the start and
       // 83 from the back point; one column farther right it is far.
-      {"dead end 105 columns off the centre",
-       {200, kCy, 90},
-       [](RowImage& s) {
-         DrawRow(s, 140, 10, 245);
-         DrawColumn(s, 245, 100, 139);
-       },
-       0},
-      {"dead end 106 columns off the centre",
-       {200, kCy, 90},
-       [](RowImage& s) {
-         DrawRow(s, 140, 10, 246);
-         DrawColumn(s, 246, 100, 139);
-       },
-       2},
+      {"dead end 105 columns off the centre", {200, kCy, 90}, right_to_column(245), 0},
+      {"dead end 106 columns off the centre", {200, kCy, 90}, right_to_column(246), 2},
   };
-  for (const auto& c : cases) {
-    const auto t = MakeTemplate({c.core});
-    EXPECT_EQ(
-        ClassifyPattern(t.data(), Skeleton(c.draw), orientation, zentrova_test::StageWorkspace()),
-        c.expected)
-        << c.name;
-  }
+  for (const auto& c : cases) EXPECT_EQ(ClassOf(c.core, c.draw, orientation), c.expected) << c.name;
 }
 
 // The forward trace runs right from the start (139, 140) and down column
@@ -502,63 +474,6 @@ TEST(ClassifyPattern, ATraceBackInFrontOnItsOwnSideMustHaveGrownBySix) {
   }
 }
 
-// Relative to the back point (140, 170): the forward trace from the start
-// (139, 155) winds round to its 31st step at (-1, 3), where it is first seen
-// behind, and comes to the front at (-3, -1), exactly square to that: not
-// round the core, and grown by nothing, so lost (0). The other trace goes
-// round the core the other way and back (1); with two such traces the class
-// would be a loop round the core (1).
-TEST(ClassifyPattern, ATraceBackInFrontSquareToWhereItWentBehindIsNotRoundTheCore) {
-  const RowImage skeleton = Skeleton([](RowImage& s) {
-    DrawRow(s, 155, 110, 149);
-    DrawColumn(s, 149, 156, 166);
-    for (int k = 1; k <= 7; ++k) Plot(s, 149 - k, 166 + k);
-    DrawRow(s, 173, 138, 141);
-    DrawColumn(s, 137, 150, 172);
-    DrawColumn(s, 110, 156, 200);
-    DrawRow(s, 200, 111, 170);
-    DrawColumn(s, 170, 150, 199);
-  });
-  const auto t = MakeTemplate({{kCx, kCy, 90}});
-  EXPECT_EQ(ClassifyPattern(t.data(), skeleton, PrintArea(), zentrova_test::StageWorkspace()), 0);
-}
-
-// A core at 37 degrees: forward vector (818, -616) / 1024, back point
-// (133, 166). The forward trace from the start (150, 152) runs down column
-// 150, back up a diagonal to (136, 170), 3 right and 4 below the back point,
-// where its projection on the forward vector is exactly -10 / 1024 pixel,
-// and up column 137 out of the print. Only a projection below -10 puts a
-// trace behind the core, so it is never behind and leaves (2), as the other
-// trace does on the other side: 2.
-TEST(ClassifyPattern, AProjectionOfExactlyMinusTenIsNotBehindTheCore) {
-  const RowImage skeleton = Skeleton([](RowImage& s) {
-    DrawColumn(s, 150, 120, 184);
-    for (int k = 0; k <= 13; ++k) Plot(s, 136 + k, 170 + k);
-    DrawColumn(s, 137, 10, 169);
-    DrawRow(s, 120, 151, 270);
-  });
-  const auto t = MakeTemplate({{kCx, kCy, 37}});
-  EXPECT_EQ(ClassifyPattern(t.data(), skeleton, PrintArea(), zentrova_test::StageWorkspace()), 2);
-}
-
-// The same core at 37 degrees, back point (133, 166). The forward trace runs
-// down column 150 out of the print (2, below the back point). The other goes
-// up column 150, left along row 90 (behind the core from column 75 on), back
-// down a diagonal to (130, 162), 3 left and 4 above the back point, where its
-// projection on the forward vector is exactly +10 / 1024 pixel, and left
-// along row 163 out of the print. Only a projection above 10 brings it back
-// in front, so it is still behind there and leaves (2): opposite sides, 2.
-TEST(ClassifyPattern, AProjectionOfExactlyTenIsNotBackInFront) {
-  const RowImage skeleton = Skeleton([](RowImage& s) {
-    DrawColumn(s, 150, 90, 300);
-    DrawRow(s, 90, 58, 149);
-    for (int k = 0; k <= 71; ++k) Plot(s, 130 - k, 162 - k);
-    DrawRow(s, 163, 10, 129);
-  });
-  const auto t = MakeTemplate({{kCx, kCy, 37}});
-  EXPECT_EQ(ClassifyPattern(t.data(), skeleton, PrintArea(), zentrova_test::StageWorkspace()), 2);
-}
-
 // A core at (100, 160) pointing at 5 degrees (cosine 1020, sine 89 in
 // 1/1024), back point (91, 160). The forward trace runs down column 120 and
 // round into background at (240, 147): (147 - 160) x 1020 + (240 - 91) x 89
@@ -574,24 +489,6 @@ TEST(ClassifyPattern, AnEndOneUnitBelowTheBackPointsLevelIsOnTheLowerSide) {
   });
   const auto t = MakeTemplate({{100, kCy, 5}});
   EXPECT_EQ(ClassifyPattern(t.data(), skeleton, orientation, zentrova_test::StageWorkspace()), 2);
-}
-
-// A core pointing at 12 degrees (cosine 1002, sine 213 in 1/1024), back
-// point (131, 162). Both traces leave the print at the bottom on the lower
-// side: the forward one down column 160, the other round by row 100 and
-// column 60. The ridge at the forward end then runs 8 steps right and 4 up,
-// at 75.3 degrees from the axis (213, 1002): within the bound (the squared
-// projection at least a sixteenth of the squared lengths' product), so the
-// loop opening to the right stands (3).
-TEST(ClassifyPattern, AFollowOnRidgeAtTheAngleBoundStillMakesALoop) {
-  const RowImage skeleton = Skeleton([](RowImage& s) {
-    DrawColumn(s, 160, 100, 300);
-    for (int k = 1; k <= 8; ++k) Plot(s, 160 + k, 291 - (k + 1) / 2);
-    DrawRow(s, 100, 60, 159);
-    DrawColumn(s, 60, 101, 300);
-  });
-  const auto t = MakeTemplate({{kCx, kCy, 12}});
-  EXPECT_EQ(ClassifyPattern(t.data(), skeleton, PrintArea(), zentrova_test::StageWorkspace()), 3);
 }
 
 // A core pointing at 22 degrees (cosine 949, sine 384 in 1/1024): the
@@ -683,6 +580,89 @@ TEST(ClassifyPattern, AJumpStopsAtTheMargin) {
   });
   const auto t = MakeTemplate({{kCx, 40, 90}}, {{214, 20, 0}});
   EXPECT_EQ(ClassifyPattern(t.data(), skeleton, Filled(60), zentrova_test::StageWorkspace()), 0);
+}
+
+// Sides, projections and angles exactly at their bounds, each on a core at
+// (140, 160) in the print area.
+TEST(ClassifyPattern, SidesProjectionsAndAnglesAtTheirBounds) {
+  const Pattern cases[] = {
+      // The core (140, 160) points right; the ridge in front of it runs up out of
+      // the print and down to row 160, then right out of the print at (251, 160),
+      // level with the point behind the core (130, 160). An end on that level is
+      // on the upper side, as the upward one is: both on one side make a loop
+      // opening to the left (4), where opposite sides would make 2.
+      {"an end level with the back point is on the upper side", 0,
+       [](RowImage& s) {
+         DrawColumn(s, 160, 0, kCy);
+         DrawRow(s, kCy, 161, kImageWidth - 1);
+       },
+       4},
+      // Relative to the back point (140, 170): the forward trace from the start
+      // (139, 155) winds round to its 31st step at (-1, 3), where it is first seen
+      // behind, and comes to the front at (-3, -1), exactly square to that: not
+      // round the core, and grown by nothing, so lost (0). The other trace goes
+      // round the core the other way and back (1); with two such traces the class
+      // would be a loop round the core (1).
+      {"a trace back in front square to where it went behind is not round the core", 90,
+       [](RowImage& s) {
+         DrawRow(s, 155, 110, 149);
+         DrawColumn(s, 149, 156, 166);
+         for (int k = 1; k <= 7; ++k) Plot(s, 149 - k, 166 + k);
+         DrawRow(s, 173, 138, 141);
+         DrawColumn(s, 137, 150, 172);
+         DrawColumn(s, 110, 156, 200);
+         DrawRow(s, 200, 111, 170);
+         DrawColumn(s, 170, 150, 199);
+       },
+       0},
+      // A core at 37 degrees: forward vector (818, -616) / 1024, back point
+      // (133, 166). The forward trace from the start (150, 152) runs down column
+      // 150, back up a diagonal to (136, 170), 3 right and 4 below the back point,
+      // where its projection on the forward vector is exactly -10 / 1024 pixel,
+      // and up column 137 out of the print. Only a projection below -10 puts a
+      // trace behind the core, so it is never behind and leaves (2), as the other
+      // trace does on the other side: 2.
+      {"a projection of exactly minus ten is not behind the core", 37,
+       [](RowImage& s) {
+         DrawColumn(s, 150, 120, 184);
+         for (int k = 0; k <= 13; ++k) Plot(s, 136 + k, 170 + k);
+         DrawColumn(s, 137, 10, 169);
+         DrawRow(s, 120, 151, 270);
+       },
+       2},
+      // The same core at 37 degrees, back point (133, 166). The forward trace runs
+      // down column 150 out of the print (2, below the back point). The other goes
+      // up column 150, left along row 90 (behind the core from column 75 on), back
+      // down a diagonal to (130, 162), 3 left and 4 above the back point, where its
+      // projection on the forward vector is exactly +10 / 1024 pixel, and left
+      // along row 163 out of the print. Only a projection above 10 brings it back
+      // in front, so it is still behind there and leaves (2): opposite sides, 2.
+      {"a projection of exactly ten is not back in front", 37,
+       [](RowImage& s) {
+         DrawColumn(s, 150, 90, 300);
+         DrawRow(s, 90, 58, 149);
+         for (int k = 0; k <= 71; ++k) Plot(s, 130 - k, 162 - k);
+         DrawRow(s, 163, 10, 129);
+       },
+       2},
+      // A core pointing at 12 degrees (cosine 1002, sine 213 in 1/1024), back
+      // point (131, 162). Both traces leave the print at the bottom on the lower
+      // side: the forward one down column 160, the other round by row 100 and
+      // column 60. The ridge at the forward end then runs 8 steps right and 4 up,
+      // at 75.3 degrees from the axis (213, 1002): within the bound (the squared
+      // projection at least a sixteenth of the squared lengths' product), so the
+      // loop opening to the right stands (3).
+      {"a follow on ridge at the angle bound still makes a loop", 12,
+       [](RowImage& s) {
+         DrawColumn(s, 160, 100, 300);
+         for (int k = 1; k <= 8; ++k) Plot(s, 160 + k, 291 - (k + 1) / 2);
+         DrawRow(s, 100, 60, 159);
+         DrawColumn(s, 60, 101, 300);
+       },
+       3},
+  };
+  for (const Pattern& p : cases)
+    EXPECT_EQ(ClassOf({kCx, kCy, p.direction}, p.draw, PrintArea()), p.expected) << p.name;
 }
 
 // Noise skeletons, random orientation bytes and cores anywhere (also off the
