@@ -60,6 +60,23 @@ TEST(BridgeRidgeBreaks, JoinsFacingEndingsAcrossAGap) {
   }
 }
 
+// Breaks on the outermost rows and columns the scan reaches (one in from the
+// image edge) are joined like any other.
+TEST(BridgeRidgeBreaks, JoinsBreaksOnTheOutermostRowsAndColumnsScanned) {
+  struct Case {
+    int x, y, dx, dy;
+  } cases[] = {{3, 1, 1, 0}, {3, kH - 2, 1, 0}, {1, 3, 0, 1}, {kW - 2, 3, 0, 1}};
+  for (const Case& c : cases) {
+    RowImage skeleton = BlankSkeleton(kW, kH);
+    DrawRun(skeleton, c.x, c.y, c.dx, c.dy, 10);
+    DrawRun(skeleton, c.x + 16 * c.dx, c.y + 16 * c.dy, c.dx, c.dy, 10);
+    BridgeRidgeBreaks(Filled(0, kW, kH), skeleton);
+    RowImage joined = BlankSkeleton(kW, kH);
+    DrawRun(joined, c.x, c.y, c.dx, c.dy, 26);
+    EXPECT_TRUE(SameImage(skeleton, joined)) << "from (" << c.x << ", " << c.y << ")";
+  }
+}
+
 TEST(BridgeRidgeBreaks, JoinsADiagonalGapAlongItsLine) {
   const RowImage orientation = Filled(0, kW, kH);
   RowImage skeleton = BlankSkeleton(kW, kH);

@@ -68,6 +68,16 @@ TEST(CentralRidgeDensity, WithoutTypedPointsCentresOnTheForeground) {
   EXPECT_EQ(CentralRidgeDensity(Points({}), orientation, {.half_size = 64}, ridges), 255);
   EXPECT_EQ(CentralRidgeDensity(Points({{20, 20, 0, 1}}), orientation, {.half_size = 64}, ridges),
             0);
+  // Foreground on rows 140, 200 and the last: the centroid, row 219, puts
+  // row 140 (all ridge, no edge) outside the window and row 200 (all edges)
+  // inside. Without the last row it would take both in.
+  RowImage rows = Filled(kBackgroundBit);
+  for (int y : {140, 200, kImageHeight - 1})
+    for (int x = 0; x < kImageWidth; ++x) rows.At(x, y) = 5;
+  RowImage lower_edges = Checkerboard();
+  for (int y = 0; y < 170; ++y)
+    for (int x = 0; x < kImageWidth; ++x) lower_edges.At(x, y) = 0;
+  EXPECT_EQ(CentralRidgeDensity(Points({}), rows, {.half_size = 64}, lower_edges), 255);
 }
 
 TEST(CentralRidgeDensity, ShareOfEdgePixels) {

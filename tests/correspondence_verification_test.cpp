@@ -117,7 +117,7 @@ TEST(CheckLocalDistances, SupportedCorrespondences) {
   }
 }
 
-TEST(ExtentAndExtremePointArea, Cases) {
+TEST(ExtentAndExtremePointArea, SpannedByUnmarkedMinutiaeOnlyAndZeroWhenFlat) {
   const auto square =
       MakeTemplate({{10, 10, 0}, {30, 10, 0}, {30, 30, 0}, {10, 30, 0}, {20, 20, -1}});
   EXPECT_EQ(ExtentArea(square, 8), 36 * 36);

@@ -50,7 +50,6 @@ TEST(EndingDirection, StopsAtABifurcationAfterNineteenSteps) {
   EXPECT_EQ(EndingDirection(skeleton, 5, 20), kNoReliableDirection);
 }
 
-
 // Branch directions 0 (stem), 225 and 135 (arms): the arms are the closest
 // pair and their mean, 180, points back along the stem.
 TEST(BifurcationDirection, NeedsThreeBranchesOfTenSteps) {
@@ -106,6 +105,7 @@ TEST(ForkDirection, MeanOfTheClosestPair) {
       {180, 350, 10, 0},  {330, 100, 20, 355}, {0, 40, 80, -20},  // no difference reaches 90
       {30, 30, 200, -20},                                         // two identical branches
       {0, 90, 180, 135},                                          // a tie keeps the pair (d1, d2)
+      {0, 45, 90, 67},                                            // the largest difference is 90
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ForkDirection(c.d0, c.d1, c.d2), c.expected) << c.d0 << " " << c.d1 << " " << c.d2;

@@ -4,11 +4,10 @@
 
 #include <array>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "extract/extract_features.h"
+#include "../tools/common/stage_images.h"
 #include "extract/extract_types.h"
 #include "extract/frontend/singular_point_direction.h"
 #include "template/feature_template.h"
@@ -21,27 +20,23 @@ namespace {
 using Image = std::vector<uint8_t>;
 using Template = std::array<uint8_t, kTemplateSize>;
 
-// Every picture the driver published, by stage name.
-struct Pictures {
-  std::map<std::string, Image> images;
-
-  static void ZENTROVA_CALL Keep(const char* stage, int32_t width, int32_t height,
-                                 const uint8_t* pixels, void* user) {
-    static_cast<Pictures*>(user)->images[stage].assign(pixels, pixels + width * height);
-  }
-};
-
 struct Extraction {
   int result;
   Image image;  // the caller's buffer afterwards
   Template feature;
-  Pictures pictures;
+  zentrova_tools::StageRecorder pictures;
+
+  // The picture the driver published under `stage`, or null.
+  const Image* Picture(const char* stage) const {
+    const zentrova_tools::StageImage* found = pictures.Find(stage);
+    return found ? &found->pixels : nullptr;
+  }
 };
 
 Extraction Extract(const Image& input) {
   Extraction e{0, input, {}, {}};
   e.feature.fill(0xAB);
-  e.result = ExtractFeatures(e.image.data(), e.feature.data(), {&Pictures::Keep, &e.pictures});
+  e.result = e.pictures.Extract(e.image.data(), e.feature.data());
   return e;
 }
 
@@ -65,7 +60,7 @@ TEST(ExtractFrontEnd, FlatCapturesAreRejected) {
     EXPECT_EQ(e.result, ZENTROVA_REJECTED);
     EXPECT_TRUE(AllZero(e.feature));
     EXPECT_EQ(e.image, input);
-    EXPECT_EQ(e.pictures.images.count("normalized"), 0u);
+    EXPECT_EQ(e.Picture("normalized"), nullptr);
   }
 }
 
@@ -81,8 +76,9 @@ TEST(ExtractFrontEnd, NoiseRunsThroughWithoutFault) {
   EXPECT_TRUE(e.result == ZENTROVA_REJECTED || e.result == ZENTROVA_OK) << e.result;
   for (const char* stage :
        {"normalized", "block-direction", "orientation", "coherence", "segmented"})
-    EXPECT_EQ(e.pictures.images.count(stage), 1u) << stage;
-  for (uint8_t code : e.pictures.images.at("segmented")) {
+    EXPECT_NE(e.Picture(stage), nullptr) << stage;
+  ASSERT_NE(e.Picture("segmented"), nullptr);
+  for (uint8_t code : *e.Picture("segmented")) {
     const int c = code & kCodeMask;
     ASSERT_TRUE(c < 120 || c == kNoDirection);
   }
@@ -101,7 +97,8 @@ TEST(ExtractFrontEnd, ContrastSpreadOutsideRangeIsSmoothed) {
       for (int x = kImageWidth / 2; x < kImageWidth; ++x)
         input[y * kImageWidth + x] = uint8_t(c.high);
     const Extraction e = Extract(input);
-    EXPECT_EQ(e.pictures.images.at("contrast-checked") != input, c.smoothed) << c.high;
+    ASSERT_NE(e.Picture("contrast-checked"), nullptr) << c.high;
+    EXPECT_EQ(*e.Picture("contrast-checked") != input, c.smoothed) << c.high;
   }
 }
 
@@ -122,7 +119,7 @@ TEST(ExtractFrontEnd, QualityGateAcceptsMostRealPrints) {
         auto print = zentrova_test::LoadPrint(set, Name(finger, impression));
         ASSERT_TRUE(print) << set << " " << Name(finger, impression);
         ++total;
-        accepted += Extract(print->pixels).pictures.images.count("normalized") == 1;
+        accepted += Extract(print->pixels).Picture("normalized") != nullptr;
       }
     EXPECT_GE(accepted * 10, total * 7) << set << ": " << accepted << " of " << total;
     accepted_overall += accepted;
@@ -138,8 +135,8 @@ TEST(ExtractFrontEnd, OrientationFieldOfACleanPrintIsSmooth) {
   auto print = zentrova_test::LoadPrint("FVC2002_DB1_B", "101_1");
   ASSERT_TRUE(print);
   const Extraction e = Extract(print->pixels);
-  ASSERT_EQ(e.pictures.images.count("segmented"), 1u);
-  const Image& field = e.pictures.images.at("segmented");
+  ASSERT_NE(e.Picture("segmented"), nullptr);
+  const Image& field = *e.Picture("segmented");
   int pairs = 0, close = 0, foreground = 0;
   for (int y = 0; y < kImageHeight; ++y)
     for (int x = 0; x + 1 < kImageWidth; ++x) {

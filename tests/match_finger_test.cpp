@@ -170,16 +170,17 @@ TEST(MatchFinger, LevelThresholdsAndClassGate) {
 }
 
 TEST(MatchFinger, ResultsFollowTheLevelThreshold) {
-  // A pair that currently scores between the thresholds of levels 2 and 3.
-  const Record a = Scrambled(MakeRecord(SyntheticMinutiae(1, 30)));
-  const Record b = Scrambled(PartlyShared(1, 7));
+  // A pair scoring between the thresholds of levels 2 (60) and 3 (80); levels
+  // out of range are taken as level 2.
+  const Record a = Scrambled(MakeRecord(SyntheticMinutiae(3, 30)));
+  const Record b = Scrambled(PartlyShared(3, 8));
   int32_t score = -1;
   MatchFingerScore(a.data(), b.data(), 2, &score);
-  ASSERT_GT(score, 0);
-  const int levels[][2] = {{0, 30}, {1, 45}, {2, 60}, {3, 80}, {4, 100}, {7, 60}, {-1, 60}};
-  for (const auto& l : levels) {
-    EXPECT_EQ(MatchFinger(a.data(), b.data(), l[0]), score >= l[1] ? 1 : -101) << l[0];
-  }
+  ASSERT_GE(score, 60);
+  ASSERT_LT(score, 80);
+  const int levels[][2] = {{0, 1}, {1, 1}, {2, 1}, {3, -101}, {4, -101}, {7, 1}, {-1, 1}};
+  for (const auto& [level, result] : levels)
+    EXPECT_EQ(MatchFinger(a.data(), b.data(), level), result) << level;
 }
 
 TEST(MatchFinger, EveryLevelAcceptsATemplateAgainstItself) {

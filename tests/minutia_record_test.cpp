@@ -373,6 +373,12 @@ TEST(MinutiaRecordImport, MalformedRecordsAreRefusedWithTheirCodeAndNothingWritt
   Record feature{};
   EXPECT_EQ(ImportMinutiaRecord(nullptr, 0, iso, feature.data()), ZENTROVA_INVALID);
   EXPECT_EQ(ImportMinutiaRecord(kKnownIso.data(), -1, iso, feature.data()), ZENTROVA_INVALID);
+  EXPECT_EQ(ImportMinutiaRecord(kKnownIso.data(), int32_t(kKnownIso.size()), iso, nullptr),
+            ZENTROVA_INVALID);
+  // An empty record is a malformed one, not a bad argument.
+  EXPECT_EQ(ImportMinutiaRecord(kKnownIso.data(), 0, iso, feature.data()),
+            ZENTROVA_RECORD_BAD_MAGIC);
+  EXPECT_EQ(feature, Record{});
 }
 
 TEST(MinutiaRecordExport, RefusesWhatItCannotWriteAndReportsTheSizeNeeded) {
@@ -381,6 +387,17 @@ TEST(MinutiaRecordExport, RefusesWhatItCannotWriteAndReportsTheSizeNeeded) {
   EXPECT_EQ(ExportMinutiaRecord(feature.data(), ZENTROVA_FORMAT_ISO_19794_2, nullptr, 0, &length),
             ZENTROVA_BUFFER_TOO_SMALL);
   EXPECT_EQ(length, int32_t(kKnownIso.size()));
+  // A null record only asks for the size, whatever capacity comes with it.
+  EXPECT_EQ(ExportMinutiaRecord(feature.data(), ZENTROVA_FORMAT_ISO_19794_2, nullptr,
+                                ZENTROVA_EXPORT_MAX_SIZE, &length),
+            ZENTROVA_BUFFER_TOO_SMALL);
+  EXPECT_EQ(length, int32_t(kKnownIso.size()));
+  // Exactly the size needed is enough.
+  Bytes exact(kKnownIso.size(), 0xEE);
+  EXPECT_EQ(ExportMinutiaRecord(feature.data(), ZENTROVA_FORMAT_ISO_19794_2, exact.data(),
+                                int32_t(exact.size()), &length),
+            ZENTROVA_OK);
+  EXPECT_EQ(exact, kKnownIso);
   Bytes short_buffer(kKnownAnsi.size() - 1, 0xEE);
   EXPECT_EQ(ExportMinutiaRecord(feature.data(), ZENTROVA_FORMAT_ANSI_378, short_buffer.data(),
                                 int32_t(short_buffer.size()), &length),

@@ -164,6 +164,14 @@ TEST(RefreshOrientation, UniformAreaIsNotFlatAndSmoothedFullyAwayFromSingularPoi
   } cases[] = {{65, 50, 0}, {66, 50, 4}, {59, 62, 0}, {60, 63, 4},
                {50, 50, 0}, {20, 20, 0}, {0, 0, 4}};
   for (const auto& c : cases) EXPECT_EQ(density.At(c.x, c.y), 0xF8 | c.level) << c.x << "," << c.y;
+  // A grading whose last step lies at coherence 255 itself: level 1 below
+  // it, 2 there.
+  ASSERT_EQ(SmoothingLevel(254, 255, 254, 0, 1), 1);
+  RowImage graded = Filled(0xF8, 100, 100);
+  RefreshOrientation(Filled(90, 100, 100), graded, orientation, OnePoint(50, 50),
+                     {.half = 12, .upper = 255, .lower = 254, .base = 0, .span = 1}, flat,
+                     zentrova_test::StageWorkspace());
+  EXPECT_EQ(graded.At(0, 0), 0xF8 | 2);
 }
 
 TEST(SmoothByLevel, LevelsCountDownOnePassAtATime) {

@@ -1,27 +1,14 @@
 // The enhancement stages as the extraction runs them on real prints.
 #include <algorithm>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "extract/extract_features.h"
+#include "../tools/common/stage_images.h"
 #include "extract/extract_types.h"
 #include "test_support.h"
 #include "zentrova/zentrova.h"
 
 namespace {
-
-struct Recorder {
-  std::vector<std::string> stages;
-  std::map<std::string, std::vector<uint8_t>> images;
-};
-
-void ZENTROVA_CALL Record(const char* stage, int32_t width, int32_t height, const uint8_t* pixels,
-                          void* user) {
-  auto* recorder = static_cast<Recorder*>(user);
-  recorder->stages.push_back(stage);
-  recorder->images[stage].assign(pixels, pixels + size_t(width) * height);
-}
 
 TEST(RidgeEnhancementPipeline, StagesRunInOrderAndLeaveABinaryMap) {
   ZENTROVA_REQUIRE_DATA();
@@ -33,18 +20,19 @@ TEST(RidgeEnhancementPipeline, StagesRunInOrderAndLeaveABinaryMap) {
   for (const char* set : zentrova_test::kDataSets) {
     auto print = zentrova_test::LoadPrint(set, "101_1");
     ASSERT_TRUE(print);
-    Recorder recorder;
+    zentrova_tools::StageRecorder recorder;
     uint8_t feature[ZENTROVA_TEMPLATE_SIZE];
-    zentrova::ExtractFeatures(print->pixels.data(), feature, {Record, &recorder});
+    recorder.Extract(print->pixels.data(), feature);
 
     auto next = recorder.stages.begin();
     for (const std::string& stage : order) {
-      next = std::find(next, recorder.stages.end(), stage);
+      next = std::find_if(next, recorder.stages.end(),
+                          [&](const zentrova_tools::StageImage& s) { return s.name == stage; });
       ASSERT_NE(next, recorder.stages.end()) << set << ": " << stage << " missing or out of order";
     }
-    const std::vector<uint8_t>& codes = recorder.images["refresh-orientation"];
-    const std::vector<uint8_t>& flat = recorder.images["flat-regions"];
-    const std::vector<uint8_t>& binary = recorder.images["rebinarize-by-density"];
+    const std::vector<uint8_t>& codes = recorder.Find("refresh-orientation")->pixels;
+    const std::vector<uint8_t>& flat = recorder.Find("flat-regions")->pixels;
+    const std::vector<uint8_t>& binary = recorder.Find("rebinarize-by-density")->pixels;
     for (size_t i = 0; i < codes.size(); ++i) {
       const int code = codes[i] & zentrova::kCodeMask;
       ASSERT_TRUE(code < 120 || code == zentrova::kNoDirection) << set << " pixel " << i;

@@ -151,6 +151,21 @@ TEST(RidgeMapCleanup, LeavesOnlyBlackAndWhiteWithWhiteBackground) {
     }
 }
 
+// Every background pixel turns white, those on the last row and column too;
+// foreground pixels keep their value.
+TEST(WhitenBackground, WhitensTheBackgroundUpToTheLastRowAndColumn) {
+  RowImage ridges = Filled(0, 40, 30);
+  RowImage orientation = Filled(3, 40, 30);
+  for (int y = 0; y < 30; ++y) orientation.At(39, y) |= kBackgroundBit;
+  for (int x = 0; x < 40; ++x) orientation.At(x, 29) |= kBackgroundBit;
+  orientation.At(0, 0) |= kBackgroundBit;
+  WhitenBackground(ridges, orientation);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x)
+      ASSERT_EQ(ridges.At(x, y), (orientation.At(x, y) & kBackgroundBit) ? 255 : 0)
+          << x << "," << y;
+}
+
 // The island fill taken literally: every white foreground pixel in scan order
 // starts a breadth-first fill, undone when it fails.
 void ReferenceFillWhiteIslands(const RowImage& orientation, RowImage& image) {

@@ -107,6 +107,16 @@ TEST(DigitalLine, StepsTheShorterAxisThroughTheAccumulator) {
   // A shallow slope: 100 x 1 / 4 = 25 per step, so the line rises at the
   // second pixel (accumulator 50) and never again.
   EXPECT_EQ(LinePixels({0, 0}, {4, 1}), (std::vector<P>{{1, 0}, {2, 1}, {3, 1}}));
+  // Falling lines step where the rising ones do: half a pixel per step
+  // (-50) steps at once, and at -7 per step not at -49 (pixel 7) but at -56.
+  EXPECT_EQ(LinePixels({0, 0}, {4, 2}), (std::vector<P>{{1, 1}, {2, 1}, {3, 2}}));
+  EXPECT_EQ(LinePixels({0, 5}, {4, 3}), (std::vector<P>{{1, 4}, {2, 4}, {3, 3}}));
+  for (const auto& [to, stepped] : {std::pair{P{14, 1}, 1}, std::pair{P{14, 0}, 0}}) {
+    const std::vector<P> line = LinePixels({0, 1 - stepped}, to);
+    ASSERT_EQ(line.size(), 13u);
+    EXPECT_EQ(line[6], (P{7, 1 - stepped})) << to.y;
+    EXPECT_EQ(line[7], (P{8, stepped})) << to.y;
+  }
 }
 
 TEST(LineIsClear, ExcludesBothEndsAndSeesOnlyPixelsOnTheLine) {
@@ -117,6 +127,10 @@ TEST(LineIsClear, ExcludesBothEndsAndSeesOnlyPixelsOnTheLine) {
   EXPECT_EQ(LineIsClear(image, {0, 0}, {7, 3}), 0);
   EXPECT_EQ(LineIsClear(image, {7, 3}, {0, 0}), 0);
   EXPECT_EQ(LineIsClear(image, {0, 0}, {1, 0}), 1);  // neighbours: nothing in between
+  // The last pixel before the far end counts too.
+  image.At(2, 1) = kSkeletonWhite;
+  image.At(6, 3) = kSkeletonRidge;
+  EXPECT_EQ(LineIsClear(image, {0, 0}, {7, 3}), 0);
 }
 
 TEST(DegreeDifference, WrapsAroundTheTurn) {

@@ -37,7 +37,7 @@ TEST(DirectionCorrelation, ZeroWhenItCannotBeComputed) {
   EXPECT_EQ(DirectionCorrelation(uniform, MakeTemplate(Spread({90, 90, 90, 90}))), 0);
 }
 
-TEST(CompareSingularPoints, Cases) {
+TEST(CompareSingularPoints, MeasureAndAgreementFlagByDistanceAndDirectionGap) {
   // The first template's directions are 1/256 turns, the second's degrees
   // (22 degrees = 15 units, 161 = 114, 162 = 115, 169 = 120). The reference
   // point is the first core, so the tolerance there is (p + 50) / 50.
@@ -102,7 +102,7 @@ TEST(SingularPenalty, UnitDependsOnAgreementAndCounts) {
   }
 }
 
-TEST(SingularProximityPenalty, Cases) {
+TEST(SingularProximityPenalty, ChargesPointsInsideTheAreaWithoutANearCounterpart) {
   // Minutiae 100 pixels around (140, 160): the area reaches 85 pixels.
   const std::vector<TestMinutia> area{{40, 160, 0}, {240, 160, 0}, {140, 60, 0}, {140, 260, 0}};
   struct Case {

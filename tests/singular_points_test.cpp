@@ -115,6 +115,7 @@ TEST(WriteSingularGroups, DirectedPointsFirstTwoPerGroup) {
   } cases[] = {
       {{30, -1, 200}, {D{30, 200}, D{-1}, D{}, D{}, D{}}},
       {{}, {D{}, D{}, D{}, D{}, D{}}},
+      {{0, -1}, {D{0, -1}, D{}, D{}, D{}, D{}}},  // direction 0 is a direction
       {{-1, 5, -1, -1, 7, 8, 9, 10, -1, 11}, {D{5, 7}, D{8, 9}, D{10, 11}, D{-1, -1}, D{-1, -1}}},
   };
   for (const Case& c : cases) {
@@ -153,7 +154,9 @@ TEST(CheckRidgeFlow, JudgesTheFlowOnBothSides) {
       {45, 45, 0, FlowVerdict::kRemove},
       {75, 75, 0, FlowVerdict::kRemove},
       {75, 45, 0, FlowVerdict::kKeepWithoutDirection},
-      {0, 0, 0, FlowVerdict::kKeepWithoutDirection},                // flow parallel to the sides
+      {0, 0, 0, FlowVerdict::kKeepWithoutDirection},   // flow parallel to the sides
+      {75, 0, 0, FlowVerdict::kKeepWithoutDirection},  // parallel on the first side only
+      {0, 75, 0, FlowVerdict::kKeepWithoutDirection},  // parallel on the second side only
       {kBackgroundBit, 45, 0, FlowVerdict::kKeepWithoutDirection},  // no second side
       {45, kBackgroundBit, 0, FlowVerdict::kKeepWithoutDirection},  // no first side
   };

@@ -1,5 +1,5 @@
-// Records the images an extraction publishes, for tests and benchmarks that
-// start from a stage's input on a real print.
+// The images an extraction publishes as row images, for tests and benchmarks
+// that start from a stage's input on a real print.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "extract/extract_features.h"
+#include "../tools/common/stage_images.h"
 #include "image/row_image.h"
 #include "template/feature_template.h"
 
@@ -26,18 +26,16 @@ struct StageRecording {
   }
 };
 
-inline void ZENTROVA_CALL RecordStage(const char* stage, int32_t width, int32_t height,
-                                      const uint8_t* pixels, void* user) {
-  zentrova::RowImage image = *zentrova::NewRowImage(width, height);
-  zentrova::LoadRowImage(image, pixels);
-  static_cast<StageRecording*>(user)->images.insert_or_assign(stage, std::move(image));
-}
-
 // Extracts a 280 x 320 image (the buffer is copied) and keeps every stage.
 inline StageRecording RecordStages(std::vector<uint8_t> image) {
   StageRecording recording;
-  recording.result = zentrova::ExtractFeatures(image.data(), recording.feature.data(),
-                                               zentrova::StageObserver{RecordStage, &recording});
+  zentrova_tools::StageRecorder recorder;
+  recording.result = recorder.Extract(image.data(), recording.feature.data());
+  for (const zentrova_tools::StageImage& stage : recorder.stages) {
+    zentrova::RowImage row = *zentrova::NewRowImage(stage.width, stage.height);
+    zentrova::LoadRowImage(row, stage.pixels.data());
+    recording.images.insert_or_assign(stage.name, std::move(row));
+  }
   return recording;
 }
 

@@ -2,26 +2,23 @@
 
 #include "template_files.h"
 #include "tool_error.h"
-#include "zentrova/debug.h"
+
+#include <utility>
 #include "zentrova/zentrova.h"
 
 namespace zentrova_tools {
 
-namespace {
-void ZENTROVA_CALL CollectStage(const char* name, int32_t width, int32_t height,
-                                const uint8_t* pixels, void* user) {
-  static_cast<std::vector<StageImage>*>(user)->push_back(
-      {name, width, height, std::vector<uint8_t>(pixels, pixels + size_t(width) * height)});
-}
-}  // namespace
-
 Extraction ExtractFrame(std::vector<uint8_t> frame, bool keep_stages) {
   Extraction e;
   e.feature.assign(ZENTROVA_TEMPLATE_SIZE, 0);
-  constexpr int kW = ZENTROVA_IMAGE_WIDTH, kH = ZENTROVA_IMAGE_HEIGHT;
-  e.result = keep_stages ? ExtractFeaturesObserved(frame.data(), kW, kH, e.feature.data(),
-                                                   CollectStage, &e.stages)
-                         : ExtractFeatures(frame.data(), kW, kH, e.feature.data());
+  if (!keep_stages) {
+    e.result = ExtractFeatures(frame.data(), ZENTROVA_IMAGE_WIDTH, ZENTROVA_IMAGE_HEIGHT,
+                               e.feature.data());
+    return e;
+  }
+  StageRecorder recorder;
+  e.result = recorder.Extract(frame.data(), e.feature.data());
+  e.stages = std::move(recorder.stages);
   return e;
 }
 

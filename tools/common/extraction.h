@@ -6,19 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "stage_images.h"
+
 namespace zentrova_tools {
 
-struct StageImage {
-  std::string name;
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> pixels;
-};
-
 struct Extraction {
-  int result = 0;                // the library's result code
-  std::vector<uint8_t> feature;  // 480 bytes, scrambled when result is 1
-  std::vector<StageImage> stages;
+  int result = 0;                  // the library's result code
+  std::vector<uint8_t> feature;    // 480 bytes, scrambled when result is 1
+  std::vector<StageImage> stages;  // in the order published, when kept
 };
 
 Extraction ExtractFrame(std::vector<uint8_t> frame, bool keep_stages);
