@@ -23,7 +23,7 @@
 //   shift peaks 2 %, overlap crop 3 %, singular-point pre-alignment 2 %
 //   position check, grouping, decoding, scoring: the rest
 // Of the impostor passes that get past the window search three in four end
-// at the rotation's sum, now taken before anything is turned or votes for
+// at the rotation's sum, which is taken before anything is turned or votes for
 // the shift; the shift histograms' sharpness is taken only when the final
 // score needs it.
 // A search comparison (probe first, every entry new; IdentifyFinger on one
@@ -174,26 +174,14 @@ void BM_Search(benchmark::State& state) {
 BENCHMARK(BM_Search)->Apply(SearchCases);
 
 // As BM_Search, through one search object kept for every call: its threads
-// are started by the first call and only woken by the others.
-//
-// Around the comparisons (one 2,528-entry search on one thread, callgrind):
-// 393.96 M instructions before the search object, 384.71 M after (-2.3 %),
-// all of it from unscrambling entries by a whole-template keystream table
-// (the position arithmetic was 2.6 % of the search); what runs on one thread
-// before the workers start (the search order and the probe) is 1.34 M, 0.35 %
-// of the work but about 5 % of a call's time on 15 cores. Workers of an
-// object finish together: the last 0.03 to 0.3 ms after the first in a
-// 6 ms search of 2,528 entries, 0.1 to 0.2 ms in 90 ms on 16 copies; the
-// uneven ends seen before came from starting threads. A call with nothing
-// to compare (15 invalid entries, 15 workers) took 0.65 to 2 ms with threads
-// started and joined, 0.02 to 0.06 ms on an object. Rough wall clock on the
-// shared machine (load 3 to 7 from other builds), comparisons per second on
-// all 15 cores: 2,528 entries 430,000 per call before, 340,000 to 420,000
-// per call and 580,000 to 590,000 on an object after; 40,448 entries 584,000
-// before, 620,000 per call and 680,000 on an object after. At loads of 10 to
-// 24 every form fell to 110,000 to 480,000 and varied twofold from run to
-// run: a worker the system holds up inside a comparison delays the end of
-// the call, whichever way the threads were started.
+// are started by the first call and only woken by the others. What runs on
+// one thread before the workers start (the search order and the probe) is
+// 0.35 % of the instructions of a 2,528-entry search but about 5 % of its
+// time on 15 cores. Starting and joining 14 threads costs 0.65 to 2 ms a
+// call, an object's wake-up 0.02 to 0.06 ms; workers of an object finish
+// within 0.3 ms of each other. On a loaded machine a worker the system holds
+// up inside a comparison delays the end of the call whichever way the
+// threads were started, so all-core figures swing twofold there.
 void BM_SearchObject(benchmark::State& state) {
   const std::unique_ptr<ZentrovaSearch, void(ZENTROVA_CALL*)(ZentrovaSearch*)> search(
       CreateSearch(int32_t(state.range(0))), DestroySearch);
