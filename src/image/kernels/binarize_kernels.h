@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "extract/extract_types.h"
 #include "image/column_sums.h"
+#include "image/orientation_codes.h"
 
 namespace zentrova::kernels {
 

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "extract/enhance/difference_orientation.h"
 #include "image/bounded_quotient.h"
+#include "image/orientation_estimate.h"
 
 namespace zentrova {
 
