@@ -1,7 +1,7 @@
 // Row kernels of the orientation estimator: a row of directional energies,
 // one array per term, into direction codes, coherence, anisotropy and
 // flatness for every pixel. The plain references are the per-pixel
-// estimator of difference_orientation.h and hold for energies of any size;
+// estimator of orientation_estimate.h and hold for energies of any size;
 // the vector kernels hold for energies below kNarrowRowEnergy.
 #pragma once
 
