@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "enhance_test_support.h"
-#include "extract/enhance/direction_kernels.h"
 #include "extract/enhance/oriented_mean.h"
+#include "image/direction_kernels.h"
 #include "stage_workspace.h"
 #include "test_support.h"
 

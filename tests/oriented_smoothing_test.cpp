@@ -3,9 +3,9 @@
 
 #include "../tools/direction_kernel_rule.h"
 #include "enhance_test_support.h"
-#include "extract/enhance/direction_kernels.h"
 #include "extract/enhance/oriented_mean.h"
 #include "extract/enhance/smooth_along_orientation.h"
+#include "image/direction_kernels.h"
 #include "stage_workspace.h"
 #include "test_support.h"
 

@@ -5,21 +5,15 @@
 #include <array>
 #include <cstdint>
 
+#include "image/orientation_codes.h"
 #include "image/row_image.h"
 
 namespace zentrova {
 
-// Blocks of 16 x 16 pixels across the fixed image: 17 x 20.
-inline constexpr int kBlockSize = 16;
+// The blocks across the fixed image: 17 x 20.
 inline constexpr int kBlockColumns = kImageWidth / kBlockSize;
 inline constexpr int kBlockRows = kImageHeight / kBlockSize;
 inline constexpr int kMaxSingularBlocks = kBlockColumns * kBlockRows;
-
-// Orientation image pixel: bit 7 marks background, the low seven bits hold a
-// direction code 0..119 (1.5 degrees each) or 127 for no direction.
-inline constexpr uint8_t kBackgroundBit = 0x80;
-inline constexpr uint8_t kCodeMask = 0x7F;
-inline constexpr uint8_t kNoDirection = 127;
 
 // A block around which the block orientation field turns (front end).
 struct SingularBlock {

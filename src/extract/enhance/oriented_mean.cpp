@@ -7,7 +7,7 @@
 #include <new>
 #include <utility>
 
-#include "extract/enhance/direction_kernels.h"
+#include "image/direction_kernels.h"
 #include "image/kernels/kernels.h"
 
 namespace zentrova {

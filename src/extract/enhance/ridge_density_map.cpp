@@ -4,7 +4,6 @@
 #include <memory>
 #include <new>
 
-#include "extract/enhance/direction_kernels.h"
 #include "extract/extract_types.h"
 #include "image/kernels/kernels.h"
 #include "image/row_ring.h"
@@ -12,21 +11,6 @@
 
 namespace zentrova {
 namespace {
-
-// clang-format off
-constexpr uint8_t kDensityDirectionFactor[kDirectionCodes] = {
-    100, 100, 100, 99, 99, 99, 98, 97, 96, 95, 95, 93,
-    92, 91, 90, 89, 88, 87, 86, 85, 84, 83, 82, 81,
-    80, 79, 79, 79, 78, 78, 78, 78, 78, 79, 79, 79,
-    80, 81, 82, 83, 84, 85, 86, 87, 88, 89, 90, 91,
-    92, 93, 95, 95, 96, 97, 98, 99, 99, 99, 100, 100,
-    100, 100, 100, 99, 99, 99, 98, 97, 96, 95, 95, 93,
-    92, 91, 90, 89, 88, 87, 86, 85, 84, 83, 82, 81,
-    80, 79, 79, 79, 78, 78, 78, 78, 78, 79, 79, 79,
-    80, 81, 82, 83, 84, 85, 86, 87, 88, 89, 90, 91,
-    92, 93, 95, 95, 96, 97, 98, 99, 99, 99, 100, 100,
-};
-// clang-format on
 
 // Share multipliers of every count up to the largest window's, when the
 // window holds at most kEdgeShareLimit pixels; else none.
@@ -96,19 +80,6 @@ class MarkRing {
 };
 
 }  // namespace
-
-// The excess of (edges x multiplier) / 2^24 over 255 x edges / counted is
-// below edges / 2^24, less than 1 / counted while edges x counted < 2^24, so
-// it never carries the quotient past the next whole number; edges =
-// counted = 2^12 gives 255 exactly.
-uint32_t EdgeShareMultiplier(int64_t counted) {
-  const uint64_t scaled = uint64_t{255} << kEdgeShareShift;
-  return uint32_t((scaled + uint64_t(counted) - 1) / uint64_t(counted));
-}
-
-int DensityDirectionFactor(int code) {
-  return code >= 0 && code < kDirectionCodes ? kDensityDirectionFactor[code] : 100;
-}
 
 void RidgeDensityMap(RowImage& binary, const RowImage& orientation,
                      const RidgeDensityMapParameters& parameters, Workspace& workspace) {

@@ -2,24 +2,11 @@
 
 #include <cstdint>
 
+#include "image/density_scales.h"
 #include "image/row_image.h"
 #include "image/workspace.h"
 
 namespace zentrova {
-
-// Percentage by which the measured ridge density of a pixel is scaled for its
-// direction code (diagonal ridges cross more pixel edges than straight ones):
-// 78 + 22 x cos^2(2 theta), rounded half up. A pixel without direction (any
-// code outside 0..119) uses 100.
-int DensityDirectionFactor(int code);
-
-// The share of edge pixels 255 x edges / counted of a window of at most
-// kEdgeShareLimit pixels is (edges x EdgeShareMultiplier(counted)) >>
-// kEdgeShareShift, exactly, for every 0 <= edges <= counted, with the product
-// inside 32 bits. The multiplier is ceil(255 x 2^24 / counted).
-inline constexpr int kEdgeShareShift = 24;
-inline constexpr int64_t kEdgeShareLimit = 4096;
-uint32_t EdgeShareMultiplier(int64_t counted);
 
 struct RidgeDensityMapParameters {
   // Half-width of the counting window, (2 half_window + 1) squared.

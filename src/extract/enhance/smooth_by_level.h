@@ -2,14 +2,11 @@
 
 #include <cstdint>
 
+#include "image/kernels/level_kernels.h"
 #include "image/row_image.h"
 #include "image/workspace.h"
 
 namespace zentrova {
-
-// The smoothing level of a pixel lives in the low three bits of its density
-// byte.
-inline constexpr uint8_t kSmoothingLevelMask = 7;
 
 // Smooths each foreground pixel (orientation bit 7 clear) along its direction
 // as many times as its level (density byte AND 7) says: every pass sets each

@@ -3,22 +3,15 @@
 // their way.
 #pragma once
 
-#include <cstdlib>
 #include <span>
 
+#include "image/orientation_codes.h"
 #include "image/row_image.h"
 
 namespace zentrova {
 
 // No direction could be given.
 inline constexpr int kNoSingularDirection = -2;
-
-// Difference of two direction codes over the half turn: min(d, 120 - d)
-// with d = |a - b| (negative for a code of 127 against a small one).
-inline int CodeDifference(int a, int b) {
-  const int d = std::abs(a - b);
-  return d < 120 - d ? d : 120 - d;
-}
 
 // Direction 0..359 in whole degrees at (x, y) of the orientation image, or
 // kNoSingularDirection when a ray keeps too few pixels inside the image.

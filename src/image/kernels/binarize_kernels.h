@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "extract/extract_types.h"
+#include "image/orientation_codes.h"
 #include "image/window_sums.h"
 
 namespace zentrova::kernels {

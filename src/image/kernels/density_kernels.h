@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "extract/enhance/direction_kernels.h"
-#include "extract/enhance/ridge_density_map.h"
-#include "extract/extract_types.h"
 #include "image/bounded_quotient.h"
+#include "image/density_scales.h"
+#include "image/direction_kernels.h"
+#include "image/orientation_codes.h"
 
 namespace zentrova::kernels {
 

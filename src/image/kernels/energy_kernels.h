@@ -1,7 +1,7 @@
 // Row kernels of the orientation estimator: a row of directional energies,
 // one array per term, into direction codes, coherence, anisotropy and
 // flatness for every pixel. The plain references are the per-pixel
-// estimator of difference_orientation.h and hold for energies of any size;
+// estimator of orientation_estimate.h and hold for energies of any size;
 // the vector kernels hold for energies below kNarrowRowEnergy.
 #pragma once
 
@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "extract/enhance/difference_orientation.h"
 #include "image/bounded_quotient.h"
+#include "image/orientation_estimate.h"
 
 namespace zentrova {
 

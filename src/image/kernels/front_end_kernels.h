@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "extract/enhance/difference_orientation.h"
-#include "extract/extract_types.h"
 #include "image/middle_pair_of_eight.h"
+#include "image/orientation_codes.h"
+#include "image/orientation_estimate.h"
 
 namespace zentrova::kernels {
 

@@ -5,11 +5,16 @@
 #include <array>
 #include <cstdint>
 
-#include "extract/enhance/smooth_by_level.h"
-#include "extract/extract_types.h"
 #include "image/kernels/oriented_mean_kernels.h"
+#include "image/orientation_codes.h"
 
-namespace zentrova::kernels {
+namespace zentrova {
+
+// The smoothing level of a pixel lives in the low three bits of its density
+// byte.
+inline constexpr uint8_t kSmoothingLevelMask = 7;
+
+namespace kernels {
 
 // Whether a pass smooths some pixel of a row, and whether some pixel of it
 // is still above level 0 after the pass.
@@ -76,4 +81,5 @@ inline constexpr LevelKernels kPlainLevelKernels = {
     .merge_levels = plain::MergeLevels,
 };
 
-}  // namespace zentrova::kernels
+}  // namespace kernels
+}  // namespace zentrova

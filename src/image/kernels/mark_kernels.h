@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "extract/extract_types.h"
+#include "image/orientation_codes.h"
 
 namespace zentrova::kernels {
 

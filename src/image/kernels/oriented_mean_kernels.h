@@ -11,8 +11,8 @@
 #include <cstring>
 #include <utility>
 
-#include "extract/enhance/direction_kernels.h"
 #include "image/bounded_quotient.h"
+#include "image/direction_kernels.h"
 #include "image/lane_order.h"
 
 namespace zentrova {

@@ -7,9 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "extract/extract_types.h"
-#include "extract/frontend/singular_point_direction.h"
 #include "image/byte_lanes.h"
+#include "image/orientation_codes.h"
 
 namespace zentrova::kernels {
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "extract/enhance/direction_kernel_table.h"
+#include "image/direction_kernel_table.h"
 
 namespace zentrova {
 
