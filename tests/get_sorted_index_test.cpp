@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "image/working_memory.h"
 #include "template/feature_template.h"
 #include "zentrova/zentrova.h"
 
@@ -95,6 +96,101 @@ TEST(GetSortedIndex, MatchesAPlainSelectionSort) {
     std::vector<int32_t> expected_order;
     for (const auto& e : expected) expected_order.push_back(e.second);
     ASSERT_EQ(Order({probe_key, 2}, entries), expected_order) << trial;
+  }
+}
+
+// The whole order written plainly from its rule: each category's list in
+// gallery order, sorted by a selection sort that exchanges the entry at i with
+// the first strictly smallest distance behind it, then the five-turn cycle.
+std::vector<int32_t> PlainOrder(const Entry& probe, const std::vector<Entry>& entries) {
+  static constexpr int kTurns[3][5] = {{0, 0, 0, 1, 2}, {1, 1, 1, 2, 0}, {2, 2, 2, 1, 0}};
+  std::vector<std::pair<int, int32_t>> lists[3];  // distance, index
+  for (size_t j = 0; j < entries.size(); ++j)
+    lists[entries[j].category].push_back({std::abs(entries[j].key - probe.key), int32_t(j)});
+  for (auto& list : lists)
+    for (size_t i = 0; i + 1 < list.size(); ++i) {
+      size_t smallest = i;
+      for (size_t j = i + 1; j < list.size(); ++j)
+        if (list[j].first < list[smallest].first) smallest = j;
+      std::swap(list[i], list[smallest]);
+    }
+  std::vector<int32_t> order;
+  size_t next[3] = {};
+  for (int turn = 0; order.size() < entries.size(); turn = (turn + 1) % 5) {
+    const int c = kTurns[probe.category][turn];
+    if (next[c] < lists[c].size()) order.push_back(lists[c][next[c]++].second);
+  }
+  return order;
+}
+
+// Random galleries with many equal distances (keys on both sides of the
+// probe's, few distinct values), every probe category, probe keys at both
+// ends of the range and between; the same gallery with one entry made
+// invalid is refused and nothing written.
+TEST(GetSortedIndex, MatchesThePlainOrderOnRandomGalleries) {
+  struct Case {
+    int count;
+    int probe_key;
+    int spread;      // keys within probe_key +- spread, clamped to 0..255
+    int categories;  // entries drawn from categories 0 .. categories-1
+  } cases[] = {
+      {0, 100, 3, 3},    {1, 0, 3, 3},     {2, 255, 2, 3},    {3, 128, 1, 3},
+      {17, 0, 4, 3},     {17, 255, 255, 2}, {1000, 100, 6, 3}, {1000, 0, 255, 3},
+      {1000, 255, 20, 1}, {5000, 37, 9, 3},  {5000, 255, 255, 3}, {5000, 0, 2, 2},
+  };
+  std::mt19937 random(11);
+  for (const Case& c : cases) {
+    std::vector<Entry> entries(c.count);
+    for (Entry& e : entries)
+      e = {std::clamp(c.probe_key + int(random() % (2 * c.spread + 1)) - c.spread, 0, 255),
+           int(random() % c.categories)};
+    // One invalid template past the end: never read, and the data never null.
+    std::vector<Entry> stored = entries;
+    stored.push_back({300, 3});
+    const std::vector<uint8_t> gallery = Gallery(stored);
+    for (int probe_category = 0; probe_category < 3; ++probe_category) {
+      const Entry probe_entry = {c.probe_key, probe_category};
+      const std::vector<uint8_t> probe = Gallery({probe_entry});
+      std::vector<int32_t> order(entries.size() + 1, -1);  // the last never written
+      std::vector<int32_t> expected = PlainOrder(probe_entry, entries);
+      expected.push_back(-1);
+      ASSERT_EQ(GetSortedIndex(probe.data(), gallery.data(), c.count, order.data()), 1);
+      ASSERT_EQ(order, expected)
+          << c.count << " entries, probe " << c.probe_key << " category " << probe_category;
+    }
+    if (c.count == 0) continue;
+    std::vector<Entry> spoilt = stored;
+    spoilt[random() % c.count].category = 3;
+    const std::vector<uint8_t> bad = Gallery(spoilt);
+    const std::vector<uint8_t> probe = Gallery({{c.probe_key, 0}});
+    std::vector<int32_t> order(entries.size(), -7);
+    EXPECT_EQ(GetSortedIndex(probe.data(), bad.data(), c.count, order.data()), -301) << c.count;
+    EXPECT_EQ(order, std::vector<int32_t>(order.size(), -7));
+  }
+}
+
+// Whichever of its allocations fails, the call reports -201 and writes
+// nothing; with all granted it answers.
+TEST(GetSortedIndex, ReportsExhaustedMemoryTouchingNothing) {
+  static int asked, refuse;
+  const auto gate = [](std::size_t) { return ++asked != refuse; };
+  const std::vector<uint8_t> probe = Gallery({{50, 1}});
+  const std::vector<uint8_t> gallery = Gallery({{50, 1}, {40, 0}, {52, 1}});
+  const std::vector<int32_t> expected = Order({50, 1}, {{50, 1}, {40, 0}, {52, 1}});
+  for (refuse = 1;; ++refuse) {
+    asked = 0;
+    std::vector<int32_t> order(3, -7);
+    SetAllocationGate(gate);
+    const int32_t result = GetSortedIndex(probe.data(), gallery.data(), 3, order.data());
+    SetAllocationGate(nullptr);
+    if (asked < refuse) {  // nothing refused: all allocations granted
+      EXPECT_EQ(result, 1);
+      EXPECT_EQ(order, expected);
+      EXPECT_GT(refuse, 1);
+      break;
+    }
+    EXPECT_EQ(result, -201) << "allocation " << refuse;
+    EXPECT_EQ(order, std::vector<int32_t>(3, -7));
   }
 }
 

@@ -1,7 +1,9 @@
 // The order in which a one-to-many search should try the gallery.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace zentrova {
 
@@ -15,5 +17,28 @@ namespace zentrova {
 // pointer or a key outside 0..255 or category outside 0..2 in the probe or
 // any gallery template.
 int32_t GetSortedIndex(const uint8_t* probe, const uint8_t* gallery, int32_t count, int32_t* order);
+
+// Working memory of GetSortedIndex, kept by a caller that orders galleries
+// again and again (a search object) so that a call of no more entries than
+// before asks for none.
+class SortedIndexScratch {
+ public:
+  // Room for count entries; false (and the room kept as it was) when memory
+  // runs out.
+  bool Reserve(size_t count) noexcept;
+
+ private:
+  friend int32_t GetSortedIndex(const uint8_t*, const uint8_t*, int32_t, int32_t*,
+                                SortedIndexScratch&);
+  size_t capacity_ = 0;
+  std::unique_ptr<int32_t[]> index_;     // gallery index at each list position
+  std::unique_ptr<uint8_t[]> distance_;  // its key distance to the probe's
+  std::unique_ptr<int32_t[]> queued_;    // headers, then positions by distance
+  std::unique_ptr<uint64_t[]> moved_;    // heap of positions an exchange refilled
+};
+
+// As above, with the working memory taken from scratch.
+int32_t GetSortedIndex(const uint8_t* probe, const uint8_t* gallery, int32_t count, int32_t* order,
+                       SortedIndexScratch& scratch);
 
 }  // namespace zentrova

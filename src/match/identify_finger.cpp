@@ -96,7 +96,7 @@ int32_t Search::Identify(const uint8_t* probe, const uint8_t* gallery, int32_t c
   const std::lock_guard<std::mutex> call(calls_);
   int32_t* const order = Order(count);
   if (order == nullptr) return ZENTROVA_NO_MEMORY;
-  const int32_t sorted = GetSortedIndex(probe, gallery, count, order);
+  const int32_t sorted = GetSortedIndex(probe, gallery, count, order, sortScratch_);
   if (sorted != ZENTROVA_OK) return sorted;
   ClearRecord clearProbe;
   Unscramble(probe, clearProbe);

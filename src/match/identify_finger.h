@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "match/get_sorted_index.h"
 #include "match/match_templates.h"
 #include "match/search_threads.h"
 #include "zentrova/search.h"
@@ -53,6 +54,7 @@ class Search {
   std::unique_ptr<WorkerSpace[]> spaces_;
   std::unique_ptr<int32_t[]> order_;  // the search order, kept for the next call
   size_t orderCapacity_ = 0;
+  SortedIndexScratch sortScratch_;  // working memory of the order, kept likewise
   std::mutex calls_;                         // one call at a time; the others wait
   std::atomic<std::thread::id> reporter_{};  // the thread running a duplicate callback
 };
