@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <functional>
 #include <utility>
 
 #include "image/working_memory.h"
@@ -39,11 +38,8 @@ int ReadHeader(const uint8_t* scrambled) {
   const int high = (scrambled[kRidgeDensityOffset + 1] ^ kKeyHigh) |
                    (scrambled[kSingularCountOffset + 1] ^ kCategoryHigh);
   if (high != 0 || category >= kCategories) return -1;
-  return category * kKeys + key;
+  return category << 8 | key;
 }
-
-constexpr int32_t MovedPosition(uint64_t entry) { return static_cast<int32_t>(entry & 0xFFFFFFFFu); }
-constexpr int MovedDistance(uint64_t entry) { return static_cast<int>(entry >> 32); }
 
 // Orders the list (index and distance at each of count positions) by
 // ascending distance exactly as a selection sort that, at each position i,
@@ -53,10 +49,12 @@ constexpr int MovedDistance(uint64_t entry) { return static_cast<int>(entry >> 3
 // of equal distance). Instead of scanning the rest of the list at every
 // position, the positions behind i are kept per distance value: those never
 // touched by an exchange in increasing order (queued, a counting sort), those
-// an exchange refilled in one heap by (distance, position). The first holder
-// of the smallest distance is the first of its queue or the heap's top.
+// an exchange refilled in a list per distance (linked through moved). Entries
+// only ever move to a distance above the smallest one left, so a distance's
+// refilled list is complete when that distance becomes the smallest: it is
+// then sorted once, and its first holder is the first of the two queues.
 void SelectionSortByDistance(int32_t* index, uint8_t* distance, int32_t count, int32_t* queued,
-                             uint64_t* moved) {
+                             uint64_t* moved, int32_t* refilled) {
   std::array<int32_t, kKeys + 1> start{};  // queue of distance d: start[d] .. start[d + 1]
   for (int32_t p = 0; p < count; ++p) ++start[distance[p] + 1];
   for (int d = 1; d <= kKeys; ++d) start[d] += start[d - 1];
@@ -65,30 +63,37 @@ void SelectionSortByDistance(int32_t* index, uint8_t* distance, int32_t count, i
   for (int32_t p = 0; p < count; ++p) queued[head[distance[p]]++] = p;
   std::copy(start.begin(), start.end() - 1, head.begin());
 
-  const std::greater<uint64_t> later;  // makes the heap's top the smallest entry
+  // Refilled positions of each distance, last first: moved[k] holds a
+  // position (low half) and the next entry's number + 1 (high half, 0 ends).
+  std::array<uint32_t, kKeys> lastMoved{};
   int32_t movedCount = 0;
-  int smallest = 0;  // smallest distance left in the queues: never decreases
+  int32_t refilledFrom = 0, refilledTo = 0;  // sorted refilled positions of `smallest`
+  int smallest = 0;                          // smallest distance left: never decreases
   for (int32_t i = 0; i < count; ++i) {
     const int here = distance[i];
-    // Position i leaves its queue here; in the heap it is dropped once on top,
-    // as every entry of a position already passed.
+    // Position i leaves its queue here, or is passed over below: every
+    // refilled position not above i is already sorted.
     if (head[here] < start[here + 1] && queued[head[here]] == i) ++head[here];
-    while (smallest < kKeys && head[smallest] == start[smallest + 1]) ++smallest;
-    while (movedCount > 0 && MovedPosition(moved[0]) <= i)
-      std::pop_heap(moved, moved + movedCount--, later);
-    const int movedSmallest = movedCount > 0 ? MovedDistance(moved[0]) : kKeys;
-    const int least = std::min(smallest, movedSmallest);
-    if (least >= here) continue;
-    int32_t first;
-    if (least == smallest &&
-        (movedSmallest != least || queued[head[least]] < MovedPosition(moved[0]))) {
-      first = queued[head[least]++];
-    } else {
-      first = MovedPosition(moved[0]);
-      std::pop_heap(moved, moved + movedCount--, later);
+    while (smallest < kKeys) {
+      while (refilledFrom < refilledTo && refilled[refilledFrom] <= i) ++refilledFrom;
+      if (head[smallest] < start[smallest + 1] || refilledFrom < refilledTo) break;
+      if (++smallest == kKeys) break;
+      refilledFrom = refilledTo = 0;
+      for (uint32_t k = lastMoved[smallest]; k != 0; k = static_cast<uint32_t>(moved[k - 1] >> 32)) {
+        const auto p = static_cast<int32_t>(moved[k - 1] & 0xFFFFFFFFu);
+        if (p > i) refilled[refilledTo++] = p;
+      }
+      std::sort(refilled, refilled + refilledTo);
     }
-    moved[movedCount++] = static_cast<uint64_t>(here) << 32 | static_cast<uint32_t>(first);
-    std::push_heap(moved, moved + movedCount, later);
+    if (smallest >= here) continue;
+    int32_t first;
+    if (refilledFrom == refilledTo ||
+        (head[smallest] < start[smallest + 1] && queued[head[smallest]] < refilled[refilledFrom]))
+      first = queued[head[smallest]++];
+    else
+      first = refilled[refilledFrom++];
+    moved[movedCount++] = static_cast<uint64_t>(lastMoved[here]) << 32 | static_cast<uint32_t>(first);
+    lastMoved[here] = static_cast<uint32_t>(movedCount);
     std::swap(index[i], index[first]);
     std::swap(distance[i], distance[first]);
   }
@@ -106,10 +111,13 @@ bool SortedIndexScratch::Reserve(size_t count) noexcept {
   if (!queued) return false;
   auto moved = NewUninitialisedArray<uint64_t>(count);
   if (!moved) return false;
+  auto refilled = NewUninitialisedArray<int32_t>(count);
+  if (!refilled) return false;
   index_ = std::move(index);
   distance_ = std::move(distance);
   queued_ = std::move(queued);
   moved_ = std::move(moved);
+  refilled_ = std::move(refilled);
   capacity_ = count;
   return true;
 }
@@ -132,20 +140,21 @@ int32_t GetSortedIndex(const uint8_t* probe, const uint8_t* gallery, int32_t cou
     const int header = ReadHeader(gallery + static_cast<size_t>(j) * kTemplateSize);
     if (header < 0) return ZENTROVA_BAD_GALLERY;
     headers[j] = header;
-    ++listStart[header / kKeys + 1];
+    ++listStart[(header >> 8) + 1];
   }
   for (int c = 1; c <= kCategories; ++c) listStart[c] += listStart[c - 1];
   std::array<int32_t, kCategories> filled;
   std::copy(listStart.begin(), listStart.end() - 1, filled.begin());
   for (int32_t j = 0; j < count; ++j) {  // each list in gallery order
-    const int32_t p = filled[headers[j] / kKeys]++;
+    const int32_t p = filled[headers[j] >> 8]++;
     index[p] = j;
-    distance[p] = static_cast<uint8_t>(std::abs(headers[j] % kKeys - probeKey));
+    distance[p] = static_cast<uint8_t>(std::abs((headers[j] & 0xFF) - probeKey));
   }
   for (int c = 0; c < kCategories; ++c) {
     const int32_t from = listStart[c];
     SelectionSortByDistance(index + from, distance + from, listStart[c + 1] - from,
-                            scratch.queued_.get() + from, scratch.moved_.get() + from);
+                            scratch.queued_.get() + from, scratch.moved_.get() + from,
+                            scratch.refilled_.get() + from);
   }
 
   std::array<int32_t, kCategories> position;

@@ -34,7 +34,8 @@ class SortedIndexScratch {
   std::unique_ptr<int32_t[]> index_;     // gallery index at each list position
   std::unique_ptr<uint8_t[]> distance_;  // its key distance to the probe's
   std::unique_ptr<int32_t[]> queued_;    // headers, then positions by distance
-  std::unique_ptr<uint64_t[]> moved_;    // heap of positions an exchange refilled
+  std::unique_ptr<uint64_t[]> moved_;    // positions an exchange refilled, linked
+  std::unique_ptr<int32_t[]> refilled_;  // those of one distance, sorted
 };
 
 // As above, with the working memory taken from scratch.
