@@ -10,13 +10,13 @@
 //
 // Where a comparison spends its time (callgrind, instructions; stages
 // include what they call, percentages are of the whole comparison).
-// Impostor pairs (MatchFinger, no score asked for): 177,000 instructions a
+// Impostor pairs (MatchFinger, no score asked for): 171,000 instructions a
 // comparison, 1.3 passes each (pre-aligned by singular points, then not):
-//   correspondence window search ........ 41 %  (the pre-filter in blocks of
+//   correspondence window search ........ 43 %  (the pre-filter in blocks of
 //       32 entries and the per-entry scan around it; scoring the entries
-//       that pass 7 %; the first table's angle index 3 %)
-//   pair tables .......................... 38 %  (building the first
-//       template's table 26 %, of it pair enumeration and the bucket walk
+//       that pass 7 %; the first table's angle index 4 %)
+//   pair tables .......................... 35 %  (building the first
+//       template's table 24 %, of it pair enumeration and the bucket walk
 //       most, line directions 3 %; angle sorts 8 %; renumbering after
 //       pre-alignment 4 %)
 //   rotation: votes, the consistent sum, the turn and the shift votes 10 %
@@ -37,17 +37,23 @@
 // buckets, the angle index, table compaction, the rotation's sum, kind
 // factors of the similarity, the crop's renumbering, the kept list of
 // rotation-consistent candidates) run without branches on the data:
-// callgrind's branch model counts 600 mispredicted branches an impostor
-// comparison and 330 a search comparison, against 1,790 and 1,250 before.
+// callgrind's branch model counts 550 mispredicted branches an impostor
+// comparison (330 a search comparison, not measured again after the last two
+// changes), against 1,790 and 1,250 before.
+// Pair enumeration takes each squared length's bucket from one table of
+// 55,225 bytes (root and range test in one load): 14 % fewer instructions
+// in the table build, 40 fewer mispredicted branches a comparison.
 // Next steps: the per-entry overhead of the window search (about 70
 // instructions for every second-table entry before any scoring: window
 // bounds, block loads, the loop over passing lanes, whose end is still
-// mispredicted about once per scored entry); pair enumeration (20
-// instructions a pair, most in the coarse root and the bucket store; a
-// 32-bit vector form of the squared lengths gained nothing on SSE2, which
-// lacks a 32-bit multiply); the probe's angle index, which could be kept with
-// its cached sorted table; and for genuine pairs (420,000 instructions a
-// comparison) the verification stages, untouched here.
+// mispredicted about once per scored entry; one masked loop for every block
+// of a window instead of full blocks and a partial one cost 10 % more
+// there); pair enumeration (the bucket store; a 32-bit vector form of the
+// squared lengths gained nothing on SSE2, which lacks a 32-bit multiply);
+// the probe's angle index, which could be kept with its cached sorted table
+// (its entries now store where each angle's run ends rather than count into
+// one word); and for genuine pairs (420,000 instructions a comparison) the
+// verification stages, untouched here.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

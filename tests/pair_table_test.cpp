@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 #include <vector>
 
 #include "image/arc_tangent.h"
+#include "image/integer_math.h"
 #include "match/build_pair_table.h"
 #include "match/match_state.h"
 #include "match/pair_line_directions.h"
@@ -100,6 +102,53 @@ TEST(BuildPairTable, FirstTableBoundFollowsTheSecondTablesLongestPair) {
     EXPECT_EQ(Build({{0, 0, 0}, {c.firstBound, 0, 0}}, table, c.firstBound, 1000), 0);
     EXPECT_EQ(Build({{0, 0, 0}, {c.firstBound - 1, 0, 0}}, table, c.firstBound, 1000),
               c.firstBound);
+  }
+}
+
+// The pairs of a table as enumerated plainly: every pair's root, listed
+// from 35 up to below the bound and 235, twenty a length in enumeration
+// order, then shortest first as long as twice their number stays below
+// capacity - 2.
+std::vector<std::array<int, 3>> PlainListedPairs(const MatchTemplate& t, int bound, int capacity) {
+  std::vector<std::array<int, 3>> perLength[235];
+  for (int i = 0; i < t.minutiaCount; ++i)
+    for (int j = i + 1; j < t.minutiaCount; ++j) {
+      const int64_t dx = t.minutiae[i].x - t.minutiae[j].x;
+      const int64_t dy = t.minutiae[i].y - t.minutiae[j].y;
+      const int64_t q = dx * dx + dy * dy;
+      const int d = IntSqrt(q);
+      if (q >= 35 * 35 && q < int64_t{bound} * bound && d <= 234 && perLength[d].size() < 20)
+        perLength[d].push_back({i, j, d});
+    }
+  std::vector<std::array<int, 3>> listed;
+  for (const auto& pairs : perLength)
+    for (const auto& p : pairs)
+      if (int(listed.size()) < (capacity - 1) / 2) listed.push_back(p);
+  return listed;
+}
+
+// Crowded and spread templates (lengths at every root boundary, buckets
+// that fill) at bounds below, inside and above the listed lengths.
+TEST(BuildPairTable, EqualsThePlainEnumeration) {
+  std::vector<FixtureMinutia> line;  // axis-aligned: exact squares
+  for (int k = 0; k < 57; ++k) line.push_back({10 + 4 * k, 150 + (k % 3), k * 7 % 360});
+  std::vector<std::vector<FixtureMinutia>> templates = {line};
+  for (uint32_t seed = 1; seed <= 12; ++seed)
+    templates.push_back(zentrova_test::SyntheticMinutiae(seed, std::min(57, 9 + int(seed * 4))));
+  for (const auto& minutiae : templates) {
+    const MatchTemplate t = Decoded(MakeRecord(minutiae));
+    for (int bound : {-300, -100, 0, 35, 36, 100, 234, 235, 236, 400})
+      for (int capacity : {500, 1000}) {
+        PairTable table;
+        BuildPairTable(t, BinaryDirections(t), bound, capacity, table, PairEntries::kFirstOfEach);
+        const auto plain = PlainListedPairs(t, bound, capacity);
+        ASSERT_EQ(table.count, int(plain.size())) << minutiae.size() << " " << bound;
+        for (int k = 0; k < table.count; ++k) {
+          const MinutiaPair& e = table.entries[k];
+          ASSERT_EQ((std::array<int, 3>{e.first, e.second, e.length}), plain[k])
+              << minutiae.size() << " minutiae, bound " << bound << ", entry " << k;
+        }
+      }
   }
 }
 

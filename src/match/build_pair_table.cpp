@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "match/match_sqrt.h"
 #include "match/pair_line_directions.h"
 
 namespace zentrova {
@@ -28,15 +27,28 @@ struct LengthBuckets {
   std::array<std::array<PairCode, kPairsPerLength + 1>, kLengthBuckets + 1> pairs;
 };
 
+// The bucket of each squared length below 235^2: its root minus 35 from
+// 35^2 on, the bucket behind the lengths below (a pair that is not listed).
+constexpr int kLongest2 = (kMaxLength + 1) * (kMaxLength + 1);
+constexpr auto kBucketOfSquare = [] {
+  std::array<uint8_t, kLongest2> bucket{};
+  int r = 0;
+  for (int q = 0; q < kLongest2; ++q) {
+    while ((r + 1) * (r + 1) <= q) ++r;
+    bucket[q] = static_cast<uint8_t>(r < kMinLength ? kLengthBuckets : r - kMinLength);
+  }
+  return bucket;
+}();
+
 void CollectPairs(const MatchTemplate& feature, int bound, LengthBuckets& buckets) {
   // The coordinates are read into locals: the bucket stores could otherwise
   // alias them and force a reload for every pair.
   // Listed: squared lengths from 35^2 up to below bound^2 and 235^2 (roots
-  // at most 234), one unsigned comparison.
-  constexpr int64_t kShortest2 = kMinLength * kMinLength;
-  constexpr int64_t kLongest2 = (kMaxLength + 1) * (kMaxLength + 1);
-  const int64_t below = std::min<int64_t>(int64_t{bound} * bound, kLongest2);
-  const auto span = static_cast<uint64_t>(std::max<int64_t>(below - kShortest2, 0));
+  // at most 234). A squared length from bound^2 on is looked up as 0, whose
+  // bucket is the one behind the lengths; that bucket counts as full from the
+  // start, so that nothing it is given is listed.
+  const auto below = static_cast<uint64_t>(std::min<int64_t>(int64_t{bound} * bound, kLongest2));
+  buckets.count[kLengthBuckets] = kPairsPerLength;
   const int n = feature.minutiaCount;
   for (int i = 0; i < n; ++i) {
     const int64_t xi = feature.minutiae[i].x;
@@ -44,15 +56,11 @@ void CollectPairs(const MatchTemplate& feature, int bound, LengthBuckets& bucket
     for (int j = i + 1; j < n; ++j) {
       const int64_t dx = xi - feature.minutiae[j].x;
       const int64_t dy = yi - feature.minutiae[j].y;
-      const int64_t q = dx * dx + dy * dy;
-      // The root is taken of every q (held inside the coarse root's table;
-      // below 35^2 it is not used).
-      const int d = CoarseSqrt(static_cast<int>(std::min<int64_t>(q, 262143)));
-      const bool inRange = static_cast<uint64_t>(q - kShortest2) < span;
-      const int b = inRange ? d - kMinLength : kLengthBuckets;
+      const auto q = static_cast<uint64_t>(dx * dx + dy * dy);
+      const int b = kBucketOfSquare[q < below ? q : 0];
       const int listed = buckets.count[b];
       buckets.pairs[b][listed] = static_cast<PairCode>(i | j << 8);
-      buckets.count[b] = static_cast<uint8_t>(listed + (inRange & (listed < kPairsPerLength)));
+      buckets.count[b] = static_cast<uint8_t>(listed + (listed < kPairsPerLength));
     }
   }
 }

@@ -167,21 +167,23 @@ bool SortedByAngle(const PairTable& table) {
 // known to be as prepared).
 bool IndexFirstTable(const PairTable& table, bool asPrepared, IndexedFirstTable& index) {
   if (!asPrepared && !(Packable(table) && SortedByAngle(table))) return false;
-  std::array<int, 256> perAngle{};
+  // Sorted, the entries of an angle follow one another: each entry stores
+  // where its angle's run ends (a plain store: counting would chain every
+  // entry of a run through the same memory word), and the first entry of
+  // angle a or more is the furthest end of any smaller angle.
+  std::array<int, 256> runEnd{};
   for (int j = 0; j < table.count; ++j) {
     const MinutiaPair& p = table.entries[j];
-    ++perAngle[p.firstAngle & 0xFF];
+    runEnd[p.firstAngle & 0xFF] = j + 1;
     index.secondAngle[j] = static_cast<uint8_t>(p.secondAngle);
     index.length[j] = static_cast<uint8_t>(p.length);
   }
   for (int j = table.count; j < table.count + kFilterBlock; ++j)
     index.secondAngle[j] = index.length[j] = 0;
-  // Sorted, the first entry of angle a or more comes after every entry of a
-  // smaller angle: counts summed, in loops without a branch on the data.
   int below = 0;
   for (int a = 0; a < 256; ++a) {
     index.from[a] = below;
-    below += perAngle[a];
+    below = std::max(below, runEnd[a]);
   }
   index.from[256] = below;
   return true;
