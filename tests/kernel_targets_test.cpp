@@ -715,6 +715,25 @@ const KernelCase kKernelCases[] = {
        uint32_t* first = c.Out<uint32_t>();
        k.window.widen_twice(pixels, c.width, first, c.Out<uint32_t>());
      }},
+    {"StoreMeans", 1, 300,
+     [](const Kernels& k, Call& c) {
+       k.window.store_means(c.Out<uint8_t>(), c.In<int32_t>(255), c.width);
+     }},
+    {"StoreNarrowMeans", 1, 300,
+     [](const Kernels& k, Call& c) {
+       // Window sums of up to 256 pixels with their counts' multipliers.
+       const Counts counts(c, 256, 255);
+       uint16_t* const sums = c.In<uint16_t>(0);
+       uint32_t* const multipliers = c.In<uint32_t>(0);
+       for (int x = 0; x < c.width; ++x) {
+         sums[x] = uint16_t(counts.part[x]);
+         multipliers[x] =
+             counts.counts[x] == 0
+                 ? 0
+                 : MeanReciprocal::Multiplier(counts.counts[x], MeanReciprocal::kNarrowShift);
+       }
+       k.window.store_narrow_means(c.Out<uint8_t>(), sums, multipliers, c.width);
+     }},
     {"EnterTerms", 3, 300, [](const Kernels& k, Call& c) { EnterTerms<uint16_t>(k, c); }},
     {"EnterTermsWide", 3, 300, [](const Kernels& k, Call& c) { EnterTerms<uint32_t>(k, c); }},
     {"SlideTermsAcross", 1, 300,

@@ -5,9 +5,9 @@
 #include <new>
 #include <optional>
 
+#include "image/kernels/kernels.h"
 #include "image/neighbourhood_filters.h"
 #include "image/row_ring.h"
-#include "image/vector_clones.h"
 #include "image/window_sums.h"
 
 namespace zentrova {
@@ -100,20 +100,6 @@ void BoxMeanOfLargeWindows(RowImage& image, int64_t radius, Workspace& workspace
   }
 }
 
-// Narrows one row of means to bytes.
-ZENTROVA_VECTOR_CLONES
-void StoreMeans(uint8_t* __restrict out, const int32_t* __restrict means, int width) {
-  for (int x = 0; x < width; ++x) out[x] = uint8_t(means[x]);
-}
-
-// One row of means from 16-bit window sums and their count multipliers.
-ZENTROVA_VECTOR_CLONES
-void StoreNarrowMeans(uint8_t* __restrict out, const uint16_t* __restrict sums,
-                      const uint32_t* __restrict multipliers, int width) {
-  for (int x = 0; x < width; ++x)
-    out[x] = uint8_t((uint32_t{sums[x]} * multipliers[x]) >> MeanReciprocal::kNarrowShift);
-}
-
 // Windows of at most 256 pixels, in 16-bit sums of row sums: each row is
 // summed across as it enters, before the pass overwrites it, so no copies
 // of the image are needed. False when the window is too large.
@@ -123,9 +109,11 @@ bool BoxMeanOfNarrowWindows(RowImage& image, int radius, Workspace& workspace) {
   if (WindowSums::LargestWindow(width, height, radius) > MeanReciprocal::kNarrowLimit) return false;
   std::optional<WindowSums> sums = WindowSums::Narrow(width, height, {radius}, 1, 255, workspace);
   if (!sums || !sums->MeanMultipliers(0)) return true;
+  const kernels::WindowKernels& kernels = kernels::BestKernels().window;
   for (int y = 0; y < height; ++y) {
     sums->MoveTo(y, [&](int i) { return image.Row(i); });
-    StoreNarrowMeans(image.Row(y), sums->NarrowSums(0), sums->MeanMultipliers(0), width);
+    kernels.store_narrow_means(image.Row(y), sums->NarrowSums(0), sums->MeanMultipliers(0),
+                               width);
   }
   return true;
 }
@@ -152,11 +140,12 @@ void BoxMean(RowImage& image, int radius_argument, Workspace& workspace) {
   std::optional<RowRing> ring = RowRing::New(image, 2 * radius + 2, workspace);
   int32_t* const means = workspace.Take<int32_t>(size_t(width));
   if (!ring || !means) return;
+  const kernels::WindowKernels& kernels = kernels::BestKernels().window;
   for (int y = 0; y < height; ++y) {
     ring->FetchThrough(y + radius);
     sums->MoveTo(y, [&](int i) { return ring->Row(i); });
     sums->Means(0, means);
-    StoreMeans(image.Row(y), means, width);
+    kernels.store_means(image.Row(y), means, width);
   }
 }
 

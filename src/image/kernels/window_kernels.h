@@ -47,6 +47,12 @@ struct WindowKernels {
   // first[i] = second[i] = pixels[i]: a row copy in 32-bit lanes, twice (the
   // oriented-mean pass keeps each copy twice so that a window is contiguous).
   void (*widen_twice)(const uint8_t* pixels, int n, uint32_t* first, uint32_t* second);
+  // The box mean's output rows: out[x] = means[x] narrowed to a byte (means
+  // of bytes, 0 .. 255); or out[x] = (sums[x] x multipliers[x]) >>
+  // MeanReciprocal::kNarrowShift from 16-bit window sums.
+  void (*store_means)(uint8_t* out, const int32_t* means, int width);
+  void (*store_narrow_means)(uint8_t* out, const uint16_t* sums, const uint32_t* multipliers,
+                             int width);
 
   // The difference window (extract/enhance/difference_window.h): four term
   // planes t, each a row of column sums, plane t at columns + t x stride,
@@ -204,6 +210,19 @@ void SlideTermsAcross(const Column* columns, int stride, int reach, int n, int32
   for (int i = 0; i < n; ++i) first[i] = second[i] = pixels[i];
 }
 
+[[gnu::always_inline]] inline void StoreMeans(uint8_t* __restrict out,
+                                              const int32_t* __restrict means, int width) {
+  for (int x = 0; x < width; ++x) out[x] = uint8_t(means[x]);
+}
+
+[[gnu::always_inline]] inline void StoreNarrowMeans(uint8_t* __restrict out,
+                                                    const uint16_t* __restrict sums,
+                                                    const uint32_t* __restrict multipliers,
+                                                    int width) {
+  for (int x = 0; x < width; ++x)
+    out[x] = uint8_t((uint32_t{sums[x]} * multipliers[x]) >> MeanReciprocal::kNarrowShift);
+}
+
 }  // namespace plain
 
 inline constexpr WindowKernels kPlainWindowKernels = {
@@ -220,6 +239,8 @@ inline constexpr WindowKernels kPlainWindowKernels = {
     .narrow_means = plain::NarrowMeans,
     .wide_means = plain::WideMeans,
     .widen_twice = plain::WidenTwice,
+    .store_means = plain::StoreMeans,
+    .store_narrow_means = plain::StoreNarrowMeans,
     .enter_terms = plain::EnterTerms<uint16_t>,
     .enter_terms_leaving = plain::EnterTermsLeaving<uint16_t>,
     .enter_terms_wide = plain::EnterTerms<uint32_t>,

@@ -73,6 +73,15 @@ void WidenTwice(const uint8_t* __restrict pixels, int n, uint32_t* __restrict fi
   plain::WidenTwice(pixels, n, first, second);
 }
 
+void StoreMeans(uint8_t* __restrict out, const int32_t* __restrict means, int width) {
+  plain::StoreMeans(out, means, width);
+}
+
+void StoreNarrowMeans(uint8_t* __restrict out, const uint16_t* __restrict sums,
+                      const uint32_t* __restrict multipliers, int width) {
+  plain::StoreNarrowMeans(out, sums, multipliers, width);
+}
+
 // The difference window's kernels.
 
 using TermRows = std::array<uint16_t*, kWindowTerms>;
@@ -412,6 +421,8 @@ constexpr WindowKernels kWindowKernels = {
     .narrow_means = NarrowMeans,
     .wide_means = WideMeans,
     .widen_twice = WidenTwice,
+    .store_means = StoreMeans,
+    .store_narrow_means = StoreNarrowMeans,
     .enter_terms = EnterTerms,
     .enter_terms_leaving = EnterTermsLeaving,
     .enter_terms_wide = EnterTermsWide,
