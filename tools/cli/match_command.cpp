@@ -36,12 +36,12 @@ void RunMatch(const MatchArguments& args) {
                {"match", match},
                {"score", score},
                {"result", result},
-               {"result_text", match ? "match" : ResultText(result)}});
+               {"result_text", match ? "match" : ZentrovaResultName(result)}});
   } else {
     std::printf("level %d: %s (score %d, threshold %d)\n", args.level,
                 match                         ? "match"
                 : result == ZENTROVA_REJECTED ? "pattern classes incompatible"
-                                              : ResultText(result),
+                                              : ZentrovaResultName(result),
                 score, kLevelThresholds[size_t(args.level)]);
   }
   SetExitStatus(match ? kExitOk : kExitNegative);
