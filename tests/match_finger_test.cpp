@@ -28,7 +28,7 @@ int Score(const Record& first, const Record& second, MatchMode mode = MatchMode:
           int threshold = 30) {
   MatchCorrespondence record;
   int trySingular = 0;
-  return MatchTemplates(first.data(), second.data(), record, mode, trySingular, threshold);
+  return MatchTemplates(first.data(), second.data(), record, {mode, threshold}, trySingular);
 }
 
 int64_t Rebuilds() {
@@ -109,8 +109,9 @@ TEST(MatchTemplates, FewerMinutiaeFirstIsMatchedWithRolesSwapped) {
   EXPECT_GE(Score(all, part, MatchMode::kVerify, 100), 100);
   MatchCorrespondence record;
   int trySingular = 0;
-  ASSERT_GE(MatchTemplates(part.data(), all.data(), record, MatchMode::kCorrespond, trySingular, 0),
-            30);
+  ASSERT_GE(
+      MatchTemplates(part.data(), all.data(), record, {MatchMode::kCorrespond, 0}, trySingular),
+      30);
   for (int k = 0; k < record.count; ++k) EXPECT_LT(record.firstIndex[k], 22);  // never swapped
 }
 
@@ -122,7 +123,7 @@ TEST(MatchTemplates, CorrespondenceModeListsEachMinutiaOnce) {
   int trySingular = 0;
   // The threshold argument is ignored in this mode.
   const int score =
-      MatchTemplates(a.data(), b.data(), record, MatchMode::kCorrespond, trySingular, 100000);
+      MatchTemplates(a.data(), b.data(), record, {MatchMode::kCorrespond, 100000}, trySingular);
   ASSERT_GE(score, 30);
   ASSERT_GE(record.count, 15);
   ASSERT_LE(record.count, kMaxMinutiae);
@@ -153,7 +154,8 @@ TEST(MatchTemplates, FindsTheTurnAndShiftBetweenCopies) {
   EXPECT_GE(Score(a, b, MatchMode::kVerify, 100), 100);
   MatchCorrespondence record;
   int trySingular = 0;
-  ASSERT_GE(MatchTemplates(a.data(), b.data(), record, MatchMode::kCorrespond, trySingular, 0), 30);
+  ASSERT_GE(MatchTemplates(a.data(), b.data(), record, {MatchMode::kCorrespond, 0}, trySingular),
+            30);
   EXPECT_NEAR(record.rotation, 90, 2);
   EXPECT_GE(record.count, 30);
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "match/common/match_state.h"
+#include "match/compare/comparison_records.h"
 #include "template/feature_template.h"
 #include "template_builder.h"
 #include "zentrova/zentrova.h"

@@ -7,7 +7,7 @@
 
 #include "image/arc_tangent.h"
 #include "image/integer_math.h"
-#include "match/common/match_state.h"
+#include "match/compare/comparison_records.h"
 #include "match/pairs/build_pair_table.h"
 #include "match/pairs/pair_line_directions.h"
 #include "match/pairs/pair_table_cache.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "image/integer_math.h"
-#include "match/common/match_state.h"
+#include "match/common/match_template.h"
 
 namespace zentrova {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "match/common/match_state.h"
+#include "match/compare/comparison_records.h"
 #include "match/compare/keep_near_centroids.h"
 
 namespace zentrova {

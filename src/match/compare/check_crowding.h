@@ -1,6 +1,6 @@
 #pragma once
 
-#include "match/common/match_state.h"
+#include "match/compare/comparison_records.h"
 
 namespace zentrova {
 

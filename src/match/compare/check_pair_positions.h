@@ -1,7 +1,7 @@
 // Whether a candidate's minutiae lie where the estimated transform puts them.
 #pragma once
 
-#include "match/common/match_state.h"
+#include "match/compare/comparison_records.h"
 
 namespace zentrova {
 

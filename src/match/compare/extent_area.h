@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "match/common/match_state.h"
+#include "match/compare/comparison_records.h"
 
 namespace zentrova {
 

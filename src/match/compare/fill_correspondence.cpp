@@ -17,22 +17,24 @@ void Offer(int firstMinutia, int secondMinutia, std::array<bool, kMaxMinutiae>& 
 
 }  // namespace
 
-void FillCorrespondence(const MatchState& s, MatchCorrespondence& record) {
+void FillCorrespondence(const WorkingTemplates& templates, const PairTables& tables,
+                        const WindowCandidates& window, const KeptCandidates& kept,
+                        const Alignment& alignment, MatchCorrespondence& record) {
   std::array<bool, kMaxMinutiae> firstListed{};
   std::array<bool, kMaxMinutiae> secondListed{};
   record.count = 0;
-  for (int k = 0; k < s.keptCount; ++k) {
-    const PairCandidate& c = s.candidates[s.kept[k]];
-    const MinutiaPair& p = s.firstTable.entries[c.s];
-    const MinutiaPair& q = s.secondTable.entries[c.t];
+  for (int k = 0; k < kept.count; ++k) {
+    const PairCandidate& c = window.list[kept.list[k]];
+    const MinutiaPair& p = tables.first.entries[c.s];
+    const MinutiaPair& q = tables.second.entries[c.t];
     Offer(p.first, q.first, firstListed, secondListed, record);
     Offer(p.second, q.second, firstListed, secondListed, record);
   }
-  record.rotation = s.rotationDegrees;
-  record.shiftX = s.shiftX;
-  record.shiftY = s.shiftY;
-  record.centerX = s.cx - s.shiftX;
-  record.centerY = s.cy - s.shiftY;
+  record.rotation = alignment.rotation_degrees;
+  record.shiftX = alignment.shift_x;
+  record.shiftY = alignment.shift_y;
+  record.centerX = templates.cx - alignment.shift_x;
+  record.centerY = templates.cy - alignment.shift_y;
 }
 
 }  // namespace zentrova

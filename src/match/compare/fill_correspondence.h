@@ -1,7 +1,7 @@
 // The correspondence record of the correspondence mode.
 #pragma once
 
-#include "match/common/match_state.h"
+#include "match/compare/comparison_records.h"
 
 namespace zentrova {
 
@@ -9,6 +9,8 @@ namespace zentrova {
 // candidate (first minutiae, then second minutiae), skipping any whose
 // minutia is already listed on either side; then the rotation in degrees, the
 // shift and the rotation centre (reference point before the shift).
-void FillCorrespondence(const MatchState& s, MatchCorrespondence& record);
+void FillCorrespondence(const WorkingTemplates& templates, const PairTables& tables,
+                        const WindowCandidates& window, const KeptCandidates& kept,
+                        const Alignment& alignment, MatchCorrespondence& record);
 
 }  // namespace zentrova

@@ -73,14 +73,15 @@ Normalised NormaliseLeaderSum(int64_t sum, int64_t pairs) {
   return {sum, false};
 }
 
-int64_t WithDirectionAgreement(const MatchState& s, int64_t score) {
-  if (score <= kAgreementFrom * int64_t{s.threshold}) return score;
-  return score * DirectionCorrelation(s.firstCopy, s.secondCopy) / kFullAgreement;
+int64_t WithDirectionAgreement(const MatchRequest& request, const ScoreInputs& in, int64_t score) {
+  if (score <= kAgreementFrom * int64_t{request.threshold}) return score;
+  return score * DirectionCorrelation(in.first_copy, in.second_copy) / kFullAgreement;
 }
 
-int64_t WithTableAndDensity(const MatchState& s, int64_t score, bool doubled) {
-  if (!doubled && s.secondTable.count <= kSmallTable) score = ThreeQuarters(score);
-  const int gap = std::abs(s.first.ridgeDensity - s.second.ridgeDensity);
+int64_t WithTableAndDensity(const ScoreInputs& in, const WorkingTemplates& w, int64_t score,
+                            bool doubled) {
+  if (!doubled && in.second_pairs <= kSmallTable) score = ThreeQuarters(score);
+  const int gap = std::abs(w.first.ridgeDensity - w.second.ridgeDensity);
   if (gap >= kFreeDensityGap) score = score * (kDensityScale - gap) / kDensityScale;
   return score;
 }
@@ -88,11 +89,12 @@ int64_t WithTableAndDensity(const MatchState& s, int64_t score, bool doubled) {
 // The leader share; a share that lowers the score below the threshold costs
 // a quarter of the base instead, and a share that multiplies the score is
 // divided out again (a share close to one leaves the base).
-int64_t WithLeaderShare(const MatchState& s, int64_t base, bool doubled) {
+int64_t WithLeaderShare(const MatchRequest& request, const ScoreInputs& in, int64_t base,
+                        bool doubled) {
   int64_t score = base;
   if (!doubled && score < kLeaderShareBelow)
-    score = score * s.leaders * kLeaderWeight / (int64_t{s.keptAfterCrop} * kKeptWeight);
-  if (score < s.threshold) score = ThreeQuarters(base);
+    score = score * in.leaders * kLeaderWeight / (int64_t{in.kept_after_crop} * kKeptWeight);
+  if (score < request.threshold) score = ThreeQuarters(base);
   const int64_t ratio = (10 * score + 5) / (10 * base + 1);  // rounded score / base
   if (ratio == 1) return base;
   if (score > base && ratio >= 2) return score / ratio;
@@ -101,50 +103,74 @@ int64_t WithLeaderShare(const MatchState& s, int64_t base, bool doubled) {
 
 // The sharpness of the smoothed shift histograms, taken only here, where a
 // comparison needs it: most end before.
-bool SharpShiftPeak(MatchState& s) {
-  PeakSharpness(s.shiftHistogramX, s.shiftHistogramY, s.sharpnessX, s.sharpnessY);
-  return s.sharpnessX > kSharpPeak || s.sharpnessY > kSharpPeak ||
-         (s.sharpnessX > kFairlySharpPeak && s.sharpnessY > kFairlySharpPeak);
+bool SharpShiftPeak(const Alignment& alignment, ScoreTerms& terms) {
+  PeakSharpness(alignment.shift_histogram_x, alignment.shift_histogram_y, terms.sharpness_x,
+                terms.sharpness_y);
+  return terms.sharpness_x > kSharpPeak || terms.sharpness_y > kSharpPeak ||
+         (terms.sharpness_x > kFairlySharpPeak && terms.sharpness_y > kFairlySharpPeak);
+}
+
+ScoreTerms Stopped(ScoreTerms& terms, MatchStop stop, int64_t score) {
+  terms.stop = stop;
+  terms.score = static_cast<int>(score);
+  return terms;
 }
 
 }  // namespace
 
-int FinalScore(MatchState& s) {
-  const int64_t pairs = s.secondTable.count;
-  if (pairs < kFewPairs && s.thirdSum < s.threshold) return 0;
-  const auto [normalised, doubled] = NormaliseLeaderSum(s.thirdSum, pairs);
-  if (normalised < s.threshold) return 0;
-  const int64_t base = WithTableAndDensity(s, WithDirectionAgreement(s, normalised), doubled);
-  int64_t score = WithLeaderShare(s, base, doubled);
+ScoreTerms FinalScore(const MatchRequest& request, ScoreInputs& in, const Alignment& alignment,
+                      WorkingTemplates& templates) {
+  ScoreTerms terms;
+  terms.leader_sum = in.leader_sum;
+  const int64_t pairs = in.second_pairs;
+  if (pairs < kFewPairs && in.leader_sum < request.threshold)
+    return Stopped(terms, MatchStop::kLeaderSum, 0);
+  const auto [normalised, doubled] = NormaliseLeaderSum(in.leader_sum, pairs);
+  terms.normalised = static_cast<int>(normalised);
+  terms.doubled = doubled;
+  if (normalised < request.threshold) return Stopped(terms, MatchStop::kLeaderSum, 0);
+  const int64_t agreed = WithDirectionAgreement(request, in, normalised);
+  terms.direction_agreed = static_cast<int>(agreed);
+  const int64_t base = WithTableAndDensity(in, templates, agreed, doubled);
+  terms.base = static_cast<int>(base);
+  int64_t score = WithLeaderShare(request, in, base, doubled);
+  terms.leader_shared = static_cast<int>(score);
   // Whatever the refinement below does, the score it returns is at most
   // the larger of these two.
-  if (s.decisionOnly && std::max(score, base) < s.threshold) return 0;
+  if (request.decision_only && std::max(score, base) < request.threshold)
+    return Stopped(terms, MatchStop::kDecided, 0);
 
   // From here the score is refined minutia by minutia, on templates reduced
   // to their corresponding pairs.
-  int corresponding = 0;
-  const int confirmed = MatchNeighbourhoods(s.first, s.second, s.firstCopy, s.secondCopy, s.cx,
-                                            s.cy, corresponding, s.positionTolerance);
-  if (s.first.minutiaCount <= kFewMinutiae && confirmed <= kFewConfirmed) return 0;
-  if (confirmed > kSureConfirmed) return static_cast<int>(score);
-  if (SharpShiftPeak(s)) score *= 2;
+  const int confirmed = MatchNeighbourhoods(templates.first, templates.second, in.first_copy,
+                                            in.second_copy, templates.cx, templates.cy,
+                                            terms.corresponding, alignment.position_tolerance);
+  terms.confirmed = confirmed;
+  if (templates.first.minutiaCount <= kFewMinutiae && confirmed <= kFewConfirmed)
+    return Stopped(terms, MatchStop::kFewConfirmed, 0);
+  if (confirmed > kSureConfirmed) return Stopped(terms, MatchStop::kConfirmed, score);
+  terms.sharp_peak = SharpShiftPeak(alignment, terms);
+  if (terms.sharp_peak) score *= 2;
   if (confirmed <= kVerifiedConfirmed || base < kVerifiedBase || pairs < kVerifiedPairs) {
-    const VerificationContext context{s.first,
-                                      s.second,
-                                      s.firstCopy,
-                                      s.secondCopy,
-                                      s.cx,
-                                      s.cy,
-                                      s.positionTolerance,
+    const VerificationContext context{templates.first,
+                                      templates.second,
+                                      in.first_copy,
+                                      in.second_copy,
+                                      templates.cx,
+                                      templates.cy,
+                                      alignment.position_tolerance,
                                       static_cast<int>(pairs),
-                                      s.threshold,
-                                      s.prealigned,
+                                      request.threshold,
+                                      templates.prealigned,
                                       doubled};
     const int verified = VerifyCandidate(context, confirmed, static_cast<int>(score));
-    score = std::min<int64_t>(verified, base) + SingularProximityPenalty(s.first, s.second);
-    if (score < s.threshold) return static_cast<int>(score);
+    terms.verified = true;
+    terms.verification = verified;
+    terms.singular_proximity = SingularProximityPenalty(templates.first, templates.second);
+    score = std::min<int64_t>(verified, base) + terms.singular_proximity;
+    if (score < request.threshold) return Stopped(terms, MatchStop::kVerified, score);
   }
-  return static_cast<int>(std::min(score, base));
+  return Stopped(terms, MatchStop::kScored, std::min(score, base));
 }
 
 }  // namespace zentrova

@@ -2,19 +2,16 @@
 // group leaders' similarities, normalised and then corrected step by step.
 #pragma once
 
-#include "match/common/match_state.h"
+#include "match/compare/comparison_records.h"
+#include "match/compare/score_breakdown.h"
 
 namespace zentrova {
 
-// Scores the state after grouping and marking (s.firstCopy and s.secondCopy
-// hold the templates as they were before marking). 0 when the comparison
-// gives up on the way; the working templates are rewritten to their
-// corresponding pairs.
-int FinalScore(MatchState& s);
-
-// A quarter off: every reduction of the score.
-inline int64_t ThreeQuarters(int64_t score) {
-  return score * 3 / 4;
-}
+// Scores the marked working templates against the inputs; score 0 when the
+// comparison gives up on the way (stop says where). The working templates
+// are rewritten to their corresponding pairs and the copies thinned by the
+// crowding check.
+ScoreTerms FinalScore(const MatchRequest& request, ScoreInputs& in, const Alignment& alignment,
+                      WorkingTemplates& templates);
 
 }  // namespace zentrova

@@ -11,23 +11,24 @@ struct Membership {
 };
 
 // Builds the group led by kept[i] and returns its best candidate.
-PairCandidate GrowGroup(MatchState& st, int i, std::array<bool, kMaxKept>& absorbed,
+PairCandidate GrowGroup(const WindowCandidates& window, const KeptCandidates& kept,
+                        CandidateGroups& groups, int i, std::array<bool, kMaxKept>& absorbed,
                         Membership& in) {
-  PairCandidate best = st.candidates[st.kept[i]];
+  PairCandidate best = window.list[kept.list[i]];
   int members = 0;
   auto add = [&](const PairCandidate& c) {
     in.t[c.t] = true;
     in.s[c.s] = true;
-    st.memberT[members] = c.t;
-    st.memberS[members] = c.s;
+    groups.member_t[members] = c.t;
+    groups.member_s[members] = c.s;
     ++members;
   };
   add(best);
   for (bool grew = true; grew;) {
     grew = false;
-    for (int j = i + 1; j < st.keptCount; ++j) {
+    for (int j = i + 1; j < kept.count; ++j) {
       if (absorbed[j]) continue;
-      const PairCandidate& c = st.candidates[st.kept[j]];
+      const PairCandidate& c = window.list[kept.list[j]];
       if (!in.t[c.t] && !in.s[c.s]) continue;
       absorbed[j] = true;
       add(c);
@@ -36,31 +37,32 @@ PairCandidate GrowGroup(MatchState& st, int i, std::array<bool, kMaxKept>& absor
     }
   }
   for (int m = 0; m < members; ++m) {
-    in.t[st.memberT[m]] = false;
-    in.s[st.memberS[m]] = false;
+    in.t[groups.member_t[m]] = false;
+    in.s[groups.member_s[m]] = false;
   }
   return best;
 }
 
 }  // namespace
 
-void GroupCandidates(MatchState& s) {
+void GroupCandidates(const WindowCandidates& window, KeptCandidates& kept,
+                     CandidateGroups& groups) {
   std::array<bool, kMaxKept> absorbed{};
   Membership in;
-  s.groupCount = 0;
-  s.thirdSum = 0;
-  for (int i = 0; i < s.keptCount; ++i) {
+  groups.count = 0;
+  groups.leader_sum = 0;
+  for (int i = 0; i < kept.count; ++i) {
     if (absorbed[i]) continue;
-    const PairCandidate best = GrowGroup(s, i, absorbed, in);
-    s.groups[s.groupCount++] = {best.t, best.s};
-    if (s.groupCount == kMaxGroups) break;
-    s.thirdSum += best.z;
+    const PairCandidate best = GrowGroup(window, kept, groups, i, absorbed, in);
+    groups.best[groups.count++] = {best.t, best.s};
+    if (groups.count == kMaxGroups) break;
+    groups.leader_sum += best.z;
   }
   int leaders = 0;
-  for (int i = 0; i < s.keptCount; ++i)
-    if (!absorbed[i]) s.kept[leaders++] = s.kept[i];
-  s.keptCount = leaders;
-  s.leaders = leaders;
+  for (int i = 0; i < kept.count; ++i)
+    if (!absorbed[i]) kept.list[leaders++] = kept.list[i];
+  kept.count = leaders;
+  groups.leaders = leaders;
 }
 
 }  // namespace zentrova

@@ -11,42 +11,44 @@ constexpr int kMaxLineGap = 10;
 
 }  // namespace
 
-void KeepRotationConsistent(MatchState& s) {
-  s.shiftHistogramX.fill(0);
-  s.shiftHistogramY.fill(0);
+void KeepRotationConsistent(const WorkingTemplates& templates, const PairTables& tables,
+                            const WindowCandidates& window, KeptCandidates& kept,
+                            Alignment& alignment) {
+  alignment.shift_histogram_x.fill(0);
+  alignment.shift_histogram_y.fill(0);
   // The kept list first, without a branch on whether a candidate agrees
   // (every candidate is written, counted only when it does); the loop ends
   // with the candidate that fills the list.
-  s.keptCount = 0;
-  for (int i = 0; i < s.candidateCount && s.keptCount < kMaxKept; ++i) {
-    const PairCandidate& c = s.candidates[i];
-    const int second = s.secondTable.entries[c.t].lineDirection;
-    const int first = s.firstTable.entries[c.s].lineDirection;
-    s.kept[s.keptCount] = i;
-    s.keptCount += Difference(BinaryAngle{second}, BinaryAngle{first}) < kMaxLineGap;
+  kept.count = 0;
+  for (int i = 0; i < window.count && kept.count < kMaxKept; ++i) {
+    const PairCandidate& c = window.list[i];
+    const int second = tables.second.entries[c.t].lineDirection;
+    const int first = tables.first.entries[c.s].lineDirection;
+    kept.list[kept.count] = i;
+    kept.count += Difference(BinaryAngle{second}, BinaryAngle{first}) < kMaxLineGap;
   }
-  for (int k = 0; k < s.keptCount; ++k)
-    VoteShift(s.candidates[s.kept[k]], s.secondTable, s.firstTable, s.first, s.second,
-              s.shiftHistogramX, s.shiftHistogramY);
+  for (int k = 0; k < kept.count; ++k)
+    VoteShift(window.list[kept.list[k]], tables.second, tables.first, templates.first,
+              templates.second, alignment.shift_histogram_x, alignment.shift_histogram_y);
   // The runs' bests, the candidate that filled the list left out.
-  const int summed = s.keptCount == kMaxKept ? kMaxKept - 1 : s.keptCount;
-  s.secondSum = 0;
+  const int summed = kept.count == kMaxKept ? kMaxKept - 1 : kept.count;
+  alignment.rotation_sum = 0;
   int runT = -1;
   int runBest = 0;
   for (int k = 0; k < summed; ++k) {
-    const PairCandidate& c = s.candidates[s.kept[k]];
+    const PairCandidate& c = window.list[kept.list[k]];
     if (c.t != runT) {
-      s.secondSum += runBest;
+      alignment.rotation_sum += runBest;
       runT = c.t;
       runBest = c.z;
     } else {
       runBest = std::max<int>(runBest, c.z);
     }
   }
-  s.secondSum += runBest;
+  alignment.rotation_sum += runBest;
 }
 
-int RotationConsistentSum(const MatchState& s, int rotation) {
+int RotationConsistentSum(const PairTables& tables, const WindowCandidates& window, int rotation) {
   // The sum of KeepRotationConsistent without its branches on the data
   // (whether a candidate agrees with the rotation is as good as random for
   // most comparisons): the list holds each second-table entry's candidates
@@ -56,10 +58,10 @@ int RotationConsistentSum(const MatchState& s, int rotation) {
   int sum = 0;
   int lastT = -1;
   int runBest = 0;
-  for (int i = 0; i < s.candidateCount && kept < kMaxKept; ++i) {
-    const PairCandidate& c = s.candidates[i];
-    const int second = s.secondTable.entries[c.t].lineDirection;
-    const int first = WrapBinary(s.firstTable.entries[c.s].lineDirection + rotation);
+  for (int i = 0; i < window.count && kept < kMaxKept; ++i) {
+    const PairCandidate& c = window.list[i];
+    const int second = tables.second.entries[c.t].lineDirection;
+    const int first = WrapBinary(tables.first.entries[c.s].lineDirection + rotation);
     const bool consistent = Difference(BinaryAngle{second}, BinaryAngle{first}) < kMaxLineGap;
     kept += consistent;
     // The candidate that fills the kept list is left out of the sum.

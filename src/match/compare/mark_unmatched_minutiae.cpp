@@ -12,17 +12,18 @@ void MarkOutside(MatchTemplate& feature, const std::array<bool, kMaxMinutiae>& m
 
 }  // namespace
 
-void MarkUnmatchedMinutiae(MatchState& s) {
+void MarkUnmatchedMinutiae(const PairTables& tables, const CandidateGroups& groups,
+                           WorkingTemplates& templates) {
   std::array<bool, kMaxMinutiae> inFirst{};
   std::array<bool, kMaxMinutiae> inSecond{};
-  for (int g = 0; g < s.groupCount; ++g) {
-    const MinutiaPair& p = s.firstTable.entries[s.groups[g].s];
-    const MinutiaPair& q = s.secondTable.entries[s.groups[g].t];
+  for (int g = 0; g < groups.count; ++g) {
+    const MinutiaPair& p = tables.first.entries[groups.best[g].s];
+    const MinutiaPair& q = tables.second.entries[groups.best[g].t];
     inFirst[p.first] = inFirst[p.second] = true;
     inSecond[q.first] = inSecond[q.second] = true;
   }
-  MarkOutside(s.first, inFirst);
-  MarkOutside(s.second, inSecond);
+  MarkOutside(templates.first, inFirst);
+  MarkOutside(templates.second, inSecond);
 }
 
 }  // namespace zentrova

@@ -46,38 +46,31 @@ int MatchFinger(const uint8_t* first, const uint8_t* second, int level, int* sco
   if (!a.valid) return ZENTROVA_INVALID;
   if (second == nullptr) return ZENTROVA_INVALID;
   Unscramble(second, b);
-  return MatchClearRecords(a, b, level, score);
+  // Without a score to report only the decision counts: a pass may stop as
+  // soon as the threshold is out of reach.
+  return MatchClearRecords(a, b, level, score, score == nullptr);
 }
 
 int MatchClearRecords(const ClearRecord& first, const ClearRecord& second, int level, int* score,
-                      MatchWorkspace* workspace) {
+                      bool decisionOnly, MatchWorkspace* workspace, ScoreBreakdown* breakdown) {
   if (score != nullptr) *score = 0;
   if (!first.valid || !second.valid) return ZENTROVA_INVALID;
   const uint8_t* a = first.bytes;
   const uint8_t* b = second.bytes;
   if (!ClassesCompatible(ReadInt16(a, kPatternClassOffset), ReadInt16(b, kPatternClassOffset)))
     return ZENTROVA_REJECTED;
-  const int threshold = LevelThreshold(level);
+  const MatchRequest request{MatchMode::kVerify, LevelThreshold(level), decisionOnly};
   MatchCorrespondence unused;
-  // Without a score to report only the decision counts: a pass may stop as
-  // soon as the threshold is out of reach.
-  const bool decisionOnly = score == nullptr;
-  auto pass = [&](int& trySingular) {
-    return workspace != nullptr ? MatchTemplates(a, b, unused, MatchMode::kVerify, trySingular,
-                                                 threshold, *workspace)
-                                : MatchTemplates(a, b, unused, MatchMode::kVerify, trySingular,
-                                                 threshold, decisionOnly);
-  };
   int trySingular = 1;
-  int result = pass(trySingular);
+  int result = MatchTemplates(a, b, unused, request, trySingular, workspace, breakdown);
   // MatchTemplates only reads the records, so the second pass (without
   // pre-alignment) starts from the untouched templates.
-  if (result < threshold && trySingular == 1) {
+  if (result < request.threshold && trySingular == 1) {
     trySingular = 0;
-    result = pass(trySingular);
+    result = MatchTemplates(a, b, unused, request, trySingular, workspace, breakdown);
   }
   if (score != nullptr) *score = result;
-  return result >= threshold ? ZENTROVA_OK : ZENTROVA_NO_MATCH;
+  return result >= request.threshold ? ZENTROVA_OK : ZENTROVA_NO_MATCH;
 }
 
 }  // namespace zentrova

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "match/common/match_sqrt.h"
-#include "match/common/match_state.h"
+#include "match/compare/comparison_records.h"
 
 namespace zentrova {
 

@@ -20,6 +20,13 @@ constexpr int kMaxLengthGap = 13;
 constexpr int kFilterBlock = 2 * kByteLanes;  // first-table entries tested at once
 constexpr int kWrappedGap = 246;              // a plain gap beyond this matched across 0
 
+// The search's inputs and its result.
+struct WindowScan {
+  const WorkingTemplates& w;
+  const PairTables& t;
+  WindowCandidates& out;
+};
+
 // What scoring against second-table entry t needs: the entry, its two
 // minutiae and their binary directions.
 struct SecondPair {
@@ -30,49 +37,49 @@ struct SecondPair {
   int firstDirection;  // their binary directions
   int secondDirection;
 
-  SecondPair(const MatchState& s, int entry)
+  SecondPair(const WindowScan& s, int entry)
       : t(entry),
-        pair(s.secondTable.entries[entry]),
-        first(s.second.minutiae[pair.first]),
-        second(s.second.minutiae[pair.second]),
-        firstDirection(s.secondDirections[pair.first]),
-        secondDirection(s.secondDirections[pair.second]) {}
+        pair(s.t.second.entries[entry]),
+        first(s.w.second.minutiae[pair.first]),
+        second(s.w.second.minutiae[pair.second]),
+        firstDirection(s.w.second_directions[pair.first]),
+        secondDirection(s.w.second_directions[pair.second]) {}
 };
 
 // Records similarity z (nothing when negative) of first-table entry k for
 // the second-table entry into the candidates, the rotation votes and best;
 // false when the candidate filled the list (it then does not vote).
-bool Record(MatchState& s, const SecondPair& e, int k, int z, int& best) {
+bool Record(const WindowScan& s, const SecondPair& e, int k, int z, int& best) {
   if (z < 0) return true;
-  s.candidates[s.candidateCount++] = {static_cast<int16_t>(e.t), static_cast<int16_t>(k),
-                                      static_cast<int16_t>(z)};
-  if (s.candidateCount == kMaxCandidates) return false;
-  const MinutiaPair& first = s.firstTable.entries[k];
-  const int a = s.first.minutiae[first.first].direction;
-  const int b = s.first.minutiae[first.second].direction;
-  s.rotationHistogram[WrapBinary(e.firstDirection - a)] += z;
-  s.rotationHistogram[WrapBinary(e.secondDirection - b)] += z;
+  s.out.list[s.out.count++] = {static_cast<int16_t>(e.t), static_cast<int16_t>(k),
+                               static_cast<int16_t>(z)};
+  if (s.out.count == kMaxCandidates) return false;
+  const MinutiaPair& first = s.t.first.entries[k];
+  const int a = s.w.first.minutiae[first.first].direction;
+  const int b = s.w.first.minutiae[first.second].direction;
+  s.out.rotation_histogram[WrapBinary(e.firstDirection - a)] += z;
+  s.out.rotation_histogram[WrapBinary(e.secondDirection - b)] += z;
   best = std::max(best, z);
   return true;
 }
 
 // Scores first-table entry k for the second-table entry; false when the
 // candidate list filled.
-bool ScoreEntry(MatchState& s, const SecondPair& e, int k, int& best) {
-  return Record(s, e, k, PairSimilarity(s.firstTable.entries[k], e.pair, s.first, s.second), best);
+bool ScoreEntry(const WindowScan& s, const SecondPair& e, int k, int& best) {
+  return Record(s, e, k, PairSimilarity(s.t.first.entries[k], e.pair, s.w.first, s.w.second), best);
 }
 
 // The same for an entry known to lie in the window (first angles less than
 // 10 apart circularly) and to pass the byte pre-filter (second angles less
 // than 10 apart circularly, lengths less than 13 apart): then the squared
 // differences sum to at most 306, whose root the small table gives.
-bool ScoreNearEntry(MatchState& s, const SecondPair& e, int k, int& best) {
-  const MinutiaPair& p = s.firstTable.entries[k];
+bool ScoreNearEntry(const WindowScan& s, const SecondPair& e, int k, int& best) {
+  const MinutiaPair& p = s.t.first.entries[k];
   const int d1 = Difference(BinaryAngle{p.firstAngle}, BinaryAngle{e.pair.firstAngle});
   const int d2 = Difference(BinaryAngle{p.secondAngle}, BinaryAngle{e.pair.secondAngle});
   const int dl = std::abs(p.length - e.pair.length);
   const int z = SimilarityFromAgreement(14 - SmallSqrt(d1 * d1 + d2 * d2 + dl * dl),
-                                        s.first.minutiae[p.first], s.first.minutiae[p.second],
+                                        s.w.first.minutiae[p.first], s.w.first.minutiae[p.second],
                                         e.first, e.second);
   return Record(s, e, k, z, best);
 }
@@ -81,14 +88,14 @@ bool ScoreNearEntry(MatchState& s, const SecondPair& e, int k, int& best) {
 // entry outside the window moves start to it until the window is found (back
 // to where it was when the table ends first), the first entry outside after
 // it ends the scan, and a match across angle 0 restarts the next scan at 0.
-bool ScanFromStart(MatchState& s, int t, int& start, int& best) {
+bool ScanFromStart(const WindowScan& s, int t, int& start, int& best) {
   const SecondPair e(s, t);
   const MinutiaPair& pt = e.pair;
-  const int last = s.firstTable.count - 1;
+  const int last = s.t.first.count - 1;
   const int saved = start;
   bool found = false;
   for (int k = start; k <= last; ++k) {
-    const MinutiaPair& pk = s.firstTable.entries[k];
+    const MinutiaPair& pk = s.t.first.entries[k];
     if (Difference(BinaryAngle{pk.firstAngle}, BinaryAngle{pt.firstAngle}) >= kWindow) {
       if (found) break;
       start = k == last ? saved : k;
@@ -193,10 +200,11 @@ bool IndexFirstTable(const PairTable& table, bool asPrepared, IndexedFirstTable&
 // order. Thirty-two entries at a time are tested against the cheap conditions
 // of PairsMayCorrespond (byte arithmetic wraps exactly like the circular
 // difference of angles), and only those passing are scored.
-[[gnu::always_inline]] inline bool ScoreWindow(MatchState& s, int t, const IndexedFirstTable& index,
-                                               int begin, int end, int& best) {
+[[gnu::always_inline]] inline bool ScoreWindow(const WindowScan& s, int t,
+                                               const IndexedFirstTable& index, int begin, int end,
+                                               int& best) {
   if (begin >= end) return true;
-  const MinutiaPair& pt = s.secondTable.entries[t];
+  const MinutiaPair& pt = s.t.second.entries[t];
   const auto angle = static_cast<uint8_t>(pt.secondAngle - (kWindow - 1));
   const auto length = static_cast<uint8_t>(pt.length - (kMaxLengthGap - 1));
   constexpr auto kAngleSpan = static_cast<uint8_t>(2 * kWindow - 1);
@@ -271,16 +279,18 @@ Run WrappedRun(int angle, int n, const IndexedFirstTable& index, int& start) {
 
 }  // namespace
 
-ZENTROVA_VECTOR_CLONES void SearchPairWindow(MatchState& s) {
-  s.candidateCount = 0;
-  s.firstSum = 0;
-  s.rotationHistogram.fill(0);
+ZENTROVA_VECTOR_CLONES void SearchPairWindow(const WorkingTemplates& templates,
+                                             const PairTables& tables, WindowCandidates& out) {
+  const WindowScan s{templates, tables, out};
+  s.out.count = 0;
+  s.out.sum = 0;
+  s.out.rotation_histogram.fill(0);
   IndexedFirstTable index;
-  const bool indexed = IndexFirstTable(s.firstTable, s.tablesAsPrepared, index) &&
-                       (s.tablesAsPrepared || Packable(s.secondTable));
+  const bool indexed = IndexFirstTable(s.t.first, s.t.as_prepared, index) &&
+                       (s.t.as_prepared || Packable(s.t.second));
   int start = 0;
-  for (int t = 0; t < s.secondTable.count; ++t) {
-    const MinutiaPair& pt = s.secondTable.entries[t];
+  for (int t = 0; t < s.t.second.count; ++t) {
+    const MinutiaPair& pt = s.t.second.entries[t];
     int best = 0;
     bool room;
     if (!indexed) {
@@ -288,10 +298,10 @@ ZENTROVA_VECTOR_CLONES void SearchPairWindow(MatchState& s) {
     } else {
       const Run run = pt.firstAngle >= kWindow && pt.firstAngle + kWindow <= 255
                           ? IndexedRun(pt.firstAngle, index, start)
-                          : WrappedRun(pt.firstAngle, s.firstTable.count, index, start);
+                          : WrappedRun(pt.firstAngle, s.t.first.count, index, start);
       room = ScoreWindow(s, t, index, run.begin, run.end, best);
     }
-    s.firstSum += best;
+    s.out.sum += best;
     if (!room) return;
   }
 }

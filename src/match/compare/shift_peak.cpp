@@ -50,19 +50,19 @@ int ShiftPeak(std::array<int32_t, kShiftBins>& histogram) {
   return sw == 0 ? 0 : static_cast<int>(sk / sw) - kShiftOffset;
 }
 
-void MoveFirstTemplate(MatchState& s) {
-  for (int k = 0; k < s.first.minutiaCount; ++k) {
-    MatchMinutia& m = s.first.minutiae[k];
-    m.x = static_cast<int16_t>(m.x + s.shiftX);
-    m.y = static_cast<int16_t>(m.y + s.shiftY);
+void MoveFirstTemplate(const Alignment& alignment, WorkingTemplates& templates) {
+  for (int k = 0; k < templates.first.minutiaCount; ++k) {
+    MatchMinutia& m = templates.first.minutiae[k];
+    m.x = static_cast<int16_t>(m.x + alignment.shift_x);
+    m.y = static_cast<int16_t>(m.y + alignment.shift_y);
   }
-  for (int k = 0; k < s.first.singularCount; ++k) {
-    MatchSingularPoint& p = s.first.singular[k];
-    p.x = static_cast<int16_t>(p.x + s.shiftX);
-    p.y = static_cast<int16_t>(p.y + s.shiftY);
+  for (int k = 0; k < templates.first.singularCount; ++k) {
+    MatchSingularPoint& p = templates.first.singular[k];
+    p.x = static_cast<int16_t>(p.x + alignment.shift_x);
+    p.y = static_cast<int16_t>(p.y + alignment.shift_y);
   }
-  s.cx += s.shiftX;
-  s.cy += s.shiftY;
+  templates.cx += alignment.shift_x;
+  templates.cy += alignment.shift_y;
 }
 
 }  // namespace zentrova

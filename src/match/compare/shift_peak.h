@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "match/common/match_state.h"
+#include "match/compare/comparison_records.h"
 
 namespace zentrova {
 
@@ -14,7 +14,7 @@ namespace zentrova {
 int ShiftPeak(std::array<int32_t, kShiftBins>& histogram);
 
 // Moves the first template's minutiae and singular points, and the reference
-// point, by (s.shiftX, s.shiftY).
-void MoveFirstTemplate(MatchState& s);
+// point, by the alignment's shift.
+void MoveFirstTemplate(const Alignment& alignment, WorkingTemplates& templates);
 
 }  // namespace zentrova

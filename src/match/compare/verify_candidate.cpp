@@ -5,7 +5,6 @@
 #include "match/compare/check_crowding.h"
 #include "match/compare/check_local_distances.h"
 #include "match/compare/compare_singular_points.h"
-#include "match/compare/final_score.h"
 #include "match/compare/singular_penalty.h"
 
 namespace zentrova {

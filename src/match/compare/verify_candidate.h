@@ -1,8 +1,15 @@
 #pragma once
 
-#include "match/common/match_state.h"
+#include <cstdint>
+
+#include "match/common/match_template.h"
 
 namespace zentrova {
+
+// A quarter off: every reduction of the score.
+inline int64_t ThreeQuarters(int64_t score) {
+  return score * 3 / 4;
+}
 
 // What the verification of a candidate works on: the templates rewritten to
 // their corresponding pairs, their full copies (thinned on the way), the

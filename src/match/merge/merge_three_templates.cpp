@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "match/common/match_state.h"
+#include "match/common/match_template.h"
 #include "match/compare/match_templates.h"
 #include "match/merge/invert_correspondence.h"
 #include "match/merge/merge_minutiae.h"
@@ -19,7 +19,7 @@ constexpr int kAgreement = 30;
 // then maps `from` onto `onto`.
 int Correspond(const uint8_t* from, const uint8_t* onto, MatchCorrespondence& record) {
   int trySingular = 0;
-  return MatchTemplates(from, onto, record, MatchMode::kCorrespond, trySingular, kAgreement);
+  return MatchTemplates(from, onto, record, {MatchMode::kCorrespond, kAgreement}, trySingular);
 }
 
 void Align(MatchTemplate& t, const MatchCorrespondence& r) {

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "match/common/match_state.h"
+#include "match/pairs/pair_table.h"
 
 namespace zentrova {
 

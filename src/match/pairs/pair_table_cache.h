@@ -6,8 +6,8 @@
 #include <array>
 #include <cstdint>
 
-#include "match/common/match_state.h"
 #include "match/pairs/build_pair_table.h"
+#include "match/pairs/pair_table.h"
 
 namespace zentrova {
 

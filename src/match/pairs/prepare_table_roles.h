@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "match/common/match_state.h"
+#include "match/pairs/pair_table.h"
 #include "match/pairs/sort_pairs_by_angle.h"
 
 namespace zentrova {

@@ -2,7 +2,7 @@
 // with a sliding window.
 #pragma once
 
-#include "match/common/match_state.h"
+#include "match/pairs/pair_table.h"
 
 namespace zentrova {
 

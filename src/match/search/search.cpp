@@ -110,7 +110,6 @@ int32_t Search::Identify(const uint8_t* probe, const uint8_t* gallery, int32_t c
   Shared nextPosition{{0}};
   Shared firstMatch{{count}};
   const int workers = SearchWorkers(threads_.capacity(), count);
-  for (int w = 0; w < workers; ++w) spaces_[w].workspace.decisionOnly = !everyEntry;
   auto work = [&](int worker) {
     MatchWorkspace& workspace = spaces_[worker].workspace;
     for (int32_t begin, end; ClaimBlock(nextPosition.value, count, workers, begin, end);) {
@@ -120,7 +119,8 @@ int32_t Search::Identify(const uint8_t* probe, const uint8_t* gallery, int32_t c
         ClearRecord entry;
         Unscramble(Entry(gallery, index), entry);
         int score = 0;
-        const int result = MatchClearRecords(clearProbe, entry, level, &score, &workspace);
+        const int result =
+            MatchClearRecords(clearProbe, entry, level, &score, !everyEntry, &workspace);
         if (everyEntry) scores[index] = score;
         if (result == ZENTROVA_OK) {
           KeepLowest(firstMatch.value, p);
@@ -165,9 +165,6 @@ int32_t Search::FindDuplicates(const uint8_t* gallery, int32_t count, int32_t le
     return stopped.load() ? ZENTROVA_REJECTED : ZENTROVA_OK;
   }
   const int workers = SearchWorkers(threads_.capacity(), rows);
-  // Only matching pairs are reported, and a pass that reaches the threshold
-  // has its exact score: the early exit ends only passes that cannot.
-  for (int w = 0; w < workers; ++w) spaces_[w].workspace.decisionOnly = true;
   auto work = [&](int worker) {
     MatchWorkspace& workspace = spaces_[worker].workspace;
     for (int32_t a; !stopped.load(std::memory_order_relaxed) &&
@@ -179,7 +176,10 @@ int32_t Search::FindDuplicates(const uint8_t* gallery, int32_t count, int32_t le
         ClearRecord second;
         Unscramble(Entry(gallery, b), second);
         int score = 0;
-        if (MatchClearRecords(first, second, level, &score, &workspace) == ZENTROVA_OK)
+        // Only matching pairs are reported, and a pass that reaches the
+        // threshold has its exact score: the early exit ends only passes
+        // that cannot.
+        if (MatchClearRecords(first, second, level, &score, true, &workspace) == ZENTROVA_OK)
           report(a, b, score, 0);
       }
       report(-1, -1, 0, count - 1 - a);
