@@ -286,6 +286,21 @@ def match(first, second, level=2):
     return Match(code == OK, score.value, code)
 
 
+def explain_match(first, second, level=2):
+    """As match, with the terms the score is made of: returns (Match, dict of
+    term name to value, in the order of zentrova/debug.h's ZentrovaScoreTerms)."""
+    if not _native.has("MatchFingerExplained"):
+        raise ZentrovaError(INVALID, "this library cannot explain a comparison")
+    terms = _native.ScoreTerms()
+    code = _native.library().MatchFingerExplained(
+        _buffer(_template_bytes(first)), _buffer(_template_bytes(second)), int(level),
+        ctypes.byref(terms))
+    if code not in (OK, NO_MATCH, REJECTED):
+        raise ZentrovaError(code)
+    named = {name: getattr(terms, name) for name in _native.SCORE_TERM_NAMES}
+    return Match(code == OK, terms.score, code), named
+
+
 def enrol(first, second, third):
     """Merges three templates of one finger into one enrolment template.
     Raises ZentrovaError (-1) when the merge is refused or a template is invalid."""
@@ -384,6 +399,6 @@ def library_version():
 
 __all__ = [
     "TEMPLATE_SIZE", "IMAGE_WIDTH", "IMAGE_HEIGHT", "MINUTIA_DTYPE", "SINGULAR_POINT_DTYPE",
-    "ZentrovaError", "ExtractionRejected", "Template", "Match", "extract", "match", "enrol",
+    "ZentrovaError", "ExtractionRejected", "Template", "Match", "extract", "match", "explain_match", "enrol",
     "sorted_index", "identify", "Identification", "scramble", "des_encode0", "des_encode1", "des_decode", "library_version",
 ]

@@ -38,7 +38,8 @@ bool ClassesCompatible(int a, int b) {
   return (a == 2 || b == 2) && a >= 2 && b >= 2;
 }
 
-int MatchFinger(const uint8_t* first, const uint8_t* second, int level, int* score) {
+int MatchFinger(const uint8_t* first, const uint8_t* second, int level, int* score,
+                ScoreBreakdown* breakdown) {
   if (score != nullptr) *score = 0;
   ClearRecord a, b;
   if (first == nullptr) return ZENTROVA_INVALID;
@@ -48,7 +49,7 @@ int MatchFinger(const uint8_t* first, const uint8_t* second, int level, int* sco
   Unscramble(second, b);
   // Without a score to report only the decision counts: a pass may stop as
   // soon as the threshold is out of reach.
-  return MatchClearRecords(a, b, level, score, score == nullptr);
+  return MatchClearRecords(a, b, level, score, score == nullptr, nullptr, breakdown);
 }
 
 int MatchClearRecords(const ClearRecord& first, const ClearRecord& second, int level, int* score,
@@ -63,11 +64,13 @@ int MatchClearRecords(const ClearRecord& first, const ClearRecord& second, int l
   MatchCorrespondence unused;
   int trySingular = 1;
   int result = MatchTemplates(a, b, unused, request, trySingular, workspace, breakdown);
+  if (breakdown != nullptr) breakdown->pass = 1;
   // MatchTemplates only reads the records, so the second pass (without
   // pre-alignment) starts from the untouched templates.
   if (result < request.threshold && trySingular == 1) {
     trySingular = 0;
     result = MatchTemplates(a, b, unused, request, trySingular, workspace, breakdown);
+    if (breakdown != nullptr) breakdown->pass = 2;
   }
   if (score != nullptr) *score = result;
   return result >= request.threshold ? ZENTROVA_OK : ZENTROVA_NO_MATCH;

@@ -20,8 +20,10 @@ bool ClassesCompatible(int a, int b);
 // (compared, below the level's threshold), 0 (incompatible pattern classes)
 // or -1 (a record fails validation, first checked first). score, when not
 // null, receives the score of the last pass, 0 when none ran; without it the
-// comparison may stop as soon as the decision is certain.
-int MatchFinger(const uint8_t* first, const uint8_t* second, int level, int* score);
+// comparison may stop as soon as the decision is certain. breakdown, when not
+// null, receives the terms of the pass whose score is reported.
+int MatchFinger(const uint8_t* first, const uint8_t* second, int level, int* score,
+                ScoreBreakdown* breakdown = nullptr);
 
 // A record unscrambled into a private copy, and whether it passed validation.
 struct ClearRecord {

@@ -43,6 +43,7 @@ struct ScoreTerms {
 // A pass's terms: the phases' sums, the transform found, and the final score's
 // steps.
 struct ScoreBreakdown {
+  int pass = 0;  // 1: with pre-alignment tried, 2: the pass without
   int threshold = 0;
   bool prealigned = false;
   int second_pairs = 0;      // second pair table entries
