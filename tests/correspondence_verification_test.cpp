@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "decoded_template_fixture.h"
-#include "match/compare/check_crowding.h"
-#include "match/compare/check_local_distances.h"
-#include "match/compare/extent_area.h"
-#include "match/compare/extreme_point_area.h"
-#include "match/compare/match_neighbourhoods.h"
-#include "match/compare/nearest_three.h"
-#include "match/compare/verify_candidate.h"
+#include "match/compare/score/check_crowding.h"
+#include "match/compare/score/check_local_distances.h"
+#include "match/compare/score/match_neighbourhoods.h"
+#include "match/compare/score/verify_candidate.h"
 
 namespace zentrova {
 namespace {

@@ -7,16 +7,13 @@
 #include <vector>
 
 #include "image/integer_math.h"
-#include "match/compare/check_pair_positions.h"
+#include "match/compare/alignment.h"
 #include "match/compare/comparison_records.h"
-#include "match/compare/estimate_rotation.h"
-#include "match/compare/group_candidates.h"
-#include "match/compare/keep_rotation_consistent.h"
+#include "match/compare/grouping.h"
+#include "match/compare/overlap.h"
 #include "match/compare/pair_similarity.h"
-#include "match/compare/peak_sharpness.h"
+#include "match/compare/score/final_score.h"
 #include "match/compare/search_pair_window.h"
-#include "match/compare/shift_peak.h"
-#include "match/compare/vote_shift.h"
 #include "match/compare/window_lane_bits.h"
 #include "match_fixtures.h"
 

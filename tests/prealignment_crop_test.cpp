@@ -2,10 +2,9 @@
 
 #include "decoded_template_fixture.h"
 #include "match/common/transform_template.h"
-#include "match/compare/align_by_singular_points.h"
-#include "match/compare/count_aligned_minutiae.h"
-#include "match/compare/crop_to_common_box.h"
 #include "match/compare/keep_near_centroids.h"
+#include "match/compare/overlap.h"
+#include "match/compare/prealignment.h"
 #include "match/compare/remap_pair_tables.h"
 
 namespace zentrova {

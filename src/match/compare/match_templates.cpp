@@ -5,38 +5,19 @@
 #include <memory>
 #include <new>
 
-#include "match/compare/align_by_singular_points.h"
-#include "match/compare/check_pair_positions.h"
-#include "match/compare/crop_to_common_box.h"
-#include "match/compare/estimate_rotation.h"
-#include "match/compare/fill_correspondence.h"
-#include "match/compare/final_score.h"
-#include "match/compare/group_candidates.h"
-#include "match/compare/keep_rotation_consistent.h"
-#include "match/compare/mark_unmatched_minutiae.h"
+#include "match/compare/alignment.h"
+#include "match/compare/grouping.h"
+#include "match/compare/overlap.h"
+#include "match/compare/prealignment.h"
 #include "match/compare/prepare_tables.h"
 #include "match/compare/remap_pair_tables.h"
+#include "match/compare/score/final_score.h"
 #include "match/compare/search_pair_window.h"
-#include "match/compare/shift_peak.h"
 
 namespace zentrova {
 namespace {
 
 constexpr int kCorrespondenceThreshold = 30;
-constexpr int kCommonBoxMargin = 13;
-
-// Every kept candidate that fails the position check leaves the kept list.
-bool KeepPositionConsistent(const WorkingTemplates& w, const PairTables& t,
-                            const WindowCandidates& window, int tolerance, KeptCandidates& kept) {
-  int count = 0;
-  for (int k = 0; k < kept.count; ++k) {
-    const PairCandidate& c = window.list[kept.list[k]];
-    if (CheckPairPositions(c, t.second, t.first, w.second, w.first, w.cx, w.cy, tolerance))
-      kept.list[count++] = kept.list[k];
-  }
-  kept.count = count;
-  return count > 0;
-}
 
 int Stop(ScoreBreakdown& b, MatchStop stop) {
   b.final.stop = stop;
@@ -98,16 +79,10 @@ int Compare(ComparisonState& s, MatchCaches& caches, const uint8_t* first, const
   b.shift_y = alignment.shift_y;
 
   // Overlap.
-  if (request.mode == MatchMode::kVerify && trySingular == 0) {
-    // Keep only the minutiae inside both prints' common box.
-    CropToCommonBox(window.list, kept.list, window.count, kept.count, w.first, w.second, t.first,
-                    t.second, kCommonBoxMargin);
-  }
-  kept.after_crop = kept.count;
+  const bool crop = request.mode == MatchMode::kVerify && trySingular == 0;
+  const bool overlapping = KeepOverlapping(crop, w, t, window, kept, alignment);
   b.kept_after_crop = kept.after_crop;
-  alignment.position_tolerance = PositionTolerance(w.first, w.second);
-  if (!KeepPositionConsistent(w, t, window, alignment.position_tolerance, kept))
-    return Stop(b, MatchStop::kNoPositions);
+  if (!overlapping) return Stop(b, MatchStop::kNoPositions);
 
   // Groups.
   CandidateGroups& groups = s.groups;

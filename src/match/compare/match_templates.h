@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "match/compare/comparison_records.h"
-#include "match/compare/score_breakdown.h"
+#include "match/compare/score/score_breakdown.h"
 #include "match/pairs/pair_table_cache.h"
 
 namespace zentrova {

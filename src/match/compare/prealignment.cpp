@@ -1,12 +1,14 @@
-#include "match/compare/align_by_singular_points.h"
+#include "match/compare/prealignment.h"
+
+#include <cstdlib>
 
 #include "match/common/match_geometry.h"
 #include "match/common/transform_template.h"
-#include "match/compare/count_aligned_minutiae.h"
 #include "match/compare/keep_near_centroids.h"
 #include "match/compare/remap_pair_tables.h"
 
 namespace zentrova {
+
 namespace {
 
 constexpr int kCommonAreaMargin = 13;
@@ -89,6 +91,28 @@ int AlignBySingularPoints(MatchTemplate& first, MatchTemplate& second,
   RemapDirections(secondDirections, remap);
   if (remapOut != nullptr) *remapOut = remap;
   return 1;
+}
+
+namespace {
+
+constexpr int kNear = 169;
+constexpr int kMaxTurn = 10;
+
+bool HasAlignedPartner(const MatchMinutia& m, const MatchTemplate& other) {
+  for (int j = 0; j < other.minutiaCount; ++j)
+    if (SquaredDistance(m, other.minutiae[j]) <= kNear &&
+        Difference(Degrees{m.direction}, Degrees{other.minutiae[j].direction}) <= kMaxTurn)
+      return true;
+  return false;
+}
+
+}  // namespace
+
+int CountAlignedMinutiae(const MatchTemplate& moved, const MatchTemplate& other) {
+  int count = 0;
+  for (int i = 0; i < moved.minutiaCount; ++i)
+    if (HasAlignedPartner(moved.minutiae[i], other)) ++count;
+  return count;
 }
 
 }  // namespace zentrova

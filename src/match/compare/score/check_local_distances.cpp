@@ -1,4 +1,4 @@
-#include "match/compare/check_local_distances.h"
+#include "match/compare/score/check_local_distances.h"
 
 #include <algorithm>
 #include <array>

@@ -1,11 +1,14 @@
-#include "match/compare/crop_to_common_box.h"
+#include "match/compare/overlap.h"
 
 #include <algorithm>
+#include <cstdlib>
 
+#include "match/common/match_sqrt.h"
 #include "match/compare/keep_near_centroids.h"
 #include "match/compare/remap_pair_tables.h"
 
 namespace zentrova {
+
 namespace {
 
 struct Box {
@@ -93,6 +96,57 @@ void CropToCommonBox(std::array<PairCandidate, kMaxCandidates>& candidates,
     return;
   CropSide(second, secondTable, crop, candidates, candidateCount, kept, keptCount,
            &PairCandidate::t);
+}
+
+namespace {
+
+bool PositionAgrees(const MatchMinutia& a, const MatchMinutia& a2, int cx, int cy, int p) {
+  const int64_t dx = int64_t{a.x} - cx;
+  const int64_t dy = int64_t{a.y} - cy;
+  const int tol = PositionToleranceAt(TableIntSqrt(dx * dx + dy * dy), p);
+  return std::abs(a.x - a2.x) < tol && std::abs(a.y - a2.y) < tol;
+}
+
+}  // namespace
+
+int PositionTolerance(const MatchTemplate& first, const MatchTemplate& second) {
+  const int spacing = std::min({int{first.ridgeSpacing}, int{second.ridgeSpacing}, 50});
+  return std::max(400, 12 * spacing);
+}
+
+bool CheckPairPositions(const PairCandidate& candidate, const PairTable& secondTable,
+                        const PairTable& firstTable, const MatchTemplate& second,
+                        const MatchTemplate& first, int cx, int cy, int p) {
+  const MinutiaPair& s = firstTable.entries[candidate.s];
+  const MinutiaPair& t = secondTable.entries[candidate.t];
+  return PositionAgrees(first.minutiae[s.first], second.minutiae[t.first], cx, cy, p) &&
+         PositionAgrees(first.minutiae[s.second], second.minutiae[t.second], cx, cy, p);
+}
+
+namespace {
+
+constexpr int kCommonBoxMargin = 13;
+
+}  // namespace
+
+bool KeepOverlapping(bool crop, WorkingTemplates& templates, PairTables& tables,
+                     WindowCandidates& window, KeptCandidates& kept, Alignment& alignment) {
+  WorkingTemplates& w = templates;
+  if (crop) {
+    CropToCommonBox(window.list, kept.list, window.count, kept.count, w.first, w.second,
+                    tables.first, tables.second, kCommonBoxMargin);
+  }
+  kept.after_crop = kept.count;
+  alignment.position_tolerance = PositionTolerance(w.first, w.second);
+  int count = 0;
+  for (int k = 0; k < kept.count; ++k) {
+    const PairCandidate& c = window.list[kept.list[k]];
+    if (CheckPairPositions(c, tables.second, tables.first, w.second, w.first, w.cx, w.cy,
+                           alignment.position_tolerance))
+      kept.list[count++] = kept.list[k];
+  }
+  kept.count = count;
+  return count > 0;
 }
 
 }  // namespace zentrova

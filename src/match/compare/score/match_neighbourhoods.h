@@ -1,4 +1,8 @@
+// Refinement by neighbourhoods: corresponding minutiae confirmed by their
+// three nearest neighbours.
 #pragma once
+
+#include <array>
 
 #include "match/compare/comparison_records.h"
 
@@ -13,5 +17,13 @@ namespace zentrova {
 // reference point, p the position tolerance.
 int MatchNeighbourhoods(MatchTemplate& first, MatchTemplate& second, const MatchTemplate& firstCopy,
                         const MatchTemplate& secondCopy, int cx, int cy, int& count, int p);
+
+// For every minutia, the indices of its three nearest other minutiae.
+using NearestNeighbours = std::array<std::array<int, 3>, kMaxMinutiae>;
+
+// Chosen one after the other, each time the strictly nearest not yet chosen
+// (the lowest index on equal squared distances). When fewer than three other
+// minutiae exist, the missing places hold their place number (0, 1 or 2).
+void NearestThree(const MatchTemplate& t, NearestNeighbours& nearest);
 
 }  // namespace zentrova

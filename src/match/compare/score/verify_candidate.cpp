@@ -1,11 +1,10 @@
-#include "match/compare/verify_candidate.h"
+#include "match/compare/score/verify_candidate.h"
 
 #include <cstdlib>
 
-#include "match/compare/check_crowding.h"
-#include "match/compare/check_local_distances.h"
-#include "match/compare/compare_singular_points.h"
-#include "match/compare/singular_penalty.h"
+#include "match/compare/score/check_crowding.h"
+#include "match/compare/score/check_local_distances.h"
+#include "match/compare/score/singular_point_checks.h"
 
 namespace zentrova {
 namespace {

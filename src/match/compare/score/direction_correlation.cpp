@@ -1,4 +1,4 @@
-#include "match/compare/direction_correlation.h"
+#include "match/compare/score/direction_correlation.h"
 
 #include <array>
 #include <cstdlib>

@@ -2,8 +2,11 @@
 // group leaders' similarities, normalised and then corrected step by step.
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 #include "match/compare/comparison_records.h"
-#include "match/compare/score_breakdown.h"
+#include "match/compare/score/score_breakdown.h"
 
 namespace zentrova {
 
@@ -13,5 +16,15 @@ namespace zentrova {
 // crowding check.
 ScoreTerms FinalScore(const MatchRequest& request, ScoreInputs& in, const Alignment& alignment,
                       WorkingTemplates& templates);
+
+// How sharply the smoothed shift histograms peak.
+
+// For each axis: 10 x the peak value / the width of the run of positive bins
+// around the first highest bin. Both are 0 when the histograms together hold
+// a negative value, a value above 2000 or a range below 20; an axis without a
+// positive value has sharpness 0.
+void PeakSharpness(const std::array<int32_t, kShiftBins>& xHistogram,
+                   const std::array<int32_t, kShiftBins>& yHistogram, int& xSharpness,
+                   int& ySharpness);
 
 }  // namespace zentrova

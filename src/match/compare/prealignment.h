@@ -1,3 +1,5 @@
+// Singular-point pre-alignment: the second template moved onto the first by
+// their singular points, when those agree, before any pair is compared.
 #pragma once
 
 #include <array>
@@ -19,5 +21,10 @@ namespace zentrova {
 int AlignBySingularPoints(MatchTemplate& first, MatchTemplate& second,
                           std::array<int32_t, kMaxMinutiae>& secondDirections,
                           MinutiaRemap* remap = nullptr);
+
+// The number of minutiae of moved that have a minutia of other within
+// squared distance 169 whose direction differs by at most 10 degrees
+// (circular over the full turn). Both templates carry whole degrees.
+int CountAlignedMinutiae(const MatchTemplate& moved, const MatchTemplate& other);
 
 }  // namespace zentrova

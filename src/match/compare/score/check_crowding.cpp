@@ -1,15 +1,15 @@
-#include "match/compare/check_crowding.h"
+#include "match/compare/score/check_crowding.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
 #include "image/integer_math.h"
 #include "match/common/match_geometry.h"
-#include "match/compare/extent_area.h"
-#include "match/compare/extreme_point_area.h"
 #include "match/compare/keep_near_centroids.h"
 
 namespace zentrova {
+
 namespace {
 
 constexpr int kCommonAreaMargin = 13;
@@ -110,6 +110,48 @@ bool CheckCrowding(MatchTemplate& first, MatchTemplate& second, MatchTemplate& f
   if (!prealigned && 500 * area < 60 * extent) return false;
   if (r <= kFewPairs && 200 * area < 60 * extent) return false;
   return true;
+}
+
+int64_t ExtentArea(const MatchTemplate& t, int margin) {
+  int64_t minX = 10000, maxX = -10000, minY = 10000, maxY = -10000;
+  for (int i = 0; i < t.minutiaCount; ++i) {
+    const MatchMinutia& m = t.minutiae[i];
+    if (IsMarked(m)) continue;
+    minX = std::min<int64_t>(minX, m.x);
+    maxX = std::max<int64_t>(maxX, m.x);
+    minY = std::min<int64_t>(minY, m.y);
+    maxY = std::max<int64_t>(maxY, m.y);
+  }
+  return (maxX - minX + 2 * margin) * (maxY - minY + 2 * margin);
+}
+
+namespace {
+
+// Twice the area of triangle a-b-c.
+int64_t TwiceTriangle(const MatchMinutia& a, const MatchMinutia& b, const MatchMinutia& c) {
+  const int64_t abx = b.x - a.x, aby = b.y - a.y, acx = c.x - a.x, acy = c.y - a.y;
+  return std::llabs(abx * acy - acx * aby);
+}
+
+}  // namespace
+
+int64_t ExtremePointArea(const MatchTemplate& t) {
+  const MatchMinutia* left = nullptr;
+  const MatchMinutia *right = nullptr, *top = nullptr, *bottom = nullptr;
+  for (int i = 0; i < t.minutiaCount; ++i) {
+    const MatchMinutia& m = t.minutiae[i];
+    if (IsMarked(m)) continue;
+    if (left == nullptr) {
+      left = right = top = bottom = &m;
+      continue;
+    }
+    if (m.x < left->x) left = &m;
+    if (m.x > right->x) right = &m;
+    if (m.y < top->y) top = &m;
+    if (m.y > bottom->y) bottom = &m;
+  }
+  if (left == nullptr || right->x - left->x < 1 || bottom->y - top->y < 1) return 0;
+  return (TwiceTriangle(*left, *right, *top) + TwiceTriangle(*left, *right, *bottom)) / 2;
 }
 
 }  // namespace zentrova

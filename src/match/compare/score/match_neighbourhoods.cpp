@@ -1,12 +1,12 @@
-#include "match/compare/match_neighbourhoods.h"
+#include "match/compare/score/match_neighbourhoods.h"
 
 #include <array>
 
 #include "image/integer_math.h"
 #include "match/common/match_geometry.h"
-#include "match/compare/nearest_three.h"
 
 namespace zentrova {
+
 namespace {
 
 constexpr int kMaxTurn = 10;
@@ -88,6 +88,27 @@ int MatchNeighbourhoods(MatchTemplate& first, MatchTemplate& second, const Match
   second.minutiaCount = pairs.count;
   count = pairs.count;
   return confirmed;
+}
+
+void NearestThree(const MatchTemplate& t, NearestNeighbours& nearest) {
+  for (int i = 0; i < t.minutiaCount; ++i) {
+    std::array<bool, kMaxMinutiae> chosen{};
+    chosen[i] = true;
+    for (int place = 0; place < 3; ++place) {
+      int best = -1;
+      int64_t bestDistance = 0;
+      for (int j = 0; j < t.minutiaCount; ++j) {
+        if (chosen[j]) continue;
+        const int64_t d = SquaredDistance(t.minutiae[i], t.minutiae[j]);
+        if (best < 0 || d < bestDistance) {
+          best = j;
+          bestDistance = d;
+        }
+      }
+      if (best >= 0) chosen[best] = true;
+      nearest[i][place] = best >= 0 ? best : place;
+    }
+  }
 }
 
 }  // namespace zentrova
