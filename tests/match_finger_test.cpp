@@ -112,7 +112,7 @@ TEST(MatchTemplates, FewerMinutiaeFirstIsMatchedWithRolesSwapped) {
   ASSERT_GE(
       MatchTemplates(part.data(), all.data(), record, {MatchMode::kCorrespond, 0}, trySingular),
       30);
-  for (int k = 0; k < record.count; ++k) EXPECT_LT(record.firstIndex[k], 22);  // never swapped
+  for (int k = 0; k < record.count; ++k) EXPECT_LT(record.first_index[k], 22);  // never swapped
 }
 
 TEST(MatchTemplates, CorrespondenceModeListsEachMinutiaOnce) {
@@ -130,14 +130,14 @@ TEST(MatchTemplates, CorrespondenceModeListsEachMinutiaOnce) {
   std::vector<bool> firstSeen(kMaxMinutiae), secondSeen(kMaxMinutiae);
   int same = 0;
   for (int k = 0; k < record.count; ++k) {
-    EXPECT_FALSE(firstSeen[record.firstIndex[k]]);
-    EXPECT_FALSE(secondSeen[record.secondIndex[k]]);
-    firstSeen[record.firstIndex[k]] = secondSeen[record.secondIndex[k]] = true;
-    same += record.firstIndex[k] == record.secondIndex[k];
+    EXPECT_FALSE(firstSeen[record.first_index[k]]);
+    EXPECT_FALSE(secondSeen[record.second_index[k]]);
+    firstSeen[record.first_index[k]] = secondSeen[record.second_index[k]] = true;
+    same += record.first_index[k] == record.second_index[k];
   }
   EXPECT_GE(same, 15);  // the shared minutiae carry the same numbers in both
   EXPECT_LE(record.rotation, 2);
-  EXPECT_LE(std::abs(record.shiftX) + std::abs(record.shiftY), 2);
+  EXPECT_LE(std::abs(record.shift_x) + std::abs(record.shift_y), 2);
 }
 
 TEST(MatchTemplates, FindsTheTurnAndShiftBetweenCopies) {

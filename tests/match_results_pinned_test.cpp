@@ -94,8 +94,8 @@ Digests EveryPair(const std::vector<Record>& records) {
       correspond.Add(trySingular);
       for (int k = 0; k < 6; ++k) correspond.Add((&c.count)[k]);
       for (int k = 0; k < c.count; ++k) {
-        correspond.Add(c.firstIndex[k]);
-        correspond.Add(c.secondIndex[k]);
+        correspond.Add(c.first_index[k]);
+        correspond.Add(c.second_index[k]);
       }
 
       trySingular = 0;

@@ -161,7 +161,7 @@ TEST(EstimateRotation, TurnsTheFirstTemplateAboutTheReferencePoint) {
   h[63] = 100;  // rotation 64: a quarter turn, 90 degrees
   MatchTemplate first = Decoded(MakeRecord({{110, 100, 0}}));
   first.minutiae[0].direction = 250;
-  first.singularCount = 2;
+  first.singular_count = 2;
   first.singular[0] = {100, 80, 90};
   first.singular[1] = {100, 100, -1};
   PairTable table;
@@ -172,7 +172,7 @@ TEST(EstimateRotation, TurnsTheFirstTemplateAboutTheReferencePoint) {
   EXPECT_EQ(first.minutiae[0].x, 100);
   EXPECT_EQ(first.minutiae[0].y, 90);  // turned counter-clockwise on the screen
   EXPECT_EQ(first.minutiae[0].direction, (250 + 64) % 256);
-  EXPECT_EQ(table.entries[0].lineDirection, (200 + 64) % 256);
+  EXPECT_EQ(table.entries[0].line_direction, (200 + 64) % 256);
   EXPECT_EQ(first.singular[0].x, 80);
   EXPECT_EQ(first.singular[0].y, 100);
   EXPECT_EQ(first.singular[0].direction, 64 + 64);  // degrees to binary, then turned
@@ -308,8 +308,8 @@ TEST(PositionTolerance, TwelveTimesTheSmallerSpacingCappedAt50AndAtLeast400) {
   for (const Case c :
        {Case{20, 60, 400}, Case{40, 45, 480}, Case{60, 70, 600}, Case{-5, 40, 400}}) {
     MatchTemplate first, second;
-    first.ridgeSpacing = int16_t(c.a);
-    second.ridgeSpacing = int16_t(c.b);
+    first.ridge_spacing = int16_t(c.a);
+    second.ridge_spacing = int16_t(c.b);
     EXPECT_EQ(PositionTolerance(first, second), c.p);
   }
 }
@@ -391,13 +391,13 @@ void PlainWindowSearch(ComparisonState& s) {
     const int saved = start;
     for (int k = start; k <= last; ++k) {
       const MinutiaPair& pk = s.tables.first.entries[k];
-      if (Difference(BinaryAngle{pk.firstAngle}, BinaryAngle{pt.firstAngle}) >= 10) {
+      if (Difference(BinaryAngle{pk.first_angle}, BinaryAngle{pt.first_angle}) >= 10) {
         if (found) break;
         start = k == last ? saved : k;
         continue;
       }
       found = true;
-      if (std::abs(pk.firstAngle - pt.firstAngle) > 246) start = 0;
+      if (std::abs(pk.first_angle - pt.first_angle) > 246) start = 0;
       const int z = PairSimilarity(pk, pt, s.templates.first, s.templates.second);
       if (z < 0) continue;
       if (s.window.count < kMaxCandidates - 1) {
@@ -419,8 +419,8 @@ void PlainWindowSearch(ComparisonState& s) {
 // root, for comparison with the inlined form.
 int PlainPairSimilarity(const MinutiaPair& s, const MinutiaPair& t, const MatchTemplate& first,
                         const MatchTemplate& second) {
-  const int d1 = Difference(BinaryAngle{s.firstAngle}, BinaryAngle{t.firstAngle});
-  const int d2 = Difference(BinaryAngle{s.secondAngle}, BinaryAngle{t.secondAngle});
+  const int d1 = Difference(BinaryAngle{s.first_angle}, BinaryAngle{t.first_angle});
+  const int d2 = Difference(BinaryAngle{s.second_angle}, BinaryAngle{t.second_angle});
   const int dl = std::abs(s.length - t.length);
   if (d2 >= 10 || dl >= 13) return -1;
   const MatchMinutia &a = first.minutiae[s.first], &b = first.minutiae[s.second];
@@ -429,11 +429,11 @@ int PlainPairSimilarity(const MinutiaPair& s, const MinutiaPair& t, const MatchT
   const int ca = 30 - std::abs(a.deviation - a2.deviation);
   const int cb = 30 - std::abs(b.deviation - b2.deviation);
   if (agreement <= 0 || ca <= 0 || cb <= 0) return -1;
-  const int ea = 64 - std::abs((a.kindByte & 63) - (a2.kindByte & 63));
-  const int eb = 64 - std::abs((b.kindByte & 63) - (b2.kindByte & 63));
+  const int ea = 64 - std::abs((a.kind_byte & 63) - (a2.kind_byte & 63));
+  const int eb = 64 - std::abs((b.kind_byte & 63) - (b2.kind_byte & 63));
   int z = (((IntSqrt(ca * cb) * agreement + 15) / 30) * IntSqrt(ea * eb) + 32) / 64;
-  if ((a.kindByte >> 6) != (a2.kindByte >> 6)) z = z * 3 / 4;
-  if ((b.kindByte >> 6) != (b2.kindByte >> 6)) z = z * 3 / 4;
+  if ((a.kind_byte >> 6) != (a2.kind_byte >> 6)) z = z * 3 / 4;
+  if ((b.kind_byte >> 6) != (b2.kind_byte >> 6)) z = z * 3 / 4;
   return z;
 }
 
@@ -442,11 +442,11 @@ int PlainPairSimilarity(const MinutiaPair& s, const MinutiaPair& t, const MatchT
 template <class Next>
 void FillRandomMinutiae(ComparisonState& s, Next& next) {
   for (MatchTemplate* t : {&s.templates.first, &s.templates.second}) {
-    t->minutiaCount = 8;
+    t->minutia_count = 8;
     for (int k = 0; k < 8; ++k) {
       MatchMinutia& m = t->minutiae[k];
       m.deviation = uint8_t(next(45));
-      m.kindByte = uint8_t(next(256));
+      m.kind_byte = uint8_t(next(256));
       m.direction = int16_t(next(256));
     }
   }
@@ -499,9 +499,10 @@ TEST(SearchPairWindow, IndexedSearchEqualsThePlainScan) {
                          int16_t(next(256)), 0, int16_t(35 + next(40))});
       }
       if (sorted)
-        std::stable_sort(
-            pairs.begin(), pairs.end(),
-            [](const MinutiaPair& a, const MinutiaPair& b) { return a.firstAngle < b.firstAngle; });
+        std::stable_sort(pairs.begin(), pairs.end(),
+                         [](const MinutiaPair& a, const MinutiaPair& b) {
+                           return a.first_angle < b.first_angle;
+                         });
       table.count = count;
       for (int k = 0; k < count; ++k) table.entries[k] = pairs[k];
     };

@@ -26,7 +26,7 @@ struct MatchMinutia {
   int16_t x = 0;
   int16_t y = 0;
   uint8_t deviation = 0;  // record byte 4
-  uint8_t kindByte = 0;   // record byte 5: bits 6-7 kind, bits 0-5 anisotropy
+  uint8_t kind_byte = 0;  // record byte 5: bits 6-7 kind, bits 0-5 anisotropy
   int16_t direction = 0;
 };
 
@@ -37,12 +37,12 @@ struct MatchSingularPoint {
 };
 
 struct MatchTemplate {
-  int16_t patternClass = 0;
-  int16_t ridgeDensity = 0;  // central ridge density, record offset 2
-  int singularCount = 0;     // 0..2 (a negative count in the record decodes as 0)
+  int16_t pattern_class = 0;
+  int16_t ridge_density = 0;  // central ridge density, record offset 2
+  int singular_count = 0;     // 0..2 (a negative count in the record decodes as 0)
   std::array<MatchSingularPoint, kMaxSingularPoints> singular{};
-  int16_t ridgeSpacing = 0;  // record offset 20
-  int minutiaCount = 0;      // 0..57 (a negative count in the record decodes as 0)
+  int16_t ridge_spacing = 0;  // record offset 20
+  int minutia_count = 0;      // 0..57 (a negative count in the record decodes as 0)
   std::array<MatchMinutia, kMaxMinutiae> minutiae{};
 };
 
@@ -51,10 +51,10 @@ struct MatchTemplate {
 void DecodeMatchTemplate(const uint8_t* feature, MatchTemplate& out);
 
 inline int Low6(const MatchMinutia& m) {
-  return m.kindByte & 0x3F;
+  return m.kind_byte & 0x3F;
 }
 inline int High2(const MatchMinutia& m) {
-  return m.kindByte >> 6;
+  return m.kind_byte >> 6;
 }
 
 // ---------------------------------------------------------------------------
@@ -75,12 +75,12 @@ inline int PositionToleranceAt(int h, int p) {
 struct MatchCorrespondence {
   int32_t count = 0;     // listed correspondences, 0..57
   int32_t rotation = 0;  // degrees 0..359, first template onto the second
-  int32_t shiftX = 0;    // applied after the rotation
-  int32_t shiftY = 0;
-  int32_t centerX = 0;  // rotation centre (reference point before the shift)
-  int32_t centerY = 0;
-  std::array<int32_t, kMaxMinutiae> secondIndex{};  // minutia index in the second template
-  std::array<int32_t, kMaxMinutiae> firstIndex{};   // minutia index in the first template
+  int32_t shift_x = 0;   // applied after the rotation
+  int32_t shift_y = 0;
+  int32_t center_x = 0;  // rotation centre (reference point before the shift)
+  int32_t center_y = 0;
+  std::array<int32_t, kMaxMinutiae> second_index{};  // minutia index in the second template
+  std::array<int32_t, kMaxMinutiae> first_index{};   // minutia index in the first template
 };
 static_assert(sizeof(MatchCorrespondence) == 480);
 

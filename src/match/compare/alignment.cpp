@@ -65,25 +65,25 @@ int RotationOfVotes(std::array<int32_t, kRotationBins>& histogram) {
 }
 
 int EstimateRotation(int cx, int cy, std::array<int32_t, kRotationBins>& histogram,
-                     PairTable& firstTable, MatchTemplate& first, int& rotation) {
+                     PairTable& first_table, MatchTemplate& first, int& rotation) {
   rotation = RotationOfVotes(histogram);
-  return TurnFirstTemplate(cx, cy, rotation, firstTable, first);
+  return TurnFirstTemplate(cx, cy, rotation, first_table, first);
 }
 
-int TurnFirstTemplate(int cx, int cy, int rotation, PairTable& firstTable, MatchTemplate& first) {
+int TurnFirstTemplate(int cx, int cy, int rotation, PairTable& first_table, MatchTemplate& first) {
   const int degrees = rotation * 360 / 256;
   const int c = FixedTrig(degrees, kCosine);
   const int s = FixedTrig(degrees, kSine);
-  for (int k = 0; k < first.minutiaCount; ++k) {
+  for (int k = 0; k < first.minutia_count; ++k) {
     MatchMinutia& m = first.minutiae[k];
     TurnPoint(m.x, m.y, cx, cy, c, s);
     m.direction = static_cast<int16_t>(WrapBinary(m.direction + rotation));
   }
-  for (int k = 0; k < firstTable.count; ++k) {
-    MinutiaPair& p = firstTable.entries[k];
-    p.lineDirection = static_cast<int16_t>(WrapBinary(p.lineDirection + rotation));
+  for (int k = 0; k < first_table.count; ++k) {
+    MinutiaPair& p = first_table.entries[k];
+    p.line_direction = static_cast<int16_t>(WrapBinary(p.line_direction + rotation));
   }
-  for (int k = 0; k < first.singularCount; ++k) {
+  for (int k = 0; k < first.singular_count; ++k) {
     MatchSingularPoint& p = first.singular[k];
     TurnPoint(p.x, p.y, cx, cy, c, s);
     if (p.direction >= 0)
@@ -110,8 +110,8 @@ void KeepRotationConsistent(const WorkingTemplates& templates, const PairTables&
   kept.count = 0;
   for (int i = 0; i < window.count && kept.count < kMaxKept; ++i) {
     const PairCandidate& c = window.list[i];
-    const int second = tables.second.entries[c.t].lineDirection;
-    const int first = tables.first.entries[c.s].lineDirection;
+    const int second = tables.second.entries[c.t].line_direction;
+    const int first = tables.first.entries[c.s].line_direction;
     kept.list[kept.count] = i;
     kept.count += Difference(BinaryAngle{second}, BinaryAngle{first}) < kMaxLineGap;
   }
@@ -121,19 +121,19 @@ void KeepRotationConsistent(const WorkingTemplates& templates, const PairTables&
   // The runs' bests, the candidate that filled the list left out.
   const int summed = kept.count == kMaxKept ? kMaxKept - 1 : kept.count;
   alignment.rotation_sum = 0;
-  int runT = -1;
-  int runBest = 0;
+  int run_t = -1;
+  int run_best = 0;
   for (int k = 0; k < summed; ++k) {
     const PairCandidate& c = window.list[kept.list[k]];
-    if (c.t != runT) {
-      alignment.rotation_sum += runBest;
-      runT = c.t;
-      runBest = c.z;
+    if (c.t != run_t) {
+      alignment.rotation_sum += run_best;
+      run_t = c.t;
+      run_best = c.z;
     } else {
-      runBest = std::max<int>(runBest, c.z);
+      run_best = std::max<int>(run_best, c.z);
     }
   }
-  alignment.rotation_sum += runBest;
+  alignment.rotation_sum += run_best;
 }
 
 int RotationConsistentSum(const PairTables& tables, const WindowCandidates& window, int rotation) {
@@ -144,22 +144,22 @@ int RotationConsistentSum(const PairTables& tables, const WindowCandidates& wind
   // 0 for an entry without any. Masks of all ones or zeros choose.
   int kept = 0;
   int sum = 0;
-  int lastT = -1;
-  int runBest = 0;
+  int last_t = -1;
+  int run_best = 0;
   for (int i = 0; i < window.count && kept < kMaxKept; ++i) {
     const PairCandidate& c = window.list[i];
-    const int second = tables.second.entries[c.t].lineDirection;
-    const int first = WrapBinary(tables.first.entries[c.s].lineDirection + rotation);
+    const int second = tables.second.entries[c.t].line_direction;
+    const int first = WrapBinary(tables.first.entries[c.s].line_direction + rotation);
     const bool consistent = Difference(BinaryAngle{second}, BinaryAngle{first}) < kMaxLineGap;
     kept += consistent;
     // The candidate that fills the kept list is left out of the sum.
     const int counted = -static_cast<int>(consistent & (kept < kMaxKept));
-    const int newEntry = -static_cast<int>(c.t != lastT);
-    sum += runBest & newEntry;
-    runBest = std::max(runBest & ~newEntry, c.z & counted);
-    lastT = c.t;
+    const int new_entry = -static_cast<int>(c.t != last_t);
+    sum += run_best & new_entry;
+    run_best = std::max(run_best & ~new_entry, c.z & counted);
+    last_t = c.t;
   }
-  return sum + runBest;
+  return sum + run_best;
 }
 
 namespace {
@@ -169,13 +169,13 @@ constexpr int kMaxOffset = 500;
 
 }  // namespace
 
-void VoteShift(const PairCandidate& candidate, const PairTable& secondTable,
-               const PairTable& firstTable, const MatchTemplate& first, const MatchTemplate& second,
-               std::array<int32_t, kShiftBins>& xHistogram,
-               std::array<int32_t, kShiftBins>& yHistogram) {
+void VoteShift(const PairCandidate& candidate, const PairTable& second_table,
+               const PairTable& first_table, const MatchTemplate& first,
+               const MatchTemplate& second, std::array<int32_t, kShiftBins>& x_histogram,
+               std::array<int32_t, kShiftBins>& y_histogram) {
   if (candidate.z <= 0) return;
-  const MinutiaPair& s = firstTable.entries[candidate.s];
-  const MinutiaPair& t = secondTable.entries[candidate.t];
+  const MinutiaPair& s = first_table.entries[candidate.s];
+  const MinutiaPair& t = second_table.entries[candidate.t];
   const MatchMinutia& a = first.minutiae[s.first];
   const MatchMinutia& b = first.minutiae[s.second];
   const MatchMinutia& a2 = second.minutiae[t.first];
@@ -186,8 +186,8 @@ void VoteShift(const PairCandidate& candidate, const PairTable& secondTable,
   if (std::abs(dxa) >= kMaxOffset || std::abs(dya) >= kMaxOffset || std::abs(dxb) >= kMaxOffset ||
       std::abs(dyb) >= kMaxOffset)
     return;
-  xHistogram[(dxa + dxb) / 2 + kShiftOffset] += candidate.z;
-  yHistogram[(dya + dyb) / 2 + kShiftOffset] += candidate.z;
+  x_histogram[(dxa + dxb) / 2 + kShiftOffset] += candidate.z;
+  y_histogram[(dya + dyb) / 2 + kShiftOffset] += candidate.z;
 }
 
 namespace {
@@ -238,12 +238,12 @@ int ShiftPeak(std::array<int32_t, kShiftBins>& histogram) {
 }
 
 void MoveFirstTemplate(const Alignment& alignment, WorkingTemplates& templates) {
-  for (int k = 0; k < templates.first.minutiaCount; ++k) {
+  for (int k = 0; k < templates.first.minutia_count; ++k) {
     MatchMinutia& m = templates.first.minutiae[k];
     m.x = static_cast<int16_t>(m.x + alignment.shift_x);
     m.y = static_cast<int16_t>(m.y + alignment.shift_y);
   }
-  for (int k = 0; k < templates.first.singularCount; ++k) {
+  for (int k = 0; k < templates.first.singular_count; ++k) {
     MatchSingularPoint& p = templates.first.singular[k];
     p.x = static_cast<int16_t>(p.x + alignment.shift_x);
     p.y = static_cast<int16_t>(p.y + alignment.shift_y);

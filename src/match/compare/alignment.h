@@ -13,17 +13,17 @@ namespace zentrova {
 // Smooths histogram in place, takes the weighted mean around its peak as the
 // rotation (binary, written to rotation; 246 when no bin stands out) and
 // turns the first template about (cx, cy): minutiae, singular points and the
-// line directions of firstTable. Singular directions become binary angles.
+// line directions of first_table. Singular directions become binary angles.
 // Returns the rotation in whole degrees.
 int EstimateRotation(int cx, int cy, std::array<int32_t, kRotationBins>& histogram,
-                     PairTable& firstTable, MatchTemplate& first, int& rotation);
+                     PairTable& first_table, MatchTemplate& first, int& rotation);
 
 // The two halves of EstimateRotation, for a caller that looks at the
 // rotation before turning anything: the rotation (binary) of a histogram,
 // which is smoothed in place, and the turn by it; TurnFirstTemplate returns
 // the rotation in whole degrees.
 int RotationOfVotes(std::array<int32_t, kRotationBins>& histogram);
-int TurnFirstTemplate(int cx, int cy, int rotation, PairTable& firstTable, MatchTemplate& first);
+int TurnFirstTemplate(int cx, int cy, int rotation, PairTable& first_table, MatchTemplate& first);
 
 // Candidates whose pair lines agree with the estimated rotation.
 
@@ -51,10 +51,10 @@ int RotationConsistentSum(const PairTables& tables, const WindowCandidates& wind
 // its two minutia pairs (bin = offset + 500), when the similarity is
 // positive, the two offsets agree within 12 on each axis and every offset is
 // below 500 in size.
-void VoteShift(const PairCandidate& candidate, const PairTable& secondTable,
-               const PairTable& firstTable, const MatchTemplate& first, const MatchTemplate& second,
-               std::array<int32_t, kShiftBins>& xHistogram,
-               std::array<int32_t, kShiftBins>& yHistogram);
+void VoteShift(const PairCandidate& candidate, const PairTable& second_table,
+               const PairTable& first_table, const MatchTemplate& first,
+               const MatchTemplate& second, std::array<int32_t, kShiftBins>& x_histogram,
+               std::array<int32_t, kShiftBins>& y_histogram);
 
 // The shift that carries the turned first template onto the second.
 

@@ -73,7 +73,7 @@ struct PairTables {
   int longest_pair_bound = 0;  // of the second table, as built
   // Both tables are as the tables phase prepares them: built, copied,
   // renumbered, cut or sorted, so angles 0..255 and lengths 35..234, and the
-  // first table sorted by firstAngle. The window search then takes that as
+  // first table sorted by first_angle. The window search then takes that as
   // given instead of checking every entry.
   bool as_prepared = false;
 };

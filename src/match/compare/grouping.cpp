@@ -69,7 +69,7 @@ void GroupCandidates(const WindowCandidates& window, KeptCandidates& kept,
 namespace {
 
 void MarkOutside(MatchTemplate& feature, const std::array<bool, kMaxMinutiae>& matched) {
-  for (int k = 0; k < feature.minutiaCount; ++k)
+  for (int k = 0; k < feature.minutia_count; ++k)
     if (!matched[k]) feature.minutiae[k].direction = -1;
 }
 
@@ -77,27 +77,27 @@ void MarkOutside(MatchTemplate& feature, const std::array<bool, kMaxMinutiae>& m
 
 void MarkUnmatchedMinutiae(const PairTables& tables, const CandidateGroups& groups,
                            WorkingTemplates& templates) {
-  std::array<bool, kMaxMinutiae> inFirst{};
-  std::array<bool, kMaxMinutiae> inSecond{};
+  std::array<bool, kMaxMinutiae> in_first{};
+  std::array<bool, kMaxMinutiae> in_second{};
   for (int g = 0; g < groups.count; ++g) {
     const MinutiaPair& p = tables.first.entries[groups.best[g].s];
     const MinutiaPair& q = tables.second.entries[groups.best[g].t];
-    inFirst[p.first] = inFirst[p.second] = true;
-    inSecond[q.first] = inSecond[q.second] = true;
+    in_first[p.first] = in_first[p.second] = true;
+    in_second[q.first] = in_second[q.second] = true;
   }
-  MarkOutside(templates.first, inFirst);
-  MarkOutside(templates.second, inSecond);
+  MarkOutside(templates.first, in_first);
+  MarkOutside(templates.second, in_second);
 }
 
 namespace {
 
-void Offer(int firstMinutia, int secondMinutia, std::array<bool, kMaxMinutiae>& firstListed,
-           std::array<bool, kMaxMinutiae>& secondListed, MatchCorrespondence& record) {
-  if (firstListed[firstMinutia] || secondListed[secondMinutia]) return;
+void Offer(int first_minutia, int second_minutia, std::array<bool, kMaxMinutiae>& first_listed,
+           std::array<bool, kMaxMinutiae>& second_listed, MatchCorrespondence& record) {
+  if (first_listed[first_minutia] || second_listed[second_minutia]) return;
   if (record.count >= kMaxMinutiae) return;
-  firstListed[firstMinutia] = secondListed[secondMinutia] = true;
-  record.firstIndex[record.count] = firstMinutia;
-  record.secondIndex[record.count] = secondMinutia;
+  first_listed[first_minutia] = second_listed[second_minutia] = true;
+  record.first_index[record.count] = first_minutia;
+  record.second_index[record.count] = second_minutia;
   ++record.count;
 }
 
@@ -106,21 +106,21 @@ void Offer(int firstMinutia, int secondMinutia, std::array<bool, kMaxMinutiae>& 
 void FillCorrespondence(const WorkingTemplates& templates, const PairTables& tables,
                         const WindowCandidates& window, const KeptCandidates& kept,
                         const Alignment& alignment, MatchCorrespondence& record) {
-  std::array<bool, kMaxMinutiae> firstListed{};
-  std::array<bool, kMaxMinutiae> secondListed{};
+  std::array<bool, kMaxMinutiae> first_listed{};
+  std::array<bool, kMaxMinutiae> second_listed{};
   record.count = 0;
   for (int k = 0; k < kept.count; ++k) {
     const PairCandidate& c = window.list[kept.list[k]];
     const MinutiaPair& p = tables.first.entries[c.s];
     const MinutiaPair& q = tables.second.entries[c.t];
-    Offer(p.first, q.first, firstListed, secondListed, record);
-    Offer(p.second, q.second, firstListed, secondListed, record);
+    Offer(p.first, q.first, first_listed, second_listed, record);
+    Offer(p.second, q.second, first_listed, second_listed, record);
   }
   record.rotation = alignment.rotation_degrees;
-  record.shiftX = alignment.shift_x;
-  record.shiftY = alignment.shift_y;
-  record.centerX = templates.cx - alignment.shift_x;
-  record.centerY = templates.cy - alignment.shift_y;
+  record.shift_x = alignment.shift_x;
+  record.shift_y = alignment.shift_y;
+  record.center_x = templates.cx - alignment.shift_x;
+  record.center_y = templates.cy - alignment.shift_y;
 }
 
 }  // namespace zentrova

@@ -53,23 +53,23 @@ int MatchFinger(const uint8_t* first, const uint8_t* second, int level, int* sco
 }
 
 int MatchClearRecords(const ClearRecord& first, const ClearRecord& second, int level, int* score,
-                      bool decisionOnly, MatchWorkspace* workspace, ScoreBreakdown* breakdown) {
+                      bool decision_only, MatchWorkspace* workspace, ScoreBreakdown* breakdown) {
   if (score != nullptr) *score = 0;
   if (!first.valid || !second.valid) return ZENTROVA_INVALID;
   const uint8_t* a = first.bytes;
   const uint8_t* b = second.bytes;
   if (!ClassesCompatible(ReadInt16(a, kPatternClassOffset), ReadInt16(b, kPatternClassOffset)))
     return ZENTROVA_REJECTED;
-  const MatchRequest request{MatchMode::kVerify, LevelThreshold(level), decisionOnly};
+  const MatchRequest request{MatchMode::kVerify, LevelThreshold(level), decision_only};
   MatchCorrespondence unused;
-  int trySingular = 1;
-  int result = MatchTemplates(a, b, unused, request, trySingular, workspace, breakdown);
+  int try_singular = 1;
+  int result = MatchTemplates(a, b, unused, request, try_singular, workspace, breakdown);
   if (breakdown != nullptr) breakdown->pass = 1;
   // MatchTemplates only reads the records, so the second pass (without
   // pre-alignment) starts from the untouched templates.
-  if (result < request.threshold && trySingular == 1) {
-    trySingular = 0;
-    result = MatchTemplates(a, b, unused, request, trySingular, workspace, breakdown);
+  if (result < request.threshold && try_singular == 1) {
+    try_singular = 0;
+    result = MatchTemplates(a, b, unused, request, try_singular, workspace, breakdown);
     if (breakdown != nullptr) breakdown->pass = 2;
   }
   if (score != nullptr) *score = result;

@@ -34,12 +34,12 @@ void Unscramble(const uint8_t* scrambled, ClearRecord& clear);
 
 // MatchFinger on records already unscrambled and validated, for a search
 // that does that once per template; in workspace when one is given (else on
-// the stack with the thread's caches). With decisionOnly a score below the
+// the stack with the thread's caches). With decision_only a score below the
 // level's threshold may come back as 0 (only the decision is wanted).
 // breakdown, when not null, receives the terms of the pass whose score is
 // reported.
 int MatchClearRecords(const ClearRecord& first, const ClearRecord& second, int level, int* score,
-                      bool decisionOnly, MatchWorkspace* workspace = nullptr,
+                      bool decision_only, MatchWorkspace* workspace = nullptr,
                       ScoreBreakdown* breakdown = nullptr);
 
 }  // namespace zentrova

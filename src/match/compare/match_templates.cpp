@@ -27,7 +27,7 @@ int Stop(ScoreBreakdown& b, MatchStop stop) {
 // The comparison in s, which holds default-initialised records; b receives
 // the pass's terms.
 int Compare(ComparisonState& s, MatchCaches& caches, const uint8_t* first, const uint8_t* second,
-            MatchCorrespondence& correspondence, const MatchRequest& asked, int& trySingular,
+            MatchCorrespondence& correspondence, const MatchRequest& asked, int& try_singular,
             ScoreBreakdown& b) {
   MatchRequest request = asked;
   if (request.mode == MatchMode::kCorrespond) request.threshold = kCorrespondenceThreshold;
@@ -40,14 +40,14 @@ int Compare(ComparisonState& s, MatchCaches& caches, const uint8_t* first, const
   // Tables: the second template's from the cache when it still holds it.
   PairTableCache& cache = caches.second;
   if (!RefreshPairTableCache(cache, w.second)) return Stop(b, MatchStop::kNoPairs);
-  t.longest_pair_bound = cache.longestPairBound;
-  std::copy_n(cache.secondDirections.begin(), w.second.minutiaCount, w.second_directions.begin());
+  t.longest_pair_bound = cache.longest_pair_bound;
+  std::copy_n(cache.second_directions.begin(), w.second.minutia_count, w.second_directions.begin());
   MinutiaRemap remap;
-  if (trySingular != 0) {
+  if (try_singular != 0) {
     // Directions are still in degrees here.
     const int aligned = AlignBySingularPoints(w.first, w.second, w.second_directions, &remap);
     if (aligned < 0) return Stop(b, MatchStop::kNoAlignment);
-    if (aligned == 0) trySingular = 0;
+    if (aligned == 0) try_singular = 0;
     w.prealigned = aligned == 1;
   }
   b.prealigned = w.prealigned;
@@ -79,7 +79,7 @@ int Compare(ComparisonState& s, MatchCaches& caches, const uint8_t* first, const
   b.shift_y = alignment.shift_y;
 
   // Overlap.
-  const bool crop = request.mode == MatchMode::kVerify && trySingular == 0;
+  const bool crop = request.mode == MatchMode::kVerify && try_singular == 0;
   const bool overlapping = KeepOverlapping(crop, w, t, window, kept, alignment);
   b.kept_after_crop = kept.after_crop;
   if (!overlapping) return Stop(b, MatchStop::kNoPositions);
@@ -112,14 +112,14 @@ int NormaliseSum(int sum, int entries) {
 }
 
 int MatchTemplates(const uint8_t* first, const uint8_t* second, MatchCorrespondence& correspondence,
-                   const MatchRequest& request, int& trySingular, MatchWorkspace* workspace,
+                   const MatchRequest& request, int& try_singular, MatchWorkspace* workspace,
                    ScoreBreakdown* breakdown) {
   ScoreBreakdown local;
   if (breakdown != nullptr) *breakdown = ScoreBreakdown{};
   ScoreBreakdown& b = breakdown != nullptr ? *breakdown : local;
   if (workspace == nullptr) {
     ComparisonState s;
-    return Compare(s, ThreadMatchCaches(), first, second, correspondence, request, trySingular, b);
+    return Compare(s, ThreadMatchCaches(), first, second, correspondence, request, try_singular, b);
   }
   // The records as fresh ones on the stack start: default-initialised, so
   // the tables and lists that are only read below their counts stay as they
@@ -127,7 +127,7 @@ int MatchTemplates(const uint8_t* first, const uint8_t* second, MatchCorresponde
   std::destroy_at(&workspace->state);
   ::new (static_cast<void*>(&workspace->state)) ComparisonState;
   return Compare(workspace->state, workspace->caches, first, second, correspondence, request,
-                 trySingular, b);
+                 try_singular, b);
 }
 
 }  // namespace zentrova

@@ -21,14 +21,14 @@ struct MatchWorkspace {
 // up early). The records are only read: the phases work on decoded copies.
 // In MatchMode::kCorrespond the threshold is 30 whatever the request says,
 // and correspondence receives the matched minutiae and the transform;
-// otherwise it is left alone. When trySingular is non-zero on entry,
-// singular-point pre-alignment is attempted, and trySingular is set to 0
+// otherwise it is left alone. When try_singular is non-zero on entry,
+// singular-point pre-alignment is attempted, and try_singular is set to 0
 // when that proves impossible. With request.decision_only the score may be 0
 // instead of any other below the threshold. Works in workspace when one is
 // given, else on the stack with the calling thread's pair-table caches;
 // breakdown, when not null, receives the pass's terms.
 int MatchTemplates(const uint8_t* first, const uint8_t* second, MatchCorrespondence& correspondence,
-                   const MatchRequest& request, int& trySingular,
+                   const MatchRequest& request, int& try_singular,
                    MatchWorkspace* workspace = nullptr, ScoreBreakdown* breakdown = nullptr);
 
 // sum x 200 / entries when the second table has more than 100 entries, else

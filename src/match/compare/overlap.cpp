@@ -12,21 +12,21 @@ namespace zentrova {
 namespace {
 
 struct Box {
-  int minX = 10000, maxX = 0, minY = 10000, maxY = 0;
+  int min_x = 10000, max_x = 0, min_y = 10000, max_y = 0;
 
   bool Holds(const MatchMinutia& m) const {
-    return m.x >= minX && m.x <= maxX && m.y >= minY && m.y <= maxY;
+    return m.x >= min_x && m.x <= max_x && m.y >= min_y && m.y <= max_y;
   }
 };
 
 Box BoundingBox(const MatchTemplate& t) {
   Box box;
-  for (int i = 0; i < t.minutiaCount; ++i) {
+  for (int i = 0; i < t.minutia_count; ++i) {
     const MatchMinutia& m = t.minutiae[i];
-    box.minX = std::min<int>(box.minX, m.x);
-    box.maxX = std::max<int>(box.maxX, m.x);
-    box.minY = std::min<int>(box.minY, m.y);
-    box.maxY = std::max<int>(box.maxY, m.y);
+    box.min_x = std::min<int>(box.min_x, m.x);
+    box.max_x = std::max<int>(box.max_x, m.x);
+    box.min_y = std::min<int>(box.min_y, m.y);
+    box.max_y = std::max<int>(box.max_y, m.y);
   }
   return box;
 }
@@ -36,65 +36,65 @@ Box BoundingBox(const MatchTemplate& t) {
 int CropMinutiae(MatchTemplate& t, const Box& box, MinutiaRemap& remap) {
   remap.fill(-1);
   int kept = 0;
-  for (int i = 0; i < t.minutiaCount; ++i) {
+  for (int i = 0; i < t.minutia_count; ++i) {
     if (!box.Holds(t.minutiae[i])) continue;
     remap[i] = kept;
     t.minutiae[kept++] = t.minutiae[i];
   }
-  t.minutiaCount = kept;
+  t.minutia_count = kept;
   return kept;
 }
 
 // Renumbers the candidates' entries of one table (s or t, chosen by entry)
 // and removes the candidates whose entry was dropped from the kept list.
-void RenumberCandidates(std::array<PairCandidate, kMaxCandidates>& candidates, int candidateCount,
-                        std::array<int32_t, kMaxKept>& kept, int& keptCount,
+void RenumberCandidates(std::array<PairCandidate, kMaxCandidates>& candidates, int candidate_count,
+                        std::array<int32_t, kMaxKept>& kept, int& kept_count,
                         const EntryRemap& entries, int16_t PairCandidate::*entry) {
   // Which entries the crop drops follows no pattern: both loops choose
   // without branching on it.
-  for (int c = 0; c < candidateCount; ++c) {
+  for (int c = 0; c < candidate_count; ++c) {
     int16_t& e = candidates[c].*entry;
     const bool listed = e >= 0 && e < kPairTableCapacity;
     e = entries[listed ? e : 0];
     e = listed ? e : int16_t{-1};
   }
   int count = 0;
-  for (int k = 0; k < keptCount; ++k) {
+  for (int k = 0; k < kept_count; ++k) {
     kept[count] = kept[k];
     count += candidates[kept[k]].*entry >= 0;
   }
-  keptCount = count;
+  kept_count = count;
 }
 
 // Crops one template and brings its table and the candidates' entries of it
 // up to date; returns false when the template keeps no minutia.
 bool CropSide(MatchTemplate& t, PairTable& table, const Box& box,
-              std::array<PairCandidate, kMaxCandidates>& candidates, int candidateCount,
-              std::array<int32_t, kMaxKept>& kept, int& keptCount, int16_t PairCandidate::*entry) {
+              std::array<PairCandidate, kMaxCandidates>& candidates, int candidate_count,
+              std::array<int32_t, kMaxKept>& kept, int& kept_count, int16_t PairCandidate::*entry) {
   MinutiaRemap remap;
   if (CropMinutiae(t, box, remap) == 0) return false;
   EntryRemap entries;
   entries.fill(-1);
   CompactPairTable(table, remap, &entries);
-  RenumberCandidates(candidates, candidateCount, kept, keptCount, entries, entry);
+  RenumberCandidates(candidates, candidate_count, kept, kept_count, entries, entry);
   return true;
 }
 
 }  // namespace
 
 void CropToCommonBox(std::array<PairCandidate, kMaxCandidates>& candidates,
-                     std::array<int32_t, kMaxKept>& kept, int candidateCount, int& keptCount,
-                     MatchTemplate& first, MatchTemplate& second, PairTable& firstTable,
-                     PairTable& secondTable, int margin) {
+                     std::array<int32_t, kMaxKept>& kept, int candidate_count, int& kept_count,
+                     MatchTemplate& first, MatchTemplate& second, PairTable& first_table,
+                     PairTable& second_table, int margin) {
   const Box a = BoundingBox(first);
   const Box b = BoundingBox(second);
-  if (!(b.minX < a.maxX && a.minX < b.maxX && b.minY < a.maxY && a.minY < b.maxY)) return;
-  const Box crop{std::max(a.minX, b.minX) - margin, std::min(a.maxX, b.maxX) + margin,
-                 std::max(a.minY, b.minY) - margin, std::min(a.maxY, b.maxY) + margin};
-  if (!CropSide(first, firstTable, crop, candidates, candidateCount, kept, keptCount,
+  if (!(b.min_x < a.max_x && a.min_x < b.max_x && b.min_y < a.max_y && a.min_y < b.max_y)) return;
+  const Box crop{std::max(a.min_x, b.min_x) - margin, std::min(a.max_x, b.max_x) + margin,
+                 std::max(a.min_y, b.min_y) - margin, std::min(a.max_y, b.max_y) + margin};
+  if (!CropSide(first, first_table, crop, candidates, candidate_count, kept, kept_count,
                 &PairCandidate::s))
     return;
-  CropSide(second, secondTable, crop, candidates, candidateCount, kept, keptCount,
+  CropSide(second, second_table, crop, candidates, candidate_count, kept, kept_count,
            &PairCandidate::t);
 }
 
@@ -110,15 +110,15 @@ bool PositionAgrees(const MatchMinutia& a, const MatchMinutia& a2, int cx, int c
 }  // namespace
 
 int PositionTolerance(const MatchTemplate& first, const MatchTemplate& second) {
-  const int spacing = std::min({int{first.ridgeSpacing}, int{second.ridgeSpacing}, 50});
+  const int spacing = std::min({int{first.ridge_spacing}, int{second.ridge_spacing}, 50});
   return std::max(400, 12 * spacing);
 }
 
-bool CheckPairPositions(const PairCandidate& candidate, const PairTable& secondTable,
-                        const PairTable& firstTable, const MatchTemplate& second,
+bool CheckPairPositions(const PairCandidate& candidate, const PairTable& second_table,
+                        const PairTable& first_table, const MatchTemplate& second,
                         const MatchTemplate& first, int cx, int cy, int p) {
-  const MinutiaPair& s = firstTable.entries[candidate.s];
-  const MinutiaPair& t = secondTable.entries[candidate.t];
+  const MinutiaPair& s = first_table.entries[candidate.s];
+  const MinutiaPair& t = second_table.entries[candidate.t];
   return PositionAgrees(first.minutiae[s.first], second.minutiae[t.first], cx, cy, p) &&
          PositionAgrees(first.minutiae[s.second], second.minutiae[t.second], cx, cy, p);
 }

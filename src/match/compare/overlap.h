@@ -16,9 +16,9 @@ namespace zentrova {
 // leave everything as it is. When a template keeps no minutia, it is left
 // empty and the crop stops there.
 void CropToCommonBox(std::array<PairCandidate, kMaxCandidates>& candidates,
-                     std::array<int32_t, kMaxKept>& kept, int candidateCount, int& keptCount,
-                     MatchTemplate& first, MatchTemplate& second, PairTable& firstTable,
-                     PairTable& secondTable, int margin);
+                     std::array<int32_t, kMaxKept>& kept, int candidate_count, int& kept_count,
+                     MatchTemplate& first, MatchTemplate& second, PairTable& first_table,
+                     PairTable& second_table, int margin);
 
 // Whether a candidate's minutiae lie where the estimated transform puts them.
 
@@ -28,8 +28,8 @@ int PositionTolerance(const MatchTemplate& first, const MatchTemplate& second);
 // True when both minutia pairs of the candidate (first template aligned)
 // agree on each axis within the tolerance allowed at the first minutia's
 // distance from the reference point (cx, cy).
-bool CheckPairPositions(const PairCandidate& candidate, const PairTable& secondTable,
-                        const PairTable& firstTable, const MatchTemplate& second,
+bool CheckPairPositions(const PairCandidate& candidate, const PairTable& second_table,
+                        const PairTable& first_table, const MatchTemplate& second,
                         const MatchTemplate& first, int cx, int cy, int p);
 
 // The phase: when crop is set, only the minutiae inside both prints' common

@@ -67,9 +67,9 @@ Move Choose(const MatchTemplate& first, const MatchTemplate& second, const Move&
 }  // namespace
 
 int AlignBySingularPoints(MatchTemplate& first, MatchTemplate& second,
-                          std::array<int32_t, kMaxMinutiae>& secondDirections,
-                          MinutiaRemap* remapOut) {
-  if (first.singularCount == 0 || second.singularCount == 0) return 0;
+                          std::array<int32_t, kMaxMinutiae>& second_directions,
+                          MinutiaRemap* remap_out) {
+  if (first.singular_count == 0 || second.singular_count == 0) return 0;
   const DirectedPoints p1 = ListDirected(first);
   const DirectedPoints p2 = ListDirected(second);
   if (p1.count == 0 || p2.count == 0) return 0;
@@ -88,8 +88,8 @@ int AlignBySingularPoints(MatchTemplate& first, MatchTemplate& second,
 
   MinutiaRemap remap;
   if (KeepNearCentroids(first, second, kCommonAreaMargin, &remap) == 0) return -1;
-  RemapDirections(secondDirections, remap);
-  if (remapOut != nullptr) *remapOut = remap;
+  RemapDirections(second_directions, remap);
+  if (remap_out != nullptr) *remap_out = remap;
   return 1;
 }
 
@@ -99,7 +99,7 @@ constexpr int kNear = 169;
 constexpr int kMaxTurn = 10;
 
 bool HasAlignedPartner(const MatchMinutia& m, const MatchTemplate& other) {
-  for (int j = 0; j < other.minutiaCount; ++j)
+  for (int j = 0; j < other.minutia_count; ++j)
     if (SquaredDistance(m, other.minutiae[j]) <= kNear &&
         Difference(Degrees{m.direction}, Degrees{other.minutiae[j].direction}) <= kMaxTurn)
       return true;
@@ -110,7 +110,7 @@ bool HasAlignedPartner(const MatchMinutia& m, const MatchTemplate& other) {
 
 int CountAlignedMinutiae(const MatchTemplate& moved, const MatchTemplate& other) {
   int count = 0;
-  for (int i = 0; i < moved.minutiaCount; ++i)
+  for (int i = 0; i < moved.minutia_count; ++i)
     if (HasAlignedPartner(moved.minutiae[i], other)) ++count;
   return count;
 }

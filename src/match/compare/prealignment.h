@@ -13,13 +13,13 @@ namespace zentrova {
 // Moves the first template onto the second by their singular points that have
 // a direction, then keeps in each template only the minutiae near the other's
 // minutia area. Both templates still carry whole degrees. Returns 1 when
-// aligned (secondDirections renumbered to the thinned second template; the
+// aligned (second_directions renumbered to the thinned second template; the
 // second template's pair table is the caller's to renumber through remap), 0
 // when alignment is not possible (nothing changed), -1 when a template kept
 // no minutia. When aligned, remap (if given) receives the second template's
 // new minutia index for each old one.
 int AlignBySingularPoints(MatchTemplate& first, MatchTemplate& second,
-                          std::array<int32_t, kMaxMinutiae>& secondDirections,
+                          std::array<int32_t, kMaxMinutiae>& second_directions,
                           MinutiaRemap* remap = nullptr);
 
 // The number of minutiae of moved that have a minutia of other within

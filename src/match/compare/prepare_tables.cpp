@@ -11,32 +11,32 @@
 namespace zentrova {
 namespace {
 
-// Rotation centre of the first template: minX + (minX + maxX) / 2 on each
+// Rotation centre of the first template: min_x + (min_x + max_x) / 2 on each
 // axis, deliberately not the midpoint of the bounding box.
 void ComputeReferencePoint(WorkingTemplates& w) {
-  int minX = 10000, minY = 10000, maxX = 0, maxY = 0;
-  for (int k = 0; k < w.first.minutiaCount; ++k) {
+  int min_x = 10000, min_y = 10000, max_x = 0, max_y = 0;
+  for (int k = 0; k < w.first.minutia_count; ++k) {
     const MatchMinutia& m = w.first.minutiae[k];
-    minX = std::min<int>(minX, m.x);
-    minY = std::min<int>(minY, m.y);
-    maxX = std::max<int>(maxX, m.x);
-    maxY = std::max<int>(maxY, m.y);
+    min_x = std::min<int>(min_x, m.x);
+    min_y = std::min<int>(min_y, m.y);
+    max_x = std::max<int>(max_x, m.x);
+    max_y = std::max<int>(max_y, m.y);
   }
-  w.cx = minX + (minX + maxX) / 2;
-  w.cy = minY + (minY + maxY) / 2;
+  w.cx = min_x + (min_x + max_x) / 2;
+  w.cy = min_y + (min_y + max_y) / 2;
 }
 
 // Whether the first template, having fewer minutiae, trades roles with the
 // second when the tables are prepared.
 bool RolesSwap(MatchMode mode, const WorkingTemplates& w) {
-  return mode == MatchMode::kVerify && w.second.minutiaCount > w.first.minutiaCount;
+  return mode == MatchMode::kVerify && w.second.minutia_count > w.first.minutia_count;
 }
 
 // The second template carries the first template's directions (degrees) in
 // its direction fields, so that a role swap can give them back.
 void LendDirectionsForSwap(MatchMode mode, WorkingTemplates& w) {
-  if (!RolesSwap(mode, w) || w.first.minutiaCount < 1) return;
-  for (int k = 0; k < w.first.minutiaCount; ++k)
+  if (!RolesSwap(mode, w) || w.first.minutia_count < 1) return;
+  for (int k = 0; k < w.first.minutia_count; ++k)
     w.second.minutiae[k].direction = w.first.minutiae[k].direction;
 }
 
@@ -52,7 +52,7 @@ void BuildFirstTable(MatchMode mode, MatchCaches& caches, const MinutiaRemap* re
   PairTableCache& cache = caches.second;
   const bool cached = !w.prealigned && RefreshFirstTableCache(caches.first, w.first);
   std::array<int32_t, kMaxMinutiae> directions{};
-  for (int k = 0; k < w.first.minutiaCount; ++k) {
+  for (int k = 0; k < w.first.minutia_count; ++k) {
     MatchMinutia& m = w.first.minutiae[k];
     m.direction = static_cast<int16_t>(ToBinary(Degrees{m.direction}).value);
     directions[k] = m.direction;
@@ -62,7 +62,7 @@ void BuildFirstTable(MatchMode mode, MatchCaches& caches, const MinutiaRemap* re
   // the second template. Thinning keeps minutiae in order: when it kept as
   // many as the cached table was built from, it kept them all where they
   // were.
-  const bool thinned = remap != nullptr && w.second.minutiaCount != cache.keyCount;
+  const bool thinned = remap != nullptr && w.second.minutia_count != cache.key_count;
   auto reduced = [&](const PairTable& from, PairTable& to) {
     if (thinned) {
       CompactPairTable(from, *remap, to);
@@ -85,7 +85,7 @@ void BuildFirstTable(MatchMode mode, MatchCaches& caches, const MinutiaRemap* re
                        t.second);
     }
     SwapTemplates(w.first, w.second, w.second_directions);
-    reduced(cache.sortedFirstOfEach, t.first);
+    reduced(cache.sorted_first_of_each, t.first);
     return;
   }
   const bool general = RolesSwap(mode, w) || !SortKeepsAll(cache);

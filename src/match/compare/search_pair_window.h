@@ -6,7 +6,7 @@
 namespace zentrova {
 
 // For every second-table entry, compares the first-table entries whose
-// firstAngle lies within 10 (circularly), scanning from where the previous
+// first_angle lies within 10 (circularly), scanning from where the previous
 // entry's window began. Fills out: the candidates, the rotation votes and
 // the sum of each second-table entry's best similarity. Stops when the
 // candidate list is full; the candidate that fills it counts neither for the

@@ -15,12 +15,12 @@ namespace zentrova {
 // and lists are only read below their counts, and zeroing them on every
 // comparison would cost more than the search itself.
 struct MinutiaPair {
-  int16_t first;          // minutia index
-  int16_t second;         // minutia index
-  int16_t firstAngle;     // (lineDirection - direction of first) mod 256
-  int16_t secondAngle;    // (lineDirection - direction of second) mod 256
-  int16_t lineDirection;  // from the second minutia to the first, binary
-  int16_t length;         // 35..234 pixels
+  int16_t first;           // minutia index
+  int16_t second;          // minutia index
+  int16_t first_angle;     // (line_direction - direction of first) mod 256
+  int16_t second_angle;    // (line_direction - direction of second) mod 256
+  int16_t line_direction;  // from the second minutia to the first, binary
+  int16_t length;          // 35..234 pixels
 };
 
 inline constexpr int kPairTableCapacity = 1000;

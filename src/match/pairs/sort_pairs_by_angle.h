@@ -1,4 +1,4 @@
-// Orders a pair table by firstAngle so that matching angles can be searched
+// Orders a pair table by first_angle so that matching angles can be searched
 // with a sliding window.
 #pragma once
 
@@ -6,7 +6,7 @@
 
 namespace zentrova {
 
-// Stable counting sort on firstAngle (0..255) that keeps at most the first 50
+// Stable counting sort on first_angle (0..255) that keeps at most the first 50
 // entries of each angle, in table order, and drops the rest.
 void SortPairsByAngle(PairTable& table);
 

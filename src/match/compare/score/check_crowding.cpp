@@ -89,22 +89,22 @@ int MarkInconsistent(MatchTemplate& first, MatchTemplate& second, int n) {
 
 }  // namespace
 
-bool CheckCrowding(MatchTemplate& first, MatchTemplate& second, MatchTemplate& firstCopy,
-                   MatchTemplate& secondCopy, bool prealigned, int& crowdedFlag) {
-  KeepNearCentroids(firstCopy, secondCopy, kCommonAreaMargin, nullptr);
-  const int64_t extent = ExtentArea(firstCopy, kExtentMargin);
+bool CheckCrowding(MatchTemplate& first, MatchTemplate& second, MatchTemplate& first_copy,
+                   MatchTemplate& second_copy, bool prealigned, int& crowded_flag) {
+  KeepNearCentroids(first_copy, second_copy, kCommonAreaMargin, nullptr);
+  const int64_t extent = ExtentArea(first_copy, kExtentMargin);
 
-  const int n = second.minutiaCount;
-  first.minutiaCount = n;
+  const int n = second.minutia_count;
+  first.minutia_count = n;
   const int crowded = MarkCrowded(first, second, n);
   const int listed = MarkInconsistent(first, second, n);
   const int64_t area = ExtremePointArea(first);
 
   if (n >= kManyPairs) return true;
   const int64_t r = n - (listed + crowded);
-  const int64_t copies = int64_t{firstCopy.minutiaCount} * secondCopy.minutiaCount;
+  const int64_t copies = int64_t{first_copy.minutia_count} * second_copy.minutia_count;
   if (r <= kFewPairs && 100 * r * r < 10 * copies) {
-    crowdedFlag = 1;
+    crowded_flag = 1;
     return false;
   }
   if (!prealigned && 500 * area < 60 * extent) return false;
@@ -113,16 +113,16 @@ bool CheckCrowding(MatchTemplate& first, MatchTemplate& second, MatchTemplate& f
 }
 
 int64_t ExtentArea(const MatchTemplate& t, int margin) {
-  int64_t minX = 10000, maxX = -10000, minY = 10000, maxY = -10000;
-  for (int i = 0; i < t.minutiaCount; ++i) {
+  int64_t min_x = 10000, max_x = -10000, min_y = 10000, max_y = -10000;
+  for (int i = 0; i < t.minutia_count; ++i) {
     const MatchMinutia& m = t.minutiae[i];
     if (IsMarked(m)) continue;
-    minX = std::min<int64_t>(minX, m.x);
-    maxX = std::max<int64_t>(maxX, m.x);
-    minY = std::min<int64_t>(minY, m.y);
-    maxY = std::max<int64_t>(maxY, m.y);
+    min_x = std::min<int64_t>(min_x, m.x);
+    max_x = std::max<int64_t>(max_x, m.x);
+    min_y = std::min<int64_t>(min_y, m.y);
+    max_y = std::max<int64_t>(max_y, m.y);
   }
-  return (maxX - minX + 2 * margin) * (maxY - minY + 2 * margin);
+  return (max_x - min_x + 2 * margin) * (max_y - min_y + 2 * margin);
 }
 
 namespace {
@@ -138,7 +138,7 @@ int64_t TwiceTriangle(const MatchMinutia& a, const MatchMinutia& b, const MatchM
 int64_t ExtremePointArea(const MatchTemplate& t) {
   const MatchMinutia* left = nullptr;
   const MatchMinutia *right = nullptr, *top = nullptr, *bottom = nullptr;
-  for (int i = 0; i < t.minutiaCount; ++i) {
+  for (int i = 0; i < t.minutia_count; ++i) {
     const MatchMinutia& m = t.minutiae[i];
     if (IsMarked(m)) continue;
     if (left == nullptr) {

@@ -12,10 +12,10 @@ namespace zentrova {
 // Looks for crowded and inconsistent corresponding pairs (minutia k of both
 // templates), marks them with -1 in both templates and judges whether enough
 // well-spread pairs remain. Thins the two copies to their common minutia area
-// first. Returns true to pass; sets crowdedFlag (the caller starts it at 0)
+// first. Returns true to pass; sets crowded_flag (the caller starts it at 0)
 // when it fails because too few pairs are left for the size of the copies.
-bool CheckCrowding(MatchTemplate& first, MatchTemplate& second, MatchTemplate& firstCopy,
-                   MatchTemplate& secondCopy, bool prealigned, int& crowdedFlag);
+bool CheckCrowding(MatchTemplate& first, MatchTemplate& second, MatchTemplate& first_copy,
+                   MatchTemplate& second_copy, bool prealigned, int& crowded_flag);
 
 // Area of the bounding box of the unmarked minutiae, enlarged by margin on
 // every side: (max x - min x + 2 margin) x (max y - min y + 2 margin). With no

@@ -73,8 +73,8 @@ bool Supports(const MatchTemplate& first, const MatchTemplate& second, int i, in
 
 bool CheckLocalDistances(const MatchTemplate& first, const MatchTemplate& second, int cx, int cy,
                          int p) {
-  const int n = second.minutiaCount;
-  const int pairs = std::min(first.minutiaCount, n);
+  const int n = second.minutia_count;
+  const int pairs = std::min(first.minutia_count, n);
   const int bad = CountBadPairs(first, second, pairs);
   const int o = bad >= 3 ? bad / 3 : 0;
 

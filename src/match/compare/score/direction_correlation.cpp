@@ -20,7 +20,7 @@ int64_t LocalSum(const MatchTemplate& t, bool degrees, const MatchMinutia& m, in
                  int& count) {
   int64_t sum = 0;
   count = 0;
-  for (int i = 0; i < t.minutiaCount; ++i) {
+  for (int i = 0; i < t.minutia_count; ++i) {
     const MatchMinutia& other = t.minutiae[i];
     if (IsMarked(other) || SquaredDistance(other, m) > kNeighbourhood) continue;
     int dir = degrees ? ToBinary(Degrees{other.direction}).value : other.direction;
@@ -41,41 +41,41 @@ int64_t WrappedMean(int64_t sum, int count) {
 
 }  // namespace
 
-int DirectionCorrelation(const MatchTemplate& firstCopy, const MatchTemplate& secondCopy) {
+int DirectionCorrelation(const MatchTemplate& first_copy, const MatchTemplate& second_copy) {
   std::array<int64_t, kMaxPairs> ma{};
   std::array<int64_t, kMaxPairs> mb{};
   int pairs = 0;
-  for (int k = 0; k < firstCopy.minutiaCount && pairs < kMaxPairs; ++k) {
-    const MatchMinutia& m = firstCopy.minutiae[k];
+  for (int k = 0; k < first_copy.minutia_count && pairs < kMaxPairs; ++k) {
+    const MatchMinutia& m = first_copy.minutiae[k];
     if (IsMarked(m)) continue;
     const int wrap = m.direction < 64 ? -1 : (m.direction > 192 ? 1 : 0);
     int count = 0;
-    const int64_t sumB = LocalSum(secondCopy, true, m, wrap, count);
+    const int64_t sum_b = LocalSum(second_copy, true, m, wrap, count);
     if (count == 0) continue;
-    int64_t b = WrappedMean(sumB, count);
-    const int64_t sumA = LocalSum(firstCopy, false, m, wrap, count);  // m itself included
-    const int64_t a = WrappedMean(sumA, count);
+    int64_t b = WrappedMean(sum_b, count);
+    const int64_t sum_a = LocalSum(first_copy, false, m, wrap, count);  // m itself included
+    const int64_t a = WrappedMean(sum_a, count);
     if (std::abs(a - b) >= 128) b += b < 128 ? 128 : -128;
     ma[pairs] = a;
     mb[pairs] = b;
     ++pairs;
   }
   if (pairs == 0) return 0;
-  int64_t meanA = 0;
-  int64_t meanB = 0;
+  int64_t mean_a = 0;
+  int64_t mean_b = 0;
   for (int k = 0; k < pairs; ++k) {
-    meanA += ma[k];
-    meanB += mb[k];
+    mean_a += ma[k];
+    mean_b += mb[k];
   }
-  meanA /= pairs;
-  meanB /= pairs;
+  mean_a /= pairs;
+  mean_b /= pairs;
   int64_t vaa = 0;
   int64_t vbb = 0;
   int64_t vab = 0;
   for (int k = 0; k < pairs; ++k) {
-    vaa += (ma[k] - meanA) * (ma[k] - meanA);
-    vbb += (mb[k] - meanB) * (mb[k] - meanB);
-    vab += (ma[k] - meanA) * (mb[k] - meanB);
+    vaa += (ma[k] - mean_a) * (ma[k] - mean_a);
+    vbb += (mb[k] - mean_b) * (mb[k] - mean_b);
+    vab += (ma[k] - mean_a) * (mb[k] - mean_b);
   }
   vaa /= pairs;
   vbb /= pairs;

@@ -81,7 +81,7 @@ int64_t WithDirectionAgreement(const MatchRequest& request, const ScoreInputs& i
 int64_t WithTableAndDensity(const ScoreInputs& in, const WorkingTemplates& w, int64_t score,
                             bool doubled) {
   if (!doubled && in.second_pairs <= kSmallTable) score = ThreeQuarters(score);
-  const int gap = std::abs(w.first.ridgeDensity - w.second.ridgeDensity);
+  const int gap = std::abs(w.first.ridge_density - w.second.ridge_density);
   if (gap >= kFreeDensityGap) score = score * (kDensityScale - gap) / kDensityScale;
   return score;
 }
@@ -146,7 +146,7 @@ ScoreTerms FinalScore(const MatchRequest& request, ScoreInputs& in, const Alignm
                                             in.second_copy, templates.cx, templates.cy,
                                             terms.corresponding, alignment.position_tolerance);
   terms.confirmed = confirmed;
-  if (templates.first.minutiaCount <= kFewMinutiae && confirmed <= kFewConfirmed)
+  if (templates.first.minutia_count <= kFewMinutiae && confirmed <= kFewConfirmed)
     return Stopped(terms, MatchStop::kFewConfirmed, 0);
   if (confirmed > kSureConfirmed) return Stopped(terms, MatchStop::kConfirmed, score);
   terms.sharp_peak = SharpShiftPeak(alignment, terms);
@@ -203,16 +203,16 @@ int AxisSharpness(const std::array<int32_t, kShiftBins>& h) {
 
 }  // namespace
 
-void PeakSharpness(const std::array<int32_t, kShiftBins>& xHistogram,
-                   const std::array<int32_t, kShiftBins>& yHistogram, int& xSharpness,
-                   int& ySharpness) {
-  const int32_t lo = std::min(Lowest(xHistogram), Lowest(yHistogram));
-  const int32_t hi = std::max(Highest(xHistogram), Highest(yHistogram));
-  xSharpness = 0;
-  ySharpness = 0;
+void PeakSharpness(const std::array<int32_t, kShiftBins>& x_histogram,
+                   const std::array<int32_t, kShiftBins>& y_histogram, int& x_sharpness,
+                   int& y_sharpness) {
+  const int32_t lo = std::min(Lowest(x_histogram), Lowest(y_histogram));
+  const int32_t hi = std::max(Highest(x_histogram), Highest(y_histogram));
+  x_sharpness = 0;
+  y_sharpness = 0;
   if (lo < 0 || hi > 2000 || hi - lo < 20) return;
-  xSharpness = AxisSharpness(xHistogram);
-  ySharpness = AxisSharpness(yHistogram);
+  x_sharpness = AxisSharpness(x_histogram);
+  y_sharpness = AxisSharpness(y_histogram);
 }
 
 }  // namespace zentrova

@@ -23,8 +23,8 @@ ScoreTerms FinalScore(const MatchRequest& request, ScoreInputs& in, const Alignm
 // around the first highest bin. Both are 0 when the histograms together hold
 // a negative value, a value above 2000 or a range below 20; an axis without a
 // positive value has sharpness 0.
-void PeakSharpness(const std::array<int32_t, kShiftBins>& xHistogram,
-                   const std::array<int32_t, kShiftBins>& yHistogram, int& xSharpness,
-                   int& ySharpness);
+void PeakSharpness(const std::array<int32_t, kShiftBins>& x_histogram,
+                   const std::array<int32_t, kShiftBins>& y_histogram, int& x_sharpness,
+                   int& y_sharpness);
 
 }  // namespace zentrova

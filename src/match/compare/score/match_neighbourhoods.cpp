@@ -31,28 +31,28 @@ int NearestPartner(const MatchMinutia& m, const MatchTemplate& second,
                    const std::array<bool, kMaxMinutiae>& taken, int cx, int cy, int p) {
   const int64_t tol = PositionToleranceAt(IntSqrt(SquaredDistance(m.x, m.y, cx, cy)), p);
   int best = -1;
-  int64_t bestDistance = 0;
-  for (int j = 0; j < second.minutiaCount; ++j) {
+  int64_t best_distance = 0;
+  for (int j = 0; j < second.minutia_count; ++j) {
     const MatchMinutia& candidate = second.minutiae[j];
     if (taken[j] || IsMarked(candidate)) continue;
     const int64_t d = SquaredDistance(m, candidate);
     if (d > tol * tol ||
         Difference(BinaryAngle{m.direction}, BinaryDirection(candidate)) > kMaxTurn)
       continue;
-    if (best < 0 || d <= bestDistance) {
+    if (best < 0 || d <= best_distance) {
       best = j;
-      bestDistance = d;
+      best_distance = d;
     }
   }
   return best;
 }
 
-int CountConfirmed(const Correspondences& pairs, const MatchTemplate& firstCopy,
-                   const MatchTemplate& secondCopy) {
+int CountConfirmed(const Correspondences& pairs, const MatchTemplate& first_copy,
+                   const MatchTemplate& second_copy) {
   NearestNeighbours near1{};
   NearestNeighbours near2{};
-  NearestThree(firstCopy, near1);
-  NearestThree(secondCopy, near2);
+  NearestThree(first_copy, near1);
+  NearestThree(second_copy, near2);
   int confirmed = 0;
   for (int k = 0; k < pairs.count; ++k) {
     int supporting = 0;
@@ -66,11 +66,12 @@ int CountConfirmed(const Correspondences& pairs, const MatchTemplate& firstCopy,
 
 }  // namespace
 
-int MatchNeighbourhoods(MatchTemplate& first, MatchTemplate& second, const MatchTemplate& firstCopy,
-                        const MatchTemplate& secondCopy, int cx, int cy, int& count, int p) {
+int MatchNeighbourhoods(MatchTemplate& first, MatchTemplate& second,
+                        const MatchTemplate& first_copy, const MatchTemplate& second_copy, int cx,
+                        int cy, int& count, int p) {
   Correspondences pairs;
   std::array<bool, kMaxMinutiae> taken{};
-  for (int i = 0; i < first.minutiaCount && pairs.count < kMaxMinutiae; ++i) {
+  for (int i = 0; i < first.minutia_count && pairs.count < kMaxMinutiae; ++i) {
     if (IsMarked(first.minutiae[i])) continue;
     const int j = NearestPartner(first.minutiae[i], second, taken, cx, cy, p);
     if (j < 0) continue;
@@ -79,30 +80,30 @@ int MatchNeighbourhoods(MatchTemplate& first, MatchTemplate& second, const Match
     pairs.second[pairs.count] = j;
     ++pairs.count;
   }
-  const int confirmed = CountConfirmed(pairs, firstCopy, secondCopy);
+  const int confirmed = CountConfirmed(pairs, first_copy, second_copy);
   for (int k = 0; k < pairs.count; ++k) {
-    first.minutiae[k] = firstCopy.minutiae[pairs.first[k]];
-    second.minutiae[k] = secondCopy.minutiae[pairs.second[k]];
+    first.minutiae[k] = first_copy.minutiae[pairs.first[k]];
+    second.minutiae[k] = second_copy.minutiae[pairs.second[k]];
   }
-  first.minutiaCount = pairs.count;
-  second.minutiaCount = pairs.count;
+  first.minutia_count = pairs.count;
+  second.minutia_count = pairs.count;
   count = pairs.count;
   return confirmed;
 }
 
 void NearestThree(const MatchTemplate& t, NearestNeighbours& nearest) {
-  for (int i = 0; i < t.minutiaCount; ++i) {
+  for (int i = 0; i < t.minutia_count; ++i) {
     std::array<bool, kMaxMinutiae> chosen{};
     chosen[i] = true;
     for (int place = 0; place < 3; ++place) {
       int best = -1;
-      int64_t bestDistance = 0;
-      for (int j = 0; j < t.minutiaCount; ++j) {
+      int64_t best_distance = 0;
+      for (int j = 0; j < t.minutia_count; ++j) {
         if (chosen[j]) continue;
         const int64_t d = SquaredDistance(t.minutiae[i], t.minutiae[j]);
-        if (best < 0 || d < bestDistance) {
+        if (best < 0 || d < best_distance) {
           best = j;
-          bestDistance = d;
+          best_distance = d;
         }
       }
       if (best >= 0) chosen[best] = true;

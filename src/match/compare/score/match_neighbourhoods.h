@@ -15,8 +15,9 @@ namespace zentrova {
 // that minutia k of each is the k-th pair, taken from the copies; count gets
 // the number of pairs. Returns the number of confirmed pairs. (cx, cy) is the
 // reference point, p the position tolerance.
-int MatchNeighbourhoods(MatchTemplate& first, MatchTemplate& second, const MatchTemplate& firstCopy,
-                        const MatchTemplate& secondCopy, int cx, int cy, int& count, int p);
+int MatchNeighbourhoods(MatchTemplate& first, MatchTemplate& second,
+                        const MatchTemplate& first_copy, const MatchTemplate& second_copy, int cx,
+                        int cy, int& count, int p);
 
 // For every minutia, the indices of its three nearest other minutiae.
 using NearestNeighbours = std::array<std::array<int, 3>, kMaxMinutiae>;

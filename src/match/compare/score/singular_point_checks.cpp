@@ -18,14 +18,14 @@ constexpr int kFarApart = 100;
 constexpr int kOppositeDirections = 115;
 
 bool BothDirected(const MatchTemplate& t) {
-  return t.singularCount == 2 && HasDirection(t.singular[0]) && HasDirection(t.singular[1]);
+  return t.singular_count == 2 && HasDirection(t.singular[0]) && HasDirection(t.singular[1]);
 }
 
 }  // namespace
 
 int CompareSingularPoints(const MatchTemplate& first, const MatchTemplate& second, int& flag,
                           int cx, int cy, int p) {
-  if (first.singularCount == 0 || second.singularCount == 0) return 0;
+  if (first.singular_count == 0 || second.singular_count == 0) return 0;
   if (BothDirected(first) && BothDirected(second)) {
     const int q = std::abs(Distance(first.singular[0], first.singular[1]) -
                            Distance(second.singular[0], second.singular[1]));
@@ -37,20 +37,20 @@ int CompareSingularPoints(const MatchTemplate& first, const MatchTemplate& secon
   int t = 0;
   int dd = 0;
   int dist = 0;
-  for (int a = 0; a < first.singularCount; ++a) {
+  for (int a = 0; a < first.singular_count; ++a) {
     const MatchSingularPoint& pa = first.singular[a];
     if (!HasDirection(pa)) continue;
     t = PositionToleranceAt(IntSqrt(SquaredDistance(pa.x, pa.y, cx, cy)), p) * 3 / 2;
-    for (int b = 0; b < second.singularCount; ++b) {
+    for (int b = 0; b < second.singular_count; ++b) {
       const MatchSingularPoint& pb = second.singular[b];
       if (!HasDirection(pb)) continue;
       compared = true;
       dd = Difference(BinaryAngle{pa.direction}, ToBinary(Degrees{pb.direction}));
       dist = Distance(pa, pb);
       nearest = std::min(nearest, dist);
-      const int64_t turnError = 13 - dd;
-      const int64_t placeError = t - dist;
-      const int r = IntSqrt(turnError * turnError + placeError * placeError);
+      const int64_t turn_error = 13 - dd;
+      const int64_t place_error = t - dist;
+      const int r = IntSqrt(turn_error * turn_error + place_error * place_error);
       if (dist < t && dd < 13) {
         flag = 1;
         return r;
@@ -59,7 +59,7 @@ int CompareSingularPoints(const MatchTemplate& first, const MatchTemplate& secon
     }
   }
   if (!compared) return 0;
-  if (first.singularCount > 1 || second.singularCount > 1) return g;
+  if (first.singular_count > 1 || second.singular_count > 1) return g;
   if (nearest < 3 * t) {
     flag = 1;
     return g;
@@ -74,7 +74,7 @@ int CompareSingularPoints(const MatchTemplate& first, const MatchTemplate& secon
 namespace {
 
 bool AnyWithDirection(const MatchTemplate& t) {
-  for (int i = 0; i < t.singularCount; ++i)
+  for (int i = 0; i < t.singular_count; ++i)
     if (HasDirection(t.singular[i])) return true;
   return false;
 }
@@ -83,8 +83,8 @@ bool AnyWithDirection(const MatchTemplate& t) {
 
 int SingularPenalty(const MatchTemplate& first, const MatchTemplate& second, int flag, int g,
                     int e) {
-  const int c1 = first.singularCount;
-  const int c2 = second.singularCount;
+  const int c1 = first.singular_count;
+  const int c2 = second.singular_count;
   const int unit = (flag == 1 && g >= 1 && g <= 4) || g < 0 ? -(e / 4) : 0;
   if (c1 == 0 || c2 == 0) return 0;
   if (c1 == 1 && c2 == 1)
@@ -104,12 +104,12 @@ constexpr int kMaxPenalty = 20;
 // The largest charge for the singular points of own against the singular
 // points and the minutia disc of other.
 int LargestCharge(const MatchTemplate& own, const MatchTemplate& other,
-                  const MinutiaDisc& otherDisc) {
+                  const MinutiaDisc& other_disc) {
   int largest = 0;
-  for (int a = 0; a < own.singularCount; ++a) {
+  for (int a = 0; a < own.singular_count; ++a) {
     const MatchSingularPoint& pa = own.singular[a];
     int64_t nearest = kNoCounterpart;
-    for (int b = 0; b < other.singularCount; ++b) {
+    for (int b = 0; b < other.singular_count; ++b) {
       const MatchSingularPoint& pb = other.singular[b];
       if (HasDirection(pa) == HasDirection(pb))
         nearest = std::min(nearest, SquaredDistance(pa, pb));
@@ -117,8 +117,8 @@ int LargestCharge(const MatchTemplate& own, const MatchTemplate& other,
     const int o = IntSqrt(nearest) - 19;
     if (o < 0) continue;
     // Strictly inside; a radius below 0 is squared all the same.
-    if (SquaredDistance(pa.x, pa.y, otherDisc.x, otherDisc.y) >=
-        otherDisc.radius * otherDisc.radius)
+    if (SquaredDistance(pa.x, pa.y, other_disc.x, other_disc.y) >=
+        other_disc.radius * other_disc.radius)
       continue;
     largest = std::max(largest, std::min(o / 3, kMaxPenalty));
   }
@@ -128,12 +128,12 @@ int LargestCharge(const MatchTemplate& own, const MatchTemplate& other,
 }  // namespace
 
 int SingularProximityPenalty(const MatchTemplate& first, const MatchTemplate& second) {
-  if (first.minutiaCount == 0 || second.minutiaCount == 0) return 0;
+  if (first.minutia_count == 0 || second.minutia_count == 0) return 0;
   // Each template's minutia area, 15 pixels inside its farthest minutia.
-  const MinutiaDisc firstDisc = CentroidDisc(first, -15);
-  const MinutiaDisc secondDisc = CentroidDisc(second, -15);
-  return -std::max(LargestCharge(first, second, secondDisc),
-                   LargestCharge(second, first, firstDisc));
+  const MinutiaDisc first_disc = CentroidDisc(first, -15);
+  const MinutiaDisc second_disc = CentroidDisc(second, -15);
+  return -std::max(LargestCharge(first, second, second_disc),
+                   LargestCharge(second, first, first_disc));
 }
 
 }  // namespace zentrova

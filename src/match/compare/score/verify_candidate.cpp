@@ -26,20 +26,20 @@ int ConfirmedStep(int a) {
 int VerifyCandidate(const VerificationContext& c, int confirmed, int score) {
   const auto reduced = [](int e) { return static_cast<int>(ThreeQuarters(e)); };
   int e = score;
-  if (std::abs(c.first.ridgeSpacing - c.second.ridgeSpacing) >= kSpacingMismatch) e = reduced(e);
+  if (std::abs(c.first.ridge_spacing - c.second.ridge_spacing) >= kSpacingMismatch) e = reduced(e);
   e += ConfirmedStep(confirmed);
   if (e < c.threshold) return e;
-  if (!CheckLocalDistances(c.first, c.second, c.cx, c.cy, c.positionTolerance)) e = reduced(e);
+  if (!CheckLocalDistances(c.first, c.second, c.cx, c.cy, c.position_tolerance)) e = reduced(e);
   int agree = 0;
-  const int g = CompareSingularPoints(c.first, c.second, agree, c.cx, c.cy, c.positionTolerance);
+  const int g = CompareSingularPoints(c.first, c.second, agree, c.cx, c.cy, c.position_tolerance);
   e += SingularPenalty(c.first, c.second, agree, g, e);
-  if ((!c.prealigned || c.doubled) && c.secondPairs <= kSmallTable) e = reduced(e);
+  if ((!c.prealigned || c.doubled) && c.second_pairs <= kSmallTable) e = reduced(e);
   if (e < c.threshold) return e;
-  int crowdedFlag = 0;
-  if (!CheckCrowding(c.first, c.second, c.firstCopy, c.secondCopy, c.prealigned, crowdedFlag))
+  int crowded_flag = 0;
+  if (!CheckCrowding(c.first, c.second, c.first_copy, c.second_copy, c.prealigned, crowded_flag))
     e = reduced(e);
-  if (crowdedFlag != 0) e = reduced(e);
-  if (!CheckLocalDistances(c.first, c.second, c.cx, c.cy, c.positionTolerance)) e = reduced(e);
+  if (crowded_flag != 0) e = reduced(e);
+  if (!CheckLocalDistances(c.first, c.second, c.cx, c.cy, c.position_tolerance)) e = reduced(e);
   return e;
 }
 

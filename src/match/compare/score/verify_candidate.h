@@ -19,12 +19,12 @@ inline int64_t ThreeQuarters(int64_t score) {
 struct VerificationContext {
   MatchTemplate& first;
   MatchTemplate& second;
-  MatchTemplate& firstCopy;
-  MatchTemplate& secondCopy;
+  MatchTemplate& first_copy;
+  MatchTemplate& second_copy;
   int cx;
   int cy;
-  int positionTolerance;
-  int secondPairs;
+  int position_tolerance;
+  int second_pairs;
   int threshold;
   bool prealigned;
   bool doubled;
