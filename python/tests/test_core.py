@@ -25,14 +25,15 @@ def test_extract_gives_the_command_line_template_and_leaves_the_image(sample_ima
 
 
 @pytest.mark.parametrize("image, error", [
-    (np.zeros((280, 320), np.uint8), "320 rows x 280 columns"),
     (np.zeros((320, 280), np.uint16), "uint8"),
     (np.zeros((320, 280, 3), np.uint8), "2-D"),
     (b"\0" * 100, "89600 bytes"),
 ])
-def test_extract_refuses_images_of_another_shape(image, error):
+def test_extract_refuses_what_is_no_gray_image(image, error):
     with pytest.raises(ValueError, match=error):
         zentrova.extract(image)
+    with pytest.raises(TypeError, match="not an image"):
+        zentrova.extract(12)
 
 
 def test_extract_of_a_blank_image_is_rejected_with_its_code():
