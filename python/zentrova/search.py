@@ -16,14 +16,14 @@ from __future__ import annotations
 import ctypes
 import threading
 import weakref
-from typing import Any, Callable, NamedTuple, Optional
+from typing import Any, Callable, NamedTuple, Optional, Union
 
 import numpy as np
 
 from . import _native
 from ._buffers import buffer as _buffer
 from .errors import NO_MATCH, NO_MEMORY, OK, REJECTED, SEARCH_BUSY, UNKNOWN_FORMAT, ZentrovaError
-from .template import TEMPLATE_SIZE, template_bytes
+from .template import TEMPLATE_SIZE, Template, template_bytes
 
 __all__ = ["sorted_index", "identify", "Identification", "find_duplicates", "Duplicate",
            "Duplicates", "Search"]
@@ -32,6 +32,9 @@ _u8p = ctypes.POINTER(ctypes.c_uint8)
 
 # progress(done, total) after each probe's comparisons; False stops the search.
 Progress = Callable[[int, int], Optional[bool]]
+# A probe: a Template or its 480 bytes. A gallery: see the module's notes.
+Probe = Union[Template, bytes]
+GalleryLike = Any
 
 
 def _gallery_array(gallery: Any) -> np.ndarray:
@@ -59,7 +62,7 @@ def _pointer(array: np.ndarray):
     return array.ctypes.data_as(_u8p) if array.size else (ctypes.c_uint8 * 1)()
 
 
-def sorted_index(probe, gallery) -> np.ndarray:
+def sorted_index(probe: Probe, gallery: GalleryLike) -> np.ndarray:
     """The order (an int32 array of gallery indices) in which to compare the
     probe with a gallery, as GetSortedIndex gives it.
 
@@ -98,7 +101,7 @@ class Duplicates(NamedTuple):
     (first, second), and how many of the `total` = n (n - 1) / 2 comparisons
     were `done` (fewer when the progress callback stopped the search)."""
 
-    pairs: list
+    pairs: list[Duplicate]
     done: int
     total: int
 
@@ -128,7 +131,7 @@ def _identify(call, probe, gallery, level: int, with_scores: bool) -> Identifica
                           np.array(scores[:count], dtype=np.int32) if with_scores else None)
 
 
-def identify(probe, gallery, level: int = 2, threads: int = 0,
+def identify(probe: Probe, gallery: GalleryLike, level: int = 2, threads: int = 0,
              with_scores: bool = False) -> Identification:
     """Searches a gallery for the probe at security level 0..4, on `threads`
     threads (0: every core), started and stopped within the call (a `Search`
@@ -178,7 +181,7 @@ def _find_duplicates(call, gallery, level: int, progress: Progress | None) -> Du
     return Duplicates(pairs, state["done"], state["total"])
 
 
-def find_duplicates(gallery, level: int = 2, threads: int = 0,
+def find_duplicates(gallery: GalleryLike, level: int = 2, threads: int = 0,
                     progress: Progress | None = None) -> Duplicates:
     """Compares every pair of gallery entries at a security level on
     `threads` threads (0: every core) and returns the pairs that match.
@@ -271,14 +274,14 @@ class Search:
                 self._calls -= 1
                 self._state.notify_all()
 
-    def identify(self, probe, gallery, level: int = 2,
+    def identify(self, probe: Probe, gallery: GalleryLike, level: int = 2,
                  with_scores: bool = False) -> Identification:
         """As `zentrova.identify`, on this object's threads."""
         function = _native.function("IdentifyFingerWith")
         return self._run(lambda handle: _identify(
             lambda *args: function(handle, *args), probe, gallery, level, with_scores))
 
-    def find_duplicates(self, gallery, level: int = 2,
+    def find_duplicates(self, gallery: GalleryLike, level: int = 2,
                         progress: Progress | None = None) -> Duplicates:
         """As `zentrova.find_duplicates`, on this object's threads. The
         progress callback may not call this object (it would wait for
