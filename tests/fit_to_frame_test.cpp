@@ -22,8 +22,8 @@ std::vector<uint8_t> PatchImage(int width, int height, int x0, int y0, int size)
 }
 
 // The frame's pixel (x, y) as the window (left, top) of image shows it.
-uint8_t Expected(const std::vector<uint8_t>& image, int width, int height, int left, int top,
-                 int x, int y) {
+uint8_t Expected(const std::vector<uint8_t>& image, int width, int height, int left, int top, int x,
+                 int y) {
   const int sx = left + x, sy = top + y;
   if (sx < 0 || sy < 0 || sx >= width || sy >= height) return 255;
   return image[size_t(sy) * width + sx];

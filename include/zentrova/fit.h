@@ -59,11 +59,11 @@ enum {
 
 /* How an image became the frame. */
 typedef struct ZentrovaFit {
-  int32_t width;  /* the image's size at 500 dpi: after resampling, or as given */
+  int32_t width; /* the image's size at 500 dpi: after resampling, or as given */
   int32_t height;
-  int32_t left;   /* the frame's top-left corner in that image; negative where */
-  int32_t top;    /* the frame reaches past its left or top edge (white there) */
-  int32_t rule;   /* ZENTROVA_FIT_CENTRE, ZENTROVA_FIT_FINGER or ZENTROVA_FIT_AS_IS */
+  int32_t left; /* the frame's top-left corner in that image; negative where */
+  int32_t top;  /* the frame reaches past its left or top edge (white there) */
+  int32_t rule; /* ZENTROVA_FIT_CENTRE, ZENTROVA_FIT_FINGER or ZENTROVA_FIT_AS_IS */
 } ZentrovaFit;
 
 /* Fits the gray image (width x height pixels, row after row, no padding)

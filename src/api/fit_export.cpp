@@ -16,7 +16,9 @@ static_assert(ZENTROVA_FIT_DPI == zentrova::kFrameDpi);
 constexpr int kW = ZENTROVA_IMAGE_WIDTH;
 constexpr int kH = ZENTROVA_IMAGE_HEIGHT;
 
-bool SideInRange(int32_t side) { return side >= 1 && side <= zentrova::kMaxSourceSide; }
+bool SideInRange(int32_t side) {
+  return side >= 1 && side <= zentrova::kMaxSourceSide;
+}
 
 }  // namespace
 
@@ -50,9 +52,9 @@ extern "C" ZENTROVA_API int32_t ZENTROVA_CALL FitToFrame(const uint8_t* image, i
 
   const bool as_is = width == kW && height == kH;
   if (rule == ZENTROVA_FIT_AUTO) rule = as_is ? ZENTROVA_FIT_CENTRE : ZENTROVA_FIT_FINGER;
-  const zentrova::FrameWindow window =
-      rule == ZENTROVA_FIT_CENTRE ? zentrova::CentredWindow(width, height, kW, kH)
-                                  : zentrova::FingerWindow(source, width, height, kW, kH);
+  const zentrova::FrameWindow window = rule == ZENTROVA_FIT_CENTRE
+                                           ? zentrova::CentredWindow(width, height, kW, kH)
+                                           : zentrova::FingerWindow(source, width, height, kW, kH);
   zentrova::CopyWindow(source, width, height, window, frame, kW, kH);
   if (fit != nullptr)
     *fit = {width, height, window.left, window.top, as_is ? int32_t(ZENTROVA_FIT_AS_IS) : rule};
