@@ -54,5 +54,8 @@ TEST(FuzzReplay, GetSortedIndex) {
 TEST(FuzzReplay, ImportMinutiaRecord) {
   Replay(zentrova_fuzz::FuzzImportMinutiaRecord, "import_minutia_record", 2000, 300);
 }
+TEST(FuzzReplay, ExchangeRoundTrip) {
+  Replay(zentrova_fuzz::FuzzExchangeRoundTrip, "exchange_round_trip", 300, 961);
+}
 
 }  // namespace
