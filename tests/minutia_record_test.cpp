@@ -511,15 +511,14 @@ namespace {
 // passes validation (positions in the image) comes back through either
 // standard comparing exactly as before, and exports to the same record again.
 TEST(MinutiaRecordRoundTrip, NegativeRidgeSpacingComesBack) {
-  std::ifstream in(std::string(ZENTROVA_SOURCE_DIR) +
-                       "/fuzz/corpus/exchange_round_trip/crash-negative-ridge-spacing",
-                   std::ios::binary);
-  Bytes input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_EQ(input.size(), 481u);
-  Record plain;
-  std::copy(input.begin() + 1, input.end(), plain.begin());
-  ASSERT_EQ(Field(plain, zentrova::kRidgeSpacingOffset), -1);
-  const Record feature = Scrambled(plain);
+  std::ifstream in(
+      std::string(ZENTROVA_SOURCE_DIR) + "/tests/data/findings/template-negative-spacing.bin",
+      std::ios::binary);
+  const Bytes input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(input.size(), size_t(zentrova::kTemplateSize));
+  Record feature;
+  std::copy(input.begin(), input.end(), feature.begin());
+  ASSERT_EQ(Field(Plain(feature), zentrova::kRidgeSpacingOffset), -1);
   for (int32_t format : {ZENTROVA_FORMAT_ISO_19794_2, ZENTROVA_FORMAT_ANSI_378}) {
     const Exported exported = Export(feature, format);
     ASSERT_EQ(exported.result, ZENTROVA_OK);

@@ -279,6 +279,9 @@ int ReadExactFields(RecordReader& area, std::array<Candidate, kMaxRecordMinutiae
       return ZENTROVA_RECORD_TRUNCATED;
     p = {Signed16(p.x), Signed16(p.y), Signed16(p.direction)};
   }
+  // The points the count covers lie in the image, as a record's must.
+  for (int i = 0; i < read.singular_count; ++i)
+    if (!InImage(read.singular[i].x, read.singular[i].y)) return ZENTROVA_RECORD_BAD_FIELD;
   if (area.remaining() != 0) return ZENTROVA_RECORD_BAD_LENGTH;
   for (int i = 0; i < kept; ++i) candidates[i].direction = direction[candidates[i].index];
   fields.exact = true;

@@ -114,7 +114,7 @@ std::string DecodeFailure(const std::string& path, const zentrova_tools::FrameOp
 // wrong with its header, before stb_image or a pixel buffer sees it (under
 // the sanitizers the TIFF's resolution was undefined behaviour).
 TEST(DecodeImageFile, RefusesTheFuzzFindingsFromTheirHeaders) {
-  const std::string corpus = std::string(ZENTROVA_SOURCE_DIR) + "/fuzz/corpus/decode_image/";
+  const std::string corpus = std::string(ZENTROVA_SOURCE_DIR) + "/tests/data/findings/";
   const zentrova_tools::FrameOptions auto_dpi{zentrova_tools::FitRule::kAuto,
                                               zentrova_tools::kDpiFromFile};
   const struct Case {
