@@ -39,7 +39,11 @@
 // like kernels_avx2.cpp, and its cases in kernels.cpp.
 #pragma once
 
+#include <cstddef>
+#include <cstring>
 #include <span>
+#include <type_traits>
+#include <utility>
 
 #include "image/kernels/binarize_kernels.h"
 #include "image/kernels/contrast_kernels.h"

@@ -12,7 +12,6 @@ constexpr int kGroup = kOrientedMeanGroup;
 // between the baseline and the AVX2 build of that function) never applies.
 using Lanes = uint32_t __attribute__((vector_size(kGroup * sizeof(uint32_t))));
 using SignedLanes = int32_t __attribute__((vector_size(sizeof(Lanes))));
-using LaneBytes = uint8_t __attribute__((vector_size(sizeof(Lanes))));
 
 [[gnu::always_inline]] inline Lanes Load(const uint32_t* cells) {
   Lanes lanes;
@@ -130,7 +129,7 @@ struct PassRow {
   const Lanes undirected = ~(pending | keep);
   Lanes sum{};
   if (AnyLane(undirected))
-    sum = NeighbourhoodSums(cells) / 9u * uint32_t(kKernelWeightSum) & undirected;
+    sum = DivideLanes<9>(NeighbourhoodSums(cells)) * uint32_t(kKernelWeightSum) & undirected;
   while (AnyLane(pending)) {
     const uint32_t first = SmallestLane(Select(pending, lane_codes, Lanes{} + kKeepPixel));
     const Lanes index = lane_codes - first;
@@ -160,12 +159,7 @@ struct PassRow {
 // a little-endian machine (in the byte order of a uint64_t loaded from the
 // pixels' bytes in any case).
 [[gnu::always_inline]] inline uint64_t Packed(Lanes means) {
-  LaneBytes bytes;
-  std::memcpy(&bytes, &means, sizeof(bytes));
-  const auto packed_bytes = LowPartsOfLanes<4>(bytes);
-  uint64_t packed;
-  std::memcpy(&packed, &packed_bytes, sizeof(packed));
-  return packed;
+  return PackedLaneBytes(means);
 }
 
 // Bytes of a group as one word: 0x80 in every byte of `v` that is 0, 0 in
@@ -347,7 +341,7 @@ struct GroupCells {
     }
     uint64_t group_codes;
     std::memcpy(&group_codes, row.codes + x, sizeof(group_codes));
-    StoreMeans(row.out + x, group_codes, Packed(sums / uint32_t(kKernelWeightSum)));
+    StoreMeans(row.out + x, group_codes, Packed(DivideLanes<kKernelWeightSum>(sums)));
   }
 }
 
