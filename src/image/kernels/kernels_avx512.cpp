@@ -7,7 +7,7 @@
 
 #if ZENTROVA_KERNELS_AVX512
 #pragma GCC push_options
-#pragma GCC target("avx512f,avx512bw,avx512dq,avx512vl,prefer-vector-width=512")
+#pragma GCC target("avx512f,avx512bw,avx512dq,avx512vl")
 
 #define ZENTROVA_KERNEL_TARGET avx512
 #define ZENTROVA_KERNEL_VECTOR_BYTES 64
