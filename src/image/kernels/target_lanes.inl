@@ -47,16 +47,18 @@ template <class Wide, class Narrow>
   }
 }
 
-// Eight 32-bit lanes of values 0 .. 255 as eight bytes, lane 0 first in
-// memory: through 16-bit lanes, a register at a time, where eight lanes are
-// wider than a register, else the single shuffle of LowPartsOfLanes.
-template <class V>
-[[gnu::always_inline]] inline uint64_t PackedLaneBytes(V lanes) {
-  static_assert(sizeof(V) == 8 * sizeof(uint32_t));
-  using Bytes = typename VectorOf<uint8_t, 8>::type;
+// 32-bit lanes of values 0 .. 255 as bytes, lane 0 first in memory, in a
+// word of as many bytes as there are lanes: where the lanes are wider than
+// a register, through 16-bit lanes a register at a time, else the single
+// shuffle of LowPartsOfLanes.
+template <class Word, class V>
+[[gnu::always_inline]] inline Word PackedLaneBytes(V lanes) {
+  constexpr size_t kLanes = sizeof(V) / sizeof(uint32_t);
+  static_assert(sizeof(Word) == kLanes);
+  using Bytes = typename VectorOf<uint8_t, kLanes>::type;
   Bytes packed;
   if constexpr (sizeof(V) > kVectorBytes) {
-    using Words = typename VectorOf<uint16_t, 16>::type;
+    using Words = typename VectorOf<uint16_t, 2 * kLanes>::type;
     packed = __builtin_convertvector(__builtin_convertvector(lanes, Words), Bytes);
   } else {
     using LaneBytes = typename VectorOf<uint8_t, sizeof(V)>::type;
@@ -64,7 +66,7 @@ template <class V>
     std::memcpy(&bytes, &lanes, sizeof bytes);
     packed = LowPartsOfLanes<4>(bytes);
   }
-  uint64_t word;
+  Word word;
   std::memcpy(&word, &packed, sizeof word);
   return word;
 }
