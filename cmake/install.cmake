@@ -45,6 +45,11 @@ endif()
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/python/zentrova
   DESTINATION lib/python3/dist-packages COMPONENT python
   PATTERN __pycache__ EXCLUDE)
+# The gallery code the module calls lies in the package beside it.
+if(TARGET zentrova-gallery)
+  install(TARGETS zentrova-gallery LIBRARY DESTINATION lib/python3/dist-packages/zentrova
+    COMPONENT python)
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zentrova)

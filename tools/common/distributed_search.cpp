@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 #include "tool_error.h"
 
@@ -25,15 +24,6 @@ int RunDistributedModule(const std::vector<std::string>& arguments) {
   const pid_t child = fork();
   if (child < 0) throw ToolError(python, std::string("cannot start: ") + std::strerror(errno));
   if (child == 0) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(ZENTROVA_PYTHON_DIR, ec)) {
-      const char* path = std::getenv("PYTHONPATH");
-      const std::string joined = std::string(ZENTROVA_PYTHON_DIR) +
-                                 (path != nullptr && *path != '\0' ? std::string(":") + path : "");
-      setenv("PYTHONPATH", joined.c_str(), 1);
-    }
-    if (std::filesystem::exists(ZENTROVA_BUILD_LIBRARY, ec))
-      setenv("ZENTROVA_LIBRARY", ZENTROVA_BUILD_LIBRARY, 0);
     execv(argv[0], argv.data());
     std::fprintf(stderr, "zentrova-cli: %s: cannot start: %s\n", argv[0], std::strerror(errno));
     _exit(kExitBadInput);
