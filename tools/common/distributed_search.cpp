@@ -14,7 +14,18 @@ namespace zentrova_tools {
 int RunDistributedModule(const std::vector<std::string>& arguments) {
   const char* chosen = std::getenv("ZENTROVA_PYTHON");
   const std::string python = chosen != nullptr && *chosen != '\0' ? chosen : "/usr/bin/python3";
-  std::vector<std::string> words = {python, "-m", "zentrova.distributed"};
+  // As `python3 -m zentrova.distributed`, with a package that cannot be
+  // imported told in one line and exit status 2 (1 would read as no match).
+  static const char kRun[] =
+      "import sys\n"
+      "try:\n"
+      "    from zentrova.distributed import main\n"
+      "except ImportError as e:\n"
+      "    print('zentrova-cli: ' + sys.executable + ' cannot import zentrova.distributed (' + "
+      "str(e) + '): install the Python package, or set PYTHONPATH', file=sys.stderr)\n"
+      "    sys.exit(2)\n"
+      "sys.exit(main(sys.argv[1:]))\n";
+  std::vector<std::string> words = {python, "-c", kRun};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());

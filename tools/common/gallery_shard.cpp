@@ -269,14 +269,14 @@ void RemoveFile(const fs::path& path) {
   fs::remove(path);
 }
 
-// The directory's update lock, held for the life of the object.
+// The directory's update lock (on the directory itself), held for the life
+// of the object.
 class UpdateLock {
  public:
   explicit UpdateLock(const fs::path& directory) {
-    const fs::path path = directory / ".lock";
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    fd_ = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0)
-      throw std::runtime_error("cannot create " + path.string() + ": " + std::strerror(errno));
+      throw std::runtime_error("cannot open " + directory.string() + ": " + std::strerror(errno));
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
       ::close(fd_);
       throw std::runtime_error("another update of " + directory.string() + " is under way");
