@@ -9,8 +9,8 @@
 
 #include "extract/extract_features.h"
 #include "image/integer_math.h"
-#include "match/collect_feature.h"
-#include "match/match_finger.h"
+#include "match/compare/match_finger.h"
+#include "match/merge/collect_feature.h"
 #include "match_fixtures.h"
 #include "test_support.h"
 #include "zentrova/zentrova.h"

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "decoded_template_fixture.h"
-#include "match/check_crowding.h"
-#include "match/check_local_distances.h"
-#include "match/extent_area.h"
-#include "match/extreme_point_area.h"
-#include "match/match_neighbourhoods.h"
-#include "match/nearest_three.h"
-#include "match/verify_candidate.h"
+#include "match/compare/check_crowding.h"
+#include "match/compare/check_local_distances.h"
+#include "match/compare/extent_area.h"
+#include "match/compare/extreme_point_area.h"
+#include "match/compare/match_neighbourhoods.h"
+#include "match/compare/nearest_three.h"
+#include "match/compare/verify_candidate.h"
 
 namespace zentrova {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "match/match_state.h"
+#include "match/common/match_state.h"
 #include "template_builder.h"
 
 namespace zentrova_test {

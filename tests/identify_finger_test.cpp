@@ -11,7 +11,7 @@
 #include <tuple>
 #include <vector>
 
-#include "match/identify_finger.h"
+#include "match/search/search.h"
 #include "sample_template_fixtures.h"
 #include "template/feature_template.h"
 #include "zentrova/search.h"

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "extract/extract_features.h"
-#include "match/match_finger.h"
-#include "match/match_templates.h"
-#include "match/pair_table_cache.h"
+#include "match/compare/match_finger.h"
+#include "match/compare/match_templates.h"
+#include "match/pairs/pair_table_cache.h"
 #include "match_fixtures.h"
 #include "template/template_keystream.h"
 #include "test_support.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "match/match_state.h"
+#include "match/common/match_state.h"
 #include "template/feature_template.h"
 #include "template_builder.h"
 #include "zentrova/zentrova.h"

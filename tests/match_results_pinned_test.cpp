@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "impression_fixtures.h"
-#include "match/match_finger.h"
-#include "match/match_templates.h"
+#include "match/compare/match_finger.h"
+#include "match/compare/match_templates.h"
 #include "match_fixtures.h"
 #include "sample_template_fixtures.h"
 #include "test_support.h"

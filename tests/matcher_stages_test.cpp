@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "match/match_finger.h"
-#include "match/match_templates.h"
+#include "match/compare/match_finger.h"
+#include "match/compare/match_templates.h"
 #include "match_fixtures.h"
 #include "zentrova/zentrova.h"
 

@@ -7,17 +7,17 @@
 #include <vector>
 
 #include "image/integer_math.h"
-#include "match/check_pair_positions.h"
-#include "match/estimate_rotation.h"
-#include "match/group_candidates.h"
-#include "match/keep_rotation_consistent.h"
-#include "match/match_state.h"
-#include "match/pair_similarity.h"
-#include "match/peak_sharpness.h"
-#include "match/search_pair_window.h"
-#include "match/shift_peak.h"
-#include "match/vote_shift.h"
-#include "match/window_lane_bits.h"
+#include "match/common/match_state.h"
+#include "match/compare/check_pair_positions.h"
+#include "match/compare/estimate_rotation.h"
+#include "match/compare/group_candidates.h"
+#include "match/compare/keep_rotation_consistent.h"
+#include "match/compare/pair_similarity.h"
+#include "match/compare/peak_sharpness.h"
+#include "match/compare/search_pair_window.h"
+#include "match/compare/shift_peak.h"
+#include "match/compare/vote_shift.h"
+#include "match/compare/window_lane_bits.h"
 #include "match_fixtures.h"
 
 namespace {

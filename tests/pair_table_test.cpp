@@ -7,12 +7,12 @@
 
 #include "image/arc_tangent.h"
 #include "image/integer_math.h"
-#include "match/build_pair_table.h"
-#include "match/match_state.h"
-#include "match/pair_line_directions.h"
-#include "match/pair_table_cache.h"
-#include "match/prepare_table_roles.h"
-#include "match/sort_pairs_by_angle.h"
+#include "match/common/match_state.h"
+#include "match/pairs/build_pair_table.h"
+#include "match/pairs/pair_line_directions.h"
+#include "match/pairs/pair_table_cache.h"
+#include "match/pairs/prepare_table_roles.h"
+#include "match/pairs/sort_pairs_by_angle.h"
 #include "match_fixtures.h"
 
 namespace {

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "decoded_template_fixture.h"
-#include "match/align_by_singular_points.h"
-#include "match/count_aligned_minutiae.h"
-#include "match/crop_to_common_box.h"
-#include "match/keep_near_centroids.h"
-#include "match/remap_pair_tables.h"
-#include "match/transform_template.h"
+#include "match/common/transform_template.h"
+#include "match/compare/align_by_singular_points.h"
+#include "match/compare/count_aligned_minutiae.h"
+#include "match/compare/crop_to_common_box.h"
+#include "match/compare/keep_near_centroids.h"
+#include "match/compare/remap_pair_tables.h"
 
 namespace zentrova {
 namespace {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "decoded_template_fixture.h"
-#include "match/compare_singular_points.h"
-#include "match/direction_correlation.h"
-#include "match/singular_penalty.h"
-#include "match/singular_proximity_penalty.h"
+#include "match/compare/compare_singular_points.h"
+#include "match/compare/direction_correlation.h"
+#include "match/compare/singular_penalty.h"
+#include "match/compare/singular_proximity_penalty.h"
 
 namespace zentrova {
 namespace {

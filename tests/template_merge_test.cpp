@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "decoded_template_fixture.h"
-#include "match/invert_correspondence.h"
-#include "match/merge_minutiae.h"
-#include "match/merge_singular_points.h"
-#include "match/transform_by_correspondence.h"
+#include "match/merge/invert_correspondence.h"
+#include "match/merge/merge_minutiae.h"
+#include "match/merge/merge_singular_points.h"
+#include "match/merge/transform_by_correspondence.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Exported one-to-one comparison.
-#include "match/match_finger.h"
+#include "match/compare/match_finger.h"
 #include "zentrova/zentrova.h"
 
 extern "C" ZENTROVA_API int32_t ZENTROVA_CALL MatchFinger(const uint8_t* first,
