@@ -97,7 +97,8 @@ void RunRemove(const GalleryArguments& args) {
 void RunReplace(const GalleryArguments& args) {
   const Template t = TemplateFromFile(args.inputs.at(0), args.frame.Options());
   RunUpdate(args.directory, [&] {
-    return ReplaceInGallery(args.directory, args.identifier, std::vector<uint8_t>(t.begin(), t.end()));
+    return ReplaceInGallery(args.directory, args.identifier,
+                            std::vector<uint8_t>(t.begin(), t.end()));
   });
 }
 
@@ -181,8 +182,7 @@ void RunVerify(const GalleryArguments& args) {
 
 void RegisterGalleryCommand(CLI::App& app) {
   auto args = std::make_shared<GalleryArguments>();
-  CLI::App* gallery = app.add_subcommand(
-      "gallery", "galleries on disk as shards of templates");
+  CLI::App* gallery = app.add_subcommand("gallery", "galleries on disk as shards of templates");
   gallery->require_subcommand(1, 1);
 
   CLI::App* add = gallery->add_subcommand(

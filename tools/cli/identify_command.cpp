@@ -177,8 +177,9 @@ void RegisterIdentifyCommand(CLI::App& app) {
   CLI::App* command = app.add_subcommand(
       "identify", "search a gallery of templates for a probe (image or template)");
   command->add_option("probe", args->probe, "image or template")->required();
-  command->add_option("gallery", args->gallery,
-                      "template files, folders of them or gallery directories of shards")
+  command
+      ->add_option("gallery", args->gallery,
+                   "template files, folders of them or gallery directories of shards")
       ->required();
   AddLevelOption(command, args->level);
   command->add_option("--top", args->top, "how many of the best scores to list")

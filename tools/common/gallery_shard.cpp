@@ -341,8 +341,8 @@ ShardIndex Supersede(const fs::path& directory, const std::vector<const ShardInd
     if (!ParseShardName(shard->name).numbered)
       throw std::invalid_argument("shard " + shard->name +
                                   " has no number (shard-NNNNNN) and cannot be updated");
-  ShardIndex written = WriteShard(directory, ShardNameFor(first.low, last.high, generation),
-                                  templates, identifiers);
+  ShardIndex written =
+      WriteShard(directory, ShardNameFor(first.low, last.high, generation), templates, identifiers);
   for (const ShardIndex* shard : old) {
     RemoveFile(shard->SidecarPath());
     RemoveFile(shard->TemplatesPath());
@@ -355,7 +355,7 @@ ShardIndex Supersede(const fs::path& directory, const std::vector<const ShardInd
 
 size_t GalleryContents::Count() const {
   size_t total = 0;
-  for (const ShardIndex& s : shards) total += s.entries.size();
+  for (const ShardIndex& s : shards) total += s.count;
   return total;
 }
 
@@ -391,6 +391,7 @@ ShardIndex ReadShardIndex(const fs::path& directory, const std::string& name) {
     if (!ValidUtf8(e.identifier))
       throw ShardError(name, "identifier of entry " + std::to_string(i) + " is not UTF-8");
     if (std::string problem = EntryProblem(i, e); !problem.empty()) throw ShardError(name, problem);
+    ++index.histogram[size_t(e.category)][size_t(e.key)];
     index.entries.push_back(std::move(e));
   }
   if (at != length)
@@ -399,6 +400,7 @@ ShardIndex ReadShardIndex(const fs::path& directory, const std::string& name) {
   index.templatesCrc = h.templatesCrc;
   index.entriesCrc = h.entriesCrc;
   index.entriesLength = h.entriesLength;
+  index.count = index.entries.size();
   return index;
 }
 
@@ -453,6 +455,7 @@ ShardIndex WriteShard(const fs::path& directory, const std::string& name,
     PutU16(entries, uint16_t(e.category));
     PutU16(entries, uint16_t(e.identifier.size()));
     entries.insert(entries.end(), e.identifier.begin(), e.identifier.end());
+    ++index.histogram[size_t(e.category)][size_t(e.key)];
     index.entries.push_back(std::move(e));
   }
   if (fs::exists(index.SidecarPath()))
@@ -466,6 +469,7 @@ ShardIndex WriteShard(const fs::path& directory, const std::string& name,
   index.templatesCrc = h.templatesCrc;
   index.entriesCrc = h.entriesCrc;
   index.entriesLength = h.entriesLength;
+  index.count = index.entries.size();
   return index;
 }
 
@@ -473,13 +477,7 @@ std::vector<std::string> ShardNames(const fs::path& directory) {
   return ListSidecars(directory).live;
 }
 
-KeyHistogram ShardIndex::Histogram() const {
-  KeyHistogram counts{};
-  for (const ShardEntry& e : entries) ++counts[size_t(e.category)][size_t(e.key)];
-  return counts;
-}
-
-GalleryContents OpenGallery(const fs::path& directory) {
+GalleryContents OpenGallery(const fs::path& directory, bool withEntries) {
   if (!fs::is_directory(directory))
     throw std::runtime_error("no gallery directory " + directory.string());
   GalleryContents contents;
@@ -487,6 +485,7 @@ GalleryContents OpenGallery(const fs::path& directory) {
   for (const std::string& name : names.live) {
     try {
       contents.shards.push_back(ReadShardIndex(directory, name));
+      if (!withEntries) std::vector<ShardEntry>().swap(contents.shards.back().entries);
     } catch (const ShardError& e) {
       contents.faults.push_back({e.shard(), e.reason()});
     }
@@ -664,7 +663,8 @@ std::vector<ShardFault> VerifyGallery(const fs::path& directory) {
     }
   }
   for (const std::string& name : contents.retired)
-    faults.push_back({name, "retired shard left by an interrupted update (gallery compact deletes it)"});
+    faults.push_back(
+        {name, "retired shard left by an interrupted update (gallery compact deletes it)"});
   const SidecarNames names = ListSidecars(directory);
   const std::set<std::string> listed(names.all.begin(), names.all.end());
   std::vector<fs::path> leftovers;

@@ -74,13 +74,14 @@ using KeyHistogram = std::array<std::array<uint32_t, 256>, 3>;
 struct ShardIndex {
   std::string name;
   std::filesystem::path directory;
-  std::vector<ShardEntry> entries;
+  std::vector<ShardEntry> entries;  // empty when opened without them
   uint32_t templatesCrc = 0;
   uint32_t entriesCrc = 0;
   uint32_t entriesLength = 0;
+  size_t count = 0;
+  KeyHistogram histogram{};
   std::filesystem::path TemplatesPath() const { return directory / (name + ".zgt"); }
   std::filesystem::path SidecarPath() const { return directory / (name + ".zgi"); }
-  KeyHistogram Histogram() const;
 };
 
 // The live shards of a gallery directory in order, the faults of those whose
@@ -119,7 +120,9 @@ ShardIndex WriteShard(const std::filesystem::path& directory, const std::string&
 // Names of the live shards, in gallery order.
 std::vector<std::string> ShardNames(const std::filesystem::path& directory);
 
-GalleryContents OpenGallery(const std::filesystem::path& directory);
+// The gallery's shards, each with its entries, or (withEntries false) with
+// its count and histogram only, for galleries too large to list in memory.
+GalleryContents OpenGallery(const std::filesystem::path& directory, bool withEntries = true);
 
 // The updates below hold an exclusive lock on the directory (one writer at a
 // time; readers need none), refuse a gallery with unreadable shards, check
@@ -141,7 +144,8 @@ GalleryUpdate RemoveFromGallery(const std::filesystem::path& directory,
 
 // Gives the entry of an identifier in the gallery a new template, in place.
 GalleryUpdate ReplaceInGallery(const std::filesystem::path& directory,
-                               const std::string& identifier, const std::vector<uint8_t>& scrambled);
+                               const std::string& identifier,
+                               const std::vector<uint8_t>& scrambled);
 
 // Merges runs of neighbouring shards into shards of at most shardSize
 // entries (the gallery order kept), drops empty shards and deletes retired

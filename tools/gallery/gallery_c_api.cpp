@@ -68,7 +68,7 @@ json Faults(const std::vector<ShardFault>& faults) {
 
 json Shard(const ShardIndex& s) {
   return {{"name", s.name},
-          {"count", s.entries.size()},
+          {"count", s.count},
           {"templates_crc", s.templatesCrc},
           {"entries_crc", s.entriesCrc},
           {"entries_length", s.entriesLength}};
@@ -86,14 +86,15 @@ extern "C" {
 
 char* ZentrovaGalleryOpen(const char* directory) {
   return Answer(directory, [](const fs::path& dir) {
-    const GalleryContents contents = OpenGallery(dir);
+    const GalleryContents contents = OpenGallery(dir, false);
     json shards = json::array();
     for (const ShardIndex& s : contents.shards) {
       json shard = Shard(s);
-      shard["histogram"] = s.Histogram();
+      shard["histogram"] = s.histogram;
       shards.push_back(shard);
     }
-    return json{{"shards", shards}, {"faults", Faults(contents.faults)}, {"retired", contents.retired}};
+    return json{
+        {"shards", shards}, {"faults", Faults(contents.faults)}, {"retired", contents.retired}};
   });
 }
 
@@ -181,6 +182,8 @@ char* ZentrovaGalleryVerify(const char* directory) {
   });
 }
 
-void ZentrovaGalleryFree(char* text) { std::free(text); }
+void ZentrovaGalleryFree(char* text) {
+  std::free(text);
+}
 
 }  // extern "C"

@@ -44,10 +44,8 @@ ZENTROVA_GALLERY_EXPORT char* ZentrovaGalleryWriteShard(const char* directory, c
 ZENTROVA_GALLERY_EXPORT char* ZentrovaGalleryAdd(const char* directory, const uint8_t* templates,
                                                  int64_t count, const char* identifiers,
                                                  int32_t shard_size);
-ZENTROVA_GALLERY_EXPORT char* ZentrovaGalleryRemove(const char* directory,
-                                                    const char* identifiers);
-ZENTROVA_GALLERY_EXPORT char* ZentrovaGalleryReplace(const char* directory,
-                                                     const char* identifier,
+ZENTROVA_GALLERY_EXPORT char* ZentrovaGalleryRemove(const char* directory, const char* identifiers);
+ZENTROVA_GALLERY_EXPORT char* ZentrovaGalleryReplace(const char* directory, const char* identifier,
                                                      const uint8_t* scrambled);
 ZENTROVA_GALLERY_EXPORT char* ZentrovaGalleryCompact(const char* directory, int32_t shard_size);
 // {"faults": [{"shard", "reason"}]}
