@@ -190,50 +190,59 @@ def _distance_counts(histogram: np.ndarray, probe_key: int) -> np.ndarray:
     return counts
 
 
-def exchange_sort_ranks(distances: np.ndarray, steps: int | None = None) -> np.ndarray:
+def exchange_sort_ranks(distances: np.ndarray, steps: int | None = None, wanted=None) -> np.ndarray:
     """Where the order's sort of one category's list puts each entry: the
     list ordered by ascending distance exactly as the selection sort that,
     at each position, exchanges the entry there with the first entry behind
     it of the smallest distance left when that is smaller than its own.
-    Returns, for each entry of the list, its rank in the sorted list (or -1
-    for an entry placed beyond the first steps positions, when steps is
-    given: only the sort's first steps positions are replayed)."""
+    Returns, for each entry of the list, its rank in the sorted list, or -1
+    for an entry not placed: only the sort's first steps positions are
+    replayed (all by default), and with wanted (list positions) the replay
+    ends once those entries are placed."""
     import heapq
 
     distances = np.asarray(distances)
     count = len(distances)
     steps = count if steps is None else min(steps, count)
-    value = distances.astype(np.int64).tolist()
-    entry = list(range(count))
-    values = sorted(set(value))
+    value = distances.astype(np.uint16)
+    entry = np.arange(count, dtype=np.int32)
+    values = [int(v) for v in np.unique(value)]
     # Positions never touched by an exchange, per distance in list order,
     # and those an exchange refilled, per distance in a heap.
-    untouched = {v: np.flatnonzero(distances == v).tolist() for v in values}
+    untouched = {v: np.flatnonzero(value == v) for v in values}
     head = dict.fromkeys(values, 0)
     refilled: dict[int, list[int]] = {v: [] for v in values}
     ends = np.cumsum([len(untouched[v]) for v in values])
-    ranks = np.full(count, -1, dtype=np.int64)
+    ranks = np.full(count, -1, dtype=np.int32)
+    left = None if wanted is None else set(int(w) for w in wanted)
     phase = 0
     for i in range(steps):
         while i >= ends[phase]:
             phase += 1
         smallest = values[phase]
         queue, heap = untouched[smallest], refilled[smallest]
-        while head[smallest] < len(queue) and queue[head[smallest]] < i:
-            head[smallest] += 1
+        at = head[smallest]
+        while at < len(queue) and queue[at] < i:
+            at += 1
         while heap and heap[0] < i:
             heapq.heappop(heap)
         if value[i] != smallest:
-            if heap and (head[smallest] >= len(queue) or heap[0] < queue[head[smallest]]):
+            if heap and (at >= len(queue) or heap[0] < queue[at]):
                 first = heapq.heappop(heap)
             else:
-                first = queue[head[smallest]]
-                head[smallest] += 1
-            moved = value[i]
+                first = int(queue[at])
+                at += 1
+            moved = int(value[i])
             heapq.heappush(refilled[moved], first)
             value[first], value[i] = moved, smallest
             entry[first], entry[i] = entry[i], entry[first]
-        ranks[entry[i]] = i
+        head[smallest] = at
+        placed = int(entry[i])
+        ranks[placed] = i
+        if left is not None:
+            left.discard(placed)
+            if not left:
+                break
     return ranks
 
 
@@ -267,11 +276,12 @@ class _OrderCounts:
                     _order_position(category, high, lengths, probe_category))
 
         spans = [span(m) for m in matches]
-        lead = min(range(len(matches)), key=lambda i: spans[i][1])
-        if all(spans[lead][1] < spans[j][0] for j in range(len(matches)) if j != lead):
-            return matches[lead]
+        latest = min(high for _, high in spans)  # the first match comes no later
+        matches = [m for m, (low, _) in zip(matches, spans) if low <= latest]
+        if len(matches) == 1:
+            return matches[0]
         # Ranks among equal distances: replay the sort of each category with
-        # matches, on the entries up to its farthest match's distance.
+        # matches still in the running, up to its farthest one's distance.
         positions = {}
         for category in sorted({m[3] for m in matches}):
             mine = [m for m in matches if m[3] == category]
@@ -306,7 +316,8 @@ class _OrderCounts:
             kept.append(distance[keep])
             kept_count += int(np.count_nonzero(keep))
             position += len(mine)
-        ranks = exchange_sort_ranks(np.concatenate(kept) if kept else np.empty(0, np.uint8), steps)
+        ranks = exchange_sort_ranks(np.concatenate(kept) if kept else np.empty(0, np.uint8), steps,
+                                    [where[index] for index in indices])
         return {index: int(ranks[where[index]]) for index in indices}
 
 
