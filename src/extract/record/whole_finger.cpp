@@ -140,9 +140,9 @@ void EnhanceRidges(WorkingImages& w, const SingularList& singular_list, Workspac
   WhitenBackground(ridge_map, w.orientation);
 }
 
-// Keeps the kMaxFingerMinutiae of highest quality (earlier entries first
-// among equals), in the order they were found.
-void KeepBest(FingerMinutiae& finger, const FingerMinutia* found, int count) {
+}  // namespace
+
+void KeepBestMinutiae(const FingerMinutia* found, int count, FingerMinutiae& finger) {
   if (count <= kMaxFingerMinutiae) {
     std::copy_n(found, count, finger.minutiae.begin());
     finger.count = count;
@@ -166,8 +166,6 @@ void KeepBest(FingerMinutiae& finger, const FingerMinutia* found, int count) {
     finger.minutiae[finger.count++] = m;
   }
 }
-
-}  // namespace
 
 std::size_t WholeFingerWorkspaceBytes(int width, int height) {
   return 5 * (std::size_t(width) * std::size_t(height) + 64 + std::size_t(height) * sizeof(void*)) +
@@ -217,7 +215,7 @@ int ExtractWholeFinger(const uint8_t* pixels, int width, int height, FingerMinut
                                        distance.At(m.x, m.y)));
     quality_sum += f.quality;
   }
-  KeepBest(finger, found, listed);
+  KeepBestMinutiae(found, listed, finger);
   finger.quality = listed > 0 ? int(quality_sum / listed) : 0;
   const bool usable = finger.foreground >= kMinForeground && finger.count >= kMinMinutiae &&
                       finger.quality >= kMinFingerQuality;

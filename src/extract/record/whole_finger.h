@@ -39,6 +39,11 @@ struct FingerMinutiae {
   std::array<FingerMinutia, kMaxFingerMinutiae> minutiae{};
 };
 
+// Puts into `finger` the kMaxFingerMinutiae of highest quality among the
+// `count` found (all of them when they fit), earlier ones first among
+// equals, in the order they were found; sets finger.count.
+void KeepBestMinutiae(const FingerMinutia* found, int count, FingerMinutiae& finger);
+
 // The workspace one whole-finger extraction of a width x height image needs.
 std::size_t WholeFingerWorkspaceBytes(int width, int height);
 
