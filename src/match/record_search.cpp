@@ -8,7 +8,6 @@
 #include "image/working_memory.h"
 #include "match/records/calibrate_score.h"
 #include "match/records/compare_prepared.h"
-#include "match/records/read_record.h"
 
 namespace zentrova {
 namespace {
@@ -33,21 +32,17 @@ struct Pair {
 
 }  // namespace
 
-int32_t IdentifyRecord(Search& search, const uint8_t* probe, int32_t probe_length,
+int32_t IdentifyRecord(Search& search, const records::RecordMinutiae& probe,
                        const RecordGallery& gallery, int32_t min_score, int32_t top,
                        int32_t* indices, int32_t* scores, int32_t* found) noexcept {
-  if (probe == nullptr || indices == nullptr || found == nullptr || top < 0 || probe_length < 0)
-    return ZENTROVA_INVALID;
-  records::RecordMinutiae minutiae;
-  const int read = records::ReadRecord(probe, probe_length, minutiae);
-  if (read != ZENTROVA_OK) return read;
+  if (indices == nullptr || found == nullptr || top < 0) return ZENTROVA_INVALID;
   const int32_t count = gallery.size();
   const size_t slots = static_cast<size_t>(std::max(count, 1));
   const auto prepared = NewUninitialisedArray<PreparedRecord>(1);
   const auto all = NewUninitialisedArray<int32_t>(slots);
   const auto order = NewUninitialisedArray<int32_t>(slots);
   if (prepared == nullptr || all == nullptr || order == nullptr) return ZENTROVA_NO_MEMORY;
-  records::PrepareRecord(minutiae, prepared[0]);
+  records::PrepareRecord(probe, prepared[0]);
   const PreparedRecord& p = prepared[0];
 
   std::atomic<int32_t> next{0};

@@ -11,7 +11,7 @@
 namespace zentrova {
 
 // See IdentifyRecordWith in zentrova/record.h.
-int32_t IdentifyRecord(Search& search, const uint8_t* probe, int32_t probe_length,
+int32_t IdentifyRecord(Search& search, const records::RecordMinutiae& probe,
                        const records::RecordGallery& gallery, int32_t min_score, int32_t top,
                        int32_t* indices, int32_t* scores, int32_t* found) noexcept;
 

@@ -3,17 +3,12 @@
 #include <new>
 
 #include "image/working_memory.h"
-#include "match/records/read_record.h"
 #include "zentrova/record.h"
 
 namespace zentrova::records {
 
-int32_t RecordGallery::Add(const uint8_t* record, int32_t length) noexcept {
-  if (record == nullptr || length < 0) return ZENTROVA_INVALID;
+int32_t RecordGallery::Add(const RecordMinutiae& minutiae) noexcept {
   if (size_ >= kMaxGalleryRecords) return ZENTROVA_RECORD_GALLERY_FULL;
-  RecordMinutiae minutiae;
-  const int result = ReadRecord(record, length, minutiae);
-  if (result != ZENTROVA_OK) return result;
   if (size_ % kBlock == 0) {
     std::unique_ptr<PreparedRecord[]> block = NewWorkingArray<PreparedRecord>(kBlock);
     if (block == nullptr) return ZENTROVA_NO_MEMORY;

@@ -14,8 +14,8 @@ inline constexpr int kMaxGalleryRecords = 1 << 24;
 
 class RecordGallery {
  public:
-  // Reads, prepares and appends a record: its index, or a negative code.
-  int32_t Add(const uint8_t* record, int32_t length) noexcept;
+  // Prepares and appends a record's minutiae: its index, or a negative code.
+  int32_t Add(const RecordMinutiae& minutiae) noexcept;
   int32_t size() const { return size_; }
   const PreparedRecord& at(int32_t index) const {
     return blocks_[static_cast<size_t>(index / kBlock)][static_cast<size_t>(index % kBlock)];

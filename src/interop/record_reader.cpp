@@ -1,4 +1,4 @@
-#include "match/records/read_record.h"
+#include "interop/record_reader.h"
 
 #include <cstring>
 
