@@ -47,6 +47,7 @@
 #include <stdint.h>
 
 #include "zentrova/interop.h"
+#include "zentrova/search.h"
 #include "zentrova/zentrova.h"
 
 #ifdef __cplusplus
@@ -77,6 +78,123 @@ enum {
 ZENTROVA_API int32_t ZENTROVA_CALL ExtractRecord(const uint8_t* image, int32_t width,
                                                  int32_t height, int32_t dpi, uint8_t* record,
                                                  int32_t capacity, int32_t* length);
+
+/* ------------------------------------------------------------------------
+ * Comparison and search of records
+ *
+ * Records compared: ISO/IEC 19794-2:2005 and ANSI INCITS 378-2004 finger
+ * minutiae records of one finger view, of any image size (up to 4096 pixels
+ * a side at 500 dpi) and any resolution from 98 to 394 pixels per
+ * centimetre (250..1000 dpi; positions are scaled to 500 dpi). The two
+ * standards are told apart by their headers. ExtractRecord's records,
+ * ExportMinutiaRecord's and other systems' records are all taken alike;
+ * NBIS xyt text becomes an ISO record with the command line's
+ * `import --xyt`. Of a record with more than 128 minutiae, the 128 of
+ * highest quality are compared. Extended data is checked for its lengths
+ * and skipped.
+ *
+ * Malformed records give the codes of interop.h: ZENTROVA_RECORD_BAD_MAGIC,
+ * _BAD_LENGTH, _TRUNCATED, _FINGER_VIEWS (not exactly one view),
+ * _BAD_FIELD (reserved minutia type, position outside the record's image,
+ * quality above 100, ANSI angle above 179, image above 4096 pixels at
+ * 500 dpi) and _RESOLUTION (outside 98..394 pixels per centimetre).
+ *
+ * The score. Each minutia's neighbourhood within 72 pixels, turned with the
+ * minutia's direction, is coded as bits (8 x 8 cells of 18 pixels times 4
+ * bins of the neighbours' relative direction) over the cells that lie in
+ * the area its record's minutiae cover. Every pair of minutiae of the two
+ * records is scored by how alike their codes are; the 16 most alike pairs
+ * each align the records (rotation and shift), and under each alignment
+ * minutiae pair up one to one within 14 pixels (more far from the aligning
+ * pair) and 28 degrees. The alignment with the most support wins; its raw
+ * score is the squared support (paired minutiae, weighted by how alike
+ * their neighbourhoods are) over the product of the two counts of minutiae
+ * that lie in the other record's area.
+ *
+ * The score is symmetric (first with second gives exactly the score of
+ * second with first) and calibrated: a score s is reached by impostor
+ * pairs about as often as FMR = 10^(-s/10), so the thresholds below give
+ * false match rates of 1e-2 .. 1e-5. The calibration was measured on all
+ * 27,840 impostor pairs (pairs of different fingers, across sets) of the
+ * developers' three sets of 80 prints (500 dpi: optical, capacitive,
+ * synthetic) with records of ExtractRecord; below FMR 1e-4 (three pairs)
+ * the scale is extrapolated. Scores of genuine pairs spread up to about
+ * 150. Identical records score highest. */
+
+/* Thresholds: a score at or above ZENTROVA_RECORD_SCORE_FMR_1E3 is reached
+ * by about one impostor pair in a thousand. */
+enum {
+  ZENTROVA_RECORD_SCORE_FMR_1E2 = 20,
+  ZENTROVA_RECORD_SCORE_FMR_1E3 = 30,
+  ZENTROVA_RECORD_SCORE_FMR_1E4 = 40,
+  ZENTROVA_RECORD_SCORE_FMR_1E5 = 50
+};
+
+/* Result codes of the record search, beside those above. */
+enum {
+  ZENTROVA_RECORD_GALLERY_FULL = -711 /* a record gallery holds at most 2^24 records */
+};
+
+/* Compares two records (first_length and second_length bytes). Returns 1
+ * with the score (>= 0) in *score; -1 when a pointer is null or a length
+ * negative; the code of the first malformed record (above). *score is
+ * written only when 1 is returned. Both records are only read. */
+ZENTROVA_API int32_t ZENTROVA_CALL CompareRecords(const uint8_t* first, int32_t first_length,
+                                                  const uint8_t* second, int32_t second_length,
+                                                  int32_t* score);
+
+/* A record gallery: records read and prepared for comparison once, kept in
+ * the order they were added (gallery index 0, 1, ...). About 8 KB each. */
+typedef struct ZentrovaRecordGallery ZentrovaRecordGallery;
+
+/* A new, empty gallery, or null when memory runs out. */
+ZENTROVA_API ZentrovaRecordGallery* ZENTROVA_CALL CreateRecordGallery(void);
+
+/* Frees a gallery; null does nothing. No search may be using it. */
+ZENTROVA_API void ZENTROVA_CALL DestroyRecordGallery(ZentrovaRecordGallery* gallery);
+
+/* Adds a record (length bytes) at the end of the gallery. Returns its
+ * gallery index (>= 0); -1 for a null pointer or negative length; a
+ * malformed record's code (nothing added); -201 when memory runs out;
+ * ZENTROVA_RECORD_GALLERY_FULL. */
+ZENTROVA_API int32_t ZENTROVA_CALL AddRecordToGallery(ZentrovaRecordGallery* gallery,
+                                                      const uint8_t* record, int32_t length);
+
+/* The number of records in the gallery (0 for null). */
+ZENTROVA_API int32_t ZENTROVA_CALL RecordGallerySize(const ZentrovaRecordGallery* gallery);
+
+/* Ranked search on the search object's threads: the probe record (length
+ * bytes) against every record of the gallery. The candidates are the
+ * records scoring at least min_score (one of the thresholds above, say),
+ * best first, equal scores by gallery index; the first min(top, their
+ * number) are written to indices and scores (arrays of top entries; scores
+ * may be null) and their number to *found. The answer is the same whatever
+ * the number of threads. Returns 1 (also when none is found, *found = 0);
+ * -1 when search, gallery, indices or found is null or top < 0; the
+ * probe's code when it is malformed; ZENTROVA_SEARCH_BUSY from inside a
+ * duplicate callback of the same object; -201 when memory runs out. The
+ * outputs are written only when 1 is returned. */
+ZENTROVA_API int32_t ZENTROVA_CALL IdentifyRecordWith(ZentrovaSearch* search,
+                                                      const uint8_t* probe, int32_t probe_length,
+                                                      const ZentrovaRecordGallery* gallery,
+                                                      int32_t min_score, int32_t top,
+                                                      int32_t* indices, int32_t* scores,
+                                                      int32_t* found);
+
+/* Deduplication on the search object's threads: every pair of gallery
+ * indices first < second whose records score at least min_score is
+ * reported once through callback (as FindDuplicatesWith does, the score
+ * being CompareRecords'), in increasing order of first and then of second,
+ * whatever the number of threads, with progress reports between. The
+ * callback is always called on the thread that made the call. Returns 1
+ * when every pair was compared; 0 when the callback stopped the search;
+ * -1 when search, gallery or callback is null; ZENTROVA_SEARCH_BUSY from
+ * inside a callback of the same object; -201 when memory runs out. */
+ZENTROVA_API int32_t ZENTROVA_CALL FindRecordDuplicatesWith(ZentrovaSearch* search,
+                                                            const ZentrovaRecordGallery* gallery,
+                                                            int32_t min_score,
+                                                            ZentrovaDuplicateCallback callback,
+                                                            void* user);
 
 #ifdef __cplusplus
 }
