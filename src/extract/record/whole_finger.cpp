@@ -50,8 +50,11 @@ constexpr int kMinMinutiae = 6;
 constexpr int kMinFingerQuality = 10;
 
 // Room for the stages beside the five working images: their row buffers
-// grow with the width, their block maps with the area.
-constexpr std::size_t kStageBytesPerColumn = 4096;
+// grow with the width, their block maps with the area (a sixteenth covers
+// them with room to spare). No size takes more than about 60% of this room
+// (the tests run the extremes).
+constexpr std::size_t kStageBytesPerColumn = 1024;
+constexpr std::size_t kStageAreaShift = 4;
 constexpr std::size_t kStageBytesFixed = std::size_t{256} << 10;
 
 struct WorkingImages {
@@ -168,8 +171,9 @@ void KeepBestMinutiae(const FingerMinutia* found, int count, FingerMinutiae& fin
 }
 
 std::size_t WholeFingerWorkspaceBytes(int width, int height) {
-  return 5 * (std::size_t(width) * std::size_t(height) + 64 + std::size_t(height) * sizeof(void*)) +
-         kStageBytesPerColumn * std::size_t(width) + kStageBytesFixed;
+  const std::size_t area = std::size_t(width) * std::size_t(height);
+  return 5 * (area + 64 + std::size_t(height) * sizeof(void*)) +
+         kStageBytesPerColumn * std::size_t(width) + (area >> kStageAreaShift) + kStageBytesFixed;
 }
 
 int ExtractWholeFinger(const uint8_t* pixels, int width, int height, FingerMinutiae& finger,
