@@ -12,7 +12,9 @@
  * area it covers (as the command line's --dpi does); the resampled image may
  * not exceed 2048 pixels a side either. The template extraction's stages
  * then run over the whole resampled image: ridge flow, segmentation,
- * enhancement, thinning and the minutiae with their filters.
+ * enhancement, thinning and the minutiae with their filters; ridge endings
+ * whose ridge runs only 10 to 19 pixels before it ends or forks again,
+ * which templates leave out, are kept.
  *
  * What a record holds:
  *   - record header: "FMR\0", version " 20\0", the record length (4 bytes),

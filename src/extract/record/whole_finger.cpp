@@ -31,6 +31,7 @@
 #include "extract/minutiae/minutia_anisotropy.h"
 #include "extract/record/background_distance.h"
 #include "extract/record/minutia_quality.h"
+#include "extract/record/short_ending_directions.h"
 #include "image/neighbourhood_filters.h"
 #include "image/row_image.h"
 #include "template/feature_template.h"
@@ -196,6 +197,7 @@ int ExtractWholeFinger(const uint8_t* pixels, int width, int height, FingerMinut
   MinutiaList minutiae;
   BridgeRidgeBreaks(w.orientation, skeleton);
   DetectMinutiae(minutiae, w.orientation, skeleton);
+  ShortEndingDirections(minutiae, skeleton);
   DropFacingBifurcations(minutiae, skeleton);
   FilterMinutiae(minutiae, w.orientation, singular_list);
   CompactMinutiae(minutiae);
