@@ -44,6 +44,15 @@ namespace {
 constexpr int kLowContrastSpread = 66;
 constexpr int kHighContrastSpread = 169;
 
+// The pixel orientation window one pixel wider each way than the template
+// path's (27 x 27) and a stricter "clear direction" for the segmentation
+// (coherence below 180, not 196): a steadier field on the poorer prints and
+// less of their smeared edges taken for print. On the originals of the
+// real sets the record matcher's FNMR at FMR 1e-3 goes from 5.7 % to 4.3 %;
+// neighbouring values (half 12..14, limit 176..188) give 4.2 to 4.6 %.
+constexpr PixelOrientationParameters kOrientation{.half = 13};
+constexpr SegmentByCoherenceParameters kSegmentation{.half = 16, .limit = 180};
+
 // An image with less print than this (pixels at 500 dpi, about 6 x 6 mm),
 // fewer minutiae or a lower finger quality holds no usable finger.
 constexpr int kMinForeground = 120 * 120;
@@ -109,10 +118,10 @@ bool RunFrontEnd(WorkingImages& w, SingularList& singular_list, Workspace& works
     MarkWeakBlocks(*block_coherence, *block_direction, {});
     FindSingularBlocks(singular_blocks, *block_direction);
   }
-  PixelOrientation(normalized, w.orientation, {}, w.anisotropy.data(), workspace);
+  PixelOrientation(normalized, w.orientation, kOrientation, w.anisotropy.data(), workspace);
   const RowImage& coherence = w.scratch;
   BuildSingularList(singular_list, singular_blocks, w.orientation);
-  SegmentByCoherence(coherence, w.orientation, singular_list, {}, workspace);
+  SegmentByCoherence(coherence, w.orientation, singular_list, kSegmentation, workspace);
   return true;
 }
 
