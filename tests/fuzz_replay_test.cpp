@@ -41,5 +41,8 @@ TEST(FuzzReplay, DesScramble) {
 TEST(FuzzReplay, ExchangeRoundTrip) {
   Replay(zentrova_fuzz::FuzzExchangeRoundTrip, "exchange_round_trip", 300, 961);
 }
+TEST(FuzzReplay, ExtractRecord) {
+  Replay(zentrova_fuzz::FuzzExtractRecord, "extract_record", 8, 4096);
+}
 
 }  // namespace
