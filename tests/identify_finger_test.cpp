@@ -408,11 +408,11 @@ TEST(SearchObject, RefusesMissingObjectsAndArguments) {
   int32_t index = -7;
   std::vector<int32_t> scores(5, -7);
   EXPECT_EQ(IdentifyFingerWith(nullptr, probe.data(), gallery.data(), 5, 2, &index, scores.data()),
-            -301);
+            ZENTROVA_INVALID);
   EXPECT_EQ(index, -1);
   EXPECT_EQ(scores, std::vector<int32_t>(5, -7));
   Reported r;
-  EXPECT_EQ(FindDuplicatesWith(nullptr, gallery.data(), 5, 2, Collect, &r), -1);
+  EXPECT_EQ(FindDuplicatesWith(nullptr, gallery.data(), 5, 2, Collect, &r), ZENTROVA_INVALID);
   EXPECT_TRUE(r.progress.empty());
   DestroySearch(nullptr);
 

@@ -174,3 +174,14 @@ def test_identify_gives_the_sequential_answer_with_scores(sample_templates):
         zentrova.identify(zentrova.Template.from_plain(b"\0" * 22 + b"\x3a" + b"\0" * 457),
                           gallery)
     assert caught.value.code == zentrova.INVALID
+
+
+def test_the_module_namespace_holds_its_own_names_only():
+    import types
+
+    public = {n for n in dir(zentrova) if not n.startswith("_")}
+    parts = {n for n in public if isinstance(getattr(zentrova, n), types.ModuleType)}
+    assert all(getattr(zentrova, n).__name__ == f"zentrova.{n}" for n in parts)
+    assert public - parts == set(zentrova.__all__)
+    assert len(zentrova.__all__) == len(set(zentrova.__all__))
+    assert not {"ctypes", "collections", "np", "numpy"} & public

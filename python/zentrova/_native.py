@@ -59,6 +59,7 @@ _OPTIONAL = {
     "ImportMinutiaRecord": (_i32, [_u8p, _i32, _i32, _u8p]),
     "IdentifyFinger": (_i32, [_u8p, _u8p, _i32, _i32, _i32, _i32p, _i32p]),
     "FindDuplicates": (_i32, [_u8p, _i32, _i32, _i32, DUPLICATE_CALLBACK, ctypes.c_void_p]),
+    "ZentrovaResultName": (ctypes.c_char_p, [_i32]),
     "MatchFingerExplained": (_i32, [_u8p, _u8p, _i32, ctypes.POINTER(ScoreTerms)]),
 }
 

@@ -90,7 +90,7 @@ void RunMatch(const MatchArguments& args) {
                           {"match", match},
                           {"score", score},
                           {"result", result},
-                          {"result_text", match ? "match" : ResultText(result)}};
+                          {"result_text", match ? "match" : ZentrovaResultName(result)}};
     if (args.explain) {
       nlohmann::json named = nlohmann::json::object();
       for (const auto& [name, value] : NamedTerms(terms)) named[name] = value;
@@ -103,7 +103,7 @@ void RunMatch(const MatchArguments& args) {
     std::printf("level %d: %s (score %d, threshold %d)\n", args.level,
                 match                         ? "match"
                 : result == ZENTROVA_REJECTED ? "pattern classes incompatible"
-                                              : ResultText(result),
+                                              : ZentrovaResultName(result),
                 score, kLevelThresholds[size_t(args.level)]);
     if (args.explain && terms.pass != 0) {
       std::printf("  ended: %s\n", StopText(terms.stop));
