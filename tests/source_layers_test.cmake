@@ -5,7 +5,8 @@
 # Inside src/match/ the folders are layers as well: common/ (the decoded
 # template and its geometry) under pairs/ (the pair tables), under compare/
 # (the one-to-one comparison), under search/ and merge/, which use the
-# comparison and never each other.
+# comparison and never each other. records/ (the whole-finger records'
+# comparison) stands on its own beside them, and search/ uses it too.
 #   cmake -DSOURCE_DIR=... -P source_layers_test.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -45,9 +46,10 @@ check_layers(src "" image crypto template extract match)
 set(allowed_common common)
 set(allowed_pairs common pairs)
 set(allowed_compare common pairs compare)
-set(allowed_search common pairs compare search)
+set(allowed_records records)
+set(allowed_search common pairs compare records search)
 set(allowed_merge common pairs compare merge)
-check_layers(src/match "match/" common pairs compare search merge)
+check_layers(src/match "match/" common pairs compare records search merge)
 file(GLOB loose ${SOURCE_DIR}/src/match/*.h ${SOURCE_DIR}/src/match/*.cpp)
 foreach(source IN LISTS loose)
   file(RELATIVE_PATH name ${SOURCE_DIR} ${source})
@@ -58,5 +60,5 @@ if(faults)
   message(FATAL_ERROR "includes that reach into a layer above (src/image/ includes only "
     "image/; src/crypto/ only crypto/; src/template/ only template/ and zentrova/; "
     "src/extract/ and src/match/ only themselves, image/, template/ and zentrova/; in "
-    "src/match/, common/ < pairs/ < compare/ < search/, merge/):${faults}")
+    "src/match/, common/ < pairs/ < compare/ < search/, merge/; records/ < search/):${faults}")
 endif()

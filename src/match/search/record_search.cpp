@@ -1,4 +1,4 @@
-#include "match/record_search.h"
+#include "match/search/record_search.h"
 
 #include <algorithm>
 #include <atomic>
