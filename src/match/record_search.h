@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "match/identify_finger.h"
+#include "match/search/search.h"
 #include "match/records/record_gallery.h"
 #include "zentrova/search.h"
 
