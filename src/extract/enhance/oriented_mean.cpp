@@ -70,6 +70,29 @@ uint8_t ClippedMean(const Pixel* const* rows, int width, int height, int x, int 
   return uint8_t(sum / total);
 }
 
+// The form for a pixel whose whole kernel lies in the image, over rows of
+// any pixel type: the clipped form's sums with every tap inside, so the
+// same value.
+template <typename Pixel>
+uint8_t InteriorMean(const Pixel* const* rows, int x, int y, int code) {
+  if (!HasDirectionKernel(code)) {
+    int32_t sum = 0;
+    for (int dy = -1; dy <= 1; ++dy) {
+      const Pixel* row = rows[y + dy];
+      sum += int32_t(row[x - 1]) + int32_t(row[x]) + int32_t(row[x + 1]);
+    }
+    return uint8_t(sum / 9);
+  }
+  const DirectionKernel k = KernelForCode(code);
+  int32_t sum = k.centre * int32_t(rows[y][x]);
+  for (int i = 0; i < k.taps; ++i) {
+    const int dy = k.dy[i];
+    const int dx = k.dx[i];
+    sum += k.weight[i] * (int32_t(rows[y + dy][x + dx]) + int32_t(rows[y - dy][x - dx]));
+  }
+  return uint8_t(sum / kKernelWeightSum);
+}
+
 }  // namespace
 
 uint8_t OrientedMeanInterior(const uint8_t* const* rows, int x, int y, int code) {
@@ -156,9 +179,16 @@ void OrientedMeanPass::Write(int y) {
   const uint8_t* const codes = codes_;
   uint8_t* const out = image_->Row(y);
   if (pitch_ != kRingPitch || width < kernels::kOrientedMeanGroup) {
+    // Rows wider than the row kernel's layout: pixel by pixel, the clipped
+    // form only where a kernel can reach past the image.
     const uint32_t* const* rows = rows_ + kMaxKernelReach;
-    for (int x = 0; x < width; ++x)
-      if (codes[x] != kKeepPixel) out[x] = ClippedMean(rows, width, height, x, y, codes[x]);
+    const bool interior_row = y >= kMaxKernelReach && y < height - kMaxKernelReach;
+    for (int x = 0; x < width; ++x) {
+      if (codes[x] == kKeepPixel) continue;
+      const bool interior = interior_row && x >= kMaxKernelReach && x < width - kMaxKernelReach;
+      out[x] = interior ? InteriorMean(rows, x, y, codes[x])
+                        : ClippedMean(rows, width, height, x, y, codes[x]);
+    }
     return;
   }
   // Slots y % kRingSlots onwards hold rows y - 6 .. y + 6 one after another.
