@@ -126,21 +126,63 @@ uint8_t OrientedMean(const uint8_t* const* rows, int width, int height, int x, i
                   : OrientedMeanClipped(rows, width, height, x, y, code);
 }
 
+// The widest strip of columns a copy at the fixed pitch holds with its margins.
+constexpr int kMaxStripWidth = kRingPitch - 2 * kMaxKernelReach;
+
+// Strips of nearly equal width: each at least half kMaxStripWidth, far
+// wider than the row kernel's narrowest row.
+bool OrientedMeanPass::TakeStrips(int width, int height, Workspace& workspace) {
+  const int count = (width + kMaxStripWidth - 1) / kMaxStripWidth;
+  if (count > kMaxStrips) return true;  // the clipped form
+  const int mask_rows = InsideRows(height) + 2 * kMaxKernelReach;
+  for (int s = 0; s < count; ++s) {
+    Strip& strip = strip_[s];
+    strip.first = s * width / count;
+    strip.width = (s + 1) * width / count - strip.first;
+    const int after = kRingPitch - strip.width - kMaxKernelReach;
+    std::optional<Plane<uint32_t>> ring =
+        Plane<uint32_t>::New(strip.width, 2 * kRingSlots, kMaxKernelReach, after, workspace);
+    std::optional<Plane<uint32_t>> inside =
+        Plane<uint32_t>::New(strip.width, mask_rows, kMaxKernelReach, after, workspace);
+    if (!ring || !inside) return false;
+    strip.ring = std::move(*ring);
+    strip.inside = std::move(*inside);
+    // The mask is 1 over the strip and over the image's columns in its margins.
+    const int left = std::min(strip.first, kMaxKernelReach);
+    const int right = std::min(width - strip.first - strip.width, kMaxKernelReach);
+    for (int row = 0; row < InsideRows(height); ++row)
+      std::fill_n(strip.inside.Row(row + kMaxKernelReach) - left, left + strip.width + right,
+                  uint32_t{1});
+  }
+  strips_ = count;
+  pitch_ = kRingPitch;
+  return true;
+}
+
 std::optional<OrientedMeanPass> OrientedMeanPass::New(RowImage& image, Workspace& workspace) {
   OrientedMeanPass pass;
   const int width = image.width();
   const int height = image.height();
   pass.image_ = &image;
   pass.copies_ = &kernels::BestKernels().window;
+  if (width > kMaxStripWidth) {
+    pass.pitch_ = width + 2 * kMaxKernelReach;
+    pass.codes_ = workspace.Take<uint8_t>(size_t(width));
+    pass.rows_ = workspace.Take<const uint32_t*>(size_t(height) + 2 * kMaxKernelReach);
+    if (!pass.codes_ || !pass.rows_ || !pass.TakeStrips(width, height, workspace))
+      return std::nullopt;
+    if (pass.strips_ > 0) return pass;
+    // Too wide for the strips: one copy at the image's own pitch.
+  }
   pass.pitch_ = std::max(kRingPitch, width + 2 * kMaxKernelReach);
   const int after = pass.pitch_ - width - kMaxKernelReach;
   const int mask_rows = InsideRows(height) + 2 * kMaxKernelReach;
-  pass.codes_ = workspace.Take<uint8_t>(size_t(width));
+  if (!pass.codes_) pass.codes_ = workspace.Take<uint8_t>(size_t(width));
   std::optional<Plane<uint32_t>> ring =
       Plane<uint32_t>::New(width, 2 * kRingSlots, kMaxKernelReach, after, workspace);
   std::optional<Plane<uint32_t>> inside =
       Plane<uint32_t>::New(width, mask_rows, kMaxKernelReach, after, workspace);
-  pass.rows_ = workspace.Take<const uint32_t*>(size_t(height) + 2 * kMaxKernelReach);
+  if (!pass.rows_) pass.rows_ = workspace.Take<const uint32_t*>(size_t(height) + 2 * kMaxKernelReach);
   if (!pass.codes_ || !ring || !inside || !pass.rows_) return std::nullopt;
   pass.ring_ = std::move(*ring);
   pass.inside_ = std::move(*inside);
@@ -160,6 +202,10 @@ void OrientedMeanPass::FetchThrough(int last) {
   for (; fetched_ <= last + kMaxKernelReach && fetched_ < height + 2 * kMaxKernelReach;
        ++fetched_) {
     const int row = fetched_ - kMaxKernelReach;
+    if (strips_ > 0) {
+      CopyRow(row, fetched_ % kRingSlots);
+      continue;
+    }
     uint32_t* const first = ring_.Row(fetched_ % kRingSlots);
     uint32_t* const second = first + size_t(kRingSlots) * ring_.stride();
     if (row >= 0 && row < height) {
@@ -172,12 +218,51 @@ void OrientedMeanPass::FetchThrough(int last) {
   }
 }
 
+// Image row `row` (zeros for a row past the image) into both slots of every
+// strip, with the image's columns in the strip's margins.
+void OrientedMeanPass::CopyRow(int row, int slot) {
+  const int width = image_->width();
+  const bool in_image = row >= 0 && row < image_->height();
+  for (int s = 0; s < strips_; ++s) {
+    Strip& strip = strip_[s];
+    const int left = std::min(strip.first, kMaxKernelReach);
+    const int right = std::min(width - strip.first - strip.width, kMaxKernelReach);
+    const int count = left + strip.width + right;
+    uint32_t* const first = strip.ring.Row(slot) - left;
+    uint32_t* const second = first + size_t(kRingSlots) * strip.ring.stride();
+    if (in_image) {
+      copies_->widen_twice(image_->Row(row) + strip.first - left, count, first, second);
+    } else {
+      std::fill_n(first, count, uint32_t{0});
+      std::fill_n(second, count, uint32_t{0});
+    }
+  }
+}
+
 void OrientedMeanPass::Write(int y) {
   FetchThrough(y + kMaxKernelReach);
   const int width = image_->width();
   const int height = image_->height();
   const uint8_t* const codes = codes_;
   uint8_t* const out = image_->Row(y);
+  if (strips_ > 0) {
+    // Each strip as a row of its own, its margins holding the columns on
+    // either side: a kernel reaches past the image only at the image's edges.
+    const bool interior_row = y >= kMaxKernelReach && y < height - kMaxKernelReach;
+    for (int s = 0; s < strips_; ++s) {
+      const Strip& strip = strip_[s];
+      const uint32_t* const centre = strip.ring.Row(y % kRingSlots + kMaxKernelReach);
+      const uint32_t* const inside = strip.inside.Row(FirstMaskRow(y, height) + kMaxKernelReach);
+      const bool left_edge = strip.first == 0;
+      const bool right_edge = strip.first + strip.width == width;
+      const int begin = interior_row && left_edge ? kMaxKernelReach : 0;
+      const int end =
+          interior_row ? std::max(begin, strip.width - (right_edge ? kMaxKernelReach : 0)) : 0;
+      kernels::BestKernels().oriented_mean.write_row(
+          {centre, inside, codes + strip.first, out + strip.first}, begin, end, strip.width);
+    }
+    return;
+  }
   if (pitch_ != kRingPitch || width < kernels::kOrientedMeanGroup) {
     // Rows wider than the row kernel's layout: pixel by pixel, the clipped
     // form only where a kernel can reach past the image.
