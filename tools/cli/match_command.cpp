@@ -1,12 +1,17 @@
 // zentrova-cli match A B [--level N] [--json]
-// One-to-one comparison of two templates (or images, extracted first).
+// zentrova-cli match --record A B [--fmr 1e-2|1e-3|1e-4|1e-5] [--dpi N|auto] [--json]
+// One-to-one comparison of two templates (or images, extracted first), or
+// of two whole-finger records (or images, their records extracted first):
+// the record path is taken with --record or when either file is a record.
 // Exit status 0 when they match, 1 when they do not, 2 on bad input.
 #include <cstdio>
 #include <memory>
 
 #include "commands.h"
+#include "record_files.h"
 #include "template_files.h"
 #include "tool_error.h"
+#include "zentrova/record.h"
 #include "zentrova/zentrova.h"
 
 namespace zentrova_cli {
@@ -19,10 +24,40 @@ struct MatchArguments {
   std::string first, second;
   int level = 2;
   FrameArguments frame;
+  bool record = false;
+  std::string fmr = "1e-3";
   bool json = false;
 };
 
+void RunRecordMatch(const MatchArguments& args) {
+  const FrameOptions options = args.frame.Options();
+  const Record a = RecordFromFile(args.first, options);
+  const Record b = RecordFromFile(args.second, options);
+  int32_t score = 0;
+  const int32_t result =
+      CompareRecords(a.data(), int32_t(a.size()), b.data(), int32_t(b.size()), &score);
+  if (result != ZENTROVA_OK)
+    throw ToolError(args.first + ", " + args.second, RecordResultText(result));
+  const int threshold = RecordThresholdForFmr(args.fmr);
+  const bool match = score >= threshold;
+  if (args.json) {
+    PrintJson({{"first", args.first},
+               {"second", args.second},
+               {"record", true},
+               {"fmr", args.fmr},
+               {"threshold", threshold},
+               {"match", match},
+               {"score", score}});
+  } else {
+    std::printf("records: %s (score %d, threshold %d for FMR %s)\n", match ? "match" : "no match",
+                score, threshold, args.fmr.c_str());
+  }
+  SetExitStatus(match ? kExitOk : kExitNegative);
+}
+
 void RunMatch(const MatchArguments& args) {
+  if (args.record || IsRecordFile(args.first) || IsRecordFile(args.second))
+    return RunRecordMatch(args);
   const FrameOptions options = args.frame.Options();
   const Template a = TemplateFromFile(args.first, options);
   const Template b = TemplateFromFile(args.second, options);
@@ -57,6 +92,10 @@ void RegisterMatchCommand(CLI::App& app) {
   command->add_option("second", args->second, "template or image")->required();
   AddLevelOption(command, args->level);
   AddFrameOptions(command, args->frame);
+  command->add_flag("--record", args->record,
+                    "compare whole-finger records (images: their records, at 500 dpi or --dpi); "
+                    "taken anyway when a file is a record");
+  AddFmrOption(command, args->fmr);
   AddJsonFlag(command, args->json);
   command->callback([args] { RunMatch(*args); });
 }
