@@ -43,7 +43,8 @@ constexpr std::array<int16_t, 513> kRoot = MakeRootTable();
 // Similarity 0..128 of two local structures, each in its own minutia's
 // frame: 1 - |a xor b| / (|a| + |b|) with Euclidean norms of the bit
 // vectors, over the cells valid in both.
-int LocalSimilarity(const PreparedRecord& a, int i, const PreparedRecord& b, int j) {
+inline __attribute__((always_inline)) int LocalSimilarity(const PreparedRecord& a, int i,
+                                                          const PreparedRecord& b, int j) {
   const uint64_t valid = a.valid[size_t(i)] & b.valid[size_t(j)];
   if (std::popcount(valid) < kMinValidCells) return 0;
   int na = 0, nb = 0, nx = 0;
@@ -58,6 +59,15 @@ int LocalSimilarity(const PreparedRecord& a, int i, const PreparedRecord& b, int
   const int denominator = kRoot[size_t(na)] + kRoot[size_t(nb)];
   return 128 - 128 * kRoot[size_t(nx)] / denominator;
 }
+
+// The popcount of the local similarities, compiled for the baseline and for
+// processors with a population count instruction (the same results).
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
+    !defined(ZENTROVA_NO_VECTOR_CLONES)
+#define ZENTROVA_POPCOUNT_CLONES __attribute__((target_clones("popcnt", "default")))
+#else
+#define ZENTROVA_POPCOUNT_CLONES
+#endif
 
 struct Seed {
   int similarity = -1;
@@ -129,6 +139,26 @@ struct Work {
   std::array<Candidate, kMaxCompared * 8> candidates;
   std::array<int16_t, kMaxCompared> ax, ay;
 };
+
+// Every pair's local similarity, and the kSeeds most alike pairs.
+ZENTROVA_POPCOUNT_CLONES
+void FillSimilarity(const PreparedRecord& a, const PreparedRecord& b, Work& w,
+                    std::array<Seed, kSeeds>& seeds) {
+  for (int i = 0; i < a.count; ++i) {
+    for (int j = 0; j < b.count; ++j) {
+      const int s = LocalSimilarity(a, i, b, j);
+      w.similarity[size_t(i)][size_t(j)] = static_cast<uint8_t>(s);
+      const Seed candidate{s, i, j};
+      if (s == 0 || !Before(candidate, seeds[kSeeds - 1])) continue;
+      int k = kSeeds - 1;
+      while (k > 0 && Before(candidate, seeds[size_t(k - 1)])) {
+        seeds[size_t(k)] = seeds[size_t(k - 1)];
+        --k;
+      }
+      seeds[size_t(k)] = candidate;
+    }
+  }
+}
 
 Alignment Align(const PreparedRecord& a, const PreparedRecord& b, const Seed& seed, Work& w) {
   const int si = seed.i;
@@ -218,20 +248,7 @@ RecordComparison ComparePrepared(const PreparedRecord& first, const PreparedReco
 
   Work w;
   std::array<Seed, kSeeds> seeds{};
-  for (int i = 0; i < a.count; ++i) {
-    for (int j = 0; j < b.count; ++j) {
-      const int s = LocalSimilarity(a, i, b, j);
-      w.similarity[size_t(i)][size_t(j)] = static_cast<uint8_t>(s);
-      const Seed candidate{s, i, j};
-      if (s == 0 || !Before(candidate, seeds[kSeeds - 1])) continue;
-      int k = kSeeds - 1;
-      while (k > 0 && Before(candidate, seeds[size_t(k - 1)])) {
-        seeds[size_t(k)] = seeds[size_t(k - 1)];
-        --k;
-      }
-      seeds[size_t(k)] = candidate;
-    }
-  }
+  FillSimilarity(a, b, w, seeds);
   w.buckets.Build(b);
   Alignment best;
   for (const Seed& seed : seeds) {
