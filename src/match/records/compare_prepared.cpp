@@ -26,6 +26,9 @@ constexpr int kBaseWeight = 128;
 // Fewer minutiae in the common area than this count as this many.
 constexpr int kMinCovered = 10;
 constexpr int kBucket = 32;
+// The best alignment is laid again by its pairs when it has this many.
+constexpr int kMinRefinePairs = 3;
+constexpr int kRefineRounds = 2;
 constexpr int kMaxBuckets = 40 * 40;
 
 // floor(256 sqrt(k)) for k = 0..512.
@@ -126,6 +129,8 @@ struct Candidate {
 };
 
 struct Alignment {
+  RigidMotion motion;
+  std::array<std::array<uint8_t, 2>, kMaxCompared> pairs;  // (a, b) minutiae paired
   int matched = 0;
   int support = 0;
   int covered_a = 0;
@@ -137,7 +142,6 @@ struct Work {
   std::array<std::array<uint8_t, kMaxCompared>, kMaxCompared> similarity;
   Buckets buckets;
   std::array<Candidate, kMaxCompared * 8> candidates;
-  std::array<int16_t, kMaxCompared> ax, ay;
 };
 
 // Every pair's local similarity, and the kSeeds most alike pairs.
@@ -160,36 +164,35 @@ void FillSimilarity(const PreparedRecord& a, const PreparedRecord& b, Work& w,
   }
 }
 
-Alignment Align(const PreparedRecord& a, const PreparedRecord& b, const Seed& seed, Work& w) {
-  const int si = seed.i;
-  const int sj = seed.j;
-  const RigidMotion motion = RigidMotion::Make(b.angle[size_t(sj)] - a.angle[size_t(si)],
-                                               a.x[size_t(si)], a.y[size_t(si)], b.x[size_t(sj)],
-                                               b.y[size_t(sj)]);
+// Pairs the minutiae of a, moved by `motion`, with those of b: each within
+// kPairDistance pixels plus 1/kStretch of its distance from (anchor_x,
+// anchor_y), where the motion is most exact, and within kPairAngle; the
+// closest pairs first, one to one.
+Alignment Align(const PreparedRecord& a, const PreparedRecord& b, const RigidMotion& motion,
+                int anchor_x, int anchor_y, Work& w) {
   Alignment result;
+  result.motion = motion;
   int candidates = 0;
   const int bucket = w.buckets.bucket();
   for (int i = 0; i < a.count; ++i) {
     int x = 0, y = 0;
     motion.Apply(a.x[size_t(i)], a.y[size_t(i)], x, y);
-    w.ax[size_t(i)] = static_cast<int16_t>(x);
-    w.ay[size_t(i)] = static_cast<int16_t>(y);
     result.covered_a += b.Covers(x, y);
     const int angle = a.angle[size_t(i)] + motion.turn;
-    const int sx = x - b.x[size_t(sj)];
-    const int sy = y - b.y[size_t(sj)];
+    const int sx = x - anchor_x;
+    const int sy = y - anchor_y;
     const int reach_sq = sx * sx + sy * sy;
-    // kPairDistance + distance / 16, squared, without a root: compare the
-    // squared error with the squared limit bound from the squared reach.
+    // The limit without a root: the least that, less kPairDistance and
+    // times kStretch, reaches the distance.
     int limit = kPairDistance;
     while ((limit - kPairDistance) * (limit - kPairDistance) * kStretch * kStretch < reach_sq &&
            limit < kMaxPairDistance)
       ++limit;
+    if (x + limit < w.buckets.left || y + limit < w.buckets.top) continue;
     const int cx0 = std::max(0, (x - limit - w.buckets.left) / bucket);
     const int cx1 = std::min(w.buckets.columns - 1, (x + limit - w.buckets.left) / bucket);
     const int cy0 = std::max(0, (y - limit - w.buckets.top) / bucket);
     const int cy1 = std::min(w.buckets.rows - 1, (y + limit - w.buckets.top) / bucket);
-    if (x + limit < w.buckets.left || y + limit < w.buckets.top) continue;
     for (int cy = cy0; cy <= cy1; ++cy) {
       for (int cx = cx0; cx <= cx1; ++cx) {
         const int cell = cy * w.buckets.columns + cx;
@@ -220,12 +223,14 @@ Alignment Align(const PreparedRecord& a, const PreparedRecord& b, const Seed& se
     const Candidate& c = w.candidates[size_t(k)];
     if (used_a[c.i] || used_b[c.j]) continue;
     used_a[c.i] = used_b[c.j] = 1;
-    ++result.matched;
+    result.pairs[size_t(result.matched++)] = {c.i, c.j};
     result.support += kBaseWeight + w.similarity[c.i][c.j];
   }
-  // The second record's minutiae inside the first's area: turned back.
-  const RigidMotion back = RigidMotion::Make(-motion.turn, b.x[size_t(sj)], b.y[size_t(sj)],
-                                             a.x[size_t(si)], a.y[size_t(si)]);
+  // The second record's minutiae inside the first's area: moved back.
+  int to_x = 0, to_y = 0;
+  motion.Apply(motion.from_x, motion.from_y, to_x, to_y);
+  const RigidMotion back =
+      RigidMotion::Make(-motion.turn, to_x, to_y, motion.from_x, motion.from_y);
   for (int j = 0; j < b.count; ++j) {
     int x = 0, y = 0;
     back.Apply(b.x[size_t(j)], b.y[size_t(j)], x, y);
@@ -235,6 +240,38 @@ Alignment Align(const PreparedRecord& a, const PreparedRecord& b, const Seed& se
   const int64_t nb = std::max(kMinCovered, result.covered_b);
   result.raw = int64_t(result.support) * result.support * 16 / (na * nb);
   return result;
+}
+
+// The rigid motion that best lays the paired minutiae of a onto theirs in
+// b (least squares): the turn from the summed products of their offsets
+// from their centroids, the shift from centroid to centroid.
+RigidMotion Refine(const PreparedRecord& a, const PreparedRecord& b, const Alignment& found,
+                   int& centre_x, int& centre_y) {
+  int64_t sax = 0, say = 0, sbx = 0, sby = 0;
+  const int n = found.matched;
+  for (int k = 0; k < n; ++k) {
+    const auto [i, j] = found.pairs[size_t(k)];
+    sax += a.x[i];
+    say += a.y[i];
+    sbx += b.x[j];
+    sby += b.y[j];
+  }
+  const int ax = int(sax / n), ay = int(say / n), bx = int(sbx / n), by = int(sby / n);
+  int64_t dot = 0, cross = 0;
+  for (int k = 0; k < n; ++k) {
+    const auto [i, j] = found.pairs[size_t(k)];
+    const int64_t pax = a.x[i] - ax, pay = a.y[i] - ay, pbx = b.x[j] - bx, pby = b.y[j] - by;
+    dot += pax * pbx + pay * pby;
+    cross += pbx * pay - pby * pax;
+  }
+  while (dot > (1 << 20) || dot < -(1 << 20) || cross > (1 << 20) || cross < -(1 << 20)) {
+    dot /= 2;
+    cross /= 2;
+  }
+  centre_x = bx;
+  centre_y = by;
+  // VectorAngle measures upwards: the angle of (dot, cross) is that of (dot, -cross) on screen.
+  return RigidMotion::Make(VectorAngle(int(dot), int(-cross)), ax, ay, bx, by);
 }
 
 }  // namespace
@@ -253,8 +290,21 @@ RecordComparison ComparePrepared(const PreparedRecord& first, const PreparedReco
   Alignment best;
   for (const Seed& seed : seeds) {
     if (seed.similarity <= 0) break;
-    const Alignment alignment = Align(a, b, seed, w);
+    const int si = seed.i;
+    const int sj = seed.j;
+    const RigidMotion motion = RigidMotion::Make(b.angle[size_t(sj)] - a.angle[size_t(si)],
+                                                 a.x[size_t(si)], a.y[size_t(si)],
+                                                 b.x[size_t(sj)], b.y[size_t(sj)]);
+    const Alignment alignment = Align(a, b, motion, b.x[size_t(sj)], b.y[size_t(sj)], w);
     if (alignment.raw > best.raw) best = alignment;
+  }
+  // The best alignment once more, laid by all its pairs rather than one.
+  for (int round = 0; round < kRefineRounds && best.matched >= kMinRefinePairs; ++round) {
+    int centre_x = 0, centre_y = 0;
+    const RigidMotion refined = Refine(a, b, best, centre_x, centre_y);
+    const Alignment again = Align(a, b, refined, centre_x, centre_y, w);
+    if (again.raw <= best.raw) break;
+    best = again;
   }
   out.matched = best.matched;
   out.support = best.support;
