@@ -20,6 +20,8 @@ int FuzzGetSortedIndex(const uint8_t* data, size_t size);
 int FuzzCollectFeature(const uint8_t* data, size_t size);
 // An ISO or ANSI finger minutiae record, imported and exported again.
 int FuzzImportMinutiaRecord(const uint8_t* data, size_t size);
+// An image of any size and resolution made into a whole-finger record.
+int FuzzExtractRecord(const uint8_t* data, size_t size);
 
 // Most raw byte strings fail validation at once; bringing the checked fields
 // of a template in the clear into range lets the input reach the matcher

@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "extract/record/background_distance.h"
+#include "extract/minutiae/detect_minutiae.h"
 #include "extract/record/minutia_quality.h"
+#include "extract/record/short_ending_directions.h"
 #include "extract/record/whole_finger.h"
 #include "image/orientation_codes.h"
 #include "interop/finger_record.h"
@@ -306,6 +308,41 @@ TEST(ExtractRecord, BackgroundDistance) {
   EXPECT_EQ(distance.At(30, 10), 5);
   EXPECT_EQ(distance.At(33, 18), 4);   // three diagonal steps: 12 / 3
   EXPECT_EQ(distance.At(12, 15), 13);  // nearer the left edge than the background
+}
+
+// An ending whose ridge runs 10 steps or more before it ends again gets the
+// direction away from the ridge; a shorter one, a bifurcation and an entry
+// with a direction keep theirs; the skeleton is as it came.
+TEST(ExtractRecord, ShortEndingDirections) {
+  std::vector<std::string> rows(20, std::string(40, '.'));
+  rows[5].replace(5, 14, 14, '#');   // 14 pixels: 13 steps
+  rows[12].replace(5, 5, 5, '#');    // 5 pixels: 4 steps
+  rows[16].replace(20, 14, 14, '#');
+  zentrova::RowImage skeleton = zentrova_test::FromAscii(rows);
+  zentrova::RowImage before = zentrova_test::FromAscii(rows);
+  const auto ending = [](int x, int y, int direction, int kind = zentrova::kKindEnding) {
+    zentrova::MinutiaEntry m;
+    m.x = int16_t(x);
+    m.y = int16_t(y);
+    m.kind = uint8_t(kind << zentrova::kKindShift);
+    m.direction = int16_t(direction);
+    return m;
+  };
+  zentrova::MinutiaList list;
+  list.entries[0] = ending(5, 5, zentrova::kNoReliableDirection);
+  list.entries[1] = ending(18, 5, zentrova::kNoReliableDirection);
+  list.entries[2] = ending(5, 12, zentrova::kNoReliableDirection);
+  list.entries[3] = ending(20, 16, zentrova::kNoReliableDirection, zentrova::kKindBifurcation);
+  list.entries[4] = ending(33, 16, 77);
+  list.count = 5;
+  zentrova::ShortEndingDirections(list, skeleton);
+  EXPECT_EQ(list.entries[0].direction, 180);  // the ridge runs right: the ending points left
+  EXPECT_EQ(list.entries[1].direction, 0);
+  EXPECT_EQ(list.entries[2].direction, zentrova::kNoReliableDirection);
+  EXPECT_EQ(list.entries[3].direction, zentrova::kNoReliableDirection);
+  EXPECT_EQ(list.entries[4].direction, 77);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 40; ++x) ASSERT_EQ(skeleton.At(x, y), before.At(x, y)) << x << ", " << y;
 }
 
 // More minutiae than a record holds: the best ones, earlier first among

@@ -54,5 +54,8 @@ TEST(FuzzReplay, GetSortedIndex) {
 TEST(FuzzReplay, ImportMinutiaRecord) {
   Replay(zentrova_fuzz::FuzzImportMinutiaRecord, "import_minutia_record", 2000, 300);
 }
+TEST(FuzzReplay, ExtractRecord) {
+  Replay(zentrova_fuzz::FuzzExtractRecord, "extract_record", 8, 4096);
+}
 
 }  // namespace

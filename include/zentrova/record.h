@@ -11,8 +11,11 @@
  * (50..10000) is first resampled to 500 dpi, each new pixel the mean of the
  * area it covers (as the command line's --dpi does); the resampled image may
  * not exceed 2048 pixels a side either. The template extraction's stages
- * then run over the whole resampled image: ridge flow, segmentation,
- * enhancement, thinning and the minutiae with their filters.
+ * then run over the whole resampled image: ridge flow (over 27 x 27 pixel
+ * windows), segmentation (a pixel's direction clear below coherence 180),
+ * enhancement, thinning and the minutiae with their filters; ridge endings
+ * whose ridge runs only 10 to 19 pixels before it ends or forks again,
+ * which templates leave out, are kept.
  *
  * What a record holds:
  *   - record header: "FMR\0", version " 20\0", the record length (4 bytes),

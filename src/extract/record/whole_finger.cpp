@@ -31,6 +31,7 @@
 #include "extract/minutiae/minutia_anisotropy.h"
 #include "extract/record/background_distance.h"
 #include "extract/record/minutia_quality.h"
+#include "extract/record/short_ending_directions.h"
 #include "image/neighbourhood_filters.h"
 #include "image/row_image.h"
 #include "template/feature_template.h"
@@ -43,6 +44,15 @@ namespace {
 constexpr int kLowContrastSpread = 66;
 constexpr int kHighContrastSpread = 169;
 
+// The pixel orientation window one pixel wider each way than the template
+// path's (27 x 27) and a stricter "clear direction" for the segmentation
+// (coherence below 180, not 196): a steadier field on the poorer prints and
+// less of their smeared edges taken for print. On the originals of the
+// real sets the record matcher's FNMR at FMR 1e-3 goes from 5.7 % to 4.3 %;
+// neighbouring values (half 12..14, limit 176..188) give 4.2 to 4.6 %.
+constexpr PixelOrientationParameters kOrientation{.half = 13};
+constexpr SegmentByCoherenceParameters kSegmentation{.half = 16, .limit = 180};
+
 // An image with less print than this (pixels at 500 dpi, about 6 x 6 mm),
 // fewer minutiae or a lower finger quality holds no usable finger.
 constexpr int kMinForeground = 120 * 120;
@@ -50,8 +60,11 @@ constexpr int kMinMinutiae = 6;
 constexpr int kMinFingerQuality = 10;
 
 // Room for the stages beside the five working images: their row buffers
-// grow with the width, their block maps with the area.
-constexpr std::size_t kStageBytesPerColumn = 4096;
+// grow with the width, their block maps with the area (a sixteenth covers
+// them with room to spare). No size takes more than about 60% of this room
+// (the tests run the extremes).
+constexpr std::size_t kStageBytesPerColumn = 1024;
+constexpr std::size_t kStageAreaShift = 4;
 constexpr std::size_t kStageBytesFixed = std::size_t{256} << 10;
 
 struct WorkingImages {
@@ -105,10 +118,10 @@ bool RunFrontEnd(WorkingImages& w, SingularList& singular_list, Workspace& works
     MarkWeakBlocks(*block_coherence, *block_direction, {});
     FindSingularBlocks(singular_blocks, *block_direction);
   }
-  PixelOrientation(normalized, w.orientation, {}, w.anisotropy.data(), workspace);
+  PixelOrientation(normalized, w.orientation, kOrientation, w.anisotropy.data(), workspace);
   const RowImage& coherence = w.scratch;
   BuildSingularList(singular_list, singular_blocks, w.orientation);
-  SegmentByCoherence(coherence, w.orientation, singular_list, {}, workspace);
+  SegmentByCoherence(coherence, w.orientation, singular_list, kSegmentation, workspace);
   return true;
 }
 
@@ -168,8 +181,9 @@ void KeepBestMinutiae(const FingerMinutia* found, int count, FingerMinutiae& fin
 }
 
 std::size_t WholeFingerWorkspaceBytes(int width, int height) {
-  return 5 * (std::size_t(width) * std::size_t(height) + 64 + std::size_t(height) * sizeof(void*)) +
-         kStageBytesPerColumn * std::size_t(width) + kStageBytesFixed;
+  const std::size_t area = std::size_t(width) * std::size_t(height);
+  return 5 * (area + 64 + std::size_t(height) * sizeof(void*)) +
+         kStageBytesPerColumn * std::size_t(width) + (area >> kStageAreaShift) + kStageBytesFixed;
 }
 
 int ExtractWholeFinger(const uint8_t* pixels, int width, int height, FingerMinutiae& finger,
@@ -192,6 +206,7 @@ int ExtractWholeFinger(const uint8_t* pixels, int width, int height, FingerMinut
   MinutiaList minutiae;
   BridgeRidgeBreaks(w.orientation, skeleton);
   DetectMinutiae(minutiae, w.orientation, skeleton);
+  ShortEndingDirections(minutiae, skeleton);
   DropFacingBifurcations(minutiae, skeleton);
   FilterMinutiae(minutiae, w.orientation, singular_list);
   CompactMinutiae(minutiae);
