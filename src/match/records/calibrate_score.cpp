@@ -9,15 +9,16 @@ namespace zentrova::records {
 namespace {
 
 // The raw scores that impostor pairs reach at FMR 10^(-k/10) for k = 0, 2,
-// 4, ... 36: measured on all 27,840 impostor pairs of the developers' sets
+// 4, ... 24 (FMR 1 to about 4e-3, 110 pairs and more): measured on all
+// 27,840 impostor pairs of the developers' sets with ExtractRecord's records
 // (the calibration test measures them again). Between two knots the scale
-// is linear; beyond the last (six pairs) it goes on with kTailStep raw
-// points per unit, the mean slope from k = 20 on.
+// is linear; beyond the last it goes on by kTailStep raw points a unit, the
+// slope fitted (least squares) to the measured knots of k = 16 .. 38, where
+// the last pairs are.
 constexpr int kKnotStep = 2;
-constexpr std::array<int, 19> kKnots = {4624,  23963,  35491,  43016,  48752,  54254,  63449,
-                                        71964, 79006,  85774,  91393,  97094,  104755, 114351,
-                                        120889, 127779, 134229, 143489, 159041};
-constexpr int kTailStep = 4228;
+constexpr std::array<int, 13> kKnots = {4733,  25341, 37230, 44944, 50895,  58937, 68678,
+                                        76450, 82912, 90240, 97188, 108240, 120186};
+constexpr int kTailStep = 3764;
 
 constexpr bool Increasing() {
   for (size_t i = 1; i < kKnots.size(); ++i)
