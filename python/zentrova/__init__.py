@@ -387,3 +387,9 @@ __all__ = [
     "ZentrovaError", "ExtractionRejected", "Template", "Match", "extract", "match", "enrol",
     "sorted_index", "identify", "Identification", "scramble", "des_encode0", "des_encode1", "des_decode", "library_version",
 ]
+
+# Whole-finger records: extraction, comparison and search.
+from .records import *  # noqa: E402,F401,F403
+from . import records as _records  # noqa: E402
+
+__all__ += _records.__all__
