@@ -54,6 +54,9 @@ TEST(FuzzReplay, GetSortedIndex) {
 TEST(FuzzReplay, ImportMinutiaRecord) {
   Replay(zentrova_fuzz::FuzzImportMinutiaRecord, "import_minutia_record", 2000, 300);
 }
+TEST(FuzzReplay, CompareRecords) {
+  Replay(zentrova_fuzz::FuzzCompareRecords, "compare_records", 2000, 600);
+}
 TEST(FuzzReplay, ExtractRecord) {
   Replay(zentrova_fuzz::FuzzExtractRecord, "extract_record", 8, 4096);
 }
