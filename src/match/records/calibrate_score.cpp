@@ -16,9 +16,9 @@ namespace {
 // slope fitted (least squares) to the measured knots of k = 16 .. 38, where
 // the last pairs are.
 constexpr int kKnotStep = 2;
-constexpr std::array<int, 13> kKnots = {4733,  25341, 37230, 44944, 50895,  58937, 68678,
-                                        76450, 82912, 90240, 97188, 108240, 120186};
-constexpr int kTailStep = 3764;
+constexpr std::array<int, 13> kKnots = {4408,  22243, 31702, 39445, 46311, 51979, 59791,
+                                        68650, 75840, 81818, 88438, 94507, 103684};
+constexpr int kTailStep = 3951;
 
 constexpr bool Increasing() {
   for (size_t i = 1; i < kKnots.size(); ++i)

@@ -14,6 +14,9 @@ constexpr int kMinValidCells = 20;
 // ... and at least this many neighbour bits between them.
 constexpr int kMinBits = 6;
 constexpr int kSeeds = 16;
+// Prints are taken upright: two minutiae whose directions differ by more
+// than this (binary degrees) are not compared, nor do they seed an alignment.
+constexpr int kMaxTurn = 64;
 // Pairing under an alignment: position within kPairDistance pixels (plus a
 // sixteenth of the distance from the seed, for the skin's stretch),
 // direction within kPairAngle binary degrees.
@@ -150,6 +153,10 @@ void FillSimilarity(const PreparedRecord& a, const PreparedRecord& b, Work& w,
                     std::array<Seed, kSeeds>& seeds) {
   for (int i = 0; i < a.count; ++i) {
     for (int j = 0; j < b.count; ++j) {
+      if (AngleDistance(a.angle[size_t(i)], b.angle[size_t(j)]) > kMaxTurn) {
+        w.similarity[size_t(i)][size_t(j)] = 0;
+        continue;
+      }
       const int s = LocalSimilarity(a, i, b, j);
       w.similarity[size_t(i)][size_t(j)] = static_cast<uint8_t>(s);
       const Seed candidate{s, i, j};
