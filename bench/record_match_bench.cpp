@@ -31,8 +31,8 @@ const std::vector<Record>& Records() {
     for (const char* set : {"FVC2002_DB1_B", "FVC2002_DB3_B", "FVC2002_DB4_B"}) {
       for (int finger = 101; finger <= 110; ++finger) {
         for (int impression = 1; impression <= 8; ++impression) {
-          const auto path = data / set /
-                            (std::to_string(finger) + "_" + std::to_string(impression) + ".tif");
+          const auto path =
+              data / set / (std::to_string(finger) + "_" + std::to_string(impression) + ".tif");
           if (!std::filesystem::exists(path)) continue;
           const auto image = zentrova_tools::DecodeImageFile(path.string());
           Record record(ZENTROVA_RECORD_MAX_SIZE);

@@ -183,7 +183,10 @@ TEST(CompareRecords, MalformedRecordsGiveTheirCodeAndWriteNothing) {
       {"image above 4096", edit(base, [](RecordSpec& s) { s.width = 5000; }),
        ZENTROVA_RECORD_BAD_FIELD},
       {"area past the block",
-       edit(base, [](RecordSpec& s) { s.extended = {0x00, 0x02, 0x00, 0x09, 0x00}; }),
+       edit(base,
+            [](RecordSpec& s) {
+              s.extended = {0x00, 0x02, 0x00, 0x09, 0x00};
+            }),
        ZENTROVA_RECORD_TRUNCATED},
   };
   for (const Case& c : cases) {
@@ -213,9 +216,9 @@ TEST(CompareRecords, MalformedRecordsGiveTheirCodeAndWriteNothing) {
             ZENTROVA_INVALID);
   EXPECT_EQ(CompareRecords(good.data(), -1, good.data(), int32_t(good.size()), &score),
             ZENTROVA_INVALID);
-  EXPECT_EQ(CompareRecords(good.data(), int32_t(good.size()), good.data(), int32_t(good.size()),
-                           nullptr),
-            ZENTROVA_INVALID);
+  EXPECT_EQ(
+      CompareRecords(good.data(), int32_t(good.size()), good.data(), int32_t(good.size()), nullptr),
+      ZENTROVA_INVALID);
   EXPECT_EQ(score, -12345);
 }
 
@@ -341,9 +344,9 @@ TEST(RecordSearch, RankedListIsTheSameOnAnyNumberOfThreads) {
         EXPECT_LT(indices[size_t(k - 1)], indices[size_t(k)]);
       }
     }
-    EXPECT_EQ(indices[0], 4);   // itself, and its copy at 60 tie
+    EXPECT_EQ(indices[0], 4);  // itself, and its copy at 60 tie
     EXPECT_EQ(indices[1], 60);
-    EXPECT_EQ(indices[2], 5);   // the other impression of the finger
+    EXPECT_EQ(indices[2], 5);  // the other impression of the finger
     indices.insert(indices.end(), scores.begin(), scores.end());
     lists.push_back(indices);
 
@@ -354,8 +357,8 @@ TEST(RecordSearch, RankedListIsTheSameOnAnyNumberOfThreads) {
               ZENTROVA_OK);
     EXPECT_EQ(found, 3);
     EXPECT_EQ(top3, std::vector<int32_t>(lists.back().begin(), lists.back().begin() + 3));
-    ASSERT_EQ(IdentifyRecordWith(search, probe.data(), int32_t(probe.size()), g.gallery, 100000,
-                                 3, top3.data(), nullptr, &found),
+    ASSERT_EQ(IdentifyRecordWith(search, probe.data(), int32_t(probe.size()), g.gallery, 100000, 3,
+                                 top3.data(), nullptr, &found),
               ZENTROVA_OK);
     EXPECT_EQ(found, 0);
     DestroySearch(search);
@@ -426,9 +429,9 @@ TEST(RecordSearch, DuplicatesAreTheSameInOrderOnAnyNumberOfThreads) {
   for (int threads : {1, 4, 8}) {
     ZentrovaSearch* search = CreateSearch(threads);
     Reports r;
-    ASSERT_EQ(FindRecordDuplicatesWith(search, g.gallery, ZENTROVA_RECORD_SCORE_FMR_1E4, Collect,
-                                       &r),
-              ZENTROVA_OK);
+    ASSERT_EQ(
+        FindRecordDuplicatesWith(search, g.gallery, ZENTROVA_RECORD_SCORE_FMR_1E4, Collect, &r),
+        ZENTROVA_OK);
     EXPECT_EQ(r.total, 61 * 60 / 2);
     EXPECT_EQ(r.last_done, r.total);
     EXPECT_TRUE(std::is_sorted(r.pairs.begin(), r.pairs.end()));
@@ -449,9 +452,9 @@ TEST(RecordSearch, DuplicatesAreTheSameInOrderOnAnyNumberOfThreads) {
   stop.search = search;
   stop.gallery = g.gallery;
   stop.probe = g.records[0];
-  EXPECT_EQ(FindRecordDuplicatesWith(search, g.gallery, ZENTROVA_RECORD_SCORE_FMR_1E4, Collect,
-                                     &stop),
-            0);
+  EXPECT_EQ(
+      FindRecordDuplicatesWith(search, g.gallery, ZENTROVA_RECORD_SCORE_FMR_1E4, Collect, &stop),
+      0);
   EXPECT_EQ(stop.pairs.size(), 2u);
   EXPECT_EQ(stop.nested_identify, ZENTROVA_SEARCH_BUSY);
   EXPECT_EQ(stop.nested_duplicates, ZENTROVA_SEARCH_BUSY);

@@ -27,7 +27,8 @@ std::vector<Print> OriginalRecords() {
   std::vector<Print> prints;
   for (int set = 0; set < 3; ++set)
     for (int finger = 101; finger <= 110; ++finger)
-      for (int impression = 1; impression <= 8; ++impression) prints.push_back({set * 1000 + finger, {}});
+      for (int impression = 1; impression <= 8; ++impression)
+        prints.push_back({set * 1000 + finger, {}});
   zentrova_tools::ParallelFor(prints.size(), [&](size_t i) {
     const int set = prints[i].finger / 1000, finger = prints[i].finger % 1000;
     const int impression = int(i % 8) + 1;
@@ -70,10 +71,10 @@ TEST(RecordCalibration, ThresholdsGiveTheirFalseMatchRatesOnTheOriginals) {
 
   struct Point {
     int threshold;
-    double fmr;     // the calibrated rate
-    double low;     // the measured rate's tolerated range
+    double fmr;  // the calibrated rate
+    double low;  // the measured rate's tolerated range
     double high;
-    double fnmr;    // the most genuine pairs it may reject
+    double fnmr;  // the most genuine pairs it may reject
   };
   // Below 1e-3 only tens of impostor pairs are left: the range widens.
   const Point points[] = {{ZENTROVA_RECORD_SCORE_FMR_1E2, 1e-2, 0.6e-2, 1.6e-2, 0.05},
@@ -82,8 +83,8 @@ TEST(RecordCalibration, ThresholdsGiveTheirFalseMatchRatesOnTheOriginals) {
   for (const Point& p : points) {
     const auto accepted = std::count_if(impostor.begin(), impostor.end(),
                                         [&](int32_t s) { return s >= p.threshold; });
-    const auto rejected = std::count_if(genuine.begin(), genuine.end(),
-                                        [&](int32_t s) { return s < p.threshold; });
+    const auto rejected =
+        std::count_if(genuine.begin(), genuine.end(), [&](int32_t s) { return s < p.threshold; });
     const double fmr = double(accepted) / double(impostor.size());
     const double fnmr = double(rejected) / double(genuine.size());
     RecordProperty("fmr_at_" + std::to_string(p.threshold), std::to_string(fmr));

@@ -16,9 +16,9 @@ namespace {
 // slope fitted (least squares) to the measured knots of k = 16 .. 38, where
 // the last pairs are.
 constexpr int kKnotStep = 2;
-constexpr std::array<int, 13> kKnots = {4408,  22243, 31702, 39445, 46311, 51979, 59791,
-                                        68650, 75840, 81818, 88438, 94507, 103684};
-constexpr int kTailStep = 3951;
+constexpr std::array<int, 13> kKnots = {3663,  20444, 26316, 35363, 42271, 48752, 54825,
+                                        63449, 72556, 78602, 84913, 90521, 97957};
+constexpr int kTailStep = 4150;
 
 constexpr bool Increasing() {
   for (size_t i = 1; i < kKnots.size(); ++i)

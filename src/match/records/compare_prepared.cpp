@@ -13,7 +13,7 @@ namespace {
 constexpr int kMinValidCells = 20;
 // ... and at least this many neighbour bits between them.
 constexpr int kMinBits = 6;
-constexpr int kSeeds = 16;
+constexpr int kSeeds = 8;
 // Prints are taken upright: two minutiae whose directions differ by more
 // than this (binary degrees) are not compared, nor do they seed an alignment.
 constexpr int kMaxTurn = 64;
@@ -28,11 +28,32 @@ constexpr int kMaxPairDistance = 40;
 constexpr int kBaseWeight = 128;
 // Fewer minutiae in the common area than this count as this many.
 constexpr int kMinCovered = 10;
-constexpr int kBucket = 32;
+constexpr int kBucketShift = 5;  // buckets of 32 pixels
 // The best alignment is laid again by its pairs when it has this many.
 constexpr int kMinRefinePairs = 3;
 constexpr int kRefineRounds = 2;
 constexpr int kMaxBuckets = 40 * 40;
+
+// The pairing limit at a squared distance d2 from the anchor: kPairDistance
+// plus the least whole L with (L kStretch)^2 >= d2, at most kMaxPairDistance;
+// L is ceil(sqrt(ceil(d2 / kStretch^2))), from a table.
+constexpr int kMaxStretch = kMaxPairDistance - kPairDistance;
+constexpr std::array<uint8_t, kMaxStretch * kMaxStretch + 1> MakeStretchTable() {
+  std::array<uint8_t, kMaxStretch * kMaxStretch + 1> t{};
+  int root = 0;
+  for (int q = 0; q <= kMaxStretch * kMaxStretch; ++q) {
+    while (root * root < q) ++root;
+    t[static_cast<size_t>(q)] = static_cast<uint8_t>(root);
+  }
+  return t;
+}
+constexpr auto kStretchTable = MakeStretchTable();
+
+int PairLimit(int d2) {
+  const int q = (d2 + kStretch * kStretch - 1) / (kStretch * kStretch);
+  return kPairDistance +
+         (q >= kMaxStretch * kMaxStretch ? kMaxStretch : kStretchTable[static_cast<size_t>(q)]);
+}
 
 // floor(256 sqrt(k)) for k = 0..512.
 constexpr std::array<int16_t, 513> MakeRootTable() {
@@ -102,14 +123,15 @@ struct Buckets {
       max_y = std::max<int>(max_y, r.y[size_t(k)]);
     }
     if (r.count == 0) min_x = min_y = max_x = max_y = 0;
-    int size = kBucket;
+    int shift = kBucketShift;
     // Buckets grow for a very large record so that their number stays bounded.
-    while (((max_x - min_x) / size + 1) * ((max_y - min_y) / size + 1) > kMaxBuckets) size *= 2;
-    bucket_ = size;
+    while ((((max_x - min_x) >> shift) + 1) * (((max_y - min_y) >> shift) + 1) > kMaxBuckets)
+      ++shift;
+    shift_ = shift;
     left = min_x;
     top = min_y;
-    columns = (max_x - min_x) / size + 1;
-    rows = (max_y - min_y) / size + 1;
+    columns = ((max_x - min_x) >> shift) + 1;
+    rows = ((max_y - min_y) >> shift) + 1;
     std::array<int16_t, kMaxBuckets + 1> fill{};
     std::fill(start.begin(), start.begin() + columns * rows + 1, int16_t{0});
     for (int k = 0; k < r.count; ++k) ++start[size_t(Of(r.x[size_t(k)], r.y[size_t(k)]) + 1)];
@@ -118,11 +140,13 @@ struct Buckets {
     for (int k = 0; k < r.count; ++k)
       order[size_t(fill[size_t(Of(r.x[size_t(k)], r.y[size_t(k)]))]++)] = static_cast<uint8_t>(k);
   }
-  int Of(int x, int y) const { return ((y - top) / bucket_) * columns + (x - left) / bucket_; }
-  int bucket() const { return bucket_; }
+  int Of(int x, int y) const { return ((y - top) >> shift_) * columns + ((x - left) >> shift_); }
+  // The column or row of a position relative to left or top, clamped into the grid.
+  int Column(int dx) const { return std::clamp(dx >> shift_, 0, columns - 1); }
+  int Row(int dy) const { return std::clamp(dy >> shift_, 0, rows - 1); }
 
  private:
-  int bucket_ = kBucket;
+  int shift_ = kBucketShift;
 };
 
 struct Candidate {
@@ -180,7 +204,6 @@ Alignment Align(const PreparedRecord& a, const PreparedRecord& b, const RigidMot
   Alignment result;
   result.motion = motion;
   int candidates = 0;
-  const int bucket = w.buckets.bucket();
   for (int i = 0; i < a.count; ++i) {
     int x = 0, y = 0;
     motion.Apply(a.x[size_t(i)], a.y[size_t(i)], x, y);
@@ -189,17 +212,11 @@ Alignment Align(const PreparedRecord& a, const PreparedRecord& b, const RigidMot
     const int sx = x - anchor_x;
     const int sy = y - anchor_y;
     const int reach_sq = sx * sx + sy * sy;
-    // The limit without a root: the least that, less kPairDistance and
-    // times kStretch, reaches the distance.
-    int limit = kPairDistance;
-    while ((limit - kPairDistance) * (limit - kPairDistance) * kStretch * kStretch < reach_sq &&
-           limit < kMaxPairDistance)
-      ++limit;
-    if (x + limit < w.buckets.left || y + limit < w.buckets.top) continue;
-    const int cx0 = std::max(0, (x - limit - w.buckets.left) / bucket);
-    const int cx1 = std::min(w.buckets.columns - 1, (x + limit - w.buckets.left) / bucket);
-    const int cy0 = std::max(0, (y - limit - w.buckets.top) / bucket);
-    const int cy1 = std::min(w.buckets.rows - 1, (y + limit - w.buckets.top) / bucket);
+    const int limit = PairLimit(reach_sq);
+    const int cx0 = w.buckets.Column(x - limit - w.buckets.left);
+    const int cx1 = w.buckets.Column(x + limit - w.buckets.left);
+    const int cy0 = w.buckets.Row(y - limit - w.buckets.top);
+    const int cy1 = w.buckets.Row(y + limit - w.buckets.top);
     for (int cy = cy0; cy <= cy1; ++cy) {
       for (int cx = cx0; cx <= cx1; ++cx) {
         const int cell = cy * w.buckets.columns + cx;
@@ -212,9 +229,9 @@ Alignment Align(const PreparedRecord& a, const PreparedRecord& b, const RigidMot
           const int da = AngleDistance(b.angle[size_t(j)], angle);
           if (da > kPairAngle) continue;
           if (candidates < static_cast<int>(w.candidates.size()))
-            w.candidates[size_t(candidates++)] = {d2 * 4 / (limit * limit / 16 + 1) + da * 2 -
-                                                      w.similarity[size_t(i)][size_t(j)],
-                                                  static_cast<uint8_t>(i), static_cast<uint8_t>(j)};
+            w.candidates[size_t(candidates++)] = {
+                d2 * 4 / (limit * limit / 16 + 1) + da * 2 - w.similarity[size_t(i)][size_t(j)],
+                static_cast<uint8_t>(i), static_cast<uint8_t>(j)};
         }
       }
     }
@@ -299,9 +316,9 @@ RecordComparison ComparePrepared(const PreparedRecord& first, const PreparedReco
     if (seed.similarity <= 0) break;
     const int si = seed.i;
     const int sj = seed.j;
-    const RigidMotion motion = RigidMotion::Make(b.angle[size_t(sj)] - a.angle[size_t(si)],
-                                                 a.x[size_t(si)], a.y[size_t(si)],
-                                                 b.x[size_t(sj)], b.y[size_t(sj)]);
+    const RigidMotion motion =
+        RigidMotion::Make(b.angle[size_t(sj)] - a.angle[size_t(si)], a.x[size_t(si)],
+                          a.y[size_t(si)], b.x[size_t(sj)], b.y[size_t(sj)]);
     const Alignment alignment = Align(a, b, motion, b.x[size_t(sj)], b.y[size_t(sj)], w);
     if (alignment.raw > best.raw) best = alignment;
   }

@@ -140,7 +140,8 @@ void BuildLocalStructures(PreparedRecord& out) {
         for (int gx = gx0; gx <= gx1; ++gx) {
           const int eu = u - CellCentre(gx);
           const int ev = v - CellCentre(gy);
-          if (eu * eu + ev * ev <= kSpread * kSpread) bins_mask |= uint64_t{1} << (gy * kCells + gx);
+          if (eu * eu + ev * ev <= kSpread * kSpread)
+            bins_mask |= uint64_t{1} << (gy * kCells + gx);
         }
       }
       code[size_t(bins[0])] |= bins_mask;
