@@ -140,10 +140,7 @@ enum {
   ZENTROVA_RECORD_SCORE_FMR_1E5 = 50
 };
 
-/* Result codes of the record search, beside those above. */
-enum {
-  ZENTROVA_RECORD_GALLERY_FULL = -711 /* a record gallery holds at most 2^24 records */
-};
+/* A record gallery that is full gives ZENTROVA_GALLERY_FULL (result.h). */
 
 /* Compares two records (first_length and second_length bytes). Returns 1
  * with the score (>= 0) in *score; -1 when a pointer is null or a length
@@ -166,7 +163,7 @@ ZENTROVA_API void ZENTROVA_CALL DestroyRecordGallery(ZentrovaRecordGallery* gall
 /* Adds a record (length bytes) at the end of the gallery. Returns its
  * gallery index (>= 0); -1 for a null pointer or negative length; a
  * malformed record's code (nothing added); -201 when memory runs out;
- * ZENTROVA_RECORD_GALLERY_FULL. */
+ * ZENTROVA_GALLERY_FULL. */
 ZENTROVA_API int32_t ZENTROVA_CALL AddRecordToGallery(ZentrovaRecordGallery* gallery,
                                                       const uint8_t* record, int32_t length);
 

@@ -18,6 +18,7 @@ import functools
 import numpy as np
 
 from . import _native
+from .errors import ExtractionRejected, ZentrovaError
 
 # A score at or above RECORD_SCORE_FMR_1E<k> is reached by about one impostor
 # pair in 10^k: the score s stands at FMR 10^(-s/10).
@@ -26,17 +27,7 @@ RECORD_SCORE_FMR_1E3 = 30
 RECORD_SCORE_FMR_1E4 = 40
 RECORD_SCORE_FMR_1E5 = 50
 
-RECORD_IMAGE_SIZE = -701
-RECORD_IMAGE_RESOLUTION = -702
-RECORD_GALLERY_FULL = -711
-SEARCH_BUSY = -401
 _RECORD_MAX_SIZE = 1560
-
-_MESSAGES = {
-    RECORD_IMAGE_SIZE: "image side outside 1..2048 pixels before or after resampling",
-    RECORD_IMAGE_RESOLUTION: "image resolution outside 50..10000 dpi",
-    RECORD_GALLERY_FULL: "record gallery full",
-}
 
 _u8p = ctypes.POINTER(ctypes.c_uint8)
 _i32 = ctypes.c_int32
@@ -74,9 +65,7 @@ def _functions():
 
 
 def _error(code):
-    from . import ZentrovaError  # the package's error type, defined beside this module
-
-    return ZentrovaError(code, _MESSAGES.get(code))
+    return ZentrovaError(code)
 
 
 def _record_buffer(record):
@@ -97,8 +86,6 @@ def extract_record(image, dpi=500):
     code = _functions()["ExtractRecord"](pixels.ctypes.data_as(_u8p), width, height, dpi, record,
                                          _RECORD_MAX_SIZE, ctypes.byref(length))
     if code == 0:
-        from . import ExtractionRejected
-
         raise ExtractionRejected(0, "image holds no usable finger")
     if code != 1:
         raise _error(code)

@@ -4,7 +4,7 @@
 
 #include "image/working_memory.h"
 #include "interop/record_reader.h"
-#include "match/record_search.h"
+#include "match/search/record_search.h"
 #include "match/records/calibrate_score.h"
 #include "match/records/compare_prepared.h"
 #include "zentrova/record.h"

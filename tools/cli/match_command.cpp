@@ -1,16 +1,21 @@
-// zentrova-cli match A B [--level N] [--json]
+// zentrova-cli match A B [--level N] [--explain] [--json]
 // zentrova-cli match --record A B [--fmr 1e-2|1e-3|1e-4|1e-5] [--dpi N|auto] [--json]
-// One-to-one comparison of two templates (or images, extracted first), or
-// of two whole-finger records (or images, their records extracted first):
-// the record path is taken with --record or when either file is a record.
+// One-to-one comparison of two templates (or images, extracted first);
+// --explain shows the terms the score is made of. Or of two whole-finger
+// records (or images, their records extracted first): the record path is
+// taken with --record or when either file is a record.
 // Exit status 0 when they match, 1 when they do not, 2 on bad input.
 #include <cstdio>
+#include <iterator>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "commands.h"
 #include "record_files.h"
 #include "template_files.h"
 #include "tool_error.h"
+#include "zentrova/debug.h"
 #include "zentrova/record.h"
 #include "zentrova/zentrova.h"
 
@@ -27,6 +32,7 @@ struct MatchArguments {
   bool record = false;
   std::string fmr = "1e-3";
   bool json = false;
+  bool explain = false;
 };
 
 void RunRecordMatch(const MatchArguments& args) {
@@ -55,6 +61,51 @@ void RunRecordMatch(const MatchArguments& args) {
   SetExitStatus(match ? kExitOk : kExitNegative);
 }
 
+const char* StopText(int32_t stop) {
+  static constexpr const char* kTexts[] = {
+      "scored to the end",
+      "the second template lists no minutia pair",
+      "the singular points put the prints apart",
+      "the similar pairs' sum is below the threshold",
+      "the rotation-consistent sum is below the threshold",
+      "no pair passed the position check",
+      "the group leaders' sum is below the threshold",
+      "the threshold was out of reach",
+      "few minutiae and too few confirmed pairs",
+      "enough confirmed pairs: the score as it stood",
+      "the verification left the score below the threshold",
+  };
+  return stop >= 0 && stop < int32_t(std::size(kTexts)) ? kTexts[stop] : "unknown";
+}
+
+// The terms by name, in the order the comparison reaches them.
+std::vector<std::pair<const char*, int32_t>> NamedTerms(const ZentrovaScoreTerms& t) {
+  return {{"pass", t.pass},
+          {"prealigned", t.prealigned},
+          {"second_pairs", t.second_pairs},
+          {"window_sum", t.window_sum},
+          {"rotation_sum", t.rotation_sum},
+          {"rotation_degrees", t.rotation_degrees},
+          {"shift_x", t.shift_x},
+          {"shift_y", t.shift_y},
+          {"kept_after_crop", t.kept_after_crop},
+          {"leaders", t.leaders},
+          {"leader_sum", t.leader_sum},
+          {"normalised", t.normalised},
+          {"doubled", t.doubled},
+          {"direction_agreed", t.direction_agreed},
+          {"base", t.base},
+          {"leader_shared", t.leader_shared},
+          {"confirmed", t.confirmed},
+          {"corresponding", t.corresponding},
+          {"sharpness_x", t.sharpness_x},
+          {"sharpness_y", t.sharpness_y},
+          {"sharp_peak", t.sharp_peak},
+          {"verified", t.verified},
+          {"verification", t.verification},
+          {"singular_proximity", t.singular_proximity}};
+}
+
 void RunMatch(const MatchArguments& args) {
   if (args.record || IsRecordFile(args.first) || IsRecordFile(args.second))
     return RunRecordMatch(args);
@@ -62,22 +113,37 @@ void RunMatch(const MatchArguments& args) {
   const Template a = TemplateFromFile(args.first, options);
   const Template b = TemplateFromFile(args.second, options);
   int32_t score = 0;
-  const int result = MatchFingerScore(a.data(), b.data(), args.level, &score);
+  ZentrovaScoreTerms terms{};
+  const int result = args.explain ? MatchFingerExplained(a.data(), b.data(), args.level, &terms)
+                                  : MatchFingerScore(a.data(), b.data(), args.level, &score);
+  if (args.explain) score = terms.score;
   const bool match = result == ZENTROVA_OK;
   if (args.json) {
-    PrintJson({{"first", args.first},
-               {"second", args.second},
-               {"level", args.level},
-               {"match", match},
-               {"score", score},
-               {"result", result},
-               {"result_text", match ? "match" : ResultText(result)}});
+    nlohmann::json out = {{"first", args.first},
+                          {"second", args.second},
+                          {"level", args.level},
+                          {"match", match},
+                          {"score", score},
+                          {"result", result},
+                          {"result_text", match ? "match" : ZentrovaResultName(result)}};
+    if (args.explain) {
+      nlohmann::json named = nlohmann::json::object();
+      for (const auto& [name, value] : NamedTerms(terms)) named[name] = value;
+      named["stop"] = terms.stop;
+      named["stop_text"] = StopText(terms.stop);
+      out["terms"] = named;
+    }
+    PrintJson(out);
   } else {
     std::printf("level %d: %s (score %d, threshold %d)\n", args.level,
                 match                         ? "match"
                 : result == ZENTROVA_REJECTED ? "pattern classes incompatible"
-                                              : ResultText(result),
+                                              : ZentrovaResultName(result),
                 score, kLevelThresholds[size_t(args.level)]);
+    if (args.explain && terms.pass != 0) {
+      std::printf("  ended: %s\n", StopText(terms.stop));
+      for (const auto& [name, value] : NamedTerms(terms)) std::printf("  %-18s %d\n", name, value);
+    }
   }
   SetExitStatus(match ? kExitOk : kExitNegative);
 }
@@ -97,6 +163,8 @@ void RegisterMatchCommand(CLI::App& app) {
                     "taken anyway when a file is a record");
   AddFmrOption(command, args->fmr);
   AddJsonFlag(command, args->json);
+  command->add_flag("--explain", args->explain,
+                    "show the terms of the score (the pass whose score is reported)");
   command->callback([args] { RunMatch(*args); });
 }
 

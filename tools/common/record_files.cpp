@@ -129,12 +129,9 @@ Record XytToIsoRecord(const std::string& text, int width, int height, const std:
 }
 
 std::string RecordResultText(int32_t code) {
+  // The library's text speaks of the exchange import, which takes 500 dpi only.
   if (code == ZENTROVA_RECORD_RESOLUTION) return "record resolution outside 250..1000 dpi";
-  if (code == ZENTROVA_RECORD_BAD_FIELD)
-    return "record field out of range (minutia type, position, angle, quality or image size)";
-  if (code == ZENTROVA_SEARCH_BUSY) return "search object busy";
-  if (code == ZENTROVA_RECORD_GALLERY_FULL) return "record gallery full";
-  return ExchangeResultText(code);
+  return ZentrovaResultName(code);
 }
 
 }  // namespace zentrova_tools
