@@ -32,7 +32,7 @@ class Search {
   int32_t FindDuplicates(const uint8_t* gallery, int32_t count, int32_t level,
                          ZentrovaDuplicateCallback callback, void* user) noexcept;
 
-  // For searches of other kinds (match/record_search.h): body(threads) runs
+  // For searches of other kinds (match/search/record_search.h): body(threads) runs
   // with this object's calls held and the calling thread marked as inside a
   // callback, so that a call from within gets ZENTROVA_SEARCH_BUSY. False,
   // with body not run, when called from inside a callback.
