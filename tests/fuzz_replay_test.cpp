@@ -26,6 +26,9 @@ TEST(FuzzReplay, GetSortedIndex) {
 TEST(FuzzReplay, ImportMinutiaRecord) {
   Replay(zentrova_fuzz::FuzzImportMinutiaRecord, "import_minutia_record", 2000, 300);
 }
+TEST(FuzzReplay, CompareRecords) {
+  Replay(zentrova_fuzz::FuzzCompareRecords, "compare_records", 2000, 600);
+}
 TEST(FuzzReplay, ImportRecordRaw) {
   Replay(zentrova_fuzz::FuzzImportRecordRaw, "import_record_raw", 2000, 300);
 }

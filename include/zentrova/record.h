@@ -57,12 +57,8 @@
 extern "C" {
 #endif
 
-/* Result codes of the record functions, beside those of zentrova.h and
- * ZENTROVA_BUFFER_TOO_SMALL of interop.h. */
-enum {
-  ZENTROVA_RECORD_IMAGE_SIZE = -701,      /* a side outside 1..2048, before or after resampling */
-  ZENTROVA_RECORD_IMAGE_RESOLUTION = -702 /* dpi outside 50..10000 */
-};
+/* ExtractRecord's own result codes, ZENTROVA_EXTRACT_BAD_SIZE (-701) and
+ * ZENTROVA_EXTRACT_BAD_RESOLUTION (-702), are in result.h with the rest. */
 
 /* Upper bound of a record ExtractRecord writes, in bytes. */
 #define ZENTROVA_RECORD_MAX_SIZE 1560
@@ -72,7 +68,7 @@ enum {
  * Returns 1 with the record written; 0 when the image holds no usable
  * finger; ZENTROVA_BUFFER_TOO_SMALL with the size needed in *length when
  * capacity is too small (record may then be null, to ask for the size);
- * ZENTROVA_RECORD_IMAGE_SIZE or ZENTROVA_RECORD_IMAGE_RESOLUTION for a
+ * ZENTROVA_EXTRACT_BAD_SIZE or ZENTROVA_EXTRACT_BAD_RESOLUTION for a
  * size or resolution out of range; -1 when image or length is null, or
  * record is null with a capacity above 0, or capacity is negative; -201
  * when working memory runs out. Nothing is written to record except on
@@ -92,7 +88,7 @@ ZENTROVA_API int32_t ZENTROVA_CALL ExtractRecord(const uint8_t* image, int32_t w
  * standards are told apart by their headers. ExtractRecord's records,
  * ExportMinutiaRecord's and other systems' records are all taken alike;
  * NBIS xyt text becomes an ISO record with the command line's
- * `import --xyt`. Of a record with more than 128 minutiae, the 128 of
+ * `import --format xyt`. Of a record with more than 128 minutiae, the 128 of
  * highest quality are compared. Extended data is checked for its lengths
  * and skipped.
  *
@@ -104,25 +100,32 @@ ZENTROVA_API int32_t ZENTROVA_CALL ExtractRecord(const uint8_t* image, int32_t w
  *
  * The score. Each minutia's neighbourhood within 72 pixels, turned with the
  * minutia's direction, is coded as bits (8 x 8 cells of 18 pixels times 4
- * bins of the neighbours' relative direction) over the cells that lie in
- * the area its record's minutiae cover. Every pair of minutiae of the two
- * records is scored by how alike their codes are; the 16 most alike pairs
- * each align the records (rotation and shift), and under each alignment
- * minutiae pair up one to one within 14 pixels (more far from the aligning
- * pair) and 28 degrees. The alignment with the most support wins; its raw
- * score is the squared support (paired minutiae, weighted by how alike
+ * bins of the neighbours' direction relative to its own) over the cells
+ * that lie in the area its record's minutiae cover (their convex hull,
+ * widened by 16 pixels). Every pair of minutiae of the two records whose
+ * directions differ by at most 90 degrees (prints are taken upright) is
+ * scored by how alike their codes are; the 8 most alike pairs each align
+ * the records (rotation and shift), and under each alignment the minutiae
+ * pair up one to one within 4 pixels plus a sixteenth of their distance
+ * from the aligning pair (the skin stretches) and 17 degrees. The best
+ * alignment is laid again, twice, by all its pairs (least squares). Its raw
+ * score is the squared support (paired minutiae, each weighted by how alike
  * their neighbourhoods are) over the product of the two counts of minutiae
- * that lie in the other record's area.
+ * that lie in the other record's area (at least 10 each).
  *
  * The score is symmetric (first with second gives exactly the score of
- * second with first) and calibrated: a score s is reached by impostor
- * pairs about as often as FMR = 10^(-s/10), so the thresholds below give
- * false match rates of 1e-2 .. 1e-5. The calibration was measured on all
- * 27,840 impostor pairs (pairs of different fingers, across sets) of the
- * developers' three sets of 80 prints (500 dpi: optical, capacitive,
- * synthetic) with records of ExtractRecord; below FMR 1e-4 (three pairs)
- * the scale is extrapolated. Scores of genuine pairs spread up to about
- * 150. Identical records score highest. */
+ * second with first: the pair is always taken in one order of their
+ * minutiae) and calibrated: a score s is reached by impostor pairs about
+ * as often as FMR = 10^(-s/10), so the thresholds below give false match
+ * rates of 1e-2 .. 1e-5. The scale was measured on all 27,840 impostor
+ * pairs (pairs of different fingers, across sets) of the developers' three
+ * sets of 80 prints (500 dpi: optical, capacitive, synthetic) with records
+ * of ExtractRecord: measured down to FMR 1e-3 (28 pairs), a line fitted to
+ * the measured rates beyond, so that 40 (1e-4, three pairs) rests on few
+ * pairs and 50 (1e-5) is extrapolated. Measured again there: FMR 1.0e-2 at
+ * 20, 1.0e-3 at 30, 7e-5 at 40. Genuine pairs score from a few points up to
+ * about 230 (median 117); a record with itself 120 to 255; a record
+ * without minutiae 0. */
 
 /* Thresholds: a score at or above ZENTROVA_RECORD_SCORE_FMR_1E3 is reached
  * by about one impostor pair in a thousand. */
@@ -133,10 +136,7 @@ enum {
   ZENTROVA_RECORD_SCORE_FMR_1E5 = 50
 };
 
-/* Result codes of the record search, beside those above. */
-enum {
-  ZENTROVA_RECORD_GALLERY_FULL = -711 /* a record gallery holds at most 2^24 records */
-};
+/* A record gallery that is full gives ZENTROVA_GALLERY_FULL (result.h). */
 
 /* Compares two records (first_length and second_length bytes). Returns 1
  * with the score (>= 0) in *score; -1 when a pointer is null or a length
@@ -159,7 +159,7 @@ ZENTROVA_API void ZENTROVA_CALL DestroyRecordGallery(ZentrovaRecordGallery* gall
 /* Adds a record (length bytes) at the end of the gallery. Returns its
  * gallery index (>= 0); -1 for a null pointer or negative length; a
  * malformed record's code (nothing added); -201 when memory runs out;
- * ZENTROVA_RECORD_GALLERY_FULL. */
+ * ZENTROVA_GALLERY_FULL. */
 ZENTROVA_API int32_t ZENTROVA_CALL AddRecordToGallery(ZentrovaRecordGallery* gallery,
                                                       const uint8_t* record, int32_t length);
 

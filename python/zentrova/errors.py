@@ -22,6 +22,7 @@ from ._results import (
     FIT_BAD_RESOLUTION,
     FIT_BAD_RULE,
     FIT_BAD_SIZE,
+    GALLERY_FULL,
     INVALID,
     NO_MATCH,
     NO_MEMORY,
@@ -43,6 +44,7 @@ __all__ = [
     "SEARCH_BUSY", "RECORD_BAD_MAGIC", "RECORD_BAD_LENGTH", "RECORD_TRUNCATED",
     "RECORD_FINGER_VIEWS", "RECORD_BAD_FIELD", "RECORD_RESOLUTION", "BUFFER_TOO_SMALL",
     "UNKNOWN_FORMAT", "FIT_BAD_SIZE", "FIT_BAD_RESOLUTION", "FIT_BAD_RULE",
+    "GALLERY_FULL",
     "result_name", "code_name", "ZentrovaError", "ExtractionRejected",
 ]
 

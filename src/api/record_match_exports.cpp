@@ -75,10 +75,10 @@ RecordGallerySize(const ZentrovaRecordGallery* gallery) {
   return gallery == nullptr ? 0 : Gallery(gallery)->size();
 }
 
-extern "C" ZENTROVA_API int32_t ZENTROVA_CALL IdentifyRecordWith(
-    ZentrovaSearch* search, const uint8_t* probe, int32_t probe_length,
-    const ZentrovaRecordGallery* gallery, int32_t min_score, int32_t top, int32_t* indices,
-    int32_t* scores, int32_t* found) {
+extern "C" ZENTROVA_API int32_t ZENTROVA_CALL
+IdentifyRecordWith(ZentrovaSearch* search, const uint8_t* probe, int32_t probe_length,
+                   const ZentrovaRecordGallery* gallery, int32_t min_score, int32_t top,
+                   int32_t* indices, int32_t* scores, int32_t* found) {
   if (search == nullptr || gallery == nullptr || probe == nullptr || probe_length < 0 ||
       indices == nullptr || found == nullptr || top < 0)
     return ZENTROVA_INVALID;
@@ -90,9 +90,9 @@ extern "C" ZENTROVA_API int32_t ZENTROVA_CALL IdentifyRecordWith(
                                   *Gallery(gallery), min_score, top, indices, scores, found);
 }
 
-extern "C" ZENTROVA_API int32_t ZENTROVA_CALL FindRecordDuplicatesWith(
-    ZentrovaSearch* search, const ZentrovaRecordGallery* gallery, int32_t min_score,
-    ZentrovaDuplicateCallback callback, void* user) {
+extern "C" ZENTROVA_API int32_t ZENTROVA_CALL
+FindRecordDuplicatesWith(ZentrovaSearch* search, const ZentrovaRecordGallery* gallery,
+                         int32_t min_score, ZentrovaDuplicateCallback callback, void* user) {
   if (search == nullptr || gallery == nullptr || callback == nullptr) return ZENTROVA_INVALID;
   return zentrova::FindRecordDuplicates(*reinterpret_cast<zentrova::Search*>(search),
                                         *Gallery(gallery), min_score, callback, user);

@@ -9,15 +9,16 @@ namespace zentrova::records {
 namespace {
 
 // The raw scores that impostor pairs reach at FMR 10^(-k/10) for k = 0, 2,
-// 4, ... 36: measured on all 27,840 impostor pairs of the developers' sets
+// 4, ... 30 (FMR 1 to 1e-3, 28 pairs and more): measured on all
+// 27,840 impostor pairs of the developers' sets with ExtractRecord's records
 // (the calibration test measures them again). Between two knots the scale
-// is linear; beyond the last (six pairs) it goes on with kTailStep raw
-// points per unit, the mean slope from k = 20 on.
+// is linear; beyond the last it goes on by kTailStep raw points a unit, the
+// slope fitted (least squares) to the measured knots of k = 20 .. 38, where
+// the last pairs are.
 constexpr int kKnotStep = 2;
-constexpr std::array<int, 19> kKnots = {4624,  23963,  35491,  43016,  48752,  54254,  63449,
-                                        71964, 79006,  85774,  91393,  97094,  104755, 114351,
-                                        120889, 127779, 134229, 143489, 159041};
-constexpr int kTailStep = 4228;
+constexpr std::array<int, 16> kKnots = {3663,  20444, 26316, 35363, 42271, 48752,  54825,  63449,
+                                        72556, 78602, 84913, 90521, 97957, 110283, 120780, 128737};
+constexpr int kTailStep = 4320;
 
 constexpr bool Increasing() {
   for (size_t i = 1; i < kKnots.size(); ++i)

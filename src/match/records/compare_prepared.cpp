@@ -13,7 +13,10 @@ namespace {
 constexpr int kMinValidCells = 20;
 // ... and at least this many neighbour bits between them.
 constexpr int kMinBits = 6;
-constexpr int kSeeds = 16;
+constexpr int kSeeds = 8;
+// Prints are taken upright: two minutiae whose directions differ by more
+// than this (binary degrees) are not compared, nor do they seed an alignment.
+constexpr int kMaxTurn = 64;
 // Pairing under an alignment: position within kPairDistance pixels (plus a
 // sixteenth of the distance from the seed, for the skin's stretch),
 // direction within kPairAngle binary degrees.
@@ -25,8 +28,32 @@ constexpr int kMaxPairDistance = 40;
 constexpr int kBaseWeight = 128;
 // Fewer minutiae in the common area than this count as this many.
 constexpr int kMinCovered = 10;
-constexpr int kBucket = 32;
+constexpr int kBucketShift = 5;  // buckets of 32 pixels
+// The best alignment is laid again by its pairs when it has this many.
+constexpr int kMinRefinePairs = 3;
+constexpr int kRefineRounds = 2;
 constexpr int kMaxBuckets = 40 * 40;
+
+// The pairing limit at a squared distance d2 from the anchor: kPairDistance
+// plus the least whole L with (L kStretch)^2 >= d2, at most kMaxPairDistance;
+// L is ceil(sqrt(ceil(d2 / kStretch^2))), from a table.
+constexpr int kMaxStretch = kMaxPairDistance - kPairDistance;
+constexpr std::array<uint8_t, kMaxStretch * kMaxStretch + 1> MakeStretchTable() {
+  std::array<uint8_t, kMaxStretch * kMaxStretch + 1> t{};
+  int root = 0;
+  for (int q = 0; q <= kMaxStretch * kMaxStretch; ++q) {
+    while (root * root < q) ++root;
+    t[static_cast<size_t>(q)] = static_cast<uint8_t>(root);
+  }
+  return t;
+}
+constexpr auto kStretchTable = MakeStretchTable();
+
+int PairLimit(int d2) {
+  const int q = (d2 + kStretch * kStretch - 1) / (kStretch * kStretch);
+  return kPairDistance +
+         (q >= kMaxStretch * kMaxStretch ? kMaxStretch : kStretchTable[static_cast<size_t>(q)]);
+}
 
 // floor(256 sqrt(k)) for k = 0..512.
 constexpr std::array<int16_t, 513> MakeRootTable() {
@@ -43,7 +70,8 @@ constexpr std::array<int16_t, 513> kRoot = MakeRootTable();
 // Similarity 0..128 of two local structures, each in its own minutia's
 // frame: 1 - |a xor b| / (|a| + |b|) with Euclidean norms of the bit
 // vectors, over the cells valid in both.
-int LocalSimilarity(const PreparedRecord& a, int i, const PreparedRecord& b, int j) {
+inline __attribute__((always_inline)) int LocalSimilarity(const PreparedRecord& a, int i,
+                                                          const PreparedRecord& b, int j) {
   const uint64_t valid = a.valid[size_t(i)] & b.valid[size_t(j)];
   if (std::popcount(valid) < kMinValidCells) return 0;
   int na = 0, nb = 0, nx = 0;
@@ -58,6 +86,15 @@ int LocalSimilarity(const PreparedRecord& a, int i, const PreparedRecord& b, int
   const int denominator = kRoot[size_t(na)] + kRoot[size_t(nb)];
   return 128 - 128 * kRoot[size_t(nx)] / denominator;
 }
+
+// The popcount of the local similarities, compiled for the baseline and for
+// processors with a population count instruction (the same results).
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
+    !defined(ZENTROVA_NO_VECTOR_CLONES)
+#define ZENTROVA_POPCOUNT_CLONES __attribute__((target_clones("popcnt", "default")))
+#else
+#define ZENTROVA_POPCOUNT_CLONES
+#endif
 
 struct Seed {
   int similarity = -1;
@@ -86,14 +123,15 @@ struct Buckets {
       max_y = std::max<int>(max_y, r.y[size_t(k)]);
     }
     if (r.count == 0) min_x = min_y = max_x = max_y = 0;
-    int size = kBucket;
+    int shift = kBucketShift;
     // Buckets grow for a very large record so that their number stays bounded.
-    while (((max_x - min_x) / size + 1) * ((max_y - min_y) / size + 1) > kMaxBuckets) size *= 2;
-    bucket_ = size;
+    while ((((max_x - min_x) >> shift) + 1) * (((max_y - min_y) >> shift) + 1) > kMaxBuckets)
+      ++shift;
+    shift_ = shift;
     left = min_x;
     top = min_y;
-    columns = (max_x - min_x) / size + 1;
-    rows = (max_y - min_y) / size + 1;
+    columns = ((max_x - min_x) >> shift) + 1;
+    rows = ((max_y - min_y) >> shift) + 1;
     std::array<int16_t, kMaxBuckets + 1> fill{};
     std::fill(start.begin(), start.begin() + columns * rows + 1, int16_t{0});
     for (int k = 0; k < r.count; ++k) ++start[size_t(Of(r.x[size_t(k)], r.y[size_t(k)]) + 1)];
@@ -102,11 +140,13 @@ struct Buckets {
     for (int k = 0; k < r.count; ++k)
       order[size_t(fill[size_t(Of(r.x[size_t(k)], r.y[size_t(k)]))]++)] = static_cast<uint8_t>(k);
   }
-  int Of(int x, int y) const { return ((y - top) / bucket_) * columns + (x - left) / bucket_; }
-  int bucket() const { return bucket_; }
+  int Of(int x, int y) const { return ((y - top) >> shift_) * columns + ((x - left) >> shift_); }
+  // The column or row of a position relative to left or top, clamped into the grid.
+  int Column(int dx) const { return std::clamp(dx >> shift_, 0, columns - 1); }
+  int Row(int dy) const { return std::clamp(dy >> shift_, 0, rows - 1); }
 
  private:
-  int bucket_ = kBucket;
+  int shift_ = kBucketShift;
 };
 
 struct Candidate {
@@ -116,6 +156,8 @@ struct Candidate {
 };
 
 struct Alignment {
+  RigidMotion motion;
+  std::array<std::array<uint8_t, 2>, kMaxCompared> pairs;  // (a, b) minutiae paired
   int matched = 0;
   int support = 0;
   int covered_a = 0;
@@ -127,39 +169,54 @@ struct Work {
   std::array<std::array<uint8_t, kMaxCompared>, kMaxCompared> similarity;
   Buckets buckets;
   std::array<Candidate, kMaxCompared * 8> candidates;
-  std::array<int16_t, kMaxCompared> ax, ay;
 };
 
-Alignment Align(const PreparedRecord& a, const PreparedRecord& b, const Seed& seed, Work& w) {
-  const int si = seed.i;
-  const int sj = seed.j;
-  const RigidMotion motion = RigidMotion::Make(b.angle[size_t(sj)] - a.angle[size_t(si)],
-                                               a.x[size_t(si)], a.y[size_t(si)], b.x[size_t(sj)],
-                                               b.y[size_t(sj)]);
+// Every pair's local similarity, and the kSeeds most alike pairs.
+ZENTROVA_POPCOUNT_CLONES
+void FillSimilarity(const PreparedRecord& a, const PreparedRecord& b, Work& w,
+                    std::array<Seed, kSeeds>& seeds) {
+  for (int i = 0; i < a.count; ++i) {
+    for (int j = 0; j < b.count; ++j) {
+      if (AngleDistance(a.angle[size_t(i)], b.angle[size_t(j)]) > kMaxTurn) {
+        w.similarity[size_t(i)][size_t(j)] = 0;
+        continue;
+      }
+      const int s = LocalSimilarity(a, i, b, j);
+      w.similarity[size_t(i)][size_t(j)] = static_cast<uint8_t>(s);
+      const Seed candidate{s, i, j};
+      if (s == 0 || !Before(candidate, seeds[kSeeds - 1])) continue;
+      int k = kSeeds - 1;
+      while (k > 0 && Before(candidate, seeds[size_t(k - 1)])) {
+        seeds[size_t(k)] = seeds[size_t(k - 1)];
+        --k;
+      }
+      seeds[size_t(k)] = candidate;
+    }
+  }
+}
+
+// Pairs the minutiae of a, moved by `motion`, with those of b: each within
+// kPairDistance pixels plus 1/kStretch of its distance from (anchor_x,
+// anchor_y), where the motion is most exact, and within kPairAngle; the
+// closest pairs first, one to one.
+Alignment Align(const PreparedRecord& a, const PreparedRecord& b, const RigidMotion& motion,
+                int anchor_x, int anchor_y, Work& w) {
   Alignment result;
+  result.motion = motion;
   int candidates = 0;
-  const int bucket = w.buckets.bucket();
   for (int i = 0; i < a.count; ++i) {
     int x = 0, y = 0;
     motion.Apply(a.x[size_t(i)], a.y[size_t(i)], x, y);
-    w.ax[size_t(i)] = static_cast<int16_t>(x);
-    w.ay[size_t(i)] = static_cast<int16_t>(y);
     result.covered_a += b.Covers(x, y);
     const int angle = a.angle[size_t(i)] + motion.turn;
-    const int sx = x - b.x[size_t(sj)];
-    const int sy = y - b.y[size_t(sj)];
+    const int sx = x - anchor_x;
+    const int sy = y - anchor_y;
     const int reach_sq = sx * sx + sy * sy;
-    // kPairDistance + distance / 16, squared, without a root: compare the
-    // squared error with the squared limit bound from the squared reach.
-    int limit = kPairDistance;
-    while ((limit - kPairDistance) * (limit - kPairDistance) * kStretch * kStretch < reach_sq &&
-           limit < kMaxPairDistance)
-      ++limit;
-    const int cx0 = std::max(0, (x - limit - w.buckets.left) / bucket);
-    const int cx1 = std::min(w.buckets.columns - 1, (x + limit - w.buckets.left) / bucket);
-    const int cy0 = std::max(0, (y - limit - w.buckets.top) / bucket);
-    const int cy1 = std::min(w.buckets.rows - 1, (y + limit - w.buckets.top) / bucket);
-    if (x + limit < w.buckets.left || y + limit < w.buckets.top) continue;
+    const int limit = PairLimit(reach_sq);
+    const int cx0 = w.buckets.Column(x - limit - w.buckets.left);
+    const int cx1 = w.buckets.Column(x + limit - w.buckets.left);
+    const int cy0 = w.buckets.Row(y - limit - w.buckets.top);
+    const int cy1 = w.buckets.Row(y + limit - w.buckets.top);
     for (int cy = cy0; cy <= cy1; ++cy) {
       for (int cx = cx0; cx <= cx1; ++cx) {
         const int cell = cy * w.buckets.columns + cx;
@@ -172,9 +229,9 @@ Alignment Align(const PreparedRecord& a, const PreparedRecord& b, const Seed& se
           const int da = AngleDistance(b.angle[size_t(j)], angle);
           if (da > kPairAngle) continue;
           if (candidates < static_cast<int>(w.candidates.size()))
-            w.candidates[size_t(candidates++)] = {d2 * 4 / (limit * limit / 16 + 1) + da * 2 -
-                                                      w.similarity[size_t(i)][size_t(j)],
-                                                  static_cast<uint8_t>(i), static_cast<uint8_t>(j)};
+            w.candidates[size_t(candidates++)] = {
+                d2 * 4 / (limit * limit / 16 + 1) + da * 2 - w.similarity[size_t(i)][size_t(j)],
+                static_cast<uint8_t>(i), static_cast<uint8_t>(j)};
         }
       }
     }
@@ -190,12 +247,14 @@ Alignment Align(const PreparedRecord& a, const PreparedRecord& b, const Seed& se
     const Candidate& c = w.candidates[size_t(k)];
     if (used_a[c.i] || used_b[c.j]) continue;
     used_a[c.i] = used_b[c.j] = 1;
-    ++result.matched;
+    result.pairs[size_t(result.matched++)] = {c.i, c.j};
     result.support += kBaseWeight + w.similarity[c.i][c.j];
   }
-  // The second record's minutiae inside the first's area: turned back.
-  const RigidMotion back = RigidMotion::Make(-motion.turn, b.x[size_t(sj)], b.y[size_t(sj)],
-                                             a.x[size_t(si)], a.y[size_t(si)]);
+  // The second record's minutiae inside the first's area: moved back.
+  int to_x = 0, to_y = 0;
+  motion.Apply(motion.from_x, motion.from_y, to_x, to_y);
+  const RigidMotion back =
+      RigidMotion::Make(-motion.turn, to_x, to_y, motion.from_x, motion.from_y);
   for (int j = 0; j < b.count; ++j) {
     int x = 0, y = 0;
     back.Apply(b.x[size_t(j)], b.y[size_t(j)], x, y);
@@ -205,6 +264,38 @@ Alignment Align(const PreparedRecord& a, const PreparedRecord& b, const Seed& se
   const int64_t nb = std::max(kMinCovered, result.covered_b);
   result.raw = int64_t(result.support) * result.support * 16 / (na * nb);
   return result;
+}
+
+// The rigid motion that best lays the paired minutiae of a onto theirs in
+// b (least squares): the turn from the summed products of their offsets
+// from their centroids, the shift from centroid to centroid.
+RigidMotion Refine(const PreparedRecord& a, const PreparedRecord& b, const Alignment& found,
+                   int& centre_x, int& centre_y) {
+  int64_t sax = 0, say = 0, sbx = 0, sby = 0;
+  const int n = found.matched;
+  for (int k = 0; k < n; ++k) {
+    const auto [i, j] = found.pairs[size_t(k)];
+    sax += a.x[i];
+    say += a.y[i];
+    sbx += b.x[j];
+    sby += b.y[j];
+  }
+  const int ax = int(sax / n), ay = int(say / n), bx = int(sbx / n), by = int(sby / n);
+  int64_t dot = 0, cross = 0;
+  for (int k = 0; k < n; ++k) {
+    const auto [i, j] = found.pairs[size_t(k)];
+    const int64_t pax = a.x[i] - ax, pay = a.y[i] - ay, pbx = b.x[j] - bx, pby = b.y[j] - by;
+    dot += pax * pbx + pay * pby;
+    cross += pbx * pay - pby * pax;
+  }
+  while (dot > (1 << 20) || dot < -(1 << 20) || cross > (1 << 20) || cross < -(1 << 20)) {
+    dot /= 2;
+    cross /= 2;
+  }
+  centre_x = bx;
+  centre_y = by;
+  // VectorAngle measures upwards: the angle of (dot, cross) is that of (dot, -cross) on screen.
+  return RigidMotion::Make(VectorAngle(int(dot), int(-cross)), ax, ay, bx, by);
 }
 
 }  // namespace
@@ -218,26 +309,26 @@ RecordComparison ComparePrepared(const PreparedRecord& first, const PreparedReco
 
   Work w;
   std::array<Seed, kSeeds> seeds{};
-  for (int i = 0; i < a.count; ++i) {
-    for (int j = 0; j < b.count; ++j) {
-      const int s = LocalSimilarity(a, i, b, j);
-      w.similarity[size_t(i)][size_t(j)] = static_cast<uint8_t>(s);
-      const Seed candidate{s, i, j};
-      if (s == 0 || !Before(candidate, seeds[kSeeds - 1])) continue;
-      int k = kSeeds - 1;
-      while (k > 0 && Before(candidate, seeds[size_t(k - 1)])) {
-        seeds[size_t(k)] = seeds[size_t(k - 1)];
-        --k;
-      }
-      seeds[size_t(k)] = candidate;
-    }
-  }
+  FillSimilarity(a, b, w, seeds);
   w.buckets.Build(b);
   Alignment best;
   for (const Seed& seed : seeds) {
     if (seed.similarity <= 0) break;
-    const Alignment alignment = Align(a, b, seed, w);
+    const int si = seed.i;
+    const int sj = seed.j;
+    const RigidMotion motion =
+        RigidMotion::Make(b.angle[size_t(sj)] - a.angle[size_t(si)], a.x[size_t(si)],
+                          a.y[size_t(si)], b.x[size_t(sj)], b.y[size_t(sj)]);
+    const Alignment alignment = Align(a, b, motion, b.x[size_t(sj)], b.y[size_t(sj)], w);
     if (alignment.raw > best.raw) best = alignment;
+  }
+  // The best alignment once more, laid by all its pairs rather than one.
+  for (int round = 0; round < kRefineRounds && best.matched >= kMinRefinePairs; ++round) {
+    int centre_x = 0, centre_y = 0;
+    const RigidMotion refined = Refine(a, b, best, centre_x, centre_y);
+    const Alignment again = Align(a, b, refined, centre_x, centre_y, w);
+    if (again.raw <= best.raw) break;
+    best = again;
   }
   out.matched = best.matched;
   out.support = best.support;

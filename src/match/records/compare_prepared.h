@@ -13,11 +13,11 @@ namespace zentrova::records {
 // The terms a score is made of, kept so that a caller (a test, the
 // evaluation) can see why a pair scored as it did.
 struct RecordComparison {
-  int matched = 0;     // minutiae paired under the best alignment
-  int support = 0;     // their summed weight (local similarity included), 256 per pair at most
-  int covered_a = 0;   // minutiae of the first record inside the second's area, aligned
-  int covered_b = 0;   // and of the second inside the first's
-  int raw = 0;         // the uncalibrated score, 0..kMaxRawScore
+  int matched = 0;    // minutiae paired under the best alignment
+  int support = 0;    // their summed weight (local similarity included), 256 per pair at most
+  int covered_a = 0;  // minutiae of the first record inside the second's area, aligned
+  int covered_b = 0;  // and of the second inside the first's
+  int raw = 0;        // the uncalibrated score, 0..kMaxRawScore
 };
 
 inline constexpr int kMaxRawScore = 1 << 20;

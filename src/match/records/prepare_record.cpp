@@ -96,32 +96,67 @@ constexpr int CellCentre(int g) {
   return g * kCellSize + kCellSize / 2 - kRadius;
 }
 
+// The cells whose centre lies within kRadius of the square's centre.
+struct CircleCell {
+  uint8_t gx;
+  uint8_t gy;
+};
+constexpr int CountCircleCells() {
+  int n = 0;
+  for (int gy = 0; gy < kCells; ++gy)
+    for (int gx = 0; gx < kCells; ++gx)
+      n += CellCentre(gx) * CellCentre(gx) + CellCentre(gy) * CellCentre(gy) <= kRadius * kRadius;
+  return n;
+}
+constexpr std::array<CircleCell, CountCircleCells()> MakeCircleCells() {
+  std::array<CircleCell, CountCircleCells()> cells{};
+  size_t n = 0;
+  for (int gy = 0; gy < kCells; ++gy)
+    for (int gx = 0; gx < kCells; ++gx)
+      if (CellCentre(gx) * CellCentre(gx) + CellCentre(gy) * CellCentre(gy) <= kRadius * kRadius)
+        cells[n++] = {uint8_t(gx), uint8_t(gy)};
+  return cells;
+}
+constexpr auto kCircleCells = MakeCircleCells();
+
 void BuildLocalStructures(PreparedRecord& out) {
   constexpr int kHalf = 1 << (kTrigShift - 1);
   constexpr int kReach = kRadius + kSpread;
+  std::array<int, kMaxCompared> by_y;
+  for (int k = 0; k < out.count; ++k) by_y[size_t(k)] = k;
+  std::sort(by_y.begin(), by_y.begin() + out.count, [&](int p, int q) {
+    return out.y[size_t(p)] != out.y[size_t(q)] ? out.y[size_t(p)] < out.y[size_t(q)] : p < q;
+  });
   for (int i = 0; i < out.count; ++i) {
     const int xi = out.x[size_t(i)];
     const int yi = out.y[size_t(i)];
     const int theta = out.angle[size_t(i)];
     const int c = Cosine(theta);
     const int s = Sine(theta);
+    // The cell centres turned with the minutia: one row and column of
+    // products, summed per cell.
+    std::array<int, kCells> centre_cos, centre_sin;
+    for (int g = 0; g < kCells; ++g) {
+      centre_cos[size_t(g)] = CellCentre(g) * c;
+      centre_sin[size_t(g)] = CellCentre(g) * s;
+    }
     uint64_t valid = 0;
-    for (int gy = 0; gy < kCells; ++gy) {
-      for (int gx = 0; gx < kCells; ++gx) {
-        const int cu = CellCentre(gx);
-        const int cv = CellCentre(gy);
-        if (cu * cu + cv * cv > kRadius * kRadius) continue;
-        const int wx = xi + ((cu * c + cv * s + kHalf) >> kTrigShift);
-        const int wy = yi + ((cv * c - cu * s + kHalf) >> kTrigShift);
-        if (out.Covers(wx, wy)) valid |= uint64_t{1} << (gy * kCells + gx);
-      }
+    for (const CircleCell cell : kCircleCells) {
+      const int wx = xi + ((centre_cos[cell.gx] + centre_sin[cell.gy] + kHalf) >> kTrigShift);
+      const int wy = yi + ((centre_cos[cell.gy] - centre_sin[cell.gx] + kHalf) >> kTrigShift);
+      if (out.Covers(wx, wy)) valid |= uint64_t{1} << (cell.gy * kCells + cell.gx);
     }
     out.valid[size_t(i)] = valid;
     std::array<uint64_t, kDirectionBins> code{};
-    for (int j = 0; j < out.count; ++j) {
-      const int dx = out.x[size_t(j)] - xi;
+    // The neighbours within reach, from the minutiae in order of y.
+    const auto first = std::lower_bound(by_y.begin(), by_y.begin() + out.count, yi - kReach,
+                                        [&](int k, int y) { return out.y[size_t(k)] < y; });
+    for (auto it = first; it != by_y.begin() + out.count; ++it) {
+      const int j = *it;
       const int dy = out.y[size_t(j)] - yi;
-      if (j == i || dx > kReach || dx < -kReach || dy > kReach || dy < -kReach) continue;
+      if (dy > kReach) break;
+      const int dx = out.x[size_t(j)] - xi;
+      if (j == i || dx > kReach || dx < -kReach) continue;
       if (dx * dx + dy * dy > kReach * kReach) continue;
       const int u = (dx * c - dy * s + kHalf) >> kTrigShift;
       const int v = (dx * s + dy * c + kHalf) >> kTrigShift;
@@ -140,7 +175,8 @@ void BuildLocalStructures(PreparedRecord& out) {
         for (int gx = gx0; gx <= gx1; ++gx) {
           const int eu = u - CellCentre(gx);
           const int ev = v - CellCentre(gy);
-          if (eu * eu + ev * ev <= kSpread * kSpread) bins_mask |= uint64_t{1} << (gy * kCells + gx);
+          if (eu * eu + ev * ev <= kSpread * kSpread)
+            bins_mask |= uint64_t{1} << (gy * kCells + gx);
         }
       }
       code[size_t(bins[0])] |= bins_mask;

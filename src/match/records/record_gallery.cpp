@@ -8,7 +8,7 @@
 namespace zentrova::records {
 
 int32_t RecordGallery::Add(const RecordMinutiae& minutiae) noexcept {
-  if (size_ >= kMaxGalleryRecords) return ZENTROVA_RECORD_GALLERY_FULL;
+  if (size_ >= kMaxGalleryRecords) return ZENTROVA_GALLERY_FULL;
   if (size_ % kBlock == 0) {
     std::unique_ptr<PreparedRecord[]> block = NewWorkingArray<PreparedRecord>(kBlock);
     if (block == nullptr) return ZENTROVA_NO_MEMORY;

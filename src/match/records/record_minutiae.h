@@ -27,7 +27,7 @@ struct RecordMinutia {
 };
 
 struct RecordMinutiae {
-  int width = 0;   // image size at 500 dpi
+  int width = 0;  // image size at 500 dpi
   int height = 0;
   int count = 0;
   std::array<RecordMinutia, kMaxRecordMinutiae> minutiae{};

@@ -82,10 +82,10 @@ int32_t IdentifyRecord(Search& search, const records::RecordMinutiae& probe,
 int32_t FindRecordDuplicates(Search& search, const RecordGallery& gallery, int32_t min_score,
                              ZentrovaDuplicateCallback callback, void* user) noexcept {
   if (callback == nullptr) return ZENTROVA_INVALID;
-  const int32_t count = gallery.size();
-  const int64_t total = int64_t{count} * (count - 1) / 2;
   int32_t result = ZENTROVA_OK;
   const bool ran = search.RunExclusive([&](SearchThreads& threads) {
+    const int32_t count = gallery.size();
+    const int64_t total = int64_t{count} * (count - 1) / 2;
     const int capacity = threads.capacity();
     std::vector<std::vector<Pair>> found;
     try {

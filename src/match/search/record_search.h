@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "match/search/search.h"
 #include "match/records/record_gallery.h"
+#include "match/search/search.h"
 #include "zentrova/search.h"
 
 namespace zentrova {
