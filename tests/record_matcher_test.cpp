@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "match/records/record_geometry.h"
 #include "test_support.h"
 #include "zentrova/record.h"
 
@@ -109,10 +109,11 @@ std::vector<Minutia> Moved(const std::vector<Minutia>& in, int turn, int shift_x
     s = s * 1103515245u + 12345u;
     const int jx = jitter ? int((s >> 8) % uint32_t(2 * jitter + 1)) - jitter : 0;
     const int jy = jitter ? int((s >> 16) % uint32_t(2 * jitter + 1)) - jitter : 0;
-    const double a = turn * 3.14159265358979 / 128, c = std::cos(a), sn = std::sin(a);
+    // Integer sines (1/16384), so that the fixture is the same on every platform.
+    const int c = zentrova::records::Cosine(turn), sn = zentrova::records::Sine(turn);
     const int dx = m.x - 200, dy = m.y - 200;
-    const int x = 200 + int(std::lround(dx * c + dy * sn)) + shift_x + jx;
-    const int y = 200 + int(std::lround(dy * c - dx * sn)) + shift_y + jy;
+    const int x = 200 + ((dx * c + dy * sn + 8192) >> 14) + shift_x + jx;
+    const int y = 200 + ((dy * c - dx * sn + 8192) >> 14) + shift_y + jy;
     if (x < 0 || y < 0 || x >= 400 || y >= 400) continue;
     out.push_back({x, y, (m.angle + turn) & 255, m.type, m.quality});
   }
@@ -460,6 +461,64 @@ TEST(RecordSearch, DuplicatesAreTheSameInOrderOnAnyNumberOfThreads) {
   EXPECT_EQ(stop.nested_duplicates, ZENTROVA_SEARCH_BUSY);
   EXPECT_EQ(FindRecordDuplicatesWith(search, g.gallery, 0, nullptr, nullptr), ZENTROVA_INVALID);
   DestroySearch(search);
+}
+
+}  // namespace
+
+namespace {
+
+// FNV-1a over 32-bit values.
+uint64_t Digest(const std::vector<int32_t>& values) {
+  uint64_t h = 1469598103934665603ull;
+  for (const int32_t v : values)
+    for (int b = 0; b < 4; ++b) h = (h ^ ((uint32_t(v) >> (8 * b)) & 0xFF)) * 1099511628211ull;
+  return h;
+}
+
+// The scores of every pair of a set of records, in pair order.
+std::vector<int32_t> AllPairScores(const std::vector<std::vector<uint8_t>>& records) {
+  std::vector<int32_t> scores;
+  for (size_t a = 0; a < records.size(); ++a)
+    for (size_t b = a + 1; b < records.size(); ++b)
+      scores.push_back(Compare(records[a], records[b]));
+  return scores;
+}
+
+// Every build, on every platform and instruction set (the 32-bit DLL
+// included), gives these scores: fingers built in code, and the records of
+// the real prints' 280 x 320 crops.
+TEST(CompareRecords, PinnedScores) {
+  std::vector<std::vector<uint8_t>> records;
+  for (uint32_t f = 0; f < 12; ++f) {
+    const std::vector<Minutia> finger = Finger(200 + f);
+    records.push_back(IsoRecord(finger));
+    records.push_back(IsoRecord(Moved(finger, int(f) * 3 - 15, 7, -5, 2, f)));
+  }
+  const std::vector<int32_t> scores = AllPairScores(records);
+  EXPECT_EQ(Digest(scores), 9837132660308855424ull) << "scores changed";
+}
+
+TEST(CompareRecords, PinnedScoresOnRealPrints) {
+  ZENTROVA_REQUIRE_DATA();
+  std::vector<std::vector<uint8_t>> records;
+  for (const char* set : zentrova_test::kDataSets) {
+    for (int finger = 101; finger <= 105; ++finger) {
+      for (int impression = 1; impression <= 3; ++impression) {
+        const auto image = zentrova_test::LoadPrint(
+            set, std::to_string(finger) + "_" + std::to_string(impression));
+        ASSERT_TRUE(image);
+        std::vector<uint8_t> record(ZENTROVA_RECORD_MAX_SIZE);
+        int32_t length = 0;
+        ASSERT_EQ(ExtractRecord(image->pixels.data(), image->width, image->height, 500,
+                                record.data(), int32_t(record.size()), &length),
+                  ZENTROVA_OK);
+        record.resize(size_t(length));
+        records.push_back(std::move(record));
+      }
+    }
+  }
+  const std::vector<int32_t> scores = AllPairScores(records);
+  EXPECT_EQ(Digest(scores), 6232171259148573773ull) << "scores changed";
 }
 
 }  // namespace

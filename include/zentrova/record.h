@@ -92,7 +92,7 @@ ZENTROVA_API int32_t ZENTROVA_CALL ExtractRecord(const uint8_t* image, int32_t w
  * highest quality are compared. Extended data is checked for its lengths
  * and skipped.
  *
- * Malformed records give the codes of interop.h: ZENTROVA_RECORD_BAD_MAGIC,
+ * Malformed records give the codes of result.h: ZENTROVA_RECORD_BAD_MAGIC,
  * _BAD_LENGTH, _TRUNCATED, _FINGER_VIEWS (not exactly one view),
  * _BAD_FIELD (reserved minutia type, position outside the record's image,
  * quality above 100, ANSI angle above 179, image above 4096 pixels at

@@ -16,9 +16,9 @@ namespace {
 // slope fitted (least squares) to the measured knots of k = 20 .. 38, where
 // the last pairs are.
 constexpr int kKnotStep = 2;
-constexpr std::array<int, 16> kKnots = {3663,  20444, 26316, 35363, 42271, 48752,  54825,  63449,
-                                        72556, 78602, 84913, 90521, 97957, 110283, 120780, 128737};
-constexpr int kTailStep = 4320;
+constexpr std::array<int, 16> kKnots = {3648,  20391, 26136, 35227, 42271, 48722,  54569,  63168,
+                                        72509, 78624, 84962, 90729, 97270, 108832, 119946, 128053};
+constexpr int kTailStep = 4028;
 
 constexpr bool Increasing() {
   for (size_t i = 1; i < kKnots.size(); ++i)

@@ -199,8 +199,10 @@ void FillSimilarity(const PreparedRecord& a, const PreparedRecord& b, Work& w,
 // kPairDistance pixels plus 1/kStretch of its distance from (anchor_x,
 // anchor_y), where the motion is most exact, and within kPairAngle; the
 // closest pairs first, one to one.
+// An alignment that cannot score above to_beat, whatever the counts in the
+// areas, is left with raw 0 before they are counted.
 Alignment Align(const PreparedRecord& a, const PreparedRecord& b, const RigidMotion& motion,
-                int anchor_x, int anchor_y, Work& w) {
+                int anchor_x, int anchor_y, int64_t to_beat, Work& w) {
   Alignment result;
   result.motion = motion;
   int candidates = 0;
@@ -250,6 +252,8 @@ Alignment Align(const PreparedRecord& a, const PreparedRecord& b, const RigidMot
     result.pairs[size_t(result.matched++)] = {c.i, c.j};
     result.support += kBaseWeight + w.similarity[c.i][c.j];
   }
+  const int64_t squared = int64_t(result.support) * result.support * 16;
+  if (squared / (int64_t{kMinCovered} * kMinCovered) <= to_beat) return result;
   // The second record's minutiae inside the first's area: moved back.
   int to_x = 0, to_y = 0;
   motion.Apply(motion.from_x, motion.from_y, to_x, to_y);
@@ -262,7 +266,7 @@ Alignment Align(const PreparedRecord& a, const PreparedRecord& b, const RigidMot
   }
   const int64_t na = std::max(kMinCovered, result.covered_a);
   const int64_t nb = std::max(kMinCovered, result.covered_b);
-  result.raw = int64_t(result.support) * result.support * 16 / (na * nb);
+  result.raw = squared / (na * nb);
   return result;
 }
 
@@ -319,14 +323,14 @@ RecordComparison ComparePrepared(const PreparedRecord& first, const PreparedReco
     const RigidMotion motion =
         RigidMotion::Make(b.angle[size_t(sj)] - a.angle[size_t(si)], a.x[size_t(si)],
                           a.y[size_t(si)], b.x[size_t(sj)], b.y[size_t(sj)]);
-    const Alignment alignment = Align(a, b, motion, b.x[size_t(sj)], b.y[size_t(sj)], w);
+    const Alignment alignment = Align(a, b, motion, b.x[size_t(sj)], b.y[size_t(sj)], best.raw, w);
     if (alignment.raw > best.raw) best = alignment;
   }
   // The best alignment once more, laid by all its pairs rather than one.
   for (int round = 0; round < kRefineRounds && best.matched >= kMinRefinePairs; ++round) {
     int centre_x = 0, centre_y = 0;
     const RigidMotion refined = Refine(a, b, best, centre_x, centre_y);
-    const Alignment again = Align(a, b, refined, centre_x, centre_y, w);
+    const Alignment again = Align(a, b, refined, centre_x, centre_y, best.raw, w);
     if (again.raw <= best.raw) break;
     best = again;
   }

@@ -118,6 +118,37 @@ constexpr std::array<CircleCell, CountCircleCells()> MakeCircleCells() {
   return cells;
 }
 constexpr auto kCircleCells = MakeCircleCells();
+// The cells a neighbour at (u, v) in the minutia's frame marks: those whose
+// centre lies within kSpread pixels, for (u, v) taken to kSpreadStep pixels
+// (a table over the square the neighbours come from).
+constexpr int kSpreadStep = 4;
+constexpr int kReachOfSpread = kRadius + kSpread;
+constexpr int kSpreadSide = 2 * kReachOfSpread / kSpreadStep + 1;
+constexpr uint64_t SpreadCells(int u, int v) {
+  uint64_t mask = 0;
+  for (int gy = 0; gy < kCells; ++gy)
+    for (int gx = 0; gx < kCells; ++gx) {
+      const int eu = u - CellCentre(gx), ev = v - CellCentre(gy);
+      if (eu * eu + ev * ev <= kSpread * kSpread) mask |= uint64_t{1} << (gy * kCells + gx);
+    }
+  return mask;
+}
+constexpr std::array<uint64_t, kSpreadSide * kSpreadSide> MakeSpreadTable() {
+  std::array<uint64_t, kSpreadSide * kSpreadSide> t{};
+  for (int row = 0; row < kSpreadSide; ++row)
+    for (int column = 0; column < kSpreadSide; ++column)
+      t[static_cast<size_t>(row * kSpreadSide + column)] =
+          SpreadCells(column * kSpreadStep - kReachOfSpread + kSpreadStep / 2,
+                      row * kSpreadStep - kReachOfSpread + kSpreadStep / 2);
+  return t;
+}
+constexpr auto kSpreadTable = MakeSpreadTable();
+
+uint64_t SpreadMask(int u, int v) {
+  const int column = std::clamp((u + kReachOfSpread) / kSpreadStep, 0, kSpreadSide - 1);
+  const int row = std::clamp((v + kReachOfSpread) / kSpreadStep, 0, kSpreadSide - 1);
+  return kSpreadTable[static_cast<size_t>(row * kSpreadSide + column)];
+}
 
 void BuildLocalStructures(PreparedRecord& out) {
   constexpr int kHalf = 1 << (kTrigShift - 1);
@@ -163,22 +194,10 @@ void BuildLocalStructures(PreparedRecord& out) {
       const int relative = (out.angle[size_t(j)] - theta) & 255;
       const int bin = relative * kDirectionBins / 256;
       const int within = relative - bin * (256 / kDirectionBins);
-      uint64_t bins_mask = 0;
       int bins[2] = {bin, -1};
       if (within < kDirectionSpread) bins[1] = (bin + kDirectionBins - 1) % kDirectionBins;
       if (within >= 256 / kDirectionBins - kDirectionSpread) bins[1] = (bin + 1) % kDirectionBins;
-      const int gx0 = std::max(0, (u - kSpread + kRadius) / kCellSize);
-      const int gx1 = std::min(kCells - 1, (u + kSpread + kRadius) / kCellSize);
-      const int gy0 = std::max(0, (v - kSpread + kRadius) / kCellSize);
-      const int gy1 = std::min(kCells - 1, (v + kSpread + kRadius) / kCellSize);
-      for (int gy = gy0; gy <= gy1; ++gy) {
-        for (int gx = gx0; gx <= gx1; ++gx) {
-          const int eu = u - CellCentre(gx);
-          const int ev = v - CellCentre(gy);
-          if (eu * eu + ev * ev <= kSpread * kSpread)
-            bins_mask |= uint64_t{1} << (gy * kCells + gx);
-        }
-      }
+      const uint64_t bins_mask = SpreadMask(u, v);
       code[size_t(bins[0])] |= bins_mask;
       if (bins[1] >= 0) code[size_t(bins[1])] |= bins_mask;
     }
