@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "match/common/match_state.h"
+#include "match/compare/comparison_records.h"
 #include "template_builder.h"
 
 namespace zentrova_test {

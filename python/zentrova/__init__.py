@@ -10,9 +10,10 @@ interface passes; any function that takes a template also takes those bytes.
 Failures raise `ZentrovaError` carrying the library's result code.
 """
 
-from . import comparison, des, errors, extraction, search, template, version
+from . import comparison, des, device, errors, extraction, search, template, version
 from .comparison import *  # noqa: F401,F403
 from .des import *  # noqa: F401,F403
+from .device import *  # noqa: F401,F403
 from .errors import *  # noqa: F401,F403
 from .extraction import *  # noqa: F401,F403
 from .search import *  # noqa: F401,F403
@@ -22,4 +23,4 @@ from .version import *  # noqa: F401,F403
 # The names of every part, result codes first. gallery, jitter and
 # distributed are imported on their own (`import zentrova.gallery`).
 __all__ = (errors.__all__ + template.__all__ + extraction.__all__ + comparison.__all__
-           + search.__all__ + des.__all__ + version.__all__)
+           + search.__all__ + device.__all__ + des.__all__ + version.__all__)

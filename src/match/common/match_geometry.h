@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "image/integer_math.h"
-#include "match/common/match_state.h"
+#include "match/common/match_template.h"
 
 namespace zentrova {
 
@@ -44,7 +44,7 @@ struct DirectedPoints {
 
 inline DirectedPoints ListDirected(const MatchTemplate& t) {
   DirectedPoints list;
-  for (int i = 0; i < t.singularCount; ++i)
+  for (int i = 0; i < t.singular_count; ++i)
     if (HasDirection(t.singular[i])) list.point[list.count++] = t.singular[i];
   return list;
 }

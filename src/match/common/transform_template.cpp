@@ -26,12 +26,12 @@ struct Turn {
 
 void TransformTemplate(MatchTemplate& t, int px, int py, int rot, int dx, int dy) {
   const Turn turn{px, py, FixedTrig(rot, kCosine), FixedTrig(rot, kSine), dx, dy};
-  for (int i = 0; i < t.minutiaCount; ++i) {
+  for (int i = 0; i < t.minutia_count; ++i) {
     MatchMinutia& m = t.minutiae[i];
     turn.Apply(m);
     m.direction = static_cast<int16_t>((m.direction + rot) % 360);
   }
-  for (int i = 0; i < t.singularCount; ++i) {
+  for (int i = 0; i < t.singular_count; ++i) {
     MatchSingularPoint& p = t.singular[i];
     turn.Apply(p);
     if (HasDirection(p)) p.direction = static_cast<int16_t>((p.direction + rot) % 360);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "match/common/match_state.h"
+#include "match/common/match_template.h"
 
 namespace zentrova {
 

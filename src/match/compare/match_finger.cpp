@@ -38,7 +38,8 @@ bool ClassesCompatible(int a, int b) {
   return (a == 2 || b == 2) && a >= 2 && b >= 2;
 }
 
-int MatchFinger(const uint8_t* first, const uint8_t* second, int level, int* score) {
+int MatchFinger(const uint8_t* first, const uint8_t* second, int level, int* score,
+                ScoreBreakdown* breakdown) {
   if (score != nullptr) *score = 0;
   ClearRecord a, b;
   if (first == nullptr) return ZENTROVA_INVALID;
@@ -46,38 +47,33 @@ int MatchFinger(const uint8_t* first, const uint8_t* second, int level, int* sco
   if (!a.valid) return ZENTROVA_INVALID;
   if (second == nullptr) return ZENTROVA_INVALID;
   Unscramble(second, b);
-  return MatchClearRecords(a, b, level, score);
+  // Without a score to report only the decision counts: a pass may stop as
+  // soon as the threshold is out of reach.
+  return MatchClearRecords(a, b, level, score, score == nullptr, nullptr, breakdown);
 }
 
 int MatchClearRecords(const ClearRecord& first, const ClearRecord& second, int level, int* score,
-                      MatchWorkspace* workspace) {
+                      bool decision_only, MatchWorkspace* workspace, ScoreBreakdown* breakdown) {
   if (score != nullptr) *score = 0;
   if (!first.valid || !second.valid) return ZENTROVA_INVALID;
   const uint8_t* a = first.bytes;
   const uint8_t* b = second.bytes;
   if (!ClassesCompatible(ReadInt16(a, kPatternClassOffset), ReadInt16(b, kPatternClassOffset)))
     return ZENTROVA_REJECTED;
-  const int threshold = LevelThreshold(level);
+  const MatchRequest request{MatchMode::kVerify, LevelThreshold(level), decision_only};
   MatchCorrespondence unused;
-  // Without a score to report only the decision counts: a pass may stop as
-  // soon as the threshold is out of reach.
-  const bool decisionOnly = score == nullptr;
-  auto pass = [&](int& trySingular) {
-    return workspace != nullptr ? MatchTemplates(a, b, unused, MatchMode::kVerify, trySingular,
-                                                 threshold, *workspace)
-                                : MatchTemplates(a, b, unused, MatchMode::kVerify, trySingular,
-                                                 threshold, decisionOnly);
-  };
-  int trySingular = 1;
-  int result = pass(trySingular);
+  int try_singular = 1;
+  int result = MatchTemplates(a, b, unused, request, try_singular, workspace, breakdown);
+  if (breakdown != nullptr) breakdown->pass = 1;
   // MatchTemplates only reads the records, so the second pass (without
   // pre-alignment) starts from the untouched templates.
-  if (result < threshold && trySingular == 1) {
-    trySingular = 0;
-    result = pass(trySingular);
+  if (result < request.threshold && try_singular == 1) {
+    try_singular = 0;
+    result = MatchTemplates(a, b, unused, request, try_singular, workspace, breakdown);
+    if (breakdown != nullptr) breakdown->pass = 2;
   }
   if (score != nullptr) *score = result;
-  return result >= threshold ? ZENTROVA_OK : ZENTROVA_NO_MATCH;
+  return result >= request.threshold ? ZENTROVA_OK : ZENTROVA_NO_MATCH;
 }
 
 }  // namespace zentrova

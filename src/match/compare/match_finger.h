@@ -20,8 +20,10 @@ bool ClassesCompatible(int a, int b);
 // (compared, below the level's threshold), 0 (incompatible pattern classes)
 // or -1 (a record fails validation, first checked first). score, when not
 // null, receives the score of the last pass, 0 when none ran; without it the
-// comparison may stop as soon as the decision is certain.
-int MatchFinger(const uint8_t* first, const uint8_t* second, int level, int* score);
+// comparison may stop as soon as the decision is certain. breakdown, when not
+// null, receives the terms of the pass whose score is reported.
+int MatchFinger(const uint8_t* first, const uint8_t* second, int level, int* score,
+                ScoreBreakdown* breakdown = nullptr);
 
 // A record unscrambled into a private copy, and whether it passed validation.
 struct ClearRecord {
@@ -32,8 +34,12 @@ void Unscramble(const uint8_t* scrambled, ClearRecord& clear);
 
 // MatchFinger on records already unscrambled and validated, for a search
 // that does that once per template; in workspace when one is given (else on
-// the stack with the thread's caches).
+// the stack with the thread's caches). With decision_only a score below the
+// level's threshold may come back as 0 (only the decision is wanted).
+// breakdown, when not null, receives the terms of the pass whose score is
+// reported.
 int MatchClearRecords(const ClearRecord& first, const ClearRecord& second, int level, int* score,
-                      MatchWorkspace* workspace = nullptr);
+                      bool decision_only, MatchWorkspace* workspace = nullptr,
+                      ScoreBreakdown* breakdown = nullptr);
 
 }  // namespace zentrova

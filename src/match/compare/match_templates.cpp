@@ -2,157 +2,107 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <new>
 
-#include "match/common/match_state.h"
-#include "match/compare/align_by_singular_points.h"
-#include "match/compare/check_pair_positions.h"
-#include "match/compare/crop_to_common_box.h"
-#include "match/compare/estimate_rotation.h"
-#include "match/compare/fill_correspondence.h"
-#include "match/compare/final_score.h"
-#include "match/compare/group_candidates.h"
-#include "match/compare/keep_rotation_consistent.h"
-#include "match/compare/mark_unmatched_minutiae.h"
+#include "match/compare/alignment.h"
+#include "match/compare/grouping.h"
+#include "match/compare/overlap.h"
+#include "match/compare/prealignment.h"
+#include "match/compare/prepare_tables.h"
 #include "match/compare/remap_pair_tables.h"
+#include "match/compare/score/final_score.h"
 #include "match/compare/search_pair_window.h"
-#include "match/compare/shift_peak.h"
-#include "match/pairs/build_pair_table.h"
-#include "match/pairs/pair_table_cache.h"
-#include "match/pairs/prepare_table_roles.h"
-#include "match/pairs/sort_pairs_by_angle.h"
 
 namespace zentrova {
 namespace {
 
 constexpr int kCorrespondenceThreshold = 30;
-constexpr int kCommonBoxMargin = 13;
 
-// Rotation centre of the first template: minX + (minX + maxX) / 2 on each
-// axis, deliberately not the midpoint of the bounding box.
-void ComputeReferencePoint(MatchState& s) {
-  int minX = 10000, minY = 10000, maxX = 0, maxY = 0;
-  for (int k = 0; k < s.first.minutiaCount; ++k) {
-    const MatchMinutia& m = s.first.minutiae[k];
-    minX = std::min<int>(minX, m.x);
-    minY = std::min<int>(minY, m.y);
-    maxX = std::max<int>(maxX, m.x);
-    maxY = std::max<int>(maxY, m.y);
-  }
-  s.cx = minX + (minX + maxX) / 2;
-  s.cy = minY + (minY + maxY) / 2;
+int Stop(ScoreBreakdown& b, MatchStop stop) {
+  b.final.stop = stop;
+  return 0;
 }
 
-// Whether the first template, having fewer minutiae, trades roles with the
-// second when the tables are prepared.
-bool RolesSwap(const MatchState& s) {
-  return s.mode == MatchMode::kVerify && s.second.minutiaCount > s.first.minutiaCount;
-}
+// The comparison in s, which holds default-initialised records; b receives
+// the pass's terms.
+int Compare(ComparisonState& s, MatchCaches& caches, const uint8_t* first, const uint8_t* second,
+            MatchCorrespondence& correspondence, const MatchRequest& asked, int& try_singular,
+            ScoreBreakdown& b) {
+  MatchRequest request = asked;
+  if (request.mode == MatchMode::kCorrespond) request.threshold = kCorrespondenceThreshold;
+  b.threshold = request.threshold;
+  WorkingTemplates& w = s.templates;
+  PairTables& t = s.tables;
+  DecodeMatchTemplate(first, w.first);
+  DecodeMatchTemplate(second, w.second);
 
-// The second template carries the first template's directions (degrees) in
-// its direction fields, so that a role swap can give them back.
-void LendDirectionsForSwap(MatchState& s) {
-  if (!RolesSwap(s) || s.first.minutiaCount < 1) return;
-  for (int k = 0; k < s.first.minutiaCount; ++k)
-    s.second.minutiae[k].direction = s.first.minutiae[k].direction;
-}
-
-// Builds the first template's table and readies both for the search. When
-// the roles stay, the result is known without the general preparation: the
-// first table keeps only each pair's first entry, and the second table is
-// the cached sorted one, reduced like the working copy when pre-alignment
-// thinned the second template (remap). A first template that pre-alignment
-// left in place takes its table from the thread's cache when it was first
-// in the previous comparison too.
-void BuildFirstTable(MatchState& s, MatchCaches& caches, const MinutiaRemap* remap) {
+  // Tables: the second template's from the cache when it still holds it.
   PairTableCache& cache = caches.second;
-  const bool cached = !s.prealigned && RefreshFirstTableCache(caches.first, s.first);
-  std::array<int32_t, kMaxMinutiae> directions{};
-  for (int k = 0; k < s.first.minutiaCount; ++k) {
-    MatchMinutia& m = s.first.minutiae[k];
-    m.direction = static_cast<int16_t>(ToBinary(Degrees{m.direction}).value);
-    directions[k] = m.direction;
+  if (!RefreshPairTableCache(cache, w.second)) return Stop(b, MatchStop::kNoPairs);
+  t.longest_pair_bound = cache.longest_pair_bound;
+  std::copy_n(cache.second_directions.begin(), w.second.minutia_count, w.second_directions.begin());
+  MinutiaRemap remap;
+  if (try_singular != 0) {
+    // Directions are still in degrees here.
+    const int aligned = AlignBySingularPoints(w.first, w.second, w.second_directions, &remap);
+    if (aligned < 0) return Stop(b, MatchStop::kNoAlignment);
+    if (aligned == 0) try_singular = 0;
+    w.prealigned = aligned == 1;
   }
-  const int bound = FirstTableLengthBound(s.longestPairBound);
-  // A cached table reduced like the working copy when pre-alignment thinned
-  // the second template. Thinning keeps minutiae in order: when it kept as
-  // many as the cached table was built from, it kept them all where they
-  // were.
-  const bool thinned = remap != nullptr && s.second.minutiaCount != cache.keyCount;
-  auto reduced = [&](const PairTable& from, PairTable& to) {
-    if (thinned) {
-      CompactPairTable(from, *remap, to);
-    } else {
-      CopyPairTable(from, to);
-    }
-  };
-  if (RolesSwap(s) && FirstOfEachKeepsAll(cache)) {
-    // Roles trade: the new first table is the cached table's first entries
-    // sorted (sorting drops nothing, so sorting after the reduction would
-    // give the same), the new second the sort of the first template's
-    // table, both entries of each pair, capped.
-    if (cached) {
-      CopySortedFirstTable(caches.first,
-                           std::min(FirstTableEntries(caches.first, bound), kSecondTableCapacity),
-                           PairEntries::kBoth, s.secondTable);
-    } else {
-      BuildPairTable(s.first, directions, bound, kFirstTableCapacity, s.firstTable);
-      SortPairsByAngle(s.firstTable.entries.data(),
-                       std::min(s.firstTable.count, kSecondTableCapacity), 1, s.secondTable);
-    }
-    SwapTemplates(s.first, s.second, s.secondDirections);
-    reduced(cache.sortedFirstOfEach, s.firstTable);
-    return;
-  }
-  const bool general = RolesSwap(s) || !SortKeepsAll(cache);
-  const PairEntries entries = general ? PairEntries::kBoth : PairEntries::kFirstOfEach;
-  // The second table: the cached one, or the cached sorted one when the
-  // roles stay.
-  reduced(entries == PairEntries::kBoth ? cache.table : SortedSecondTable(cache), s.secondTable);
-  // A cached first table is sorted already: the part below the bound is the
-  // sorted lists without their later entries.
-  if (cached && entries == PairEntries::kFirstOfEach) {
-    CopySortedFirstTable(caches.first, FirstTableEntries(caches.first, bound) / 2, entries,
-                         s.firstTable);
-    return;
-  }
-  if (cached && RolesSwap(s)) {
-    TradeTableRoles(s.first, s.second, FirstTableEntries(caches.first, bound), s.firstTable,
-                    s.secondTable, s.secondDirections, [&](int n, PairTable& to) {
-                      CopySortedFirstTable(caches.first, n, PairEntries::kBoth, to);
-                    });
-    return;
-  }
-  if (cached) {
-    CopyFirstTable(caches.first, bound, entries, s.firstTable);
-  } else {
-    BuildPairTable(s.first, directions, bound, kFirstTableCapacity, s.firstTable, entries);
-  }
-  if (entries == PairEntries::kBoth) {
-    PrepareTableRoles(s.first, s.second, s.firstTable, s.secondTable, s.secondDirections, s.mode);
-    return;
-  }
-  SortPairsByAngle(s.firstTable);
-}
+  b.prealigned = w.prealigned;
+  PrepareTables(request.mode, caches, w.prealigned ? &remap : nullptr, w, t);
+  b.second_pairs = t.second.count;
 
-// Every kept candidate that fails the position check leaves the kept list.
-bool KeepPositionConsistent(MatchState& s) {
-  int kept = 0;
-  for (int k = 0; k < s.keptCount; ++k) {
-    const PairCandidate& c = s.candidates[s.kept[k]];
-    if (CheckPairPositions(c, s.secondTable, s.firstTable, s.second, s.first, s.cx, s.cy,
-                           s.positionTolerance))
-      s.kept[kept++] = s.kept[k];
-  }
-  s.keptCount = kept;
-  return kept > 0;
-}
+  // Window search.
+  WindowCandidates& window = s.window;
+  SearchPairWindow(w, t, window);
+  b.window_sum = NormaliseSum(window.sum, t.second.count);
+  if (b.window_sum < request.threshold) return Stop(b, MatchStop::kWindowSum);
 
-// The comparison in s, which holds a default-initialised state.
-int Compare(MatchState& s, MatchCaches& caches, const uint8_t* first, const uint8_t* second,
-            MatchCorrespondence& correspondence, MatchMode mode, int& trySingular, int threshold);
+  // Alignment. The rotation's sum decides first: most comparisons end
+  // there, before the first template is turned and the candidates vote for
+  // the shift.
+  Alignment& alignment = s.alignment;
+  KeptCandidates& kept = s.kept;
+  alignment.rotation = RotationOfVotes(window.rotation_histogram);
+  b.rotation_sum =
+      NormaliseSum(RotationConsistentSum(t, window, alignment.rotation), t.second.count);
+  if (b.rotation_sum < request.threshold) return Stop(b, MatchStop::kRotationSum);
+  alignment.rotation_degrees = TurnFirstTemplate(w.cx, w.cy, alignment.rotation, t.first, w.first);
+  KeepRotationConsistent(w, t, window, kept, alignment);
+  alignment.shift_x = ShiftPeak(alignment.shift_histogram_x);
+  alignment.shift_y = ShiftPeak(alignment.shift_histogram_y);
+  MoveFirstTemplate(alignment, w);
+  b.rotation_degrees = alignment.rotation_degrees;
+  b.shift_x = alignment.shift_x;
+  b.shift_y = alignment.shift_y;
+
+  // Overlap.
+  const bool crop = request.mode == MatchMode::kVerify && try_singular == 0;
+  const bool overlapping = KeepOverlapping(crop, w, t, window, kept, alignment);
+  b.kept_after_crop = kept.after_crop;
+  if (!overlapping) return Stop(b, MatchStop::kNoPositions);
+
+  // Groups.
+  CandidateGroups& groups = s.groups;
+  GroupCandidates(window, kept, groups);
+  b.leaders = groups.leaders;
+  if (request.mode == MatchMode::kCorrespond)
+    FillCorrespondence(w, t, window, kept, alignment, correspondence);
+
+  // Score.
+  ScoreInputs& in = s.score_inputs;
+  in.first_copy = w.first;
+  in.second_copy = w.second;
+  in.second_pairs = t.second.count;
+  in.leader_sum = groups.leader_sum;
+  in.leaders = groups.leaders;
+  in.kept_after_crop = kept.after_crop;
+  MarkUnmatchedMinutiae(t, groups, w);
+  b.final = FinalScore(request, in, alignment, w);
+  return b.final.score;
+}
 
 }  // namespace
 
@@ -162,87 +112,22 @@ int NormaliseSum(int sum, int entries) {
 }
 
 int MatchTemplates(const uint8_t* first, const uint8_t* second, MatchCorrespondence& correspondence,
-                   MatchMode mode, int& trySingular, int threshold, bool decisionOnly) {
-  MatchState s;
-  s.decisionOnly = decisionOnly;
-  return Compare(s, ThreadMatchCaches(), first, second, correspondence, mode, trySingular,
-                 threshold);
-}
-
-int MatchTemplates(const uint8_t* first, const uint8_t* second, MatchCorrespondence& correspondence,
-                   MatchMode mode, int& trySingular, int threshold, MatchWorkspace& workspace) {
-  // The state as a fresh one on the stack starts: default-initialised, so
+                   const MatchRequest& request, int& try_singular, MatchWorkspace* workspace,
+                   ScoreBreakdown* breakdown) {
+  ScoreBreakdown local;
+  if (breakdown != nullptr) *breakdown = ScoreBreakdown{};
+  ScoreBreakdown& b = breakdown != nullptr ? *breakdown : local;
+  if (workspace == nullptr) {
+    ComparisonState s;
+    return Compare(s, ThreadMatchCaches(), first, second, correspondence, request, try_singular, b);
+  }
+  // The records as fresh ones on the stack start: default-initialised, so
   // the tables and lists that are only read below their counts stay as they
   // are rather than being cleared on every pass.
-  std::destroy_at(&workspace.state);
-  ::new (static_cast<void*>(&workspace.state)) MatchState;
-  workspace.state.decisionOnly = workspace.decisionOnly;
-  return Compare(workspace.state, workspace.caches, first, second, correspondence, mode,
-                 trySingular, threshold);
+  std::destroy_at(&workspace->state);
+  ::new (static_cast<void*>(&workspace->state)) ComparisonState;
+  return Compare(workspace->state, workspace->caches, first, second, correspondence, request,
+                 try_singular, b);
 }
 
-namespace {
-
-int Compare(MatchState& s, MatchCaches& caches, const uint8_t* first, const uint8_t* second,
-            MatchCorrespondence& correspondence, MatchMode mode, int& trySingular, int threshold) {
-  s.mode = mode;
-  s.threshold = mode == MatchMode::kCorrespond ? kCorrespondenceThreshold : threshold;
-  DecodeMatchTemplate(first, s.first);
-  DecodeMatchTemplate(second, s.second);
-
-  // The second template's pair table, from the cache when it still holds it.
-  PairTableCache& cache = caches.second;
-  if (!RefreshPairTableCache(cache, s.second)) return 0;
-  s.longestPairBound = cache.longestPairBound;
-  std::copy_n(cache.secondDirections.begin(), s.second.minutiaCount, s.secondDirections.begin());
-
-  MinutiaRemap remap;
-  if (trySingular != 0) {
-    // Directions are still in degrees here.
-    const int aligned = AlignBySingularPoints(s.first, s.second, s.secondDirections, &remap);
-    if (aligned < 0) return 0;
-    if (aligned == 0) trySingular = 0;
-    s.prealigned = aligned == 1;
-  }
-
-  LendDirectionsForSwap(s);
-  BuildFirstTable(s, caches, s.prealigned ? &remap : nullptr);
-  ComputeReferencePoint(s);
-
-  s.tablesAsPrepared = true;
-  SearchPairWindow(s);
-  if (NormaliseSum(s.firstSum, s.secondTable.count) < s.threshold) return 0;
-
-  // The rotation's sum decides first: most comparisons end there, before
-  // the first template is turned and the candidates vote for the shift.
-  s.rotation = RotationOfVotes(s.rotationHistogram);
-  if (NormaliseSum(RotationConsistentSum(s, s.rotation), s.secondTable.count) < s.threshold)
-    return 0;
-  s.rotationDegrees = TurnFirstTemplate(s.cx, s.cy, s.rotation, s.firstTable, s.first);
-  KeepRotationConsistent(s);
-
-  s.shiftX = ShiftPeak(s.shiftHistogramX);
-  s.shiftY = ShiftPeak(s.shiftHistogramY);
-  MoveFirstTemplate(s);
-
-  if (s.mode == MatchMode::kVerify && trySingular == 0) {
-    // Keep only the minutiae inside both prints' common box.
-    CropToCommonBox(s.candidates, s.kept, s.candidateCount, s.keptCount, s.first, s.second,
-                    s.firstTable, s.secondTable, kCommonBoxMargin);
-  }
-  s.keptAfterCrop = s.keptCount;
-
-  s.positionTolerance = PositionTolerance(s.first, s.second);
-  if (!KeepPositionConsistent(s)) return 0;
-  GroupCandidates(s);
-
-  if (s.mode == MatchMode::kCorrespond) FillCorrespondence(s, correspondence);
-
-  s.firstCopy = s.first;
-  s.secondCopy = s.second;
-  MarkUnmatchedMinutiae(s);
-  return FinalScore(s);
-}
-
-}  // namespace
 }  // namespace zentrova

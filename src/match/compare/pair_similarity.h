@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "match/common/match_sqrt.h"
-#include "match/common/match_state.h"
+#include "match/compare/comparison_records.h"
 
 namespace zentrova {
 
@@ -52,12 +52,12 @@ inline int SimilarityFromAgreement(int agreement, const MatchMinutia& a, const M
 
 // Similarity 0..14 of first-table entry s (minutiae of first, binary
 // directions) and second-table entry t (minutiae of second), or -1 when the
-// pairs differ too much to correspond. Expects firstAngles less than 10 apart.
+// pairs differ too much to correspond. Expects first_angles less than 10 apart.
 inline int PairSimilarity(const MinutiaPair& s, const MinutiaPair& t, const MatchTemplate& first,
                           const MatchTemplate& second) {
   using namespace pair_similarity_detail;
-  const int d1 = Difference(BinaryAngle{s.firstAngle}, BinaryAngle{t.firstAngle});
-  const int d2 = Difference(BinaryAngle{s.secondAngle}, BinaryAngle{t.secondAngle});
+  const int d1 = Difference(BinaryAngle{s.first_angle}, BinaryAngle{t.first_angle});
+  const int d2 = Difference(BinaryAngle{s.second_angle}, BinaryAngle{t.second_angle});
   const int dl = std::abs(s.length - t.length);
   if (d2 >= kMaxAngleGap || dl >= kMaxLengthGap) return -1;
   return SimilarityFromAgreement(14 - TableIntSqrt(d1 * d1 + d2 * d2 + dl * dl),
@@ -70,7 +70,7 @@ inline int PairSimilarity(const MinutiaPair& s, const MinutiaPair& t, const Matc
 // window search skip most pairs without a call.
 inline bool PairsMayCorrespond(const MinutiaPair& s, const MinutiaPair& t) {
   const int dl = s.length - t.length;
-  return Difference(BinaryAngle{s.secondAngle}, BinaryAngle{t.secondAngle}) < 10 && dl < 13 &&
+  return Difference(BinaryAngle{s.second_angle}, BinaryAngle{t.second_angle}) < 10 && dl < 13 &&
          dl > -13;
 }
 

@@ -41,11 +41,11 @@ void CompactPairTable(const PairTable& from, const MinutiaRemap& remap, PairTabl
   Compact(from, remap, to, nullptr);
 }
 
-void RemapDirections(std::array<int32_t, kMaxMinutiae>& secondDirections,
+void RemapDirections(std::array<int32_t, kMaxMinutiae>& second_directions,
                      const MinutiaRemap& remap) {
   // New indices never exceed old ones, so one ascending pass moves them safely.
   for (int m = 0; m < kMaxMinutiae; ++m)
-    if (remap[m] >= 0) secondDirections[remap[m]] = secondDirections[m];
+    if (remap[m] >= 0) second_directions[remap[m]] = second_directions[m];
 }
 
 }  // namespace zentrova

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "match/common/match_state.h"
+#include "match/compare/comparison_records.h"
 #include "match/compare/keep_near_centroids.h"
 
 namespace zentrova {
@@ -21,7 +21,7 @@ void CompactPairTable(const PairTable& from, const MinutiaRemap& remap, PairTabl
 
 // Brings the second template's binary directions up to date after its
 // minutiae were thinned: each kept minutia's direction moves to its new index.
-void RemapDirections(std::array<int32_t, kMaxMinutiae>& secondDirections,
+void RemapDirections(std::array<int32_t, kMaxMinutiae>& second_directions,
                      const MinutiaRemap& remap);
 
 }  // namespace zentrova

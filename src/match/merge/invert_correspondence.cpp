@@ -8,14 +8,14 @@ MatchCorrespondence InvertCorrespondence(const MatchCorrespondence& record) {
   MatchCorrespondence inverted = record;
   const int count = std::clamp<int>(record.count, 0, kMaxMinutiae);
   for (int k = 0; k < count; ++k) {
-    inverted.firstIndex[k] = record.secondIndex[k];
-    inverted.secondIndex[k] = record.firstIndex[k];
+    inverted.first_index[k] = record.second_index[k];
+    inverted.second_index[k] = record.first_index[k];
   }
   inverted.rotation = (360 - record.rotation) % 360;
-  inverted.centerX = record.centerX + record.shiftX;
-  inverted.centerY = record.centerY + record.shiftY;
-  inverted.shiftX = -record.shiftX;
-  inverted.shiftY = -record.shiftY;
+  inverted.center_x = record.center_x + record.shift_x;
+  inverted.center_y = record.center_y + record.shift_y;
+  inverted.shift_x = -record.shift_x;
+  inverted.shift_y = -record.shift_y;
   return inverted;
 }
 

@@ -15,13 +15,13 @@ constexpr int kCoveredTurn = 15;           // degrees, exclusive
 // the record, or -1.
 int PartnerOf(const MatchCorrespondence& record, int index) {
   for (int k = 0; k < record.count; ++k)
-    if (record.secondIndex[k] == index) return record.firstIndex[k];
+    if (record.second_index[k] == index) return record.first_index[k];
   return -1;
 }
 
 bool ListedAsFirst(const MatchCorrespondence& record, int index) {
   for (int k = 0; k < record.count; ++k)
-    if (record.firstIndex[k] == index) return true;
+    if (record.first_index[k] == index) return true;
   return false;
 }
 
@@ -41,12 +41,12 @@ MatchMinutia Averaged(const MatchMinutia& own, const MatchMinutia* a, const Matc
   out.x = static_cast<int16_t>(x / n);
   out.y = static_cast<int16_t>(y / n);
   out.deviation = static_cast<uint8_t>(deviation / n);
-  out.kindByte = static_cast<uint8_t>((own.kindByte & 0xC0) | (low / n));
+  out.kind_byte = static_cast<uint8_t>((own.kind_byte & 0xC0) | (low / n));
   return out;
 }
 
 bool Covered(const MatchTemplate& merged, const MatchMinutia& m) {
-  for (int k = 0; k < merged.minutiaCount; ++k) {
+  for (int k = 0; k < merged.minutia_count; ++k) {
     const MatchMinutia& w = merged.minutiae[k];
     if (SquaredDistance(w, m) <= kCoveredDistance &&
         Difference(Degrees{w.direction}, Degrees{m.direction}) < kCoveredTurn)
@@ -57,17 +57,17 @@ bool Covered(const MatchTemplate& merged, const MatchMinutia& m) {
 
 // Appends m; false once the template is full.
 bool Append(MatchTemplate& merged, const MatchMinutia& m) {
-  merged.minutiae[merged.minutiaCount++] = m;
-  return merged.minutiaCount < kMaxMinutiae;
+  merged.minutiae[merged.minutia_count++] = m;
+  return merged.minutia_count < kMaxMinutiae;
 }
 
 // Reference minutiae confirmed by the second or third template.
 bool AddConfirmed(const MatchTemplate& reference, const MatchTemplate& aligned2,
                   const MatchTemplate& aligned3, const TemplateLinks& links,
                   MatchTemplate& merged) {
-  for (int i = 0; i < reference.minutiaCount; ++i) {
-    const int p2 = PartnerOf(links.toReference2, i);
-    const int p3 = PartnerOf(links.toReference3, i);
+  for (int i = 0; i < reference.minutia_count; ++i) {
+    const int p2 = PartnerOf(links.to_reference2, i);
+    const int p3 = PartnerOf(links.to_reference3, i);
     if (p2 < 0 && p3 < 0) continue;
     const MatchMinutia m =
         Averaged(reference.minutiae[i], p2 < 0 ? nullptr : &aligned2.minutiae[p2],
@@ -81,9 +81,9 @@ bool AddConfirmed(const MatchTemplate& reference, const MatchTemplate& aligned2,
 // not list.
 bool AddSecondThirdPairs(const MatchTemplate& aligned2, const MatchTemplate& aligned3,
                          const TemplateLinks& links, MatchTemplate& merged) {
-  for (int k = 0; k < aligned3.minutiaCount; ++k) {
-    const int p = PartnerOf(*links.secondToThird, k);
-    if (p < 0 || ListedAsFirst(links.toReference3, k) || ListedAsFirst(links.toReference2, p))
+  for (int k = 0; k < aligned3.minutia_count; ++k) {
+    const int p = PartnerOf(*links.second_to_third, k);
+    if (p < 0 || ListedAsFirst(links.to_reference3, k) || ListedAsFirst(links.to_reference2, p))
       continue;
     if (!Append(merged, Averaged(aligned3.minutiae[k], &aligned2.minutiae[p], nullptr)))
       return false;
@@ -92,7 +92,7 @@ bool AddSecondThirdPairs(const MatchTemplate& aligned2, const MatchTemplate& ali
 }
 
 void AddUncovered(const MatchTemplate& reference, MatchTemplate& merged) {
-  for (int i = 0; i < reference.minutiaCount; ++i) {
+  for (int i = 0; i < reference.minutia_count; ++i) {
     if (Covered(merged, reference.minutiae[i])) continue;
     if (!Append(merged, reference.minutiae[i])) return;
   }
@@ -103,9 +103,9 @@ void AddUncovered(const MatchTemplate& reference, MatchTemplate& merged) {
 void MergeMinutiae(const MatchTemplate& reference, const MatchTemplate& aligned2,
                    const MatchTemplate& aligned3, const TemplateLinks& links,
                    MatchTemplate& merged) {
-  merged.minutiaCount = 0;
+  merged.minutia_count = 0;
   if (!AddConfirmed(reference, aligned2, aligned3, links, merged)) return;
-  if (links.secondToThird != nullptr && !AddSecondThirdPairs(aligned2, aligned3, links, merged))
+  if (links.second_to_third != nullptr && !AddSecondThirdPairs(aligned2, aligned3, links, merged))
     return;
   AddUncovered(reference, merged);
 }

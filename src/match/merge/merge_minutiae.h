@@ -1,22 +1,22 @@
 #pragma once
 
-#include "match/common/match_state.h"
+#include "match/common/match_template.h"
 
 namespace zentrova {
 
 // The correspondences between three templates of one finger, all referring
-// to the templates as they were compared. toReference2 maps the second
-// template onto the reference, toReference3 the third; secondToThird, when
+// to the templates as they were compared. to_reference2 maps the second
+// template onto the reference, to_reference3 the third; second_to_third, when
 // not null, maps the second onto the third (only when all three matched).
 struct TemplateLinks {
-  const MatchCorrespondence& toReference2;
-  const MatchCorrespondence& toReference3;
-  const MatchCorrespondence* secondToThird;
+  const MatchCorrespondence& to_reference2;
+  const MatchCorrespondence& to_reference3;
+  const MatchCorrespondence* second_to_third;
 };
 
 // Writes merged's minutiae and their count (at most 57, in this order):
 // every reference minutia that another template confirms, averaged with its
-// partners; then, given secondToThird, every pair of the second and third
+// partners; then, given second_to_third, every pair of the second and third
 // templates that the reference does not cover, averaged; then every
 // reference minutia with nothing already written within 14 pixels (squared
 // distance 224) and 15 degrees, unchanged. aligned2 and aligned3 are the

@@ -18,22 +18,22 @@ constexpr int kMaxMergedPoints = 3 * kMaxSingularPoints;
 // One merged point while it collects its members: sums and member count.
 struct Joined {
   MatchSingularPoint seed;
-  int sumX = 0;
-  int sumY = 0;
-  int sumDirection = 0;
+  int sum_x = 0;
+  int sum_y = 0;
+  int sum_direction = 0;
   int weight = 0;
 
   explicit Joined(const MatchSingularPoint& p)
-      : seed(p), sumX(p.x), sumY(p.y), sumDirection(p.direction), weight(1) {}
+      : seed(p), sum_x(p.x), sum_y(p.y), sum_direction(p.direction), weight(1) {}
 
   // Mean position; the mean direction brought into 0..359, or -1.
   MatchSingularPoint Mean() const {
     MatchSingularPoint m;
-    m.x = static_cast<int16_t>(sumX / weight);
-    m.y = static_cast<int16_t>(sumY / weight);
+    m.x = static_cast<int16_t>(sum_x / weight);
+    m.y = static_cast<int16_t>(sum_y / weight);
     m.direction = -1;
     if (HasDirection(seed)) {
-      const int mean = sumDirection / weight;
+      const int mean = sum_direction / weight;
       m.direction = static_cast<int16_t>((mean % 360 + 360) % 360);
     }
     return m;
@@ -57,19 +57,19 @@ int DirectionBesideSeed(int seed, int other) {
 void JoinNearest(Joined& j, Candidates& c) {
   const MatchSingularPoint& p = j.seed;
   int best = -1;
-  int64_t bestDistance = 0;
-  for (int k = 0; k < c.t.singularCount; ++k) {
+  int64_t best_distance = 0;
+  for (int k = 0; k < c.t.singular_count; ++k) {
     const MatchSingularPoint& q = c.t.singular[k];
     if (c.used[k] || HasDirection(q) != HasDirection(p)) continue;
     if (Difference(Degrees{p.direction}, Degrees{q.direction}) >= kMaxJoinTurn) continue;
     const int64_t d = SquaredDistance(p, q);
-    if (best < 0 || d < bestDistance) best = k, bestDistance = d;
+    if (best < 0 || d < best_distance) best = k, best_distance = d;
   }
-  if (best < 0 || bestDistance > kMaxJoinDistance) return;
+  if (best < 0 || best_distance > kMaxJoinDistance) return;
   const MatchSingularPoint& q = c.t.singular[best];
-  j.sumX += q.x;
-  j.sumY += q.y;
-  j.sumDirection += DirectionBesideSeed(p.direction, q.direction);
+  j.sum_x += q.x;
+  j.sum_y += q.y;
+  j.sum_direction += DirectionBesideSeed(p.direction, q.direction);
   ++j.weight;
   c.used[best] = true;
 }
@@ -118,28 +118,28 @@ void MergeSingularPoints(const MatchTemplate& reference, const MatchTemplate& al
   Candidates second{aligned2};
   Candidates third{aligned3};
   MergedList list;
-  for (int i = 0; i < reference.singularCount; ++i) {
+  for (int i = 0; i < reference.singular_count; ++i) {
     Joined j(reference.singular[i]);
     JoinNearest(j, second);
     JoinNearest(j, third);
     list.Add(j);
   }
-  for (int i = 0; i < aligned2.singularCount; ++i) {
+  for (int i = 0; i < aligned2.singular_count; ++i) {
     if (second.used[i]) continue;
     Joined j(aligned2.singular[i]);
     JoinNearest(j, third);
     list.AddApart(j);
   }
-  for (int i = 0; i < aligned3.singularCount; ++i)
+  for (int i = 0; i < aligned3.singular_count; ++i)
     if (!third.used[i]) list.AddApart(Joined(aligned3.singular[i]));
 
   OrderByWeight(list);
-  merged.singularCount = list.count < kMaxSingularPoints ? list.count : kMaxSingularPoints;
-  for (int k = 0; k < merged.singularCount; ++k) merged.singular[k] = list.point[k];
-  merged.ridgeDensity = static_cast<int16_t>(
-      (reference.ridgeDensity + aligned2.ridgeDensity + aligned3.ridgeDensity) / 3);
-  merged.patternClass = static_cast<int16_t>(
-      SharedClass(reference.patternClass, aligned2.patternClass, aligned3.patternClass));
+  merged.singular_count = list.count < kMaxSingularPoints ? list.count : kMaxSingularPoints;
+  for (int k = 0; k < merged.singular_count; ++k) merged.singular[k] = list.point[k];
+  merged.ridge_density = static_cast<int16_t>(
+      (reference.ridge_density + aligned2.ridge_density + aligned3.ridge_density) / 3);
+  merged.pattern_class = static_cast<int16_t>(
+      SharedClass(reference.pattern_class, aligned2.pattern_class, aligned3.pattern_class));
 }
 
 }  // namespace zentrova

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "match/common/match_state.h"
+#include "match/common/match_template.h"
 #include "match/compare/match_templates.h"
 #include "match/merge/invert_correspondence.h"
 #include "match/merge/merge_minutiae.h"
@@ -18,31 +18,31 @@ constexpr int kAgreement = 30;
 // Scores `from` against `onto` without singular-point pre-alignment; record
 // then maps `from` onto `onto`.
 int Correspond(const uint8_t* from, const uint8_t* onto, MatchCorrespondence& record) {
-  int trySingular = 0;
-  return MatchTemplates(from, onto, record, MatchMode::kCorrespond, trySingular, kAgreement);
+  int try_singular = 0;
+  return MatchTemplates(from, onto, record, {MatchMode::kCorrespond, kAgreement}, try_singular);
 }
 
 void Align(MatchTemplate& t, const MatchCorrespondence& r) {
-  TransformByCorrespondence(t, r.rotation, r.centerX, r.centerY, r.shiftX, r.shiftY);
+  TransformByCorrespondence(t, r.rotation, r.center_x, r.center_y, r.shift_x, r.shift_y);
 }
 
 // Writes the fused fields of merged into the record; entries past the counts
 // and the reserved field stay as they were.
 void WriteMerged(const MatchTemplate& merged, uint8_t* record) {
-  WriteInt16(record, kPatternClassOffset, merged.patternClass);
-  WriteInt16(record, kRidgeDensityOffset, merged.ridgeDensity);
-  WriteInt16(record, kSingularCountOffset, merged.singularCount);
-  for (int k = 0; k < merged.singularCount; ++k) {
+  WriteInt16(record, kPatternClassOffset, merged.pattern_class);
+  WriteInt16(record, kRidgeDensityOffset, merged.ridge_density);
+  WriteInt16(record, kSingularCountOffset, merged.singular_count);
+  for (int k = 0; k < merged.singular_count; ++k) {
     uint8_t* p = record + SingularPointOffset(k);
     WriteInt16(p, kPointX, merged.singular[k].x);
     WriteInt16(p, kPointY, merged.singular[k].y);
     WriteInt16(p, kPointDirection, merged.singular[k].direction);
   }
-  WriteInt16(record, kRidgeSpacingOffset, merged.ridgeSpacing);
-  WriteInt16(record, kMinutiaCountOffset, merged.minutiaCount);
-  for (int k = 0; k < merged.minutiaCount; ++k) {
+  WriteInt16(record, kRidgeSpacingOffset, merged.ridge_spacing);
+  WriteInt16(record, kMinutiaCountOffset, merged.minutia_count);
+  for (int k = 0; k < merged.minutia_count; ++k) {
     const MatchMinutia& m = merged.minutiae[k];
-    WriteMinutia(record + MinutiaOffset(k), m.x, m.y, m.deviation, m.kindByte, m.direction);
+    WriteMinutia(record + MinutiaOffset(k), m.x, m.y, m.deviation, m.kind_byte, m.direction);
   }
 }
 
@@ -81,8 +81,8 @@ int MergeThreeTemplates(const uint8_t* t1, const uint8_t* t2, const uint8_t* t3,
   MatchTemplate out;
   MergeSingularPoints(c1, c2, c3, out);
   MergeMinutiae(c1, c2, c3, {r21, r31, low == 0 ? &r23 : nullptr}, out);
-  out.ridgeSpacing =
-      static_cast<int16_t>((c1.ridgeSpacing + c2.ridgeSpacing + c3.ridgeSpacing) / 3);
+  out.ridge_spacing =
+      static_cast<int16_t>((c1.ridge_spacing + c2.ridge_spacing + c3.ridge_spacing) / 3);
   WriteMerged(out, merged);
   return 1;
 }

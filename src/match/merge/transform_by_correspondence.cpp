@@ -13,9 +13,9 @@ void TransformByCorrespondence(MatchTemplate& t, int rotation, int cx, int cy, i
   // where its modulo and one subtraction agree). Singular directions are not
   // validated, so they get the single subtraction here.
   std::array<int, kMaxSingularPoints> directions{};
-  for (int i = 0; i < t.singularCount; ++i) directions[i] = t.singular[i].direction;
+  for (int i = 0; i < t.singular_count; ++i) directions[i] = t.singular[i].direction;
   TransformTemplate(t, cx, cy, rotation, dx, dy);
-  for (int i = 0; i < t.singularCount; ++i) {
+  for (int i = 0; i < t.singular_count; ++i) {
     if (directions[i] < 0) continue;
     const int turned = directions[i] + rotation;
     t.singular[i].direction = static_cast<int16_t>(turned >= 360 ? turned - 360 : turned);

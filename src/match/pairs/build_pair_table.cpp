@@ -49,7 +49,7 @@ void CollectPairs(const MatchTemplate& feature, int bound, LengthBuckets& bucket
   // start, so that nothing it is given is listed.
   const auto below = static_cast<uint64_t>(std::min<int64_t>(int64_t{bound} * bound, kLongest2));
   buckets.count[kLengthBuckets] = kPairsPerLength;
-  const int n = feature.minutiaCount;
+  const int n = feature.minutia_count;
   for (int i = 0; i < n; ++i) {
     const int64_t xi = feature.minutiae[i].x;
     const int64_t yi = feature.minutiae[i].y;
@@ -71,9 +71,9 @@ void WriteFirstEntry(const std::array<int32_t, kMaxMinutiae>& directions, int i,
                      int length, MinutiaPair& e) {
   e.first = static_cast<int16_t>(i);
   e.second = static_cast<int16_t>(j);
-  e.firstAngle = static_cast<int16_t>(WrapBinary(u - directions[i]));
-  e.secondAngle = static_cast<int16_t>(WrapBinary(u - directions[j]));
-  e.lineDirection = static_cast<int16_t>(u);
+  e.first_angle = static_cast<int16_t>(WrapBinary(u - directions[i]));
+  e.second_angle = static_cast<int16_t>(WrapBinary(u - directions[j]));
+  e.line_direction = static_cast<int16_t>(u);
   e.length = static_cast<int16_t>(length);
 }
 
@@ -81,9 +81,9 @@ void WriteFirstEntry(const std::array<int32_t, kMaxMinutiae>& directions, int i,
 void WriteSecondEntry(const MinutiaPair& a, MinutiaPair& e) {
   e.first = a.second;
   e.second = a.first;
-  e.firstAngle = static_cast<int16_t>(WrapBinary(a.secondAngle - 128));
-  e.secondAngle = static_cast<int16_t>(WrapBinary(a.firstAngle - 128));
-  e.lineDirection = static_cast<int16_t>(WrapBinary(a.lineDirection + 128));
+  e.first_angle = static_cast<int16_t>(WrapBinary(a.second_angle - 128));
+  e.second_angle = static_cast<int16_t>(WrapBinary(a.first_angle - 128));
+  e.line_direction = static_cast<int16_t>(WrapBinary(a.line_direction + 128));
   e.length = a.length;
 }
 
@@ -102,13 +102,13 @@ struct ListedPairs {
 }  // namespace
 
 int BuildPairTable(const MatchTemplate& feature,
-                   const std::array<int32_t, kMaxMinutiae>& directions, int maxLengthBound,
+                   const std::array<int32_t, kMaxMinutiae>& directions, int max_length_bound,
                    int capacity, PairTable& table, PairEntries entries) {
   table.count = 0;
   if (capacity > kPairTableCapacity) capacity = kPairTableCapacity;
   if (capacity <= 2) return 0;
   LengthBuckets buckets;
-  CollectPairs(feature, maxLengthBound, buckets);
+  CollectPairs(feature, max_length_bound, buckets);
   const bool both = entries == PairEntries::kBoth;
   // The pairs first, shortest first, as long as twice their number stays
   // below capacity - 2; then their line directions (from the second minutia

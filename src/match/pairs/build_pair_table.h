@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "match/common/match_state.h"
+#include "match/pairs/pair_table.h"
 
 namespace zentrova {
 
@@ -14,13 +14,13 @@ namespace zentrova {
 // keeping every other entry of the full table leaves.
 enum class PairEntries { kBoth, kFirstOfEach };
 
-// Fills table with the pairs of minutiae of length 35 .. maxLengthBound - 1,
+// Fills table with the pairs of minutiae of length 35 .. max_length_bound - 1,
 // at most 20 per integer length, two entries per pair (each minutia once as
 // first), stopping when the count of both entries reaches capacity - 2. directions holds each
 // minutia's binary direction. Returns the longest listed length plus 1, or 0
 // when the table is empty.
 int BuildPairTable(const MatchTemplate& feature,
-                   const std::array<int32_t, kMaxMinutiae>& directions, int maxLengthBound,
+                   const std::array<int32_t, kMaxMinutiae>& directions, int max_length_bound,
                    int capacity, PairTable& table, PairEntries entries = PairEntries::kBoth);
 
 // Length bound of the first template's table from the second's longest-pair

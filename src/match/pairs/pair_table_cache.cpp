@@ -10,10 +10,10 @@ namespace {
 
 template <class Cache>
 bool KeyHolds(const Cache& cache, const MatchTemplate& second) {
-  if (cache.keyCount != second.minutiaCount) return false;
-  for (int k = 0; k < second.minutiaCount; ++k) {
+  if (cache.key_count != second.minutia_count) return false;
+  for (int k = 0; k < second.minutia_count; ++k) {
     const MatchMinutia& m = second.minutiae[k];
-    if (cache.keyX[k] != m.x || cache.keyY[k] != m.y || cache.keyDirection[k] != m.direction)
+    if (cache.key_x[k] != m.x || cache.key_y[k] != m.y || cache.key_direction[k] != m.direction)
       return false;
   }
   return true;
@@ -21,12 +21,12 @@ bool KeyHolds(const Cache& cache, const MatchTemplate& second) {
 
 template <class Cache>
 void StoreKey(Cache& cache, const MatchTemplate& feature) {
-  cache.keyCount = feature.minutiaCount;
-  for (int k = 0; k < feature.minutiaCount; ++k) {
+  cache.key_count = feature.minutia_count;
+  for (int k = 0; k < feature.minutia_count; ++k) {
     const MatchMinutia& m = feature.minutiae[k];
-    cache.keyX[k] = m.x;
-    cache.keyY[k] = m.y;
-    cache.keyDirection[k] = m.direction;
+    cache.key_x[k] = m.x;
+    cache.key_y[k] = m.y;
+    cache.key_direction[k] = m.direction;
   }
 }
 
@@ -41,31 +41,31 @@ bool RefreshFirstTableCache(FirstTableCache& cache, const MatchTemplate& first) 
   }
   if (cache.built) return true;
   std::array<int32_t, kMaxMinutiae> directions{};
-  for (int k = 0; k < first.minutiaCount; ++k)
+  for (int k = 0; k < first.minutia_count; ++k)
     directions[k] = ToBinary(Degrees{first.minutiae[k].direction}).value;
   BuildPairTable(first, directions, kSecondLengthBound, kFirstTableCapacity, cache.table);
-  SortPairsByAngle(cache.table.entries.data(), cache.table.count, 1, cache.sortedBoth,
-                   cache.sortedBothOrigin.data());
-  SortPairsByAngle(cache.table.entries.data(), cache.table.count / 2, 2, cache.sortedFirstOfEach,
-                   cache.sortedFirstOfEachOrigin.data());
+  SortPairsByAngle(cache.table.entries.data(), cache.table.count, 1, cache.sorted_both,
+                   cache.sorted_both_origin.data());
+  SortPairsByAngle(cache.table.entries.data(), cache.table.count / 2, 2, cache.sorted_first_of_each,
+                   cache.sorted_first_of_each_origin.data());
   cache.built = true;
   ++cache.rebuilds;
   return true;
 }
 
-int FirstTableEntries(const FirstTableCache& cache, int lengthBound) {
+int FirstTableEntries(const FirstTableCache& cache, int length_bound) {
   // Lengths never decrease along the table.
   const auto& full = cache.table.entries;
   return static_cast<int>(
       std::partition_point(full.begin(), full.begin() + cache.table.count,
-                           [&](const MinutiaPair& p) { return p.length < lengthBound; }) -
+                           [&](const MinutiaPair& p) { return p.length < length_bound; }) -
       full.begin());
 }
 
-void CopyFirstTable(const FirstTableCache& cache, int lengthBound, PairEntries entries,
+void CopyFirstTable(const FirstTableCache& cache, int length_bound, PairEntries entries,
                     PairTable& table) {
   const auto& full = cache.table.entries;
-  const int below = FirstTableEntries(cache, lengthBound);
+  const int below = FirstTableEntries(cache, length_bound);
   if (entries == PairEntries::kBoth) {
     std::copy_n(full.begin(), below, table.entries.begin());
     table.count = below;
@@ -78,9 +78,9 @@ void CopyFirstTable(const FirstTableCache& cache, int lengthBound, PairEntries e
 void CopySortedFirstTable(const FirstTableCache& cache, int count, PairEntries entries,
                           PairTable& to) {
   const bool both = entries == PairEntries::kBoth;
-  const PairTable& sorted = both ? cache.sortedBoth : cache.sortedFirstOfEach;
+  const PairTable& sorted = both ? cache.sorted_both : cache.sorted_first_of_each;
   const int16_t* origin =
-      both ? cache.sortedBothOrigin.data() : cache.sortedFirstOfEachOrigin.data();
+      both ? cache.sorted_both_origin.data() : cache.sorted_first_of_each_origin.data();
   // Written whether kept or not (its place is taken by the next kept one,
   // or lies past the count): which entries fall below count follows no
   // pattern a branch could learn.
@@ -100,40 +100,41 @@ MatchCaches& ThreadMatchCaches() {
 bool RefreshPairTableCache(PairTableCache& cache, const MatchTemplate& second) {
   if (!cache.stale && KeyHolds(cache, second)) return true;
   cache.stale = true;
-  for (int k = 0; k < second.minutiaCount; ++k) {
+  for (int k = 0; k < second.minutia_count; ++k) {
     const MatchMinutia& m = second.minutiae[k];
-    cache.keyX[k] = m.x;
-    cache.keyY[k] = m.y;
-    cache.keyDirection[k] = m.direction;
-    cache.secondDirections[k] = ToBinary(Degrees{m.direction}).value;
+    cache.key_x[k] = m.x;
+    cache.key_y[k] = m.y;
+    cache.key_direction[k] = m.direction;
+    cache.second_directions[k] = ToBinary(Degrees{m.direction}).value;
   }
-  cache.longestPairBound = BuildPairTable(second, cache.secondDirections, kSecondLengthBound,
-                                          kSecondTableCapacity, cache.table);
+  cache.longest_pair_bound = BuildPairTable(second, cache.second_directions, kSecondLengthBound,
+                                            kSecondTableCapacity, cache.table);
   ++cache.rebuilds;
   if (cache.table.count == 0) return false;
-  cache.sortedReady = false;
-  cache.firstOfEachReady = false;
+  cache.sorted_ready = false;
+  cache.first_of_each_ready = false;
   cache.stale = false;
-  cache.keyCount = second.minutiaCount;
+  cache.key_count = second.minutia_count;
   return true;
 }
 
 const PairTable& SortedSecondTable(PairTableCache& cache) {
-  if (!cache.sortedReady) {
+  if (!cache.sorted_ready) {
     SortPairsByAngle(cache.table, cache.sorted);
-    cache.sortKeepsAll = cache.sorted.count == cache.table.count;
-    cache.sortedReady = true;
+    cache.sort_keeps_all = cache.sorted.count == cache.table.count;
+    cache.sorted_ready = true;
   }
   return cache.sorted;
 }
 
 const PairTable& SortedFirstOfEach(PairTableCache& cache) {
-  if (!cache.firstOfEachReady) {
-    SortPairsByAngle(cache.table.entries.data(), cache.table.count / 2, 2, cache.sortedFirstOfEach);
-    cache.firstOfEachKeepsAll = cache.sortedFirstOfEach.count == cache.table.count / 2;
-    cache.firstOfEachReady = true;
+  if (!cache.first_of_each_ready) {
+    SortPairsByAngle(cache.table.entries.data(), cache.table.count / 2, 2,
+                     cache.sorted_first_of_each);
+    cache.first_of_each_keeps_all = cache.sorted_first_of_each.count == cache.table.count / 2;
+    cache.first_of_each_ready = true;
   }
-  return cache.sortedFirstOfEach;
+  return cache.sorted_first_of_each;
 }
 
 }  // namespace zentrova

@@ -6,34 +6,34 @@
 #include <array>
 #include <cstdint>
 
-#include "match/common/match_state.h"
 #include "match/pairs/build_pair_table.h"
+#include "match/pairs/pair_table.h"
 
 namespace zentrova {
 
 struct PairTableCache {
   bool stale = true;  // set until a build produced a non-empty table
   // Key: everything the table and the directions are built from.
-  int keyCount = 0;
-  std::array<int16_t, kMaxMinutiae> keyX{};
-  std::array<int16_t, kMaxMinutiae> keyY{};
-  std::array<int16_t, kMaxMinutiae> keyDirection{};
+  int key_count = 0;
+  std::array<int16_t, kMaxMinutiae> key_x{};
+  std::array<int16_t, kMaxMinutiae> key_y{};
+  std::array<int16_t, kMaxMinutiae> key_direction{};
   PairTable table;
-  // The table sorted by firstAngle, and whether sorting dropped nothing (no
+  // The table sorted by first_angle, and whether sorting dropped nothing (no
   // angle holds more than the sort keeps). Then sorting any part of the
   // table taken in order gives the same part of the sorted table.
   // Both are made when first asked for (SortedSecondTable): a comparison
   // that trades the templates' roles never needs them.
   PairTable sorted;
-  bool sortKeepsAll = false;
-  bool sortedReady = false;
+  bool sort_keeps_all = false;
+  bool sorted_ready = false;
   // The same for the first entry of each pair (every other entry), which is
   // what a first table that trades roles with this one is made of.
-  PairTable sortedFirstOfEach;
-  bool firstOfEachKeepsAll = false;
-  bool firstOfEachReady = false;
-  std::array<int32_t, kMaxMinutiae> secondDirections{};  // binary
-  int longestPairBound = 0;
+  PairTable sorted_first_of_each;
+  bool first_of_each_keeps_all = false;
+  bool first_of_each_ready = false;
+  std::array<int32_t, kMaxMinutiae> second_directions{};  // binary
+  int longest_pair_bound = 0;
   int64_t rebuilds = 0;  // number of builds so far; lets tests see reuse
 };
 
@@ -47,19 +47,19 @@ struct PairTableCache {
 struct FirstTableCache {
   bool stale = true;   // set until a key is stored
   bool built = false;  // table holds the full table of the key
-  int keyCount = 0;
-  std::array<int16_t, kMaxMinutiae> keyX{};
-  std::array<int16_t, kMaxMinutiae> keyY{};
-  std::array<int16_t, kMaxMinutiae> keyDirection{};  // degrees
+  int key_count = 0;
+  std::array<int16_t, kMaxMinutiae> key_x{};
+  std::array<int16_t, kMaxMinutiae> key_y{};
+  std::array<int16_t, kMaxMinutiae> key_direction{};  // degrees
   PairTable table;
-  // Sorted by firstAngle: the table itself and its first entries of each
+  // Sorted by first_angle: the table itself and its first entries of each
   // pair, with the place each sorted entry had before. The sort of any first
   // part of a list is the sorted list without the entries from beyond the
   // part (the sort keeps the first 50 entries of an angle in list order).
-  PairTable sortedBoth;
-  std::array<int16_t, kPairTableCapacity> sortedBothOrigin;
-  PairTable sortedFirstOfEach;
-  std::array<int16_t, kPairTableCapacity> sortedFirstOfEachOrigin;
+  PairTable sorted_both;
+  std::array<int16_t, kPairTableCapacity> sorted_both_origin;
+  PairTable sorted_first_of_each;
+  std::array<int16_t, kPairTableCapacity> sorted_first_of_each_origin;
   int64_t rebuilds = 0;
 };
 
@@ -78,21 +78,21 @@ MatchCaches& ThreadMatchCaches();
 // Returns false when the table built is empty; the cache then stays stale.
 bool RefreshPairTableCache(PairTableCache& cache, const MatchTemplate& second);
 
-// The cached table sorted by firstAngle (sorted then, the first time after a
-// rebuild); sortKeepsAll tells whether the sort dropped nothing.
+// The cached table sorted by first_angle (sorted then, the first time after a
+// rebuild); sort_keeps_all tells whether the sort dropped nothing.
 const PairTable& SortedSecondTable(PairTableCache& cache);
 inline bool SortKeepsAll(PairTableCache& cache) {
   SortedSecondTable(cache);
-  return cache.sortKeepsAll;
+  return cache.sort_keeps_all;
 }
 
-// The first entry of each pair of the cached table sorted by firstAngle
-// (sorted then, the first time after a rebuild); firstOfEachKeepsAll tells
+// The first entry of each pair of the cached table sorted by first_angle
+// (sorted then, the first time after a rebuild); first_of_each_keeps_all tells
 // whether the sort dropped nothing.
 const PairTable& SortedFirstOfEach(PairTableCache& cache);
 inline bool FirstOfEachKeepsAll(PairTableCache& cache) {
   SortedFirstOfEach(cache);
-  return cache.firstOfEachKeepsAll;
+  return cache.first_of_each_keeps_all;
 }
 
 // Whether the cache holds the full table of first's minutiae (directions in
@@ -103,11 +103,11 @@ bool RefreshFirstTableCache(FirstTableCache& cache, const MatchTemplate& first);
 
 // The number of entries of the full table below a length bound: the first
 // template's table for that bound.
-int FirstTableEntries(const FirstTableCache& cache, int lengthBound);
+int FirstTableEntries(const FirstTableCache& cache, int length_bound);
 
 // The first template's table for a length bound, from the full table: both
 // entries of each pair, or only each pair's first.
-void CopyFirstTable(const FirstTableCache& cache, int lengthBound, PairEntries entries,
+void CopyFirstTable(const FirstTableCache& cache, int length_bound, PairEntries entries,
                     PairTable& table);
 
 // SortPairsByAngle of the first `count` entries of the first template's

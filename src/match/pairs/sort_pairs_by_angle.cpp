@@ -18,7 +18,7 @@ void SortPairsByAngle(const MinutiaPair* from, int count, int stride, PairTable&
   // full first: when none has more than 50 entries, which is almost always,
   // nothing is dropped and the entries go to their places without a test.
   std::array<int, kAngles> listed{};
-  for (int k = 0; k < count; ++k) ++listed[WrapBinary(from[k * stride].firstAngle)];
+  for (int k = 0; k < count; ++k) ++listed[WrapBinary(from[k * stride].first_angle)];
   int most = 0;
   for (int a = 0; a < kAngles; ++a) most = std::max(most, listed[a]);
   const bool dropping = most > kPerAngle;
@@ -26,7 +26,7 @@ void SortPairsByAngle(const MinutiaPair* from, int count, int stride, PairTable&
   if (dropping) {
     listed.fill(0);
     for (int k = 0; k < count; ++k) {
-      const int angle = WrapBinary(from[k * stride].firstAngle);
+      const int angle = WrapBinary(from[k * stride].first_angle);
       keep[k] = listed[angle] < kPerAngle;
       if (keep[k]) ++listed[angle];
     }
@@ -39,7 +39,7 @@ void SortPairsByAngle(const MinutiaPair* from, int count, int stride, PairTable&
   }
   for (int k = 0; k < count; ++k) {
     if (dropping && !keep[k]) continue;
-    const int place = next[WrapBinary(from[k * stride].firstAngle)]++;
+    const int place = next[WrapBinary(from[k * stride].first_angle)]++;
     to.entries[place] = from[k * stride];
     if (origin != nullptr) origin[place] = static_cast<int16_t>(k);
   }

@@ -1,12 +1,12 @@
-// Orders a pair table by firstAngle so that matching angles can be searched
+// Orders a pair table by first_angle so that matching angles can be searched
 // with a sliding window.
 #pragma once
 
-#include "match/common/match_state.h"
+#include "match/pairs/pair_table.h"
 
 namespace zentrova {
 
-// Stable counting sort on firstAngle (0..255) that keeps at most the first 50
+// Stable counting sort on first_angle (0..255) that keeps at most the first 50
 // entries of each angle, in table order, and drops the rest.
 void SortPairsByAngle(PairTable& table);
 

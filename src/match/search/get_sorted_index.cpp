@@ -65,37 +65,37 @@ void SelectionSortByDistance(int32_t* index, uint8_t* distance, int32_t count, i
 
   // Refilled positions of each distance, last first: moved[k] holds a
   // position (low half) and the next entry's number + 1 (high half, 0 ends).
-  std::array<uint32_t, kKeys> lastMoved{};
-  int32_t movedCount = 0;
-  int32_t refilledFrom = 0, refilledTo = 0;  // sorted refilled positions of `smallest`
-  int smallest = 0;                          // smallest distance left: never decreases
+  std::array<uint32_t, kKeys> last_moved{};
+  int32_t moved_count = 0;
+  int32_t refilled_from = 0, refilled_to = 0;  // sorted refilled positions of `smallest`
+  int smallest = 0;                            // smallest distance left: never decreases
   for (int32_t i = 0; i < count; ++i) {
     const int here = distance[i];
     // Position i leaves its queue here, or is passed over below: every
     // refilled position not above i is already sorted.
     if (head[here] < start[here + 1] && queued[head[here]] == i) ++head[here];
     while (smallest < kKeys) {
-      while (refilledFrom < refilledTo && refilled[refilledFrom] <= i) ++refilledFrom;
-      if (head[smallest] < start[smallest + 1] || refilledFrom < refilledTo) break;
+      while (refilled_from < refilled_to && refilled[refilled_from] <= i) ++refilled_from;
+      if (head[smallest] < start[smallest + 1] || refilled_from < refilled_to) break;
       if (++smallest == kKeys) break;
-      refilledFrom = refilledTo = 0;
-      for (uint32_t k = lastMoved[smallest]; k != 0;
+      refilled_from = refilled_to = 0;
+      for (uint32_t k = last_moved[smallest]; k != 0;
            k = static_cast<uint32_t>(moved[k - 1] >> 32)) {
         const auto p = static_cast<int32_t>(moved[k - 1] & 0xFFFFFFFFu);
-        if (p > i) refilled[refilledTo++] = p;
+        if (p > i) refilled[refilled_to++] = p;
       }
-      std::sort(refilled, refilled + refilledTo);
+      std::sort(refilled, refilled + refilled_to);
     }
     if (smallest >= here) continue;
     int32_t first;
-    if (refilledFrom == refilledTo ||
-        (head[smallest] < start[smallest + 1] && queued[head[smallest]] < refilled[refilledFrom]))
+    if (refilled_from == refilled_to ||
+        (head[smallest] < start[smallest + 1] && queued[head[smallest]] < refilled[refilled_from]))
       first = queued[head[smallest]++];
     else
-      first = refilled[refilledFrom++];
-    moved[movedCount++] =
-        static_cast<uint64_t>(lastMoved[here]) << 32 | static_cast<uint32_t>(first);
-    lastMoved[here] = static_cast<uint32_t>(movedCount);
+      first = refilled[refilled_from++];
+    moved[moved_count++] =
+        static_cast<uint64_t>(last_moved[here]) << 32 | static_cast<uint32_t>(first);
+    last_moved[here] = static_cast<uint32_t>(moved_count);
     std::swap(index[i], index[first]);
     std::swap(distance[i], distance[first]);
   }
@@ -127,44 +127,44 @@ bool SortedIndexScratch::Reserve(size_t count) noexcept {
 int32_t GetSortedIndex(const uint8_t* probe, const uint8_t* gallery, int32_t count, int32_t* order,
                        SortedIndexScratch& scratch) {
   if (probe == nullptr || gallery == nullptr || order == nullptr) return ZENTROVA_BAD_GALLERY;
-  const int probeHeader = ReadHeader(probe);
-  if (probeHeader < 0) return ZENTROVA_BAD_GALLERY;
+  const int probe_header = ReadHeader(probe);
+  if (probe_header < 0) return ZENTROVA_BAD_GALLERY;
   if (count <= 0) return ZENTROVA_OK;
   if (!scratch.Reserve(static_cast<size_t>(count))) return ZENTROVA_NO_MEMORY;
-  const int probeKey = probeHeader % kKeys;
-  const int probeCategory = probeHeader / kKeys;
+  const int probe_key = probe_header % kKeys;
+  const int probe_category = probe_header / kKeys;
   int32_t* const index = scratch.index_.get();
   uint8_t* const distance = scratch.distance_.get();
   int32_t* const headers = scratch.queued_.get();  // free until the sort
 
-  std::array<int32_t, kCategories + 1> listStart{};  // list c: listStart[c] .. listStart[c + 1]
+  std::array<int32_t, kCategories + 1> list_start{};  // list c: list_start[c] .. list_start[c + 1]
   for (int32_t j = 0; j < count; ++j) {
     const int header = ReadHeader(gallery + static_cast<size_t>(j) * kTemplateSize);
     if (header < 0) return ZENTROVA_BAD_GALLERY;
     headers[j] = header;
-    ++listStart[(header >> 8) + 1];
+    ++list_start[(header >> 8) + 1];
   }
-  for (int c = 1; c <= kCategories; ++c) listStart[c] += listStart[c - 1];
+  for (int c = 1; c <= kCategories; ++c) list_start[c] += list_start[c - 1];
   std::array<int32_t, kCategories> filled;
-  std::copy(listStart.begin(), listStart.end() - 1, filled.begin());
+  std::copy(list_start.begin(), list_start.end() - 1, filled.begin());
   for (int32_t j = 0; j < count; ++j) {  // each list in gallery order
     const int32_t p = filled[headers[j] >> 8]++;
     index[p] = j;
-    distance[p] = static_cast<uint8_t>(std::abs((headers[j] & 0xFF) - probeKey));
+    distance[p] = static_cast<uint8_t>(std::abs((headers[j] & 0xFF) - probe_key));
   }
   for (int c = 0; c < kCategories; ++c) {
-    const int32_t from = listStart[c];
-    SelectionSortByDistance(index + from, distance + from, listStart[c + 1] - from,
+    const int32_t from = list_start[c];
+    SelectionSortByDistance(index + from, distance + from, list_start[c + 1] - from,
                             scratch.queued_.get() + from, scratch.moved_.get() + from,
                             scratch.refilled_.get() + from);
   }
 
   std::array<int32_t, kCategories> position;
-  std::copy(listStart.begin(), listStart.end() - 1, position.begin());
+  std::copy(list_start.begin(), list_start.end() - 1, position.begin());
   int32_t written = 0;
   for (int turn = 0; written < count; turn = (turn + 1) % 5) {
-    const int c = kTurnCategory[probeCategory][turn];
-    if (position[c] < listStart[c + 1]) order[written++] = index[position[c]++];
+    const int c = kTurnCategory[probe_category][turn];
+    if (position[c] < list_start[c + 1]) order[written++] = index[position[c]++];
   }
   return ZENTROVA_OK;
 }

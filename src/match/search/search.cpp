@@ -62,7 +62,7 @@ void KeepLowest(std::atomic<int32_t>& best, int32_t candidate) {
 
 }  // namespace
 
-Search::Search(int workers, bool oneCall) noexcept : threads_(workers, oneCall) {
+Search::Search(int workers, bool one_call) noexcept : threads_(workers, one_call) {
   if (threads_.ready())
     spaces_ = NewUninitialisedArray<WorkerSpace>(static_cast<size_t>(threads_.capacity()));
 }
@@ -79,60 +79,60 @@ Search* NewSearch(int32_t threads) noexcept {
 
 int32_t* Search::Order(int32_t count) noexcept {
   const size_t needed = static_cast<size_t>(std::max(count, 1));
-  if (needed > orderCapacity_) {
+  if (needed > order_capacity_) {
     auto grown = NewUninitialisedArray<int32_t>(needed);
     if (!grown) return nullptr;
     order_ = std::move(grown);
-    orderCapacity_ = needed;
+    order_capacity_ = needed;
   }
   return order_.get();
 }
 
 int32_t Search::Identify(const uint8_t* probe, const uint8_t* gallery, int32_t count, int32_t level,
-                         int32_t* matchIndex, int32_t* scores) noexcept {
-  if (probe == nullptr || gallery == nullptr || matchIndex == nullptr) return ZENTROVA_BAD_GALLERY;
-  *matchIndex = -1;
+                         int32_t* match_index, int32_t* scores) noexcept {
+  if (probe == nullptr || gallery == nullptr || match_index == nullptr) return ZENTROVA_BAD_GALLERY;
+  *match_index = -1;
   if (CalledFromCallback()) return ZENTROVA_SEARCH_BUSY;
   const std::lock_guard<std::mutex> call(calls_);
   int32_t* const order = Order(count);
   if (order == nullptr) return ZENTROVA_NO_MEMORY;
-  const int32_t sorted = GetSortedIndex(probe, gallery, count, order, sortScratch_);
+  const int32_t sorted = GetSortedIndex(probe, gallery, count, order, sort_scratch_);
   if (sorted != ZENTROVA_OK) return sorted;
-  ClearRecord clearProbe;
-  Unscramble(probe, clearProbe);
-  if (!clearProbe.valid) return ZENTROVA_INVALID;
+  ClearRecord clear_probe;
+  Unscramble(probe, clear_probe);
+  if (!clear_probe.valid) return ZENTROVA_INVALID;
   if (count <= 0) return ZENTROVA_NO_MATCH;
 
   // The answer is the first position of the order that matches. A block is
   // only skipped, and a block's scan only cut short, beyond a position
   // already known to match, so every position before the answer is tried.
-  const bool everyEntry = scores != nullptr;
-  Shared nextPosition{{0}};
-  Shared firstMatch{{count}};
+  const bool every_entry = scores != nullptr;
+  Shared next_position{{0}};
+  Shared first_match{{count}};
   const int workers = SearchWorkers(threads_.capacity(), count);
-  for (int w = 0; w < workers; ++w) spaces_[w].workspace.decisionOnly = !everyEntry;
   auto work = [&](int worker) {
     MatchWorkspace& workspace = spaces_[worker].workspace;
-    for (int32_t begin, end; ClaimBlock(nextPosition.value, count, workers, begin, end);) {
+    for (int32_t begin, end; ClaimBlock(next_position.value, count, workers, begin, end);) {
       for (int32_t p = begin; p < end; ++p) {
-        if (!everyEntry && p >= firstMatch.value.load(std::memory_order_relaxed)) break;
+        if (!every_entry && p >= first_match.value.load(std::memory_order_relaxed)) break;
         const int32_t index = order[p];
         ClearRecord entry;
         Unscramble(Entry(gallery, index), entry);
         int score = 0;
-        const int result = MatchClearRecords(clearProbe, entry, level, &score, &workspace);
-        if (everyEntry) scores[index] = score;
+        const int result =
+            MatchClearRecords(clear_probe, entry, level, &score, !every_entry, &workspace);
+        if (every_entry) scores[index] = score;
         if (result == ZENTROVA_OK) {
-          KeepLowest(firstMatch.value, p);
-          if (!everyEntry) break;
+          KeepLowest(first_match.value, p);
+          if (!every_entry) break;
         }
       }
     }
   };
   threads_.Run(workers, work);
-  const int32_t found = firstMatch.value.load();
+  const int32_t found = first_match.value.load();
   if (found == count) return ZENTROVA_NO_MATCH;
-  *matchIndex = order[found];
+  *match_index = order[found];
   return ZENTROVA_OK;
 }
 
@@ -147,7 +147,7 @@ int32_t Search::FindDuplicates(const uint8_t* gallery, int32_t count, int32_t le
   // later one, so the long rows go first and the short ones even out the end.
   // A row stays on one worker, which builds the first entry's table once for
   // the whole row and reports the row's pairs in order.
-  Shared nextRow{{0}};
+  Shared next_row{{0}};
   std::atomic<bool> stopped{false};
   std::mutex reporting;
   int64_t done = 0;  // under reporting, so that progress never goes back
@@ -165,13 +165,10 @@ int32_t Search::FindDuplicates(const uint8_t* gallery, int32_t count, int32_t le
     return stopped.load() ? ZENTROVA_REJECTED : ZENTROVA_OK;
   }
   const int workers = SearchWorkers(threads_.capacity(), rows);
-  // Only matching pairs are reported, and a pass that reaches the threshold
-  // has its exact score: the early exit ends only passes that cannot.
-  for (int w = 0; w < workers; ++w) spaces_[w].workspace.decisionOnly = true;
   auto work = [&](int worker) {
     MatchWorkspace& workspace = spaces_[worker].workspace;
     for (int32_t a; !stopped.load(std::memory_order_relaxed) &&
-                    (a = nextRow.value.fetch_add(1, std::memory_order_relaxed)) < rows;) {
+                    (a = next_row.value.fetch_add(1, std::memory_order_relaxed)) < rows;) {
       ClearRecord first;
       Unscramble(Entry(gallery, a), first);
       for (int32_t b = a + 1; b < count && first.valid; ++b) {
@@ -179,7 +176,10 @@ int32_t Search::FindDuplicates(const uint8_t* gallery, int32_t count, int32_t le
         ClearRecord second;
         Unscramble(Entry(gallery, b), second);
         int score = 0;
-        if (MatchClearRecords(first, second, level, &score, &workspace) == ZENTROVA_OK)
+        // Only matching pairs are reported, and a pass that reaches the
+        // threshold has its exact score: the early exit ends only passes
+        // that cannot.
+        if (MatchClearRecords(first, second, level, &score, true, &workspace) == ZENTROVA_OK)
           report(a, b, score, 0);
       }
       report(-1, -1, 0, count - 1 - a);
@@ -190,12 +190,12 @@ int32_t Search::FindDuplicates(const uint8_t* gallery, int32_t count, int32_t le
 }
 
 int32_t IdentifyFinger(const uint8_t* probe, const uint8_t* gallery, int32_t count, int32_t level,
-                       int32_t threads, int32_t* matchIndex, int32_t* scores) {
-  if (probe == nullptr || gallery == nullptr || matchIndex == nullptr) return ZENTROVA_BAD_GALLERY;
-  *matchIndex = -1;
+                       int32_t threads, int32_t* match_index, int32_t* scores) {
+  if (probe == nullptr || gallery == nullptr || match_index == nullptr) return ZENTROVA_BAD_GALLERY;
+  *match_index = -1;
   Search search(SearchWorkers(threads, count), true);
   if (!search.ready()) return ZENTROVA_NO_MEMORY;
-  return search.Identify(probe, gallery, count, level, matchIndex, scores);
+  return search.Identify(probe, gallery, count, level, match_index, scores);
 }
 
 int32_t FindDuplicates(const uint8_t* gallery, int32_t count, int32_t level, int32_t threads,

@@ -6,8 +6,8 @@
 
 namespace zentrova {
 
-SearchThreads::SearchThreads(int capacity, bool oneRun) noexcept
-    : capacity_(std::clamp(capacity, 1, kMaxSearchWorkers)), oneRun_(oneRun) {
+SearchThreads::SearchThreads(int capacity, bool one_run) noexcept
+    : capacity_(std::clamp(capacity, 1, kMaxSearchWorkers)), one_run_(one_run) {
   if (capacity_ > 1) threads_ = NewWorkingArray<std::thread>(static_cast<size_t>(capacity_ - 1));
 }
 
@@ -19,7 +19,7 @@ SearchThreads::~SearchThreads() {
 }
 
 void SearchThreads::RunJob(int workers, Job job, void* context) noexcept {
-  workers = std::clamp(workers, 1, ready() && !(oneRun_ && ran_) ? capacity_ : 1);
+  workers = std::clamp(workers, 1, ready() && !(one_run_ && ran_) ? capacity_ : 1);
   ran_ = true;
   const int helpers = workers - 1;
   const uint32_t previous = call_.load(std::memory_order_relaxed);
@@ -63,7 +63,7 @@ void SearchThreads::Serve(int worker, uint32_t seen) noexcept {
       if ((entry_.fetch_sub(1, std::memory_order_acq_rel) & (kClosed | kInside)) == (kClosed | 1))
         AnnounceLastOut();
     }
-    if (oneRun_) return;
+    if (one_run_) return;
   }
 }
 
@@ -93,22 +93,22 @@ void SearchThreads::AnnounceLastOut() noexcept {
 // is already asleep and gets the notice.
 void SearchThreads::WaitForCall(uint32_t seen) noexcept {
   std::unique_lock<std::mutex> lock(sleep_);
-  callChanged_.wait(lock, [&] { return call_.load(std::memory_order_acquire) != seen; });
+  call_changed_.wait(lock, [&] { return call_.load(std::memory_order_acquire) != seen; });
 }
 
 void SearchThreads::AnnounceCall() noexcept {
   { const std::lock_guard<std::mutex> lock(sleep_); }
-  callChanged_.notify_all();
+  call_changed_.notify_all();
 }
 
 void SearchThreads::WaitForWorkersInside() noexcept {
   std::unique_lock<std::mutex> lock(sleep_);
-  workersDone_.wait(lock, [&] { return (entry_.load(std::memory_order_acquire) & kInside) == 0; });
+  workers_done_.wait(lock, [&] { return (entry_.load(std::memory_order_acquire) & kInside) == 0; });
 }
 
 void SearchThreads::AnnounceLastOut() noexcept {
   { const std::lock_guard<std::mutex> lock(sleep_); }
-  workersDone_.notify_one();
+  workers_done_.notify_one();
 }
 
 #endif

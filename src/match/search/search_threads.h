@@ -30,10 +30,10 @@ class SearchThreads {
  public:
   // Room for `capacity` workers: the calling thread and capacity - 1 threads
   // of its own, none started yet. ready() is false when memory ran out.
-  // With oneRun the threads end after the first Run (a search of one call:
+  // With one_run the threads end after the first Run (a search of one call:
   // threads that end at once are joined sooner than sleepers woken to stop),
   // and later Runs have the calling thread alone.
-  explicit SearchThreads(int capacity, bool oneRun = false) noexcept;
+  explicit SearchThreads(int capacity, bool one_run = false) noexcept;
   ~SearchThreads();  // wakes, stops and joins every thread started
   SearchThreads(const SearchThreads&) = delete;
   SearchThreads& operator=(const SearchThreads&) = delete;
@@ -61,7 +61,7 @@ class SearchThreads {
   void Serve(int worker, uint32_t seen) noexcept;
 
   int capacity_;
-  bool oneRun_;
+  bool one_run_;
   bool ran_ = false;
   std::unique_ptr<std::thread[]> threads_;  // capacity_ - 1 slots, the first started_ running
   int started_ = 0;
@@ -97,8 +97,8 @@ class SearchThreads {
   void AnnounceLastOut() noexcept;
 #if !defined(__linux__)
   std::mutex sleep_;
-  std::condition_variable callChanged_;
-  std::condition_variable workersDone_;
+  std::condition_variable call_changed_;
+  std::condition_variable workers_done_;
 #endif
 };
 
