@@ -314,14 +314,15 @@ void DeleteLeftovers(const fs::path& directory) {
 }
 
 // Opens the gallery for an update: no unreadable shard, nothing left over.
+// Leftovers go only from a sound gallery: the retired shards may hold the
+// last good copy of an unreadable one's entries.
 GalleryContents OpenForUpdate(const fs::path& directory) {
+  const GalleryContents before = OpenGallery(directory, false);
+  if (!before.faults.empty())
+    throw std::invalid_argument("shard " + before.faults[0].shard + " cannot be read (" +
+                                before.faults[0].reason + "); see gallery verify, nothing changed");
   DeleteLeftovers(directory);
-  GalleryContents contents = OpenGallery(directory);
-  if (!contents.faults.empty())
-    throw std::invalid_argument("shard " + contents.faults[0].shard + " cannot be read (" +
-                                contents.faults[0].reason +
-                                "); see gallery verify, nothing changed");
-  return contents;
+  return OpenGallery(directory);
 }
 
 std::vector<std::string> Identifiers(const ShardIndex& shard) {
