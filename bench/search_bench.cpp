@@ -60,7 +60,7 @@
 #include <memory>
 #include <vector>
 
-#include "match/match_finger.h"
+#include "match/compare/match_finger.h"
 #include "real_gallery.h"
 #include "zentrova/search.h"
 

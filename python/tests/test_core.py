@@ -90,6 +90,26 @@ def test_match_gives_the_decision_and_the_command_line_score(sample_templates, c
     assert len(scores) == 1
 
 
+def test_explain_match_gives_the_command_line_terms(sample_templates, cli, tmp_path):
+    import json
+    a, b, other = (sample_templates[n] for n in ("finger1_1", "finger1_2", "finger2_1"))
+    for first, second in ((a, b), (a, other)):
+        paths = []
+        for i, template in enumerate((first, second)):
+            paths.append(tmp_path / f"{i}.bin")
+            paths[-1].write_bytes(template.data)
+        printed = json.loads(subprocess.run([cli, "match", "--explain", "--json", *map(str, paths)],
+                                            capture_output=True, text=True).stdout)
+        result, terms = zentrova.explain_match(first, second)
+        assert result == zentrova.match(first, second)
+        assert printed["score"] == terms["score"] == result.score
+        for name, value in printed["terms"].items():
+            if name != "stop_text":
+                assert terms[name] == value, name
+    _, genuine = zentrova.explain_match(a, b)
+    assert genuine["stop"] in (0, 9) and genuine["base"] >= genuine["score"] > 0
+
+
 def test_match_raises_on_an_invalid_template(sample_templates):
     bad = bytearray(480)
     bad[22] = 58  # minutia count past the limit

@@ -34,6 +34,19 @@ class Fit(ctypes.Structure):
     _fields_ = [("width", _i32), ("height", _i32), ("left", _i32), ("top", _i32), ("rule", _i32)]
 
 
+# The terms of a comparison's score (ZentrovaScoreTerms in zentrova/debug.h).
+SCORE_TERM_NAMES = (
+    "score", "threshold", "pass", "stop", "prealigned", "second_pairs", "window_sum",
+    "rotation_sum", "rotation_degrees", "shift_x", "shift_y", "kept_after_crop", "leaders",
+    "leader_sum", "normalised", "doubled", "direction_agreed", "base", "leader_shared",
+    "confirmed", "corresponding", "sharpness_x", "sharpness_y", "sharp_peak", "verified",
+    "verification", "singular_proximity")
+
+
+class ScoreTerms(ctypes.Structure):
+    _fields_ = [(name, _i32) for name in SCORE_TERM_NAMES]
+
+
 # name: (restype, argtypes). Every export of the library is listed here, the
 # optional ones (added by later versions) in _OPTIONAL.
 _SIGNATURES = {
@@ -64,6 +77,8 @@ _OPTIONAL = {
     "FindDuplicatesWith": (_i32, [ctypes.c_void_p, _u8p, _i32, _i32, DUPLICATE_CALLBACK,
                                   ctypes.c_void_p]),
     "FitToFrame": (_i32, [_u8p, _i32, _i32, _i32, _i32, _i32, _u8p, ctypes.POINTER(Fit)]),
+    "ZentrovaResultName": (ctypes.c_char_p, [_i32]),
+    "MatchFingerExplained": (_i32, [_u8p, _u8p, _i32, ctypes.POINTER(ScoreTerms)]),
 }
 
 _PACKAGE_DIR = os.path.dirname(os.path.abspath(__file__))

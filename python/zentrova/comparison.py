@@ -7,10 +7,10 @@ from typing import NamedTuple
 
 from . import _native
 from ._buffers import buffer as _buffer
-from .errors import NO_MATCH, OK, REJECTED, ZentrovaError
+from .errors import INVALID, NO_MATCH, OK, REJECTED, ZentrovaError
 from .template import TEMPLATE_SIZE, Template, template_bytes
 
-__all__ = ["Match", "match", "enrol"]
+__all__ = ["Match", "match", "explain_match", "enrol"]
 
 class Match(NamedTuple):
     """Outcome of a comparison: the decision at the level, the score (0 when
@@ -36,6 +36,27 @@ def match(first: Template | bytes, second: Template | bytes, level: int = 2) -> 
     if code not in (OK, NO_MATCH, REJECTED):
         raise ZentrovaError(code)
     return Match(code == OK, score.value, code)
+
+
+def explain_match(first: Template | bytes, second: Template | bytes,
+                  level: int = 2) -> tuple[Match, dict[str, int]]:
+    """As match, with the terms the score is made of: returns (Match, dict of
+    term name to value, in the order of zentrova/debug.h's ZentrovaScoreTerms).
+
+    >>> result, terms = zentrova.explain_match(probe, stored)
+    >>> terms["score"] == result.score
+    True
+    """
+    if not _native.has("MatchFingerExplained"):
+        raise ZentrovaError(INVALID, "this library cannot explain a comparison")
+    terms = _native.ScoreTerms()
+    code = _native.library().MatchFingerExplained(
+        _buffer(template_bytes(first)), _buffer(template_bytes(second)), int(level),
+        ctypes.byref(terms))
+    if code not in (OK, NO_MATCH, REJECTED):
+        raise ZentrovaError(code)
+    named = {name: getattr(terms, name) for name in _native.SCORE_TERM_NAMES}
+    return Match(code == OK, terms.score, code), named
 
 
 def enrol(first: Template | bytes, second: Template | bytes,

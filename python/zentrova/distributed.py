@@ -45,7 +45,7 @@ from .gallery import Gallery, ShardError, ShardFault, ShardIndex, TEMPLATE_SIZE
 # Scores at or above these make a match, levels 0..4; any other level acts as 2.
 LEVEL_THRESHOLDS = (30, 45, 60, 80, 100)
 
-OK, NO_MATCH, INVALID, NO_MEMORY, BAD_GALLERY = 1, -101, -1, -201, -301
+from ._results import BAD_GALLERY, INVALID, NO_MATCH, NO_MEMORY, OK  # noqa: E402
 
 
 def threshold(level: int) -> int:

@@ -22,7 +22,7 @@ import numpy as np
 
 from . import _native
 from ._buffers import buffer as _buffer
-from .errors import NO_MATCH, NO_MEMORY, OK, REJECTED, SEARCH_BUSY, UNKNOWN_FORMAT, ZentrovaError
+from .errors import NO_MATCH, NO_MEMORY, OK, REJECTED, UNKNOWN_FORMAT, ZentrovaError
 from .template import TEMPLATE_SIZE, Template, template_bytes
 
 __all__ = ["sorted_index", "identify", "Identification", "find_duplicates", "Duplicate",
@@ -111,13 +111,6 @@ class Duplicates(NamedTuple):
         return self.done == self.total
 
 
-def _search_error(code: int) -> ZentrovaError:
-    # A search call's -401 is the search object's, whatever else shares the number.
-    return ZentrovaError(code, "search object called from its own callback"
-                         if code == SEARCH_BUSY else None,
-                         name="SEARCH_BUSY" if code == SEARCH_BUSY else None)
-
-
 def _identify(call, probe, gallery, level: int, with_scores: bool) -> Identification:
     array = _gallery_array(gallery)
     count = len(array)
@@ -126,7 +119,7 @@ def _identify(call, probe, gallery, level: int, with_scores: bool) -> Identifica
     code = call(_buffer(template_bytes(probe)), _pointer(array), count, int(level),
                 ctypes.byref(found), scores)
     if code not in (OK, NO_MATCH):
-        raise _search_error(code)
+        raise ZentrovaError(code)
     return Identification(found.value if code == OK else None,
                           np.array(scores[:count], dtype=np.int32) if with_scores else None)
 
@@ -176,7 +169,7 @@ def _find_duplicates(call, gallery, level: int, progress: Progress | None) -> Du
     if state["raised"] is not None:
         raise state["raised"]
     if code not in (OK, REJECTED):
-        raise _search_error(code)
+        raise ZentrovaError(code)
     pairs.sort()
     return Duplicates(pairs, state["done"], state["total"])
 

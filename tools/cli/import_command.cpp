@@ -28,7 +28,7 @@ void RunImport(const ImportArguments& args) {
   Template t(ZENTROVA_TEMPLATE_SIZE);
   const int32_t result =
       ImportMinutiaRecord(record.data(), int32_t(record.size()), format, t.data());
-  if (result != ZENTROVA_OK) throw ToolError(args.input, ExchangeResultText(result));
+  if (result != ZENTROVA_OK) throw ToolError(args.input, ZentrovaResultName(result));
   WriteFileAtomically(args.output, t.data(), t.size());
   std::printf("%s: %s\n", args.output.c_str(), DescribeTemplate(t).c_str());
 }
