@@ -128,7 +128,8 @@ def test_pil_images_and_files_give_the_array_template(sample_images, larger_prin
     tint = rng.integers(-40, 40, (*gray.shape, 3))
     rgb = np.clip(gray[..., None].astype(int) + tint, 0, 255).astype(np.uint8)
     rgba = np.dstack([rgb, np.where(gray > 128, 200, 255).astype(np.uint8)])
-    for name, pixels in (("rgb", rgb), ("rgba", rgba)):
+    deep = (gray.astype(np.uint16) << 8) | rng.integers(0, 256, gray.shape).astype(np.uint16)
+    for name, pixels in (("rgb", rgb), ("rgba", rgba), ("16-bit", deep)):
         png = tmp_path / f"{name}.png"
         Image.fromarray(pixels).save(png)
         assert zentrova.extract(Image.open(png)).data == cli_extract(cli, png)[0], name

@@ -66,6 +66,10 @@ class Stages(dict):
 
 def _from_pil(image: PIL.Image.Image) -> np.ndarray:
     mode = image.mode
+    if mode.startswith("I;16") or mode == "I":
+        # 16-bit samples by their high byte, as the command line takes them.
+        wide = np.asarray(image).astype(np.int64)
+        return np.ascontiguousarray(np.clip(wide >> 8, 0, 255).astype(np.uint8))
     if mode not in ("L", "LA", "RGB", "RGBA"):
         image = image.convert("RGBA" if mode in ("P", "PA", "CMYK") else "L")
         mode = image.mode
