@@ -28,7 +28,6 @@
 
 #include <stdint.h>
 
-#include "zentrova/result.h"
 #include "zentrova/zentrova.h"
 
 #ifdef __cplusplus
@@ -49,6 +48,9 @@ enum {
 #define ZENTROVA_FIT_MAX_DPI 10000
 #define ZENTROVA_FIT_DPI 500 /* the resolution of the frame */
 
+/* Result codes of FitToFrame besides 1, -1 and -201: ZENTROVA_FIT_BAD_SIZE,
+ * ZENTROVA_FIT_BAD_RESOLUTION and ZENTROVA_FIT_BAD_RULE (zentrova/result.h). */
+
 /* How an image became the frame. */
 typedef struct ZentrovaFit {
   int32_t width; /* the image's size at 500 dpi: after resampling, or as given */
@@ -65,12 +67,8 @@ typedef struct ZentrovaFit {
  * side becomes side * 500 / dpi pixels, rounded to nearest, at least 1.
  * frame receives 280 x 320 pixels ready for ExtractFeatures; fit, when not
  * null, receives how it was made. The image is only read.
- * Returns 1; -1 when image or frame is null; ZENTROVA_FIT_BAD_SIZE (-601)
- * for a side below 1 or above ZENTROVA_FIT_MAX_SIDE; ZENTROVA_FIT_BAD_RESOLUTION
- * (-602) for a resolution outside ZENTROVA_FIT_MIN_DPI..ZENTROVA_FIT_MAX_DPI,
- * only one of the two given, or a resampled side above ZENTROVA_FIT_MAX_SIDE;
- * ZENTROVA_FIT_BAD_RULE (-603) for a rule other than AUTO, CENTRE and
- * FINGER; -201 when working memory runs out. frame and fit are left untouched
+ * Returns 1; -1 when image or frame is null; -601, -602 or -603 as above;
+ * -201 when working memory runs out. frame and fit are left untouched
  * unless the result is 1. */
 ZENTROVA_API int32_t ZENTROVA_CALL FitToFrame(const uint8_t* image, int32_t width, int32_t height,
                                               int32_t dpi_x, int32_t dpi_y, int32_t rule,

@@ -55,11 +55,12 @@ enum {
   ZENTROVA_BUFFER_TOO_SMALL = -507,    /* output buffer shorter than the record */
   ZENTROVA_UNKNOWN_FORMAT = -508,      /* format not known, or not importable */
 
-  /* Fitting images to the frame (fit.h). */
-  ZENTROVA_FIT_BAD_SIZE = -601,       /* image width or height below 1 or above 8192 */
-  ZENTROVA_FIT_BAD_RESOLUTION = -602, /* resolution outside 50..10000 dpi, only one of the two
-                                         given, or a side above 8192 pixels once resampled */
-  ZENTROVA_FIT_BAD_RULE = -603        /* fit rule none of auto, centre and finger */
+  /* Fitting an image to the frame (fit.h). */
+  ZENTROVA_FIT_BAD_SIZE = -601,       /* width or height below 1 or above ZENTROVA_FIT_MAX_SIDE */
+  ZENTROVA_FIT_BAD_RESOLUTION = -602, /* a resolution outside ZENTROVA_FIT_MIN_DPI..MAX_DPI, only
+                                         one of the two given, or a resampled side above
+                                         ZENTROVA_FIT_MAX_SIDE */
+  ZENTROVA_FIT_BAD_RULE = -603        /* rule is none of AUTO, CENTRE, FINGER */
 };
 
 /* A short English text for a result code ("no match", "out of memory",

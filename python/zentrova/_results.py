@@ -26,7 +26,7 @@ RECORD_RESOLUTION = -506
 BUFFER_TOO_SMALL = -507
 UNKNOWN_FORMAT = -508
 
-# Fitting images to the frame.
+# Fitting an image to the frame.
 FIT_BAD_SIZE = -601
 FIT_BAD_RESOLUTION = -602
 FIT_BAD_RULE = -603

@@ -38,8 +38,7 @@ extern "C" ZENTROVA_API const char* ZENTROVA_CALL ZentrovaResultName(int32_t cod
     case ZENTROVA_FIT_BAD_SIZE:
       return "image size out of range (1 to 8192 pixels a side)";
     case ZENTROVA_FIT_BAD_RESOLUTION:
-      return "image resolution out of range (50 to 10000 dpi, at most 8192 pixels a side at "
-             "500 dpi)";
+      return "resolution out of range (50 to 10000 dpi, at most 8192 pixels a side at 500 dpi)";
     case ZENTROVA_FIT_BAD_RULE:
       return "unknown fit rule";
     default:
