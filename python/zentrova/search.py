@@ -22,7 +22,7 @@ import numpy as np
 
 from . import _native
 from ._buffers import buffer as _buffer
-from .errors import NO_MATCH, NO_MEMORY, OK, REJECTED, UNKNOWN_FORMAT, ZentrovaError
+from .errors import NO_MATCH, NO_MEMORY, OK, REJECTED, ZentrovaError
 from .template import TEMPLATE_SIZE, Template, template_bytes
 
 __all__ = ["sorted_index", "identify", "Identification", "find_duplicates", "Duplicate",
@@ -137,12 +137,10 @@ def identify(probe: Probe, gallery: GalleryLike, level: int = 2, threads: int = 
 
     Raises ZentrovaError for an invalid probe (INVALID) or a key out of range
     (BAD_GALLERY)."""
-    if not _native.has("IdentifyFinger"):
-        raise ZentrovaError(UNKNOWN_FORMAT, "this library has no IdentifyFinger")
-    lib = _native.library()
+    function = _native.function("IdentifyFinger")
 
     def call(probe, data, count, level, found, scores):
-        return lib.IdentifyFinger(probe, data, count, level, int(threads), found, scores)
+        return function(probe, data, count, level, int(threads), found, scores)
 
     return _identify(call, probe, gallery, level, with_scores)
 
@@ -187,10 +185,10 @@ def find_duplicates(gallery: GalleryLike, level: int = 2, threads: int = 0,
     >>> result.pairs
     [Duplicate(first=3, second=40, score=61)]
     """
-    lib = _native.library()
+    function = _native.function("FindDuplicates")
 
     def call(data, count, level, callback):
-        return lib.FindDuplicates(data, count, level, int(threads), callback, None)
+        return function(data, count, level, int(threads), callback, None)
 
     return _find_duplicates(call, gallery, level, progress)
 
