@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "distributed_search.h"
 #include "gallery_search.h"
 #include "template_files.h"
+#include "temporary_files.h"
 #include "tool_error.h"
 #include "zentrova/zentrova.h"
 
@@ -45,10 +47,12 @@ void RunIdentifyOnCluster(const IdentifyArguments& args) {
     throw ToolError("--scheduler", "the gallery must be one gallery directory of shards");
   std::string probe_file = args.probe;
   std::string temporary;
+  std::optional<TemporaryFile> registered;
   if (!IsTemplateFile(args.probe)) {
     const Template probe = TemplateFromFile(args.probe, args.frame.Options());
     temporary = (fs::temp_directory_path() / "zentrova-probe-XXXXXX").string();
     const int fd = mkstemp(temporary.data());
+    if (fd >= 0) registered.emplace(temporary);
     if (fd < 0 || write(fd, probe.data(), probe.size()) != ssize_t(probe.size()))
       throw ToolError(temporary, "cannot write the probe's template");
     close(fd);
