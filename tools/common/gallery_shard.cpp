@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 
+#include "temporary_files.h"
 #include "zentrova/zentrova.h"
 
 namespace zentrova_tools {
@@ -162,6 +163,7 @@ void WriteDurably(const fs::path& path, const std::vector<uint8_t>& head,
                   const std::vector<uint8_t>& body) {
   const fs::path temporary = path.string() + ".tmp";
   FileStep();
+  const TemporaryFile registered(temporary.string());
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0)
     throw std::runtime_error("cannot create " + temporary.string() + ": " + std::strerror(errno));
