@@ -131,7 +131,10 @@ TEST(ExtractionGolden, DifferenceReportNamesChangedFields) {
   zentrova::WriteInt16(a.data(), zentrova::kMinutiaCountOffset, 2);
   b = a;
   zentrova::WriteInt16(b.data(), zentrova::kRidgeSpacingOffset, 9);
-  zentrova::WriteMinutia(b.data() + zentrova::MinutiaOffset(1), 10, 20, 0, 0x45, 300);
+  zentrova::FeatureTemplate value;
+  zentrova::DecodeTemplate(b.data(), value);
+  value.minutiae[1] = {10, 20, 0, 0x45, 300};
+  zentrova::EncodeTemplate(value, b.data());
   EXPECT_EQ(zentrova_test::TemplateDifferences(a.data(), b.data()),
             "ridge spacing: 0 -> 9\n"
             "minutia 1 x: 0 -> 10\n"

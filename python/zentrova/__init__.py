@@ -85,10 +85,6 @@ def _buffer(data, size=None, what="buffer"):
     return (ctypes.c_uint8 * len(raw)).from_buffer_copy(raw) if raw else (ctypes.c_uint8 * 1)()
 
 
-def _int16(data, offset):
-    return int.from_bytes(data[offset : offset + 2], "little", signed=True)
-
-
 def _keystream_applied(data):
     copy = _buffer(data)
     _native.library().Encoder(copy, len(data))
@@ -104,7 +100,7 @@ class Template:
     """A 480-byte template as the library hands it out (scrambled), with its
     fields decoded."""
 
-    __slots__ = ("_data", "_plain")
+    __slots__ = ("_data", "_plain", "_fields")
 
     def __init__(self, data):
         data = bytes(data)
@@ -112,6 +108,7 @@ class Template:
             raise ValueError(f"a template is {TEMPLATE_SIZE} bytes, got {len(data)}")
         self._data = data
         self._plain = None
+        self._fields = None
 
     @classmethod
     def from_plain(cls, plain):
@@ -140,40 +137,45 @@ class Template:
         return hash(self._data)
 
     @property
+    def fields(self):
+        """The library's reading of the template (GetTemplateFields)."""
+        if self._fields is None:
+            fields = _native.TemplateFields()
+            _native.library().GetTemplateFields(_buffer(self._data), ctypes.byref(fields))
+            self._fields = fields
+        return self._fields
+
+    @property
     def pattern_class(self):
-        return _int16(self.plain, 0)
+        return self.fields.pattern_class
 
     @property
     def ridge_density(self):
         """The central ridge-density value, the search key of `sorted_index`."""
-        return _int16(self.plain, 2)
+        return self.fields.ridge_density
 
     @property
     def ridge_spacing(self):
-        return _int16(self.plain, 20)
+        return self.fields.ridge_spacing
 
     @property
     def singular_points(self):
         """Cores and deltas: x, y and direction (-1 for none)."""
-        count = max(0, min(2, _int16(self.plain, 4)))
-        points = np.zeros(count, SINGULAR_POINT_DTYPE)
-        for i in range(count):
-            base = 6 + 6 * i
-            points[i] = (_int16(self.plain, base), _int16(self.plain, base + 2),
-                         _int16(self.plain, base + 4))
+        f = self.fields
+        points = np.zeros(f.singular_count, SINGULAR_POINT_DTYPE)
+        for i in range(f.singular_count):
+            p = f.singular_points[i]
+            points[i] = (p.x, p.y, p.direction)
         return points
 
     @property
     def minutiae(self):
         """The minutiae as a structured array (see MINUTIA_DTYPE)."""
-        plain = self.plain
-        count = max(0, min(57, _int16(plain, 22)))
-        minutiae = np.zeros(count, MINUTIA_DTYPE)
-        for i in range(count):
-            base = 24 + 8 * i
-            kind_byte = plain[base + 5]
-            minutiae[i] = (_int16(plain, base), _int16(plain, base + 2), _int16(plain, base + 6),
-                           kind_byte >> 6, plain[base + 4], kind_byte & 0x3F)
+        f = self.fields
+        minutiae = np.zeros(f.minutia_count, MINUTIA_DTYPE)
+        for i in range(f.minutia_count):
+            m = f.minutiae[i]
+            minutiae[i] = (m.x, m.y, m.direction, m.kind, m.deviation, m.anisotropy)
         return minutiae
 
     def to_iso(self):

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "extract/minutiae/sort_minutiae_by_centre.h"
-#include "extract/minutiae/template_fields.h"
 #include "image/row_image.h"
 #include "interop/minutia_mapping.h"
 #include "interop/record_bytes.h"
@@ -46,15 +45,15 @@ bool InImage(int x, int y) {
   return x >= 0 && x < kImageWidth && y >= 0 && y < kImageHeight;
 }
 
-int MinutiaQuality(const uint8_t* minutia) {
-  return QualityFromDeviation(minutia[kMinutiaDeviation]);
+int MinutiaQuality(const TemplateMinutia& minutia) {
+  return QualityFromDeviation(minutia.deviation);
 }
 
 // The core and delta area's data: cores are the points with a direction.
-void WriteCoreDeltaData(const uint8_t* plain, MinutiaStandard standard, RecordWriter& w) {
-  const int points = SingularPointCount(plain);
+void WriteCoreDeltaData(const FeatureTemplate& plain, MinutiaStandard standard, RecordWriter& w) {
+  const int points = plain.singular_count;
   int cores = 0;
-  for (int i = 0; i < points; ++i) cores += SingularPointAt(plain, i).direction >= 0;
+  for (int i = 0; i < points; ++i) cores += plain.singular[i].direction >= 0;
   const int deltas = points - cores;
 
   if (Iso(standard)) {
@@ -63,7 +62,7 @@ void WriteCoreDeltaData(const uint8_t* plain, MinutiaStandard standard, RecordWr
     w.Put8((cores > 0 ? kAngleFlag << 6 : 0) | cores);
   }
   for (int i = 0; i < points; ++i) {
-    const TemplatePoint p = SingularPointAt(plain, i);
+    const TemplatePoint& p = plain.singular[i];
     if (p.direction < 0) continue;
     w.Put16((Iso(standard) ? kAngleFlag << 14 : 0) | p.x);
     w.Put16(p.y);
@@ -71,7 +70,7 @@ void WriteCoreDeltaData(const uint8_t* plain, MinutiaStandard standard, RecordWr
   }
   w.Put8(deltas);  // both standards: no angles, information type 0
   for (int i = 0; i < points; ++i) {
-    const TemplatePoint p = SingularPointAt(plain, i);
+    const TemplatePoint& p = plain.singular[i];
     if (p.direction >= 0) continue;
     w.Put16(p.x);
     w.Put16(p.y);
@@ -81,17 +80,17 @@ void WriteCoreDeltaData(const uint8_t* plain, MinutiaStandard standard, RecordWr
 // The template fields area's data: pattern class, central ridge density,
 // ridge spacing and, per minutia in record order, the exact orientation
 // deviation and the anisotropy.
-void WriteTemplateFieldsData(const uint8_t* plain, RecordWriter& w) {
+void WriteTemplateFieldsData(const FeatureTemplate& plain, RecordWriter& w) {
   w.Put8(kTemplateFieldsVersion);
-  w.Put8(ReadInt16(plain, kPatternClassOffset));
-  w.Put16(ReadInt16(plain, kRidgeDensityOffset));
-  w.Put16(ReadInt16(plain, kRidgeSpacingOffset));
-  const int count = MinutiaCount(plain);
+  w.Put8(plain.pattern_class);
+  w.Put16(plain.ridge_density);
+  w.Put16(plain.ridge_spacing);
+  const int count = plain.minutia_count;
   w.Put8(count);
   for (int i = 0; i < count; ++i) {
-    const uint8_t* m = plain + MinutiaOffset(i);
-    w.Put8(m[kMinutiaDeviation]);
-    w.Put8(m[kMinutiaKindByte] & 0x3F);
+    const TemplateMinutia& m = plain.minutiae[i];
+    w.Put8(m.deviation);
+    w.Put8(m.Anisotropy());
   }
 }
 
@@ -279,48 +278,45 @@ int ChooseMinutiae(std::array<Candidate, kMaxRecordMinutiae>& candidates, int co
 }
 
 void FillTemplate(const std::array<Candidate, kMaxRecordMinutiae>& candidates, int count,
-                  const CoreDelta& points, const GlobalFields& fields, uint8_t* plain) {
-  std::memset(plain, 0, kTemplateSize);
-  WriteInt16(plain, kPatternClassOffset, fields.pattern_class);
-  WriteInt16(plain, kRidgeDensityOffset, fields.ridge_density);
-  WriteInt16(plain, kRidgeSpacingOffset, fields.ridge_spacing);
+                  const CoreDelta& points, const GlobalFields& fields, FeatureTemplate& plain) {
+  plain = FeatureTemplate{};
+  plain.pattern_class = static_cast<int16_t>(fields.pattern_class);
+  plain.ridge_density = static_cast<int16_t>(fields.ridge_density);
+  plain.ridge_spacing = static_cast<int16_t>(fields.ridge_spacing);
   // Cores first, then deltas, as the extraction orders its points.
   int written = 0;
   for (bool core : {true, false}) {
     for (int i = 0; i < points.count; ++i) {
       const RecordPoint& p = points.kept[i];
       if (p.core != core) continue;
-      uint8_t* slot = plain + SingularPointOffset(written++);
-      WriteInt16(slot, kPointX, p.x);
-      WriteInt16(slot, kPointY, p.y);
-      WriteInt16(slot, kPointDirection, p.direction);
+      plain.singular[written++] = {static_cast<int16_t>(p.x), static_cast<int16_t>(p.y),
+                                   static_cast<int16_t>(p.direction)};
     }
   }
-  WriteInt16(plain, kSingularCountOffset, written);
-  WriteInt16(plain, kMinutiaCountOffset, count);
+  plain.singular_count = written;
+  plain.minutia_count = count;
   for (int i = 0; i < count; ++i) {
     const Candidate& c = candidates[i];
-    WriteMinutia(plain + MinutiaOffset(i), c.x, c.y, static_cast<uint8_t>(c.deviation),
-                 static_cast<uint8_t>(c.kind << 6 | c.anisotropy), c.direction);
+    plain.minutiae[i] = {
+        static_cast<int16_t>(c.x), static_cast<int16_t>(c.y), static_cast<uint8_t>(c.deviation),
+        static_cast<uint8_t>(c.kind << 6 | c.anisotropy), static_cast<int16_t>(c.direction)};
   }
   SortMinutiaeByCentre(plain);
 }
 
 }  // namespace
 
-bool PositionsInImage(const uint8_t* plain) {
-  for (int i = 0; i < SingularPointCount(plain); ++i) {
-    const TemplatePoint p = SingularPointAt(plain, i);
-    if (!InImage(p.x, p.y)) return false;
+bool PositionsInImage(const FeatureTemplate& plain) {
+  for (int i = 0; i < plain.singular_count; ++i) {
+    if (!InImage(plain.singular[i].x, plain.singular[i].y)) return false;
   }
-  for (int i = 0; i < MinutiaCount(plain); ++i) {
-    const uint8_t* m = plain + MinutiaOffset(i);
-    if (!InImage(ReadInt16(m, kMinutiaX), ReadInt16(m, kMinutiaY))) return false;
+  for (int i = 0; i < plain.minutia_count; ++i) {
+    if (!InImage(plain.minutiae[i].x, plain.minutiae[i].y)) return false;
   }
   return true;
 }
 
-int WriteMinutiaRecord(const uint8_t* plain, MinutiaStandard standard, uint8_t* out) {
+int WriteMinutiaRecord(const FeatureTemplate& plain, MinutiaStandard standard, uint8_t* out) {
   RecordWriter w(out, kMaxExportSize);
   for (char c : kMagic) w.Put8(c);
   const int length_at = w.size();
@@ -339,26 +335,25 @@ int WriteMinutiaRecord(const uint8_t* plain, MinutiaStandard standard, uint8_t* 
   w.Put8(1);  // finger views
   w.Put8(0);  // reserved
 
-  const int count = MinutiaCount(plain);
+  const int count = plain.minutia_count;
   int quality_sum = 0;
-  for (int i = 0; i < count; ++i) quality_sum += MinutiaQuality(plain + MinutiaOffset(i));
+  for (int i = 0; i < count; ++i) quality_sum += MinutiaQuality(plain.minutiae[i]);
   w.Put8(0);  // finger position unknown
   w.Put8(0);  // view 0, live-scan plain impression
   w.Put8(count > 0 ? quality_sum / count : 0);
   w.Put8(count);
   for (int i = 0; i < count; ++i) {
-    const uint8_t* m = plain + MinutiaOffset(i);
-    const int kind = m[kMinutiaKindByte] >> 6;
-    const int type = kind == kKindBifurcation ? kTypeBifurcation : kTypeEnding;
-    w.Put16(type << 14 | ReadInt16(m, kMinutiaX));
-    w.Put16(ReadInt16(m, kMinutiaY));
-    w.Put8(AngleUnits(standard, StandardDegrees(ReadInt16(m, kMinutiaDirection))));
+    const TemplateMinutia& m = plain.minutiae[i];
+    const int type = m.Kind() == kKindBifurcation ? kTypeBifurcation : kTypeEnding;
+    w.Put16(type << 14 | m.x);
+    w.Put16(m.y);
+    w.Put8(AngleUnits(standard, StandardDegrees(m.direction)));
     w.Put8(MinutiaQuality(m));
   }
 
   const int block_at = w.size();
   w.Put16(0);
-  if (SingularPointCount(plain) > 0) {
+  if (plain.singular_count > 0) {
     WriteArea(w, standard, kCoreDeltaArea,
               [&](RecordWriter& data) { WriteCoreDeltaData(plain, standard, data); });
   }
@@ -373,12 +368,11 @@ int WriteMinutiaRecord(const uint8_t* plain, MinutiaStandard standard, uint8_t* 
   return w.size();
 }
 
-int WriteXytText(const uint8_t* plain, uint8_t* out) {
+int WriteXytText(const FeatureTemplate& plain, uint8_t* out) {
   RecordWriter w(out, kMaxExportSize);
-  for (int i = 0; i < MinutiaCount(plain); ++i) {
-    const uint8_t* m = plain + MinutiaOffset(i);
-    const int fields[4] = {ReadInt16(m, kMinutiaX), kImageHeight - ReadInt16(m, kMinutiaY),
-                           ReadInt16(m, kMinutiaDirection), MinutiaQuality(m)};
+  for (int i = 0; i < plain.minutia_count; ++i) {
+    const TemplateMinutia& m = plain.minutiae[i];
+    const int fields[4] = {m.x, kImageHeight - m.y, m.direction, MinutiaQuality(m)};
     for (int f = 0; f < 4; ++f) {
       char digits[8];
       const auto end = std::to_chars(digits, digits + sizeof digits, fields[f]).ptr;
@@ -389,7 +383,8 @@ int WriteXytText(const uint8_t* plain, uint8_t* out) {
   return w.size();
 }
 
-int ReadMinutiaRecord(const uint8_t* record, int length, MinutiaStandard standard, uint8_t* plain) {
+int ReadMinutiaRecord(const uint8_t* record, int length, MinutiaStandard standard,
+                      FeatureTemplate& plain) {
   if (length < static_cast<int>(sizeof kMagic) || std::memcmp(record, kMagic, sizeof kMagic) != 0)
     return ZENTROVA_RECORD_BAD_MAGIC;
   RecordReader in(record, length);

@@ -1,25 +1,41 @@
-#include <algorithm>
+#include <bit>
 
 #include "match/match_state.h"
 
 namespace zentrova {
 
+static_assert(sizeof(MatchMinutia) == sizeof(TemplateMinutia));
+
+// The matcher's copy of the template's value, in its own field names.
 void DecodeMatchTemplate(const uint8_t* feature, MatchTemplate& out) {
-  out.patternClass = ReadInt16(feature, kPatternClassOffset);
-  out.ridgeDensity = ReadInt16(feature, kRidgeDensityOffset);
-  out.ridgeSpacing = ReadInt16(feature, kRidgeSpacingOffset);
-  out.singularCount =
-      std::clamp<int>(ReadInt16(feature, kSingularCountOffset), 0, kMaxSingularPoints);
-  for (int k = 0; k < kMaxSingularPoints; ++k) {
-    const uint8_t* p = feature + SingularPointOffset(k);
-    out.singular[k] = {ReadInt16(p, kPointX), ReadInt16(p, kPointY), ReadInt16(p, kPointDirection)};
+  FeatureTemplate value;
+  DecodeTemplate(feature, value);
+  out.patternClass = value.pattern_class;
+  out.ridgeDensity = value.ridge_density;
+  out.ridgeSpacing = value.ridge_spacing;
+  out.singularCount = value.singular_count;
+  for (int k = 0; k < kMaxSingularPoints; ++k)
+    out.singular[k] = {value.singular[k].x, value.singular[k].y, value.singular[k].direction};
+  out.minutiaCount = value.minutia_count;
+  // The two minutia types hold the same fields in the same order.
+  for (int k = 0; k < out.minutiaCount; ++k)
+    out.minutiae[k] = std::bit_cast<MatchMinutia>(value.minutiae[k]);
+}
+
+void EncodeMatchTemplate(const MatchTemplate& in, uint8_t* feature) {
+  FeatureTemplate value;
+  value.pattern_class = in.patternClass;
+  value.ridge_density = in.ridgeDensity;
+  value.ridge_spacing = in.ridgeSpacing;
+  value.singular_count = in.singularCount;
+  for (int k = 0; k < kMaxSingularPoints; ++k)
+    value.singular[k] = {in.singular[k].x, in.singular[k].y, in.singular[k].direction};
+  value.minutia_count = in.minutiaCount;
+  for (int k = 0; k < in.minutiaCount; ++k) {
+    const MatchMinutia& m = in.minutiae[k];
+    value.minutiae[k] = {m.x, m.y, m.deviation, m.kindByte, m.direction};
   }
-  out.minutiaCount = std::clamp<int>(ReadInt16(feature, kMinutiaCountOffset), 0, kMaxMinutiae);
-  for (int k = 0; k < out.minutiaCount; ++k) {
-    const uint8_t* m = feature + MinutiaOffset(k);
-    out.minutiae[k] = {ReadInt16(m, kMinutiaX), ReadInt16(m, kMinutiaY), m[kMinutiaDeviation],
-                       m[kMinutiaKindByte], ReadInt16(m, kMinutiaDirection)};
-  }
+  EncodeTemplate(value, feature);
 }
 
 }  // namespace zentrova

@@ -52,6 +52,8 @@ struct MatchTemplate {
 // Reads an unscrambled, validated record; counts are clamped to 0..2 and
 // 0..57, so no reader ever looks past the arrays.
 void DecodeMatchTemplate(const uint8_t* feature, MatchTemplate& out);
+// Writes the fields back through the template's encoder (see EncodeTemplate).
+void EncodeMatchTemplate(const MatchTemplate& in, uint8_t* feature);
 
 inline int Low6(const MatchMinutia& m) {
   return m.kindByte & 0x3F;

@@ -26,26 +26,6 @@ void Align(MatchTemplate& t, const MatchCorrespondence& r) {
   TransformByCorrespondence(t, r.rotation, r.centerX, r.centerY, r.shiftX, r.shiftY);
 }
 
-// Writes the fused fields of merged into the record; entries past the counts
-// and the reserved field stay as they were.
-void WriteMerged(const MatchTemplate& merged, uint8_t* record) {
-  WriteInt16(record, kPatternClassOffset, merged.patternClass);
-  WriteInt16(record, kRidgeDensityOffset, merged.ridgeDensity);
-  WriteInt16(record, kSingularCountOffset, merged.singularCount);
-  for (int k = 0; k < merged.singularCount; ++k) {
-    uint8_t* p = record + SingularPointOffset(k);
-    WriteInt16(p, kPointX, merged.singular[k].x);
-    WriteInt16(p, kPointY, merged.singular[k].y);
-    WriteInt16(p, kPointDirection, merged.singular[k].direction);
-  }
-  WriteInt16(record, kRidgeSpacingOffset, merged.ridgeSpacing);
-  WriteInt16(record, kMinutiaCountOffset, merged.minutiaCount);
-  for (int k = 0; k < merged.minutiaCount; ++k) {
-    const MatchMinutia& m = merged.minutiae[k];
-    WriteMinutia(record + MinutiaOffset(k), m.x, m.y, m.deviation, m.kindByte, m.direction);
-  }
-}
-
 }  // namespace
 
 int MergeThreeTemplates(const uint8_t* t1, const uint8_t* t2, const uint8_t* t3, uint8_t* merged) {
@@ -83,7 +63,7 @@ int MergeThreeTemplates(const uint8_t* t1, const uint8_t* t2, const uint8_t* t3,
   MergeMinutiae(c1, c2, c3, {r21, r31, low == 0 ? &r23 : nullptr}, out);
   out.ridgeSpacing =
       static_cast<int16_t>((c1.ridgeSpacing + c2.ridgeSpacing + c3.ridgeSpacing) / 3);
-  WriteMerged(out, merged);
+  EncodeMatchTemplate(out, merged);
   return 1;
 }
 

@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "template_files.h"
 #include "tool_error.h"
+#include "zentrova/template_fields.h"
 #include "zentrova/zentrova.h"
 
 namespace zentrova_cli {
@@ -42,7 +43,7 @@ void RunMatch(const MatchArguments& args) {
                 match                         ? "match"
                 : result == ZENTROVA_REJECTED ? "pattern classes incompatible"
                                               : ZentrovaResultName(result),
-                score, kLevelThresholds[size_t(args.level)]);
+                score, GetLevelThreshold(args.level));
   }
   SetExitStatus(match ? kExitOk : kExitNegative);
 }
