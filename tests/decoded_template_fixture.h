@@ -20,7 +20,7 @@ struct TestSingular {
   int dir;  // -1: no direction
 };
 
-inline zentrova::MatchTemplate MakeTemplate(const std::vector<TestMinutia>& minutiae,
+inline zentrova::MatchTemplate MakeMatchTemplate(const std::vector<TestMinutia>& minutiae,
                                             const std::vector<TestSingular>& singular = {},
                                             int ridgeSpacing = 0) {
   TemplateBuilder builder;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "digest.h"
 #include "template/feature_template.h"
 #include "test_support.h"
 #include "zentrova/zentrova.h"
@@ -171,16 +172,16 @@ TEST(ExtractFeatures, SameImageGivesTheSameBytes) {
   ZENTROVA_REQUIRE_DATA();
   // Each print again after the others have run: no state carries over and no
   // uninitialised memory reaches the template.
-  uint32_t digest = 2166136261u;
+  zentrova_test::Digest digest;
   for (const auto& [name, print] : AllPrints()) {
     const Extraction again = Extract(print.first);
     EXPECT_EQ(again.result, print.second.result) << name;
     EXPECT_EQ(again.feature, print.second.feature) << name;
     EXPECT_EQ(again.buffer, print.second.buffer) << name;
-    for (uint8_t b : again.feature) digest = (digest ^ b) * 16777619u;
+    digest.Add(again.feature.data(), again.feature.size());
   }
   // Compared across builds (optimised and sanitised) from the XML report.
-  RecordProperty("template_digest", std::to_string(digest));
+  RecordProperty("template_digest", zentrova_test::Hex(digest.h));
 }
 
 struct Minutia {
