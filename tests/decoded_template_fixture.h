@@ -21,8 +21,8 @@ struct TestSingular {
 };
 
 inline zentrova::MatchTemplate MakeMatchTemplate(const std::vector<TestMinutia>& minutiae,
-                                            const std::vector<TestSingular>& singular = {},
-                                            int ridgeSpacing = 0) {
+                                                 const std::vector<TestSingular>& singular = {},
+                                                 int ridgeSpacing = 0) {
   TemplateBuilder builder;
   builder.RidgeSpacing(ridgeSpacing);
   for (const TestSingular& p : singular) builder.Singular({p.x, p.y, p.dir});

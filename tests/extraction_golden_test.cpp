@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "extract/extract_features.h"
 #include "digest.h"
+#include "extract/extract_features.h"
 #include "sample_template_fixtures.h"
 #include "template/feature_template.h"
 #include "template_difference.h"

@@ -131,8 +131,8 @@ struct CropFixture {
 TEST(CropToCommonBox, KeepsTheCommonBoxWidenedBy13) {
   // Boxes x 100..200 and 150..250, y 100..200 both: the crop box runs over
   // x 137..213, y 87..213.
-  auto first =
-      MakeMatchTemplate({{100, 150, 0}, {137, 150, 1}, {136, 160, 2}, {200, 100, 3}, {200, 200, 4}});
+  auto first = MakeMatchTemplate(
+      {{100, 150, 0}, {137, 150, 1}, {136, 160, 2}, {200, 100, 3}, {200, 200, 4}});
   auto second = MakeMatchTemplate({{150, 100, 0}, {250, 200, 1}, {213, 150, 2}, {214, 150, 3}});
   CropFixture f;
   f.Crop(first, second);
@@ -158,8 +158,8 @@ TEST(CropToCommonBox, BoxesThatOnlyTouchStayUncropped) {
   for (int secondMinY : {100, 200}) {
     // Touching on x (200 against 200), or overlapping on x and touching on y.
     const int secondMinX = secondMinY == 100 ? 200 : 150;
-    auto first =
-        MakeMatchTemplate({{100, 100, 0}, {200, 200, 0}, {120, 120, 0}, {130, 130, 0}, {140, 140, 0}});
+    auto first = MakeMatchTemplate(
+        {{100, 100, 0}, {200, 200, 0}, {120, 120, 0}, {130, 130, 0}, {140, 140, 0}});
     auto second = MakeMatchTemplate({{secondMinX, secondMinY, 0}, {300, 300, 0}, {260, 260, 0}});
     CropFixture f;
     f.Crop(first, second);

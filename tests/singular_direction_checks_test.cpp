@@ -124,8 +124,11 @@ TEST(SingularProximityPenalty, ChargesPointsInsideTheAreaWithoutANearCounterpart
   }
   // An area whose radius comes out at -10 still holds the points within 10.
   const auto tight = MakeMatchTemplate({{100, 100, 0}, {110, 100, 0}});
-  EXPECT_EQ(SingularProximityPenalty(MakeMatchTemplate({{100, 100, 0}}, {{105, 105, 3}}), tight), -20);
-  EXPECT_EQ(SingularProximityPenalty(MakeMatchTemplate({}, {{140, 160, 10}}), MakeMatchTemplate(area)), 0);
+  EXPECT_EQ(SingularProximityPenalty(MakeMatchTemplate({{100, 100, 0}}, {{105, 105, 3}}), tight),
+            -20);
+  EXPECT_EQ(
+      SingularProximityPenalty(MakeMatchTemplate({}, {{140, 160, 10}}), MakeMatchTemplate(area)),
+      0);
 }
 
 }  // namespace

@@ -105,8 +105,8 @@ TEST(MergeSingularPoints, JoinsAgreeingPointsOfTheSameKind) {
   // 5 and 351 average to -2, which wraps to 358; 350, 15 degrees off, joins
   // nothing.
   const MatchTemplate off = MakeMatchTemplate({}, {{100, 100, 350}});
-  MergeSingularPoints(MakeMatchTemplate({}, {{100, 100, 5}}), MakeMatchTemplate({}, {{100, 104, 351}}), off,
-                      merged);
+  MergeSingularPoints(MakeMatchTemplate({}, {{100, 100, 5}}),
+                      MakeMatchTemplate({}, {{100, 104, 351}}), off, merged);
   ASSERT_EQ(merged.singularCount, 1);
   EXPECT_EQ(Fields(merged.singular[0]), (TestMinutia{100, 102, 358}));
 }
