@@ -4,7 +4,9 @@
 
 namespace zentrova {
 
+// The matcher's entries hold the template value's fields in the same order.
 static_assert(sizeof(MatchMinutia) == sizeof(TemplateMinutia));
+static_assert(sizeof(MatchSingularPoint) == sizeof(TemplatePoint));
 
 // The matcher's copy of the template's value, in its own field names.
 void DecodeMatchTemplate(const uint8_t* feature, MatchTemplate& out) {
@@ -14,27 +16,21 @@ void DecodeMatchTemplate(const uint8_t* feature, MatchTemplate& out) {
   out.ridgeDensity = value.ridge_density;
   out.ridgeSpacing = value.ridge_spacing;
   out.singularCount = value.singular_count;
-  for (int k = 0; k < kMaxSingularPoints; ++k)
-    out.singular[k] = {value.singular[k].x, value.singular[k].y, value.singular[k].direction};
+  out.singular = std::bit_cast<decltype(out.singular)>(value.singular);
   out.minutiaCount = value.minutia_count;
-  // The two minutia types hold the same fields in the same order.
-  for (int k = 0; k < out.minutiaCount; ++k)
-    out.minutiae[k] = std::bit_cast<MatchMinutia>(value.minutiae[k]);
+  out.minutiae = std::bit_cast<decltype(out.minutiae)>(value.minutiae);
 }
 
 void EncodeMatchTemplate(const MatchTemplate& in, uint8_t* feature) {
-  FeatureTemplate value;
-  value.pattern_class = in.patternClass;
-  value.ridge_density = in.ridgeDensity;
-  value.ridge_spacing = in.ridgeSpacing;
-  value.singular_count = in.singularCount;
-  for (int k = 0; k < kMaxSingularPoints; ++k)
-    value.singular[k] = {in.singular[k].x, in.singular[k].y, in.singular[k].direction};
-  value.minutia_count = in.minutiaCount;
-  for (int k = 0; k < in.minutiaCount; ++k) {
-    const MatchMinutia& m = in.minutiae[k];
-    value.minutiae[k] = {m.x, m.y, m.deviation, m.kindByte, m.direction};
-  }
+  FeatureTemplate value{in.patternClass,
+                        in.ridgeDensity,
+                        in.singularCount,
+                        std::bit_cast<decltype(value.singular)>(in.singular),
+                        in.ridgeSpacing,
+                        in.minutiaCount,
+                        {}};
+  for (int k = 0; k < in.minutiaCount; ++k)
+    value.minutiae[k] = std::bit_cast<TemplateMinutia>(in.minutiae[k]);
   EncodeTemplate(value, feature);
 }
 
