@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "match/match_state.h"
+#include "match/compare/comparison_records.h"
 #include "template_builder.h"
 
 namespace zentrova_test {
@@ -29,7 +29,7 @@ inline zentrova::MatchTemplate MakeMatchTemplate(const std::vector<TestMinutia>&
   for (const TestMinutia& m : minutiae) builder.Minutia({m.x, m.y, m.dir});
   const TemplateBytes bytes = builder.Bytes();
   zentrova::MatchTemplate t;
-  zentrova::DecodeMatchTemplate(bytes.data(), t);
+  zentrova::DecodeTemplate(bytes.data(), t);
   return t;
 }
 

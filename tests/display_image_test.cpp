@@ -3,6 +3,7 @@
 // window.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -91,17 +92,16 @@ struct RecordingDrawing final : zentrova::DrawingService {
 
 int window_tag = 0;  // stands for a window: only its address is passed on
 
-// The service is asked for the rectangle's corner and size; a size that does
-// not fit 32 bits reaches it wrapped around (and draws nothing there).
+// The service is asked for the rectangle's corner and size, up to the
+// largest size 32 bits hold.
 TEST(DisplayImage, AsksTheServiceForTheRectangle) {
   const uint8_t pixels[] = {0, 255, 128, 1, 2, 3};  // 3 x 2
   const int32_t kMin = std::numeric_limits<int32_t>::min();
-  const int32_t kMax = std::numeric_limits<int32_t>::max();
   RecordingDrawing drawing;
   EXPECT_EQ(zentrova::DisplayImage(drawing, &window_tag, 10, 20, 16, 24, pixels, 3, 2), 1);
-  EXPECT_EQ(zentrova::DisplayImage(drawing, nullptr, kMin, 0, kMax, 1, pixels, 3, 2), 1);
-  EXPECT_EQ(drawing.calls,
-            (Calls{"window 10 20 6 4 3 2", "null " + std::to_string(kMin) + " 0 -1 1 3 2"}));
+  EXPECT_EQ(zentrova::DisplayImage(drawing, nullptr, kMin, 0, -1, 1, pixels, 3, 2), 1);
+  EXPECT_EQ(drawing.calls, (Calls{"window 10 20 6 4 3 2",
+                                  "null " + std::to_string(kMin) + " 0 2147483647 1 3 2"}));
 }
 
 TEST(GdiSteps, DrawPixelByPixelThenStretchAndReleaseInOrder) {
@@ -155,9 +155,15 @@ TEST(DisplayImage, RefusesAnEmptyRectangleOrImageBeforeAnyDrawingCall) {
     const uint8_t* pixels;
     int32_t width, height;
   } cases[] = {
-      {5, 0, 5, 10, pixels, 2, 2},  {6, 0, 5, 10, pixels, 2, 2},     {0, 5, 10, 5, pixels, 2, 2},
-      {0, 6, 10, 5, pixels, 2, 2},  {-1, 0, kMin, 10, pixels, 2, 2}, {0, 0, 10, 10, nullptr, 2, 2},
-      {0, 0, 10, 10, pixels, 0, 2}, {0, 0, 10, 10, pixels, 2, -1},
+      {5, 0, 5, 10, pixels, 2, 2},
+      {6, 0, 5, 10, pixels, 2, 2},
+      {0, 5, 10, 5, pixels, 2, 2},
+      {0, 6, 10, 5, pixels, 2, 2},
+      {-1, 0, kMin, 10, pixels, 2, 2},
+      {0, 0, 10, 10, nullptr, 2, 2},
+      {0, 0, 10, 10, pixels, 0, 2},
+      {0, 0, 10, 10, pixels, 2, -1},
+      {-1200000000, 0, 1200000000, 10, pixels, 2, 2},
   };
   for (const Case& c : cases) {
     RecordingDrawing drawing;
@@ -236,8 +242,19 @@ TEST(DisplayImage, ClipsTheRectangleToTheWindow) {
   EXPECT_EQ(DisplayInFramebuffer(&far.window, kMin / 2, kMin / 2, kMax / 2, kMax / 2, image, 2, 2),
             1);
   EXPECT_EQ(far.pixels, std::vector<uint32_t>(4, Gray(40)));
-  // A width that does not fit 32 bits wraps around to a negative one.
-  EXPECT_EQ(DisplayInFramebuffer(&far.window, kMin, kMin, kMax, kMax, image, 2, 2), 1);
+  // One pixel wider or taller than that does not fit the drawing calls'
+  // 32-bit extents: refused, the window left alone.
+  for (const auto& [left, top, right, bottom] :
+       {std::array<int32_t, 4>{kMin / 2 - 1, 0, kMax / 2, 2},
+        {0, kMin / 2 - 1, 2, kMax / 2},
+        {-1200000000, 0, 1200000000, 2},
+        {kMin, kMin, kMax, kMax}}) {
+    Framebuffer wide(2, 2);
+    EXPECT_EQ(DisplayInFramebuffer(&wide.window, left, top, right, bottom, image, 2, 2),
+              ZENTROVA_INVALID)
+        << left << " " << top << " " << right << " " << bottom;
+    EXPECT_EQ(wide.pixels, std::vector<uint32_t>(4, kUntouched));
+  }
 }
 
 TEST(DisplayImage, EmptyRectangleLeavesTheWindowAlone) {

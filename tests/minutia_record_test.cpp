@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -162,10 +164,31 @@ std::vector<std::array<int, 3>> SingularPoints(const Record& plain) {
   return out;
 }
 
+// The known template's bifurcation comes back from ISO units turned by a
+// degree (below), so its ISO record also carries the library's exact fields area
+// after the other: version 1, two minutia directions, the singular-point
+// count and both entries; lengths grow by its 4 + 19 bytes (ANSI would
+// count all 23 in the area's length).
+Bytes WithExactFields(Bytes record, bool iso) {
+  const Bytes area = {0x5A, 0x02, 0x00, uint8_t(iso ? 0x13 : 0x17),
+                      0x01, 0x02, 0x00, 0x74,
+                      0x01, 0x0E,  // version 1; 116, 270 degrees
+                      0x02, 0x00, 0x82, 0x00,
+                      0x83, 0x00, 0x56,  // two points: (130, 131), 86
+                      0x00, 0x28, 0x00, 0xC8,
+                      0xFF, 0xFF};  // (40, 200), -1
+  record.insert(record.end(), area.begin(), area.end());
+  const size_t extended_at = iso ? 40 : 42;
+  record[extended_at + 1] = uint8_t(record[extended_at + 1] + area.size());
+  record[iso ? 11 : 9] = uint8_t(record.size());
+  return record;
+}
+
 TEST(MinutiaRecordExport, KnownTemplateGivesTheHandWrittenBytes) {
   const Record feature = KnownTemplate();
   const Record before = feature;
-  EXPECT_EQ(Export(feature, ZENTROVA_FORMAT_ISO_19794_2).bytes, kKnownIso);
+  EXPECT_EQ(Export(feature, ZENTROVA_FORMAT_ISO_19794_2).bytes, WithExactFields(kKnownIso, true));
+  // In ANSI's 2-degree units every direction of it comes back as it was.
   EXPECT_EQ(Export(feature, ZENTROVA_FORMAT_ANSI_378).bytes, kKnownAnsi);
   const Bytes xyt = Export(feature, ZENTROVA_FORMAT_NBIS_XYT).bytes;
   EXPECT_EQ(std::string(xyt.begin(), xyt.end()), kKnownXyt);
@@ -382,22 +405,23 @@ TEST(MinutiaRecordImport, MalformedRecordsAreRefusedWithTheirCodeAndNothingWritt
 }
 
 TEST(MinutiaRecordExport, RefusesWhatItCannotWriteAndReportsTheSizeNeeded) {
+  const Bytes known_iso = WithExactFields(kKnownIso, true);
   const Record feature = KnownTemplate();
   int32_t length = 0;
   EXPECT_EQ(ExportMinutiaRecord(feature.data(), ZENTROVA_FORMAT_ISO_19794_2, nullptr, 0, &length),
             ZENTROVA_BUFFER_TOO_SMALL);
-  EXPECT_EQ(length, int32_t(kKnownIso.size()));
+  EXPECT_EQ(length, int32_t(known_iso.size()));
   // A null record only asks for the size, whatever capacity comes with it.
   EXPECT_EQ(ExportMinutiaRecord(feature.data(), ZENTROVA_FORMAT_ISO_19794_2, nullptr,
                                 ZENTROVA_EXPORT_MAX_SIZE, &length),
             ZENTROVA_BUFFER_TOO_SMALL);
-  EXPECT_EQ(length, int32_t(kKnownIso.size()));
+  EXPECT_EQ(length, int32_t(known_iso.size()));
   // Exactly the size needed is enough.
-  Bytes exact(kKnownIso.size(), 0xEE);
+  Bytes exact(known_iso.size(), 0xEE);
   EXPECT_EQ(ExportMinutiaRecord(feature.data(), ZENTROVA_FORMAT_ISO_19794_2, exact.data(),
                                 int32_t(exact.size()), &length),
             ZENTROVA_OK);
-  EXPECT_EQ(exact, kKnownIso);
+  EXPECT_EQ(exact, known_iso);
   Bytes short_buffer(kKnownAnsi.size() - 1, 0xEE);
   EXPECT_EQ(ExportMinutiaRecord(feature.data(), ZENTROVA_FORMAT_ANSI_378, short_buffer.data(),
                                 int32_t(short_buffer.size()), &length),
@@ -475,6 +499,40 @@ TEST(MinutiaRecordRoundTrip, RealPrintsMatchAtEveryLevel) {
         continue;
       ExpectRoundTrip(feature, std::string(set) + " " + name);
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Found by fuzzing: a template that passes validation with a ridge spacing of
+// -1 was exported to a record its own import refused. Every template that
+// passes validation (positions in the image) comes back through either
+// standard comparing exactly as before, and exports to the same record again.
+TEST(MinutiaRecordRoundTrip, NegativeRidgeSpacingComesBack) {
+  std::ifstream in(
+      std::string(ZENTROVA_SOURCE_DIR) + "/tests/data/findings/template-negative-spacing.bin",
+      std::ios::binary);
+  const Bytes input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(input.size(), size_t(zentrova::kTemplateSize));
+  Record feature;
+  std::copy(input.begin(), input.end(), feature.begin());
+  ASSERT_EQ(Field(Plain(feature), zentrova::kRidgeSpacingOffset), -1);
+  for (int32_t format : {ZENTROVA_FORMAT_ISO_19794_2, ZENTROVA_FORMAT_ANSI_378}) {
+    const Exported exported = Export(feature, format);
+    ASSERT_EQ(exported.result, ZENTROVA_OK);
+    const Imported imported = Import(exported.bytes, format);
+    ASSERT_EQ(imported.result, ZENTROVA_OK) << format;
+    EXPECT_EQ(Field(imported.plain, zentrova::kRidgeSpacingOffset), -1);
+    const Record back = Scrambled(imported.plain);
+    for (int32_t level = 0; level < 5; ++level) {
+      int32_t original = 0, returned = 0;
+      EXPECT_EQ(MatchFingerScore(back.data(), feature.data(), level, &returned),
+                MatchFingerScore(feature.data(), feature.data(), level, &original));
+      EXPECT_EQ(returned, original) << format << " level " << level;
+    }
+    EXPECT_EQ(Export(back, format).bytes, exported.bytes);
   }
 }
 

@@ -2,8 +2,9 @@
 # and of the folders listed for it, never of a layer above. The primitives
 # (image/) and the template and crypto code stay usable without the stages;
 # extraction and matching share nothing but the primitives and the template;
-# the exchange builds on the extraction's ordering; the device layer runs
-# the extraction; the exported entry points (api/) sit on top of everything.
+# the exchange builds on the extraction's ordering and the record matcher's
+# minutiae; the device layer runs the extraction; the exported entry points
+# (api/) sit on top of everything.
 # Inside the library no two files run up to each other either: a header and
 # its source (and .inl files) count as one unit, and the units' includes
 # form no cycle, within a folder or across its subfolders.
@@ -17,16 +18,12 @@ set(allowed_crypto crypto)
 set(allowed_template template zentrova)
 set(allowed_extract extract image template zentrova)
 set(allowed_match match image template zentrova)
-set(allowed_interop interop extract image template zentrova)
+set(allowed_interop interop extract match image template zentrova)
 set(allowed_device device extract image template zentrova)
 set(allowed_api api device interop extract match image template crypto zentrova)
 set(layers image crypto template extract match interop device api)
 # The tools' seam (also in the top-level CMakeLists.txt, which copies these).
-set(tool_seam image/fit_frame.h device/scanner.h device/get_finger.h device/virtual_scanner.h)
-
-# Cycles known and left to the matcher's restructuring, as "unit -> unit";
-# an entry that no longer occurs fails the test, so the list only shrinks.
-set(known_cycle_edges "match/verify_candidate -> match/final_score")
+set(tool_seam device/scanner.h device/get_finger.h device/virtual_scanner.h)
 
 set(include_regex "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*/[^\"]*)\"")
 set(faults "")
@@ -50,11 +47,7 @@ foreach(layer IN LISTS layers)
       endif()
       string(REGEX REPLACE "\\.(h|inl)$" "" target "${path}")
       if(NOT target STREQUAL unit AND EXISTS ${SOURCE_DIR}/src/${path})
-        if("${unit} -> ${target}" IN_LIST known_cycle_edges)
-          list(APPEND seen_known "${unit} -> ${target}")
-        else()
-          list(APPEND edges_${unit} ${target})
-        endif()
+        list(APPEND edges_${unit} ${target})
       endif()
     endforeach()
   endforeach()
@@ -62,16 +55,8 @@ endforeach()
 if(faults)
   message(FATAL_ERROR "includes that reach into a layer above (image/ includes only image/; "
     "crypto/ only crypto/; template/ only template/ and zentrova/; extract/ and match/ only "
-    "themselves, image/, template/ and zentrova/; interop/ and device/ also extract/):${faults}")
-endif()
-
-foreach(edge IN LISTS known_cycle_edges)
-  if(NOT edge IN_LIST seen_known)
-    string(APPEND faults "\n  ${edge} is gone: drop it from known_cycle_edges")
-  endif()
-endforeach()
-if(faults)
-  message(FATAL_ERROR "stale exceptions:${faults}")
+    "themselves, image/, template/ and zentrova/; interop/ also extract/ and match/, device/ also "
+    "extract/):${faults}")
 endif()
 
 # Units whose includes all lead to units already taken are taken, until none

@@ -26,7 +26,7 @@ struct BuilderMinutia {
   int y = 0;
   int direction = 0;      // degrees
   uint8_t deviation = 0;  // byte 4
-  uint8_t kindByte = 0;   // byte 5: kind in bits 6-7, anisotropy in bits 0-5
+  uint8_t kind_byte = 0;  // byte 5: kind in bits 6-7, anisotropy in bits 0-5
 };
 
 class TemplateBuilder {
@@ -69,7 +69,7 @@ class TemplateBuilder {
     v.minutia_count = int(minutiae_.size());
     for (size_t k = 0; k < minutiae_.size(); ++k) {
       const BuilderMinutia& m = minutiae_[k];
-      v.minutiae[k] = {int16_t(m.x), int16_t(m.y), m.deviation, m.kindByte, int16_t(m.direction)};
+      v.minutiae[k] = {int16_t(m.x), int16_t(m.y), m.deviation, m.kind_byte, int16_t(m.direction)};
     }
     return v;
   }

@@ -145,7 +145,7 @@ TEST(TemplateCodec, CountsOutOfRangeAreClampedAndEntriesPastThemKept) {
   Template held;
   held.fill(0xA5);
   EncodeTemplate(zentrova_test::TemplateBuilder().Minutia({10, 20, 30, 4, 0x45}).Value(),
-                 held.data());
+                 held.data(), PastTheCounts::kKept);
   EXPECT_EQ(ReadInt16(held.data(), kMinutiaCountOffset), 1);
   EXPECT_EQ(held[kReservedOffset], 0xA5);
   EXPECT_EQ(held[MinutiaOffset(1)], 0xA5);

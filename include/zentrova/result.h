@@ -53,7 +53,14 @@ enum {
                                           image, angle or quality out of range */
   ZENTROVA_RECORD_RESOLUTION = -506,   /* resolution other than 197 pixels per centimetre */
   ZENTROVA_BUFFER_TOO_SMALL = -507,    /* output buffer shorter than the record */
-  ZENTROVA_UNKNOWN_FORMAT = -508       /* format not known, or not importable */
+  ZENTROVA_UNKNOWN_FORMAT = -508,      /* format not known, or not importable */
+
+  /* Fitting an image to the frame (fit.h). */
+  ZENTROVA_FIT_BAD_SIZE = -601,       /* width or height below 1 or above ZENTROVA_FIT_MAX_SIDE */
+  ZENTROVA_FIT_BAD_RESOLUTION = -602, /* a resolution outside ZENTROVA_FIT_MIN_DPI..MAX_DPI, only
+                                         one of the two given, or a resampled side above
+                                         ZENTROVA_FIT_MAX_SIDE */
+  ZENTROVA_FIT_BAD_RULE = -603        /* rule is none of AUTO, CENTRE, FINGER */
 };
 
 /* A short English text for a result code ("no match", "out of memory",

@@ -21,7 +21,7 @@ def test_codes_are_those_of_the_header():
 
 def test_errors_carry_the_library_text():
     error = zentrova.ZentrovaError(zentrova.SEARCH_BUSY)
-    assert str(error) == f"{zentrova.result_name(zentrova.SEARCH_BUSY)} (result -401)"
+    assert str(error) == f"{zentrova.result_name(zentrova.SEARCH_BUSY)} (SEARCH_BUSY, result -401)"
     texts = {zentrova.result_name(value) for value in _results.CODES.values()}
     assert len(texts) == len(_results.CODES)
     assert "unknown result" not in texts

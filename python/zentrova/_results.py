@@ -26,6 +26,11 @@ RECORD_RESOLUTION = -506
 BUFFER_TOO_SMALL = -507
 UNKNOWN_FORMAT = -508
 
+# Fitting an image to the frame.
+FIT_BAD_SIZE = -601
+FIT_BAD_RESOLUTION = -602
+FIT_BAD_RULE = -603
+
 # Every code above by its name, as result.h spells it without ZENTROVA_.
 CODES = {name: value for name, value in globals().items() if name.isupper() and name != "CODES"}
 

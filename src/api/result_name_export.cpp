@@ -35,6 +35,12 @@ extern "C" ZENTROVA_API const char* ZENTROVA_CALL ZentrovaResultName(int32_t cod
       return "output buffer too small";
     case ZENTROVA_UNKNOWN_FORMAT:
       return "format not known or not importable";
+    case ZENTROVA_FIT_BAD_SIZE:
+      return "image size out of range (1 to 8192 pixels a side)";
+    case ZENTROVA_FIT_BAD_RESOLUTION:
+      return "resolution out of range (50 to 10000 dpi, at most 8192 pixels a side at 500 dpi)";
+    case ZENTROVA_FIT_BAD_RULE:
+      return "unknown fit rule";
     default:
       return "unknown result";
   }

@@ -1,5 +1,5 @@
 // Exported one-to-many search.
-#include "match/identify_finger.h"
+#include "match/search/search.h"
 #include "zentrova/search.h"
 
 namespace {

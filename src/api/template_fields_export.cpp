@@ -2,7 +2,7 @@
 // module read templates through these, never through offsets of their own.
 #include <array>
 
-#include "match/match_finger.h"
+#include "match/compare/match_finger.h"
 #include "template/feature_template.h"
 #include "template/template_keystream.h"
 #include "zentrova/template_fields.h"

@@ -15,11 +15,9 @@ class DrawingService {
   // Draws pixels (image_width x image_height bytes, row after row, each
   // byte v the gray v | v << 8 | v << 16) into the rectangle of window with
   // its top-left corner at (left, top) and width x height pixels, stretching
-  // or shrinking the image to fit, clipped to the window. width and height
-  // are those the caller asked for in wrapping 32-bit arithmetic: zero or
-  // negative ones draw nothing. image_width and image_height are positive
-  // and pixels not null. A step that fails leaves the window undrawn or
-  // partly drawn; nothing is reported.
+  // or shrinking the image to fit, clipped to the window. width, height,
+  // image_width and image_height are positive and pixels is not null. A step that fails leaves the
+  // window undrawn or partly drawn; nothing is reported.
   virtual void DrawImage(void* window, int32_t left, int32_t top, int32_t width, int32_t height,
                          const uint8_t* pixels, int32_t image_width, int32_t image_height) = 0;
 };

@@ -23,6 +23,12 @@ constexpr int kCoreDeltaArea = 0x0002;
 // standards have no place for; version 1 of its layout.
 constexpr int kTemplateFieldsArea = 0x5A01;
 constexpr int kTemplateFieldsVersion = 1;
+// A second area of the library's, version 1 of its layout, with what the
+// first and the standard fields bring back only nearly: every minutia's exact
+// direction, in template order, and the singular-point entries as they are.
+// It is written only for templates that would not come back unchanged without it.
+constexpr int kExactFieldsArea = 0x5A02;
+constexpr int kExactFieldsVersion = 1;
 constexpr int kTypeOther = 0;
 constexpr int kTypeEnding = 1;
 constexpr int kTypeBifurcation = 2;
@@ -84,14 +90,53 @@ void WriteTemplateFieldsData(const FeatureTemplate& plain, RecordWriter& w) {
   w.Put8(kTemplateFieldsVersion);
   w.Put8(plain.pattern_class);
   w.Put16(plain.ridge_density);
-  w.Put16(plain.ridge_spacing);
+  w.Put16(static_cast<uint16_t>(plain.ridge_spacing));  // two's complement
   const int count = plain.minutia_count;
   w.Put8(count);
   for (int i = 0; i < count; ++i) {
-    const TemplateMinutia& m = plain.minutiae[i];
-    w.Put8(m.deviation);
-    w.Put8(m.Anisotropy());
+    w.Put8(plain.minutiae[i].deviation);
+    w.Put8(plain.minutiae[i].Anisotropy());
   }
+}
+
+// The exact fields area's data: its version, the minutia count, each
+// minutia's direction, the singular-point count and both entries (x, y,
+// direction, two's complement).
+void WriteExactFieldsData(const FeatureTemplate& plain, RecordWriter& w) {
+  w.Put8(kExactFieldsVersion);
+  const int count = plain.minutia_count;
+  w.Put8(count);
+  for (int i = 0; i < count; ++i) w.Put16(plain.minutiae[i].direction);
+  w.Put8(plain.singular_count);
+  for (const TemplatePoint& p : plain.singular)
+    for (int v : {p.x, p.y, p.direction}) w.Put16(static_cast<uint16_t>(v));
+}
+
+// A 16-bit field of a record read as two's complement.
+int Signed16(int value) {
+  return value >= 0x8000 ? value - 0x10000 : value;
+}
+
+// Whether two templates hold the same values in every field the matcher
+// reads (counts as it clamps them).
+bool SameForMatching(const FeatureTemplate& a, const FeatureTemplate& b) {
+  if (a.pattern_class != b.pattern_class || a.ridge_density != b.ridge_density ||
+      a.ridge_spacing != b.ridge_spacing || a.singular_count != b.singular_count ||
+      a.minutia_count != b.minutia_count)
+    return false;
+  const auto same_point = [](const TemplatePoint& p, const TemplatePoint& q) {
+    return p.x == q.x && p.y == q.y && p.direction == q.direction;
+  };
+  for (int i = 0; i < kMaxSingularPoints; ++i)
+    if (!same_point(a.singular[i], b.singular[i])) return false;
+  for (int i = 0; i < a.minutia_count; ++i) {
+    const TemplateMinutia& m = a.minutiae[i];
+    const TemplateMinutia& n = b.minutiae[i];
+    if (m.x != n.x || m.y != n.y || m.deviation != n.deviation || m.kind_byte != n.kind_byte ||
+        m.direction != n.direction)
+      return false;
+  }
+  return true;
 }
 
 // Writes one extended data area: its type, its length (ANSI counts the four
@@ -125,6 +170,11 @@ struct GlobalFields {
   int pattern_class = 0;
   int ridge_density = 0;
   int ridge_spacing = 0;
+  // From the exact fields area: the minutiae stay in record order (their
+  // directions set from it) and the singular-point entries are these.
+  bool exact = false;
+  int singular_count = 0;
+  std::array<TemplatePoint, kMaxSingularPoints> singular{};
 };
 
 struct RecordPoint {
@@ -189,8 +239,8 @@ int ReadTemplateFields(RecordReader& area, std::array<Candidate, kMaxRecordMinut
   if (!area.Get8(read.pattern_class) || !area.Get16(read.ridge_density) ||
       !area.Get16(read.ridge_spacing) || !area.Get8(count))
     return ZENTROVA_RECORD_TRUNCATED;
-  if (read.pattern_class > 4 || read.ridge_density > 255 || read.ridge_spacing > 0x7FFF ||
-      count != record_count)
+  read.ridge_spacing = Signed16(read.ridge_spacing);
+  if (read.pattern_class > 4 || read.ridge_density > 255 || count != record_count)
     return ZENTROVA_RECORD_BAD_FIELD;
   std::array<int, kMaxRecordMinutiae> deviation{};
   std::array<int, kMaxRecordMinutiae> anisotropy{};
@@ -203,7 +253,46 @@ int ReadTemplateFields(RecordReader& area, std::array<Candidate, kMaxRecordMinut
     candidates[i].deviation = deviation[candidates[i].index];
     candidates[i].anisotropy = anisotropy[candidates[i].index];
   }
-  fields = read;
+  fields.pattern_class = read.pattern_class;
+  fields.ridge_density = read.ridge_density;
+  fields.ridge_spacing = read.ridge_spacing;
+  return ZENTROVA_OK;
+}
+
+// Reads the exact fields area: it describes every minutia of the record,
+// all of them kept. An area of a later layout version is skipped.
+int ReadExactFields(RecordReader& area, std::array<Candidate, kMaxRecordMinutiae>& candidates,
+                    int kept, int record_count, GlobalFields& fields) {
+  int version = 0;
+  if (!area.Get8(version)) return ZENTROVA_RECORD_TRUNCATED;
+  if (version != kExactFieldsVersion) return ZENTROVA_OK;
+  int count = 0;
+  if (!area.Get8(count)) return ZENTROVA_RECORD_TRUNCATED;
+  if (count != record_count || count > kMaxMinutiae || kept != count)
+    return ZENTROVA_RECORD_BAD_FIELD;
+  std::array<int, kMaxMinutiae> direction{};
+  for (int i = 0; i < count; ++i) {
+    if (!area.Get16(direction[i])) return ZENTROVA_RECORD_TRUNCATED;
+    if (direction[i] >= 360) return ZENTROVA_RECORD_BAD_FIELD;
+  }
+  GlobalFields read;
+  if (!area.Get8(read.singular_count)) return ZENTROVA_RECORD_TRUNCATED;
+  if (read.singular_count > kMaxSingularPoints) return ZENTROVA_RECORD_BAD_FIELD;
+  for (TemplatePoint& p : read.singular) {
+    int x = 0, y = 0, direction = 0;
+    if (!area.Get16(x) || !area.Get16(y) || !area.Get16(direction))
+      return ZENTROVA_RECORD_TRUNCATED;
+    p = {static_cast<int16_t>(Signed16(x)), static_cast<int16_t>(Signed16(y)),
+         static_cast<int16_t>(Signed16(direction))};
+  }
+  // The points the count covers lie in the image, as a record's must.
+  for (int i = 0; i < read.singular_count; ++i)
+    if (!InImage(read.singular[i].x, read.singular[i].y)) return ZENTROVA_RECORD_BAD_FIELD;
+  if (area.remaining() != 0) return ZENTROVA_RECORD_BAD_LENGTH;
+  for (int i = 0; i < kept; ++i) candidates[i].direction = direction[candidates[i].index];
+  fields.exact = true;
+  fields.singular_count = read.singular_count;
+  fields.singular = read.singular;
   return ZENTROVA_OK;
 }
 
@@ -222,8 +311,10 @@ int ReadExtendedData(RecordReader& in, MinutiaStandard standard, ImageSize image
     if (data_length < 0) return ZENTROVA_RECORD_BAD_LENGTH;
     RecordReader area(nullptr, 0);
     if (!block.Split(data_length, area)) return ZENTROVA_RECORD_TRUNCATED;
-    if (type == kTemplateFieldsArea) {
-      const int result = ReadTemplateFields(area, candidates, kept, record_count, fields);
+    if (type == kTemplateFieldsArea || type == kExactFieldsArea) {
+      const int result = type == kTemplateFieldsArea
+                             ? ReadTemplateFields(area, candidates, kept, record_count, fields)
+                             : ReadExactFields(area, candidates, kept, record_count, fields);
       if (result != ZENTROVA_OK) return result;
       continue;
     }
@@ -283,9 +374,11 @@ void FillTemplate(const std::array<Candidate, kMaxRecordMinutiae>& candidates, i
   plain.pattern_class = static_cast<int16_t>(fields.pattern_class);
   plain.ridge_density = static_cast<int16_t>(fields.ridge_density);
   plain.ridge_spacing = static_cast<int16_t>(fields.ridge_spacing);
+  if (fields.exact) plain.singular = fields.singular;
   // Cores first, then deltas, as the extraction orders its points.
-  int written = 0;
+  int written = fields.singular_count;
   for (bool core : {true, false}) {
+    if (fields.exact) break;
     for (int i = 0; i < points.count; ++i) {
       const RecordPoint& p = points.kept[i];
       if (p.core != core) continue;
@@ -301,22 +394,22 @@ void FillTemplate(const std::array<Candidate, kMaxRecordMinutiae>& candidates, i
         static_cast<int16_t>(c.x), static_cast<int16_t>(c.y), static_cast<uint8_t>(c.deviation),
         static_cast<uint8_t>(c.kind << 6 | c.anisotropy), static_cast<int16_t>(c.direction)};
   }
-  SortMinutiaeByCentre(plain);
+  if (!fields.exact) SortMinutiaeByCentre(plain);
 }
 
 }  // namespace
 
 bool PositionsInImage(const FeatureTemplate& plain) {
-  for (int i = 0; i < plain.singular_count; ++i) {
+  for (int i = 0; i < plain.singular_count; ++i)
     if (!InImage(plain.singular[i].x, plain.singular[i].y)) return false;
-  }
-  for (int i = 0; i < plain.minutia_count; ++i) {
+  for (int i = 0; i < plain.minutia_count; ++i)
     if (!InImage(plain.minutiae[i].x, plain.minutiae[i].y)) return false;
-  }
   return true;
 }
 
-int WriteMinutiaRecord(const FeatureTemplate& plain, MinutiaStandard standard, uint8_t* out) {
+namespace {
+
+int WriteRecord(const FeatureTemplate& plain, MinutiaStandard standard, bool exact, uint8_t* out) {
   RecordWriter w(out, kMaxExportSize);
   for (char c : kMagic) w.Put8(c);
   const int length_at = w.size();
@@ -359,6 +452,10 @@ int WriteMinutiaRecord(const FeatureTemplate& plain, MinutiaStandard standard, u
   }
   WriteArea(w, standard, kTemplateFieldsArea,
             [&](RecordWriter& data) { WriteTemplateFieldsData(plain, data); });
+  if (exact) {
+    WriteArea(w, standard, kExactFieldsArea,
+              [&](RecordWriter& data) { WriteExactFieldsData(plain, data); });
+  }
   w.Patch16(block_at, w.size() - block_at - 2);
   if (Iso(standard)) {
     w.Patch32(length_at, static_cast<uint32_t>(w.size()));
@@ -366,6 +463,16 @@ int WriteMinutiaRecord(const FeatureTemplate& plain, MinutiaStandard standard, u
     w.Patch16(length_at, w.size());
   }
   return w.size();
+}
+
+}  // namespace
+
+int WriteMinutiaRecord(const FeatureTemplate& plain, MinutiaStandard standard, uint8_t* out) {
+  const int size = WriteRecord(plain, standard, false, out);
+  FeatureTemplate back;
+  if (ReadMinutiaRecord(out, size, standard, back) == ZENTROVA_OK && SameForMatching(plain, back))
+    return size;
+  return WriteRecord(plain, standard, true, out);
 }
 
 int WriteXytText(const FeatureTemplate& plain, uint8_t* out) {

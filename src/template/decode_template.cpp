@@ -4,8 +4,9 @@
 
 namespace zentrova {
 
-// Both singular-point entries are read whatever the count; minutiae past
-// the count are left as the value held them.
+// Both singular-point entries are read whatever the count (the matcher's
+// pre-alignment reads them so); minutiae past the count are left as the
+// value held them.
 void DecodeTemplate(const uint8_t* clear, FeatureTemplate& value) {
   value.pattern_class = ReadInt16(clear, kPatternClassOffset);
   value.ridge_density = ReadInt16(clear, kRidgeDensityOffset);

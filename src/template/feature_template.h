@@ -88,11 +88,17 @@ struct FeatureTemplate {
 
 // The value of an unscrambled template (any bytes: counts are clamped).
 void DecodeTemplate(const uint8_t* clear, FeatureTemplate& value);
+// What the encoder does with the entries past the counts: writes them from
+// the value (both singular-point entries, all 57 minutia entries; zeros in a
+// value the library builds), or leaves them as the buffer held them (the
+// merge writes into the caller's buffer).
+enum class PastTheCounts { kFromValue, kKept };
+
 // Writes the value's fields into the unscrambled template clear (counts
-// clamped as the decoder does). The reserved field and the entries past the
-// counts keep what the buffer held: the extraction and the exchange start
-// from zeros, the merge from the caller's buffer.
-void EncodeTemplate(const FeatureTemplate& value, uint8_t* clear);
+// clamped as the decoder does). The reserved field keeps what the buffer
+// held.
+void EncodeTemplate(const FeatureTemplate& value, uint8_t* clear,
+                    PastTheCounts past = PastTheCounts::kFromValue);
 
 // 1 when the unscrambled template passes every check, else 0. Reads only.
 int ValidateTemplate(const uint8_t* feature);

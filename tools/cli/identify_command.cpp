@@ -1,12 +1,13 @@
 // zentrova-cli identify PROBE GALLERY... [--level N] [--top K] [--json]
 // One probe (image or template) against a gallery of templates given as
-// files or folders: the library's search order, the first match in that
-// order (the answer of a sequential search) and the K best scores.
+// files, folders of them or gallery directories of shards (see `gallery
+// add`), on this machine's cores: the library's search order, the first match
+// in that order (the answer of a sequential search) and the K best scores.
+// A gallery directory's entries count in its order, named by identifier.
 // Exit status 0 when a template matches, 1 when none does, 2 on bad input
-// (unreadable gallery files are reported and left out).
-// With --scheduler tcp://HOST:PORT the gallery is one gallery directory of
-// shards (see `gallery add`) searched on that Dask cluster; corrupt shards
-// are named and left out (exit status 2).
+// (unreadable gallery files and shards are reported and left out).
+// With --scheduler tcp://HOST:PORT the gallery is one gallery directory
+// searched on that Dask cluster by `python3 -m zentrova.distributed`.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "commands.h"
 #include "distributed_search.h"
 #include "gallery_search.h"
+#include "gallery_shard.h"
 #include "template_files.h"
 #include "tool_error.h"
 #include "zentrova/zentrova.h"
@@ -77,13 +79,63 @@ void RunIdentifyOnCluster(const IdentifyArguments& args) {
   SetExitStatus(status);
 }
 
+bool IsShardedGallery(const std::string& path) {
+  std::error_code ec;
+  if (!fs::is_directory(path, ec)) return false;
+  for (const fs::directory_entry& entry : fs::directory_iterator(path, ec))
+    if (entry.path().extension() == ".zgi") return true;
+  return false;
+}
+
+// The entries of a gallery directory in its order, named by identifier; an
+// unreadable shard is reported and left out.
+void ReadShardedGallery(const std::string& directory, std::vector<Template>& gallery,
+                        std::vector<std::string>& names, bool& skipped) {
+  GalleryContents contents;
+  try {
+    contents = OpenGallery(directory);
+  } catch (const std::exception& e) {
+    throw ToolError(directory, e.what());
+  }
+  auto report = [&](const std::string& shard, const std::string& reason) {
+    std::fprintf(stderr, "zentrova-cli: %s: shard %s: %s (left out of the gallery)\n",
+                 directory.c_str(), shard.c_str(), reason.c_str());
+    skipped = true;
+  };
+  for (const ShardFault& fault : contents.faults) report(fault.shard, fault.reason);
+  for (const ShardIndex& shard : contents.shards) {
+    std::vector<uint8_t> templates;
+    try {
+      templates = LoadShardTemplates(shard);
+    } catch (const ShardError& e) {
+      report(e.shard(), e.reason());
+      continue;
+    }
+    for (size_t i = 0; i < shard.entries.size(); ++i) {
+      gallery.emplace_back(templates.begin() + long(i * kShardTemplateSize),
+                           templates.begin() + long((i + 1) * kShardTemplateSize));
+      names.push_back(shard.entries[i].identifier);
+    }
+  }
+}
+
 void RunIdentify(const IdentifyArguments& args) {
   if (!args.scheduler.empty()) return RunIdentifyOnCluster(args);
   const Template probe = TemplateFromFile(args.probe, args.frame.Options());
   std::vector<std::string> names;
   bool skipped = false;
-  const std::vector<Template> gallery =
-      ReadTemplateFiles(TemplateFilesIn(args.gallery), names, skipped);
+  std::vector<Template> gallery;
+  for (const std::string& argument : args.gallery) {
+    if (IsShardedGallery(argument)) {
+      ReadShardedGallery(argument, gallery, names, skipped);
+      continue;
+    }
+    bool unreadable = false;
+    std::vector<Template> more = ReadTemplateFiles(TemplateFilesIn({argument}), names, unreadable);
+    skipped = skipped || unreadable;
+    gallery.insert(gallery.end(), std::make_move_iterator(more.begin()),
+                   std::make_move_iterator(more.end()));
+  }
   if (gallery.empty()) throw ToolError("identify", "the gallery holds no readable template");
 
   const GallerySearch search = SearchGallery(probe, gallery, args.level, args.top);
@@ -125,7 +177,10 @@ void RegisterIdentifyCommand(CLI::App& app) {
   CLI::App* command = app.add_subcommand(
       "identify", "search a gallery of templates for a probe (image or template)");
   command->add_option("probe", args->probe, "image or template")->required();
-  command->add_option("gallery", args->gallery, "template files or folders of them")->required();
+  command
+      ->add_option("gallery", args->gallery,
+                   "template files, folders of them or gallery directories of shards")
+      ->required();
   AddLevelOption(command, args->level);
   command->add_option("--top", args->top, "how many of the best scores to list")
       ->check(CLI::Range(0, 1000000))
@@ -133,8 +188,8 @@ void RegisterIdentifyCommand(CLI::App& app) {
   AddFrameOptions(command, args->frame);
   AddJsonFlag(command, args->json);
   command->add_option("--scheduler", args->scheduler,
-                      "search on the Dask cluster of this scheduler (tcp://HOST:PORT); the "
-                      "gallery is then one gallery directory");
+                      "search on the Dask cluster of this scheduler (tcp://HOST:PORT) through "
+                      "the installed Python package; the gallery is then one gallery directory");
   command->callback([args] { RunIdentify(*args); });
 }
 

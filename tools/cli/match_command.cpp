@@ -1,12 +1,17 @@
-// zentrova-cli match A B [--level N] [--json]
-// One-to-one comparison of two templates (or images, extracted first).
+// zentrova-cli match A B [--level N] [--explain] [--json]
+// One-to-one comparison of two templates (or images, extracted first);
+// --explain shows the terms the score is made of.
 // Exit status 0 when they match, 1 when they do not, 2 on bad input.
 #include <cstdio>
+#include <iterator>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "commands.h"
 #include "template_files.h"
 #include "tool_error.h"
+#include "zentrova/debug.h"
 #include "zentrova/template_fields.h"
 #include "zentrova/zentrova.h"
 
@@ -21,29 +26,90 @@ struct MatchArguments {
   int level = 2;
   FrameArguments frame;
   bool json = false;
+  bool explain = false;
 };
+
+const char* StopText(int32_t stop) {
+  static constexpr const char* kTexts[] = {
+      "scored to the end",
+      "the second template lists no minutia pair",
+      "the singular points put the prints apart",
+      "the similar pairs' sum is below the threshold",
+      "the rotation-consistent sum is below the threshold",
+      "no pair passed the position check",
+      "the group leaders' sum is below the threshold",
+      "the threshold was out of reach",
+      "few minutiae and too few confirmed pairs",
+      "enough confirmed pairs: the score as it stood",
+      "the verification left the score below the threshold",
+  };
+  return stop >= 0 && stop < int32_t(std::size(kTexts)) ? kTexts[stop] : "unknown";
+}
+
+// The terms by name, in the order the comparison reaches them.
+std::vector<std::pair<const char*, int32_t>> NamedTerms(const ZentrovaScoreTerms& t) {
+  return {{"pass", t.pass},
+          {"prealigned", t.prealigned},
+          {"second_pairs", t.second_pairs},
+          {"window_sum", t.window_sum},
+          {"rotation_sum", t.rotation_sum},
+          {"rotation_degrees", t.rotation_degrees},
+          {"shift_x", t.shift_x},
+          {"shift_y", t.shift_y},
+          {"kept_after_crop", t.kept_after_crop},
+          {"leaders", t.leaders},
+          {"leader_sum", t.leader_sum},
+          {"normalised", t.normalised},
+          {"doubled", t.doubled},
+          {"direction_agreed", t.direction_agreed},
+          {"base", t.base},
+          {"leader_shared", t.leader_shared},
+          {"confirmed", t.confirmed},
+          {"corresponding", t.corresponding},
+          {"sharpness_x", t.sharpness_x},
+          {"sharpness_y", t.sharpness_y},
+          {"sharp_peak", t.sharp_peak},
+          {"verified", t.verified},
+          {"verification", t.verification},
+          {"singular_proximity", t.singular_proximity}};
+}
 
 void RunMatch(const MatchArguments& args) {
   const FrameOptions options = args.frame.Options();
   const Template a = TemplateFromFile(args.first, options);
   const Template b = TemplateFromFile(args.second, options);
   int32_t score = 0;
-  const int result = MatchFingerScore(a.data(), b.data(), args.level, &score);
+  ZentrovaScoreTerms terms{};
+  const int result = args.explain ? MatchFingerExplained(a.data(), b.data(), args.level, &terms)
+                                  : MatchFingerScore(a.data(), b.data(), args.level, &score);
+  if (args.explain) score = terms.score;
   const bool match = result == ZENTROVA_OK;
   if (args.json) {
-    PrintJson({{"first", args.first},
-               {"second", args.second},
-               {"level", args.level},
-               {"match", match},
-               {"score", score},
-               {"result", result},
-               {"result_text", match ? "match" : ZentrovaResultName(result)}});
+    nlohmann::json out = {{"first", args.first},
+                          {"second", args.second},
+                          {"level", args.level},
+                          {"match", match},
+                          {"score", score},
+                          {"result", result},
+                          {"result_text", match ? "match" : ZentrovaResultName(result)}};
+    if (args.explain) {
+      nlohmann::json named = nlohmann::json::object();
+      for (const auto& [name, value] : NamedTerms(terms)) named[name] = value;
+      named["stop"] = terms.stop;
+      named["stop_text"] = StopText(terms.stop);
+      out["terms"] = named;
+    }
+    PrintJson(out);
   } else {
     std::printf("level %d: %s (score %d, threshold %d)\n", args.level,
                 match                         ? "match"
                 : result == ZENTROVA_REJECTED ? "pattern classes incompatible"
                                               : ZentrovaResultName(result),
                 score, GetLevelThreshold(args.level));
+    if (args.explain && terms.pass != 0) {
+      std::printf("  ended: %s\n", StopText(terms.stop));
+      for (const auto& [name, value] : NamedTerms(terms)) std::printf("  %-18s %d\n", name, value);
+    }
   }
   SetExitStatus(match ? kExitOk : kExitNegative);
 }
@@ -59,6 +125,8 @@ void RegisterMatchCommand(CLI::App& app) {
   AddLevelOption(command, args->level);
   AddFrameOptions(command, args->frame);
   AddJsonFlag(command, args->json);
+  command->add_flag("--explain", args->explain,
+                    "show the terms of the score (the pass whose score is reported)");
   command->callback([args] { RunMatch(*args); });
 }
 

@@ -1,0 +1,69 @@
+"""Result codes of the C interface and the exceptions that carry them.
+
+Every failure of a library call raises `ZentrovaError` (or a subclass) whose
+`code` is the library's result code and `name` its name in the C headers
+without the ``ZENTROVA_`` prefix::
+
+    try:
+        zentrova.extract(blank)
+    except zentrova.ExtractionRejected as error:
+        print(error.code, error.name)   # 0 REJECTED
+"""
+
+from __future__ import annotations
+
+# The codes are restated in _results (a C enumeration leaves no trace in the
+# shared library); their texts come from the library itself.
+from ._results import (
+    BAD_GALLERY,
+    BUFFER_TOO_SMALL,
+    CODES,
+    DEVICE_ERROR,
+    FIT_BAD_RESOLUTION,
+    FIT_BAD_RULE,
+    FIT_BAD_SIZE,
+    INVALID,
+    NO_MATCH,
+    NO_MEMORY,
+    OK,
+    RECORD_BAD_FIELD,
+    RECORD_BAD_LENGTH,
+    RECORD_BAD_MAGIC,
+    RECORD_FINGER_VIEWS,
+    RECORD_RESOLUTION,
+    RECORD_TRUNCATED,
+    REJECTED,
+    SEARCH_BUSY,
+    UNKNOWN_FORMAT,
+    result_name,
+)
+
+__all__ = [
+    "OK", "REJECTED", "INVALID", "DEVICE_ERROR", "NO_MATCH", "NO_MEMORY", "BAD_GALLERY",
+    "SEARCH_BUSY", "RECORD_BAD_MAGIC", "RECORD_BAD_LENGTH", "RECORD_TRUNCATED",
+    "RECORD_FINGER_VIEWS", "RECORD_BAD_FIELD", "RECORD_RESOLUTION", "BUFFER_TOO_SMALL",
+    "UNKNOWN_FORMAT", "FIT_BAD_SIZE", "FIT_BAD_RESOLUTION", "FIT_BAD_RULE",
+    "result_name", "code_name", "ZentrovaError", "ExtractionRejected",
+]
+
+_NAMES: dict[int, str] = {value: name for name, value in CODES.items()}
+
+
+def code_name(code: int) -> str:
+    """The name of a result code as the C headers spell it without
+    ``ZENTROVA_`` ("NO_MATCH" for -101); "UNKNOWN" for a number that is no code."""
+    return _NAMES.get(code, "UNKNOWN")
+
+
+class ZentrovaError(Exception):
+    """A call of the library failed: `code` is its result code, `name` the
+    code's name (see `code_name`)."""
+
+    def __init__(self, code: int, message: str | None = None, *, name: str | None = None):
+        self.code = code
+        self.name = name or code_name(code)
+        super().__init__(f"{message or result_name(code)} ({self.name}, result {code})")
+
+
+class ExtractionRejected(ZentrovaError):
+    """The image gave no template (result 0)."""
