@@ -1,6 +1,7 @@
 """The build steps pyproject.toml cannot state: the version, read from the
-library's header, and the library itself, copied next to the package so that
-the installed module finds it without ZENTROVA_LIBRARY.
+library's header, and the library itself (with the gallery library built
+beside it), copied next to the package so that the installed module finds
+them without ZENTROVA_LIBRARY.
 
 The library copied is the first of: the file ZENTROVA_LIBRARY names when pip
 runs; the checkout's build (build/default, then build/release). Without
@@ -19,6 +20,7 @@ from setuptools.command.build_py import build_py
 HERE = Path(__file__).resolve().parent
 ROOT = HERE.parent
 SONAME = "libzentrova.so.0"
+GALLERY = "libzentrova-gallery.so"
 
 
 def version():
@@ -43,6 +45,15 @@ def built_library():
     return None
 
 
+def built_gallery_library(library):
+    """The gallery library (zentrova.gallery's codec) built beside the library."""
+    named = os.environ.get("ZENTROVA_GALLERY_LIBRARY")
+    if named:
+        return Path(named) if os.path.exists(named) else None
+    path = library.resolve().parent / GALLERY
+    return path if path.exists() else None
+
+
 class BuildWithLibrary(build_py):
     def run(self):
         super().run()
@@ -51,6 +62,10 @@ class BuildWithLibrary(build_py):
             target = Path(self.build_lib) / "zentrova" / SONAME
             shutil.copyfile(library.resolve(), target)
             print(f"zentrova: bundling {library.resolve()} as {target.name}")
+            gallery = built_gallery_library(library)
+            if gallery is not None:
+                shutil.copyfile(gallery.resolve(), Path(self.build_lib) / "zentrova" / GALLERY)
+                print(f"zentrova: bundling {gallery.resolve()} as {GALLERY}")
         else:
             print("zentrova: no built library found; the module will load the system's")
 
