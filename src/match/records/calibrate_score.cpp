@@ -11,7 +11,8 @@ namespace {
 // The raw scores that impostor pairs reach at FMR 10^(-k/10) for k = 0, 2,
 // 4, ... 30 (FMR 1 to 1e-3, 28 pairs and more): measured on all
 // 27,840 impostor pairs of the developers' sets with ExtractRecord's records
-// (the calibration test measures them again). Between two knots the scale
+// (RecordCalibration in the tests fits them again and prints the table when
+// they have moved). Between two knots the scale
 // is linear; beyond the last it goes on by kTailStep raw points a unit, the
 // slope fitted (least squares) to the measured knots of k = 20 .. 38, where
 // the last pairs are.
