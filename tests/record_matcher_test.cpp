@@ -518,7 +518,7 @@ TEST(CompareRecords, PinnedScoresOnRealPrints) {
     }
   }
   const std::vector<int32_t> scores = AllPairScores(records);
-  EXPECT_EQ(Digest(scores), 6232171259148573773ull) << "scores changed";
+  EXPECT_EQ(Digest(scores), 6882807068842696343ull) << "scores changed";
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "output_files.h"
 #include "parallel_work.h"
 #include "pictures.h"
+#include "record_files.h"
 #include "template_files.h"
 #include "tool_error.h"
 #include "zentrova/record.h"
@@ -99,20 +100,6 @@ Outcome ExtractOne(const Item& item, const FrameOptions& options, bool json, Pro
   }
 }
 
-// The resolution a record's image is taken at: --dpi N, the file's tags
-// with --dpi auto, else 500.
-int RecordDpi(const GrayImage& image, const FrameOptions& options, const std::string& path) {
-  if (options.dpi == 0) return 500;
-  if (options.dpi != kDpiFromFile) return options.dpi;
-  if (image.dpi_x <= 0 || image.dpi_y <= 0)
-    throw ToolError(path, "--dpi auto: the file holds no resolution; give --dpi N");
-  if (image.dpi_x != image.dpi_y)
-    throw ToolError(path, "--dpi auto: the file's resolutions differ (" +
-                              std::to_string(image.dpi_x) + " x " + std::to_string(image.dpi_y) +
-                              "); give --dpi N");
-  return image.dpi_x;
-}
-
 // One image's whole-finger record, reported like a template.
 Outcome ExtractRecordOne(const Item& item, const FrameOptions& options, bool json,
                          Progress& progress) {
@@ -122,9 +109,11 @@ Outcome ExtractRecordOne(const Item& item, const FrameOptions& options, bool jso
       throw ToolError(item.image,
                       "has the same output name as " + item.clash + " (" + item.output + ")");
     const GrayImage image = DecodeImageFile(item.image);
-    const int dpi = RecordDpi(image, options, item.image);
-    line["source"] = {
-        {"format", image.format}, {"width", image.width}, {"height", image.height}, {"dpi", dpi}};
+    const int dpi = RecordImageDpi(image.dpi_x, image.dpi_y, options, item.image);
+    line["source"] = {{"format", image.format},
+                      {"width", image.width},
+                      {"height", image.height},
+                      {"dpi", dpi}};
     std::vector<uint8_t> record(ZENTROVA_RECORD_MAX_SIZE);
     int32_t length = 0;
     const int32_t result = ExtractRecord(image.pixels.data(), image.width, image.height, dpi,
