@@ -6,7 +6,7 @@ prints the median over the rounds of every figure each one reports.
     bench/alternate_builds.py --cpu 7 --rounds 9 \\
         'main=/path/to/old/extraction_timer' \\
         'avx2=build/bench/bench/extraction_timer --table avx2' \\
-        'wine=wine build/win32/bench/extraction_timer.exe --data Z:/work/shared/data'
+        'wine=wine build/win32/bin/extraction_timer.exe'
 
 Each command prints one line of `name value` pairs (bench/extraction_timer.cpp);
 the first label is the one the others are compared with.
@@ -16,11 +16,17 @@ import shlex
 import statistics
 import subprocess
 import sys
+import tempfile
 
 
 def run(command, cpu):
-    out = subprocess.run(["taskset", "-c", str(cpu)] + shlex.split(command),
-                         check=True, capture_output=True, text=True).stdout
+    # Output through a file: Wine's helper processes inherit a pipe and keep
+    # it open after the program ends.
+    with tempfile.TemporaryFile(mode="w+") as out_file:
+        subprocess.run(["taskset", "-c", str(cpu)] + shlex.split(command),
+                       check=True, stdout=out_file, stderr=subprocess.DEVNULL)
+        out_file.seek(0)
+        out = out_file.read()
     line = [l for l in out.splitlines() if l.startswith("prints ")]
     if not line:
         sys.exit(f"{command}: {out.strip()}")

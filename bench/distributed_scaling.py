@@ -115,6 +115,9 @@ def main():
     parser.add_argument("--level", type=int, default=2)
     parser.add_argument("--best", type=int, default=5, help="best scores per probe (> 0: every score)")
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--rounds", type=int, default=1,
+                        help="run the configurations this many times, forwards then backwards, and keep each "
+                             "one's fastest run (the machine is shared: others' work only slows a run down)")
     parser.add_argument("--data", type=Path, default=ROOT.parent / "shared" / "data")
     parser.add_argument("--gallery-dir", type=Path, default=ROOT / "out" / "scaling-galleries")
     args = parser.parse_args()
@@ -132,24 +135,29 @@ def main():
         templates = gallery.templates()
         comparisons = len(probes) * gallery.count
         print(f"{kind}: {gallery.count:,} templates in {len(gallery.shards)} shards", flush=True)
-        rows, reference = [], None
-        for workers, threads in configs:
-            seconds, answers = time_distributed(workers, threads, args, gallery, probes)
-            if reference is None:
-                reference = answers
-            elif answers != reference:
-                raise SystemExit(f"{workers}x{threads} gave another answer: {answers} != {reference}")
-            local, codes = time_search_object(workers * threads, args, templates, probes)
-            if codes != [code for code, _ in reference]:
-                raise SystemExit(f"the search object's codes {codes} differ from {reference}")
-            rows.append((workers, threads, seconds, comparisons / seconds, comparisons / local))
-            print(f"  {workers}x{threads}: {seconds:.1f} s, {comparisons / seconds:,.0f} comparisons/s; "
-                  f"search object {comparisons / local:,.0f}/s", flush=True)
+        fastest, reference = {}, None
+        for round_number in range(args.rounds):
+            for workers, threads in configs if round_number % 2 == 0 else configs[::-1]:
+                seconds, answers = time_distributed(workers, threads, args, gallery, probes)
+                if reference is None:
+                    reference = answers
+                elif answers != reference:
+                    raise SystemExit(f"{workers}x{threads} gave another answer: {answers} != {reference}")
+                local, codes = time_search_object(workers * threads, args, templates, probes)
+                if codes != [code for code, _ in reference]:
+                    raise SystemExit(f"the search object's codes {codes} differ from {reference}")
+                print(f"  {workers}x{threads}: {seconds:.1f} s, {comparisons / seconds:,.0f} comparisons/s; "
+                      f"search object {comparisons / local:,.0f}/s", flush=True)
+                best = fastest.get((workers, threads), (seconds, local))
+                fastest[(workers, threads)] = (min(seconds, best[0]), min(local, best[1]))
+        rows = [(w, t, fastest[(w, t)][0], comparisons / fastest[(w, t)][0], comparisons / fastest[(w, t)][1])
+                for w, t in configs]
         matched = sum(code == 1 for code, _ in reference)
         tables.append((kind, gallery.count, rows, matched))
         del templates
 
-    print(f"\n{len(probes)} probes, level {args.level}, best {args.best} (every score computed)\n")
+    print(f"\n{len(probes)} probes, level {args.level}, best {args.best} (every score computed), "
+          f"fastest of {args.rounds} round(s)\n")
     print("| gallery | worker processes x threads | seconds | comparisons/s | efficiency | "
           "search object, same threads, comparisons/s |")
     print("|---|---:|---:|---:|---:|---:|")

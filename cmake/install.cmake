@@ -85,6 +85,9 @@ set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-zentrova)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
 # Not "all": libzentrova-gallery.so lies in the module's folder.
 set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "${ZENTROVA_SAME_RUNTIME}, python3, python3-numpy")
+# Image files and PIL images as extraction input; galleries searched on Dask.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS "python3-pil")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "python3-dask, python3-distributed")
 set(CPACK_COMPONENT_PYTHON_DESCRIPTION
   "Fingerprint recognition: Python module\n The zentrova module over the library's C interface.")
 include(CPack)

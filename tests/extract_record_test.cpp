@@ -9,8 +9,6 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +19,7 @@
 #include "extract/record/short_ending_directions.h"
 #include "extract/record/whole_finger.h"
 #include "image/orientation_codes.h"
+#include "golden_records.h"
 #include "interop/finger_record.h"
 #include "test_support.h"
 #include "zentrova/record.h"
@@ -54,20 +53,6 @@ std::string HexLines(const Bytes& bytes) {
   return out.str();
 }
 
-// A golden record file: one comment line, then the bytes in hex.
-std::optional<Bytes> ReadGolden(const std::string& path) {
-  std::ifstream in(path);
-  std::string comment;
-  if (!std::getline(in, comment) || comment.empty() || comment[0] != '#') return std::nullopt;
-  Bytes bytes;
-  unsigned value = 0;
-  while (in >> std::hex >> value) {
-    if (value > 255) return std::nullopt;
-    bytes.push_back(uint8_t(value));
-  }
-  return bytes;
-}
-
 int Big16(const Bytes& b, size_t at) {
   return b[at] << 8 | b[at + 1];
 }
@@ -89,24 +74,15 @@ Bytes OnCanvas(const zentrova_io::GrayImage& image, int width, int height, int l
 }
 
 // The records of three samples as they are and of one resampled from 400
-// dpi, byte for byte. A failure prints the record now, for a deliberate
-// update of the golden file.
+// dpi, byte for byte (the 32-bit DLL is checked against the same files in
+// tests/win32/dll_record_test.cpp). A failure prints the record now, for a
+// deliberate update of the golden file.
 TEST(ExtractRecordGolden, SamplePrints) {
-  const struct {
-    const char* sample;
-    int dpi;
-    const char* golden;
-  } cases[] = {
-      {"finger1_1", 500, "finger1_1.iso.hex"},
-      {"finger2_2", 500, "finger2_2.iso.hex"},
-      {"finger3_3", 500, "finger3_3.iso.hex"},
-      {"finger2_1", 400, "finger2_1_400dpi.iso.hex"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.golden);
+  for (const auto& c : zentrova_test::kGoldenRecords) {
+    SCOPED_TRACE(c.file);
     const zentrova_io::GrayImage image = Sample(c.sample);
-    const auto golden =
-        ReadGolden(std::string(ZENTROVA_SOURCE_DIR) + "/tests/golden/" + c.golden);
+    const auto golden = zentrova_test::ReadGoldenRecord(std::string(ZENTROVA_SOURCE_DIR) +
+                                                        "/tests/golden/" + c.file);
     ASSERT_TRUE(golden);
     const Extracted e = Extract(image.pixels, image.width, image.height, c.dpi);
     ASSERT_EQ(e.result, ZENTROVA_OK);
@@ -199,20 +175,20 @@ TEST(ExtractRecord, MalformedArgumentsWriteNothing) {
       {"null length", pixels.data(), w, h, 500, true, 1560, false, ZENTROVA_INVALID},
       {"negative capacity", pixels.data(), w, h, 500, true, -1, true, ZENTROVA_INVALID},
       {"null record with room", pixels.data(), w, h, 500, false, 1560, true, ZENTROVA_INVALID},
-      {"zero width", pixels.data(), 0, h, 500, true, 1560, true, ZENTROVA_RECORD_IMAGE_SIZE},
+      {"zero width", pixels.data(), 0, h, 500, true, 1560, true, ZENTROVA_EXTRACT_BAD_SIZE},
       {"negative height", pixels.data(), w, -320, 500, true, 1560, true,
-       ZENTROVA_RECORD_IMAGE_SIZE},
+       ZENTROVA_EXTRACT_BAD_SIZE},
       {"width above 2048", big.data(), 2049, 100, 500, true, 1560, true,
-       ZENTROVA_RECORD_IMAGE_SIZE},
+       ZENTROVA_EXTRACT_BAD_SIZE},
       {"resampled above 2048", big.data(), 2048, 2048, 499, true, 1560, true,
-       ZENTROVA_RECORD_IMAGE_SIZE},
+       ZENTROVA_EXTRACT_BAD_SIZE},
       {"resampled far above 2048", big.data(), 2048, 2048, 100, true, 1560, true,
-       ZENTROVA_RECORD_IMAGE_SIZE},
+       ZENTROVA_EXTRACT_BAD_SIZE},
       {"dpi below 50", pixels.data(), w, h, 49, true, 1560, true,
-       ZENTROVA_RECORD_IMAGE_RESOLUTION},
+       ZENTROVA_EXTRACT_BAD_RESOLUTION},
       {"dpi above 10000", pixels.data(), w, h, 10001, true, 1560, true,
-       ZENTROVA_RECORD_IMAGE_RESOLUTION},
-      {"zero dpi", pixels.data(), w, h, 0, true, 1560, true, ZENTROVA_RECORD_IMAGE_RESOLUTION},
+       ZENTROVA_EXTRACT_BAD_RESOLUTION},
+      {"zero dpi", pixels.data(), w, h, 0, true, 1560, true, ZENTROVA_EXTRACT_BAD_RESOLUTION},
       {"blank image", big.data(), 400, 400, 500, true, 1560, true, ZENTROVA_REJECTED},
       {"too small to hold a finger", pixels.data(), 63, 320, 500, true, 1560, true,
        ZENTROVA_REJECTED},

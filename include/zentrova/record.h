@@ -57,12 +57,8 @@
 extern "C" {
 #endif
 
-/* Result codes of the record functions, beside those of zentrova.h and
- * ZENTROVA_BUFFER_TOO_SMALL of interop.h. */
-enum {
-  ZENTROVA_RECORD_IMAGE_SIZE = -701,      /* a side outside 1..2048, before or after resampling */
-  ZENTROVA_RECORD_IMAGE_RESOLUTION = -702 /* dpi outside 50..10000 */
-};
+/* ExtractRecord's own result codes, ZENTROVA_EXTRACT_BAD_SIZE (-701) and
+ * ZENTROVA_EXTRACT_BAD_RESOLUTION (-702), are in result.h with the rest. */
 
 /* Upper bound of a record ExtractRecord writes, in bytes. */
 #define ZENTROVA_RECORD_MAX_SIZE 1560
@@ -72,7 +68,7 @@ enum {
  * Returns 1 with the record written; 0 when the image holds no usable
  * finger; ZENTROVA_BUFFER_TOO_SMALL with the size needed in *length when
  * capacity is too small (record may then be null, to ask for the size);
- * ZENTROVA_RECORD_IMAGE_SIZE or ZENTROVA_RECORD_IMAGE_RESOLUTION for a
+ * ZENTROVA_EXTRACT_BAD_SIZE or ZENTROVA_EXTRACT_BAD_RESOLUTION for a
  * size or resolution out of range; -1 when image or length is null, or
  * record is null with a capacity above 0, or capacity is negative; -201
  * when working memory runs out. Nothing is written to record except on

@@ -247,3 +247,16 @@ def test_a_writer_killed_at_any_file_step_leaves_every_entry_once(tmp_path, temp
             break
         kills += 1
     assert run.returncode == 0 and kills >= 8  # killed at every step until it could finish
+
+
+def test_updates_refuse_an_unreadable_shard_and_keep_its_retired_copy(tmp_path, templates):
+    gallery = zg.create(tmp_path, templates[:6], names(6), shard_size=3)
+    old = {suffix: (tmp_path / ("shard-000000" + suffix)).read_bytes() for suffix in (".zgi", ".zgt")}
+    gallery.remove(["id-0"])
+    # The retired shard back on disk (as a killed update leaves it), the new one's sidecar damaged.
+    for suffix, data in old.items():
+        (tmp_path / ("shard-000000" + suffix)).write_bytes(data)
+    damage(tmp_path / "shard-000000-000000-g000001.zgi", 32 + 2)
+    with pytest.raises(ValueError, match="cannot be read"):
+        zg.Gallery(tmp_path).add(templates[6:7], ["new"])
+    assert (tmp_path / "shard-000000.zgi").exists() and zg.Gallery(tmp_path).retired == ["shard-000000"]

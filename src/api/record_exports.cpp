@@ -22,16 +22,16 @@ int32_t ExtractChecked(const uint8_t* image, int32_t width, int32_t height, int3
   }
   if (width < 1 || height < 1 || width > zentrova::kMaxRecordSide ||
       height > zentrova::kMaxRecordSide) {
-    return ZENTROVA_RECORD_IMAGE_SIZE;
+    return ZENTROVA_EXTRACT_BAD_SIZE;
   }
   if (dpi < zentrova::kMinSourceDpi || dpi > zentrova::kMaxSourceDpi)
-    return ZENTROVA_RECORD_IMAGE_RESOLUTION;
+    return ZENTROVA_EXTRACT_BAD_RESOLUTION;
   // Sides and resolution are in range, so 0 means a side too long.
   const int resampled_width = zentrova::ResampledSide(width, dpi);
   const int resampled_height = zentrova::ResampledSide(height, dpi);
   if (resampled_width == 0 || resampled_height == 0 ||
       resampled_width > zentrova::kMaxRecordSide || resampled_height > zentrova::kMaxRecordSide)
-    return ZENTROVA_RECORD_IMAGE_SIZE;
+    return ZENTROVA_EXTRACT_BAD_SIZE;
   if (resampled_width < zentrova::kMinRecordSide || resampled_height < zentrova::kMinRecordSide)
     return ZENTROVA_REJECTED;
 

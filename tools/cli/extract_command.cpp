@@ -131,12 +131,12 @@ Outcome ExtractRecordOne(const Item& item, const FrameOptions& options, bool jso
     int32_t length = 0;
     const int32_t result = ExtractRecord(image.pixels.data(), image.width, image.height, dpi,
                                          record.data(), int32_t(record.size()), &length);
-    if (result == ZENTROVA_RECORD_IMAGE_SIZE)
+    if (result == ZENTROVA_EXTRACT_BAD_SIZE)
       throw ToolError(item.image, "image of " + std::to_string(image.width) + " x " +
                                       std::to_string(image.height) + " at " +
                                       std::to_string(dpi) +
                                       " dpi: a record takes at most 2048 pixels a side at 500 dpi");
-    if (result == ZENTROVA_RECORD_IMAGE_RESOLUTION)
+    if (result == ZENTROVA_EXTRACT_BAD_RESOLUTION)
       throw ToolError(item.image, "resolution " + std::to_string(dpi) + " dpi outside 50..10000");
     ThrowUnlessExtracted(item.image, result);
     WriteFileAtomically(item.output, record.data(), size_t(length));

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include <unistd.h>
 
@@ -27,6 +28,7 @@
 #include "gallery_shard.h"
 #include "record_files.h"
 #include "template_files.h"
+#include "temporary_files.h"
 #include "tool_error.h"
 #include "zentrova/record.h"
 #include "zentrova/zentrova.h"
@@ -108,10 +110,12 @@ void RunIdentifyOnCluster(const IdentifyArguments& args) {
     throw ToolError("--scheduler", "the gallery must be one gallery directory of shards");
   std::string probe_file = args.probe;
   std::string temporary;
+  std::optional<TemporaryFile> registered;
   if (!IsTemplateFile(args.probe)) {
     const Template probe = TemplateFromFile(args.probe, args.frame.Options());
     temporary = (fs::temp_directory_path() / "zentrova-probe-XXXXXX").string();
     const int fd = mkstemp(temporary.data());
+    if (fd >= 0) registered.emplace(temporary);
     if (fd < 0 || write(fd, probe.data(), probe.size()) != ssize_t(probe.size()))
       throw ToolError(temporary, "cannot write the probe's template");
     close(fd);

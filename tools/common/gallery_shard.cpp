@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 
+#include "temporary_files.h"
 #include "zentrova/zentrova.h"
 
 namespace zentrova_tools {
@@ -162,6 +163,7 @@ void WriteDurably(const fs::path& path, const std::vector<uint8_t>& head,
                   const std::vector<uint8_t>& body) {
   const fs::path temporary = path.string() + ".tmp";
   FileStep();
+  const TemporaryFile registered(temporary.string());
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0)
     throw std::runtime_error("cannot create " + temporary.string() + ": " + std::strerror(errno));
@@ -314,14 +316,15 @@ void DeleteLeftovers(const fs::path& directory) {
 }
 
 // Opens the gallery for an update: no unreadable shard, nothing left over.
+// Leftovers go only from a sound gallery: the retired shards may hold the
+// last good copy of an unreadable one's entries.
 GalleryContents OpenForUpdate(const fs::path& directory) {
+  const GalleryContents before = OpenGallery(directory, false);
+  if (!before.faults.empty())
+    throw std::invalid_argument("shard " + before.faults[0].shard + " cannot be read (" +
+                                before.faults[0].reason + "); see gallery verify, nothing changed");
   DeleteLeftovers(directory);
-  GalleryContents contents = OpenGallery(directory);
-  if (!contents.faults.empty())
-    throw std::invalid_argument("shard " + contents.faults[0].shard + " cannot be read (" +
-                                contents.faults[0].reason +
-                                "); see gallery verify, nothing changed");
-  return contents;
+  return OpenGallery(directory);
 }
 
 std::vector<std::string> Identifiers(const ShardIndex& shard) {

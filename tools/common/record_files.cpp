@@ -54,7 +54,7 @@ Record RecordFromFile(const std::string& path, const FrameOptions& options) {
   int32_t length = 0;
   const int32_t result = ExtractRecord(image.pixels.data(), image.width, image.height, dpi,
                                        record.data(), int32_t(record.size()), &length);
-  if (result == ZENTROVA_RECORD_IMAGE_SIZE || result == ZENTROVA_RECORD_IMAGE_RESOLUTION)
+  if (result == ZENTROVA_EXTRACT_BAD_SIZE || result == ZENTROVA_EXTRACT_BAD_RESOLUTION)
     throw ToolError(path, "image of " + std::to_string(image.width) + " x " +
                               std::to_string(image.height) + " at " + std::to_string(dpi) +
                               " dpi is outside what a record takes");

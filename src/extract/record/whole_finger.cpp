@@ -33,6 +33,7 @@
 #include "extract/record/minutia_quality.h"
 #include "extract/record/short_ending_directions.h"
 #include "image/neighbourhood_filters.h"
+#include "image/orientation_codes.h"
 #include "image/row_image.h"
 #include "template/feature_template.h"
 #include "zentrova/zentrova.h"
@@ -52,6 +53,9 @@ constexpr int kHighContrastSpread = 169;
 // neighbouring values (half 12..14, limit 176..188) give 4.2 to 4.6 %.
 constexpr PixelOrientationParameters kOrientation{.half = 13};
 constexpr SegmentByCoherenceParameters kSegmentation{.half = 16, .limit = 180};
+
+// Chamfer distances to the background of at most this many pixels.
+constexpr int kBorderBand = 6;
 
 // An image with less print than this (pixels at 500 dpi, about 6 x 6 mm),
 // fewer minutiae or a lower finger quality holds no usable finger.
@@ -153,6 +157,24 @@ void EnhanceRidges(WorkingImages& w, const SingularList& singular_list, Workspac
   WhitenBackground(ridge_map, w.orientation);
 }
 
+// Sets (or clears again) the background bit of the print's pixels within
+// kBorderBand pixels of the background or the image edge, so that the
+// detection does not list the ridge endings the segmentation's edge cuts:
+// over a whole finger they would fill its list long before the last rows.
+// Every minutia there lies within the square of 8 pixels that the filters'
+// background rule searches or within their 8 pixels of the image border,
+// so it would be dropped anyway.
+void MarkBorderBand(RowImage& orientation, const RowImage& distance, bool set) {
+  for (int y = 0; y < orientation.height(); ++y) {
+    uint8_t* marks = orientation.Row(y);
+    const uint8_t* d = distance.Row(y);
+    for (int x = 0; x < orientation.width(); ++x) {
+      if (d[x] == 0 || d[x] > kBorderBand) continue;
+      marks[x] = set ? uint8_t(marks[x] | kBackgroundBit) : uint8_t(marks[x] & ~kBackgroundBit);
+    }
+  }
+}
+
 }  // namespace
 
 void KeepBestMinutiae(const FingerMinutia* found, int count, FingerMinutiae& finger) {
@@ -205,7 +227,11 @@ int ExtractWholeFinger(const uint8_t* pixels, int width, int height, FingerMinut
 
   MinutiaList minutiae;
   BridgeRidgeBreaks(w.orientation, skeleton);
+  RowImage& distance = w.flat;
+  finger.foreground = BackgroundDistance(w.orientation, distance);
+  MarkBorderBand(w.orientation, distance, true);
   DetectMinutiae(minutiae, w.orientation, skeleton);
+  MarkBorderBand(w.orientation, distance, false);
   ShortEndingDirections(minutiae, skeleton);
   DropFacingBifurcations(minutiae, skeleton);
   FilterMinutiae(minutiae, w.orientation, singular_list);
@@ -213,8 +239,6 @@ int ExtractWholeFinger(const uint8_t* pixels, int width, int height, FingerMinut
   MinutiaAnisotropy(minutiae, w.anisotropy.data(), width, height);
   if (workspace.exhausted()) return ZENTROVA_NO_MEMORY;
 
-  RowImage& distance = w.flat;
-  finger.foreground = BackgroundDistance(w.orientation, distance);
   const int listed = ListedCount(minutiae);
   FingerMinutia* const found = workspace.Take<FingerMinutia>(std::size_t(std::max(1, listed)));
   if (found == nullptr) return ZENTROVA_NO_MEMORY;

@@ -72,23 +72,21 @@ struct PassRow {
   uint8_t* out;
 };
 
-// Lane i of `table` for every lane i of `index` (taken modulo the lanes).
+// Lane i of `table` for every lane i of `index` (taken modulo the window):
+// one shuffle where a group is as wide as the window (GCC), else a load a
+// lane.
 [[gnu::always_inline]] inline Lanes Permute(const std::array<uint32_t, kWindowCodes>& table,
                                             Lanes index) {
-#if defined(__clang__)
-  constexpr bool kShuffle = false;
-#else
-  constexpr bool kShuffle = kGroup == kWindowCodes;
-#endif
-  if constexpr (kShuffle) {
+#if !defined(__clang__)
+  if constexpr (kGroup == kWindowCodes) {
     Lanes lanes;
     std::memcpy(&lanes, table.data(), sizeof(lanes));
     return __builtin_shuffle(lanes, index);
-  } else {
-    Lanes permuted;
-    for (int i = 0; i < kGroup; ++i) permuted[i] = table[index[i] % kWindowCodes];
-    return permuted;
   }
+#endif
+  Lanes permuted;
+  for (int i = 0; i < kGroup; ++i) permuted[i] = table[index[i] % kWindowCodes];
+  return permuted;
 }
 
 // The sums of the group's pixels under the kernels of the window, each lane

@@ -275,23 +275,33 @@ using Narrow8 = uint16_t __attribute__((vector_size(16)));
 }
 
 // out[t][x] = the sum of columns x - reach .. x + reach of plane t (planes
-// stride apart), for kPlanes planes. Each sum is the previous one plus the
-// column entering the window minus the one leaving it, summed along the row
-// eight at a time, so that only the carry from one group of eight to the
-// next is a chain; the planes side by side so that their chains overlap.
-// With kEnergies the odd planes (the diagonal terms) take 71 x sum / 100 as
-// they are stored.
+// stride apart), for kPlanes planes, with kEnergies the odd planes (the
+// diagonal terms) taking 71 x sum / 100 as they are stored: in groups of
+// eight lanes where a register holds them, else of four.
 template <int kPlanes, bool kEnergies, class Column>
 [[gnu::always_inline]] inline void SlideAcrossInFoursOf(const Column* columns, int stride,
                                                         int reach, int n, int32_t* const* planes);
+template <int kPlanes, bool kEnergies, class Column>
+[[gnu::always_inline]] inline void SlideAcrossInEightsOf(const Column* columns, int stride,
+                                                         int reach, int n, int32_t* const* planes);
 
 template <int kPlanes, bool kEnergies, class Column>
 [[gnu::always_inline]] inline void SlideAcrossOf(const Column* columns, int stride, int reach,
                                                  int n, int32_t* const* planes) {
   if constexpr (kVectorBytes < sizeof(EightLanes)) {
     SlideAcrossInFoursOf<kPlanes, kEnergies>(columns, stride, reach, n, planes);
-    return;
+  } else {
+    SlideAcrossInEightsOf<kPlanes, kEnergies>(columns, stride, reach, n, planes);
   }
+}
+
+// Each sum is the previous one plus the column entering the window minus
+// the one leaving it, summed along the row eight at a time, so that only the
+// carry from one group of eight to the next is a chain; the planes side by
+// side so that their chains overlap.
+template <int kPlanes, bool kEnergies, class Column>
+[[gnu::always_inline]] inline void SlideAcrossInEightsOf(const Column* columns, int stride,
+                                                         int reach, int n, int32_t* const* planes) {
   const EightLanes zero = {};
   std::array<int32_t*, kPlanes> out;
   for (int t = 0; t < kPlanes; ++t) out[t] = planes[t];
@@ -319,12 +329,8 @@ template <int kPlanes, bool kEnergies, class Column>
       steps += EightLanes(NextLaneWithinPairs(Pairs(steps)));
       steps += __builtin_shufflevector(steps, steps, 1, 1, 1, 1, 5, 5, 5, 5) & kUpperPairs;
       const EightLanes quarter = __builtin_shufflevector(steps, steps, 3, 3, 3, 3, 7, 7, 7, 7);
-      // (As 64-bit lanes for AVX2's lane moves; as 32-bit ones where the
-      // halves are two registers.)
       const EightLanes swapped =
-          kVectorBytes < sizeof(EightLanes)
-              ? __builtin_shufflevector(quarter, quarter, 4, 5, 6, 7, 0, 1, 2, 3)
-              : EightLanes(__builtin_shufflevector(Pairs(quarter), Pairs(quarter), 2, 3, 0, 1));
+          EightLanes(__builtin_shufflevector(Pairs(quarter), Pairs(quarter), 2, 3, 0, 1));
       steps += swapped & kUpperHalf;
       EightLanes sums = steps + carry[t];
       if (kEnergies && t % 2 == 1) sums = DivideLanes<100>(sums * 71u);
