@@ -31,7 +31,9 @@ FIT_BAD_SIZE = -601
 FIT_BAD_RESOLUTION = -602
 FIT_BAD_RULE = -603
 
-# Whole-finger record galleries.
+# Whole-finger records.
+EXTRACT_BAD_SIZE = -701
+EXTRACT_BAD_RESOLUTION = -702
 GALLERY_FULL = -711
 
 # Every code above by its name, as result.h spells it without ZENTROVA_.
