@@ -13,7 +13,7 @@
 
 #include "../tools/pgm_io.h"
 #include "extract/extract_features.h"
-#include "match/match_finger.h"
+#include "match/compare/match_finger.h"
 #include "template/feature_template.h"
 #include "zentrova/zentrova.h"
 

@@ -56,11 +56,13 @@
 // verification stages, untouched here.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "match/match_finger.h"
+#include "match/compare/match_finger.h"
 #include "real_gallery.h"
 #include "zentrova/search.h"
 
@@ -111,20 +113,33 @@ void BM_GenuinePairs(benchmark::State& state) {
 }
 BENCHMARK(BM_GenuinePairs);
 
-// The search benchmarks' gallery: every real template but the probe's
-// finger, `copies` times one after another, and the probe.
+// The search benchmarks' probes: the first impression, as read, of every
+// finger of the three sets (30 probes). Each probe is searched for in the
+// gallery of every real template of the other fingers (its own finger's
+// impressions and variants left out, so that every entry is compared), range
+// 2 copies of it one after another.
+constexpr int kProbes = 30;
+
+const std::vector<RealTemplate>& GalleryTemplates() {
+  static const std::vector<RealTemplate> all =
+      zentrova_bench::RealTemplates({1, 2, 3, 4, 5, 6, 7, 8}, 12);
+  return all;
+}
+
 struct SearchGallery {
   std::vector<uint8_t> bytes;
   int32_t count = 0;
   const Record* probe = nullptr;
 };
 
-SearchGallery MakeSearchGallery(int64_t copies) {
-  static const std::vector<RealTemplate> all =
-      zentrova_bench::RealTemplates({1, 2, 3, 4, 5, 6, 7, 8}, 12);
+// The gallery of probe `p` (0 .. kProbes - 1), or no probe when the
+// probe's image gave no template.
+SearchGallery MakeSearchGallery(int p, int64_t copies) {
+  const int set = p / 10;
+  const int finger = 101 + p % 10;
   SearchGallery g;
-  for (const RealTemplate& t : all) {
-    if (t.set == 0 && t.finger == 101) {
+  for (const RealTemplate& t : GalleryTemplates()) {
+    if (t.set == set && t.finger == finger) {
       if (t.impression == 1 && t.variant == 0) g.probe = &t.scrambled;
       continue;
     }
@@ -137,33 +152,61 @@ SearchGallery MakeSearchGallery(int64_t copies) {
   return g;
 }
 
-// Times search(probe, gallery, count, index, scores) over the gallery of
-// range 2 copies, asking for every score when range 1 is 1.
+// Times search(probe, gallery, count, index, scores) over the galleries of
+// range 2 copies, one probe an iteration, asking for every score when range
+// 1 is 1. Reports the median over the probes of the comparisons a second
+// (and the slowest and fastest probe's), each probe's rate its gallery's
+// size over the time of its search; probes that match an entry (not a full
+// search) are left out and counted.
 template <class Searcher>
 void RunSearch(benchmark::State& state, Searcher&& search) {
-  const SearchGallery g = MakeSearchGallery(state.range(2));
-  if (g.probe == nullptr || g.count < 2000) {
+  if (GalleryTemplates().size() < 2000) {
     state.SkipWithError("fewer than 2,000 real templates (data folder absent?)");
     return;
   }
-  std::vector<int32_t> scores(g.count);
-  int32_t* wanted = state.range(1) != 0 ? scores.data() : nullptr;
+  std::vector<double> rates;
+  int matched = 0;
+  int64_t gallery = 0;
+  int p = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    SearchGallery g;
+    while (g.probe == nullptr) g = MakeSearchGallery(p++ % kProbes, state.range(2));
+    std::vector<int32_t> scores(size_t(g.count));
+    int32_t* wanted = state.range(1) != 0 ? scores.data() : nullptr;
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
     int32_t index = -1;
     const int32_t result = search(g.probe->data(), g.bytes.data(), g.count, &index, wanted);
-    if (result != -101) state.SkipWithError("the probe matched an entry: not a full search");
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     benchmark::DoNotOptimize(index);
+    gallery = g.count;
+    if (result == -101) {
+      rates.push_back(double(g.count) / seconds);
+    } else {
+      ++matched;
+    }
   }
-  state.counters["gallery"] = g.count;
-  state.counters["comparisons_per_s"] =
-      benchmark::Counter(double(state.iterations()) * g.count, benchmark::Counter::kIsRate);
+  if (rates.empty()) {
+    state.SkipWithError("every probe matched an entry: no full search");
+    return;
+  }
+  std::sort(rates.begin(), rates.end());
+  state.counters["gallery"] = double(gallery);
+  state.counters["probes"] = double(rates.size());
+  state.counters["matched"] = matched;
+  state.counters["median_comparisons_per_s"] = rates[rates.size() / 2];
+  state.counters["slowest_probe_per_s"] = rates.front();
+  state.counters["fastest_probe_per_s"] = rates.back();
 }
 
 // {threads, scores, copies}: one thread and every core, on the gallery and
 // on 16 copies of it.
 void SearchCases(benchmark::internal::Benchmark* b) {
   b->Args({1, 0, 1})->Args({0, 0, 1})->Args({0, 1, 1})->Args({1, 0, 16})->Args({0, 0, 16});
-  b->UseRealTime()->Unit(benchmark::kMillisecond);
+  // Every probe once.
+  b->Iterations(kProbes)->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 
 // Range 0: threads (0: every core); range 1: 1 to ask for every score;

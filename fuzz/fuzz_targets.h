@@ -29,6 +29,11 @@ int FuzzSearchDifferential(const uint8_t* data, size_t size);
 int FuzzDisplayImage(const uint8_t* data, size_t size);
 // DES blocks and the template scrambling at any length.
 int FuzzDesScramble(const uint8_t* data, size_t size);
+// An image of any size and resolution made into a whole-finger record.
+int FuzzExtractRecord(const uint8_t* data, size_t size);
+// Two finger minutiae records of either standard, compared both ways and
+// searched as a gallery.
+int FuzzCompareRecords(const uint8_t* data, size_t size);
 
 // Most raw byte strings fail validation at once; bringing the checked fields
 // of a template in the clear into range lets the input reach the matcher

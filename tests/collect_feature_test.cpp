@@ -9,8 +9,8 @@
 
 #include "extract/extract_features.h"
 #include "image/integer_math.h"
-#include "match/collect_feature.h"
-#include "match/match_finger.h"
+#include "match/compare/match_finger.h"
+#include "match/merge/collect_feature.h"
 #include "match_fixtures.h"
 #include "test_support.h"
 #include "zentrova/zentrova.h"
@@ -80,7 +80,7 @@ bool Near(const FixtureMinutia& a, const FixtureMinutia& b, int pixels, int degr
 }
 
 bool Same(const FixtureMinutia& a, const FixtureMinutia& b) {
-  return Near(a, b, 0, 0) && a.deviation == b.deviation && a.kindByte == b.kindByte;
+  return Near(a, b, 0, 0) && a.deviation == b.deviation && a.kind_byte == b.kind_byte;
 }
 
 TEST(CollectFeature, ConfirmedMinutiaeFirstThenSecondThirdPairsThenTheReferenceRest) {
@@ -99,7 +99,7 @@ TEST(CollectFeature, ConfirmedMinutiaeFirstThenSecondThirdPairsThenTheReferenceR
   ASSERT_EQ(Count(m.merged), 29);
   for (int k = 0; k < 20; ++k) {
     EXPECT_TRUE(Near(MinutiaAt(m.merged, k), common[k], 3, 0)) << k;
-    EXPECT_EQ(MinutiaAt(m.merged, k).kindByte >> 6, common[k].kindByte >> 6) << k;
+    EXPECT_EQ(MinutiaAt(m.merged, k).kind_byte >> 6, common[k].kind_byte >> 6) << k;
   }
   for (int k = 0; k < 6; ++k) EXPECT_TRUE(Near(MinutiaAt(m.merged, 20 + k), pair[k], 3, 3)) << k;
   for (int k = 0; k < 3; ++k) EXPECT_TRUE(Same(MinutiaAt(m.merged, 26 + k), own[k])) << k;

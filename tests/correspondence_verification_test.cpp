@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "decoded_template_fixture.h"
-#include "match/check_crowding.h"
-#include "match/check_local_distances.h"
-#include "match/extent_area.h"
-#include "match/extreme_point_area.h"
-#include "match/match_neighbourhoods.h"
-#include "match/nearest_three.h"
-#include "match/verify_candidate.h"
+#include "match/compare/score/check_crowding.h"
+#include "match/compare/score/check_local_distances.h"
+#include "match/compare/score/match_neighbourhoods.h"
+#include "match/compare/score/verify_candidate.h"
 
 namespace zentrova {
 namespace {
@@ -66,8 +63,8 @@ TEST(MatchNeighbourhoods, PairsGreedilyAndRewritesBothTemplates) {
   int count = -1;
   MatchNeighbourhoods(first, second, firstCopy, secondCopy, 150, 100, count, kP);
   EXPECT_EQ(count, 2);
-  EXPECT_EQ(first.minutiaCount, 2);
-  EXPECT_EQ(second.minutiaCount, 2);
+  EXPECT_EQ(first.minutia_count, 2);
+  EXPECT_EQ(second.minutia_count, 2);
   EXPECT_EQ(Fields(first.minutiae[0]), (TestMinutia{100, 100, 64}));
   EXPECT_EQ(Fields(second.minutiae[0]), (TestMinutia{97, 100, 90}));
   EXPECT_EQ(Fields(first.minutiae[1]), (TestMinutia{200, 100, 64}));

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "match/match_state.h"
+#include "match/compare/comparison_records.h"
 #include "template_builder.h"
 
 namespace zentrova_test {

@@ -26,6 +26,9 @@ TEST(FuzzReplay, GetSortedIndex) {
 TEST(FuzzReplay, ImportMinutiaRecord) {
   Replay(zentrova_fuzz::FuzzImportMinutiaRecord, "import_minutia_record", 2000, 300);
 }
+TEST(FuzzReplay, CompareRecords) {
+  Replay(zentrova_fuzz::FuzzCompareRecords, "compare_records", 2000, 600);
+}
 TEST(FuzzReplay, ImportRecordRaw) {
   Replay(zentrova_fuzz::FuzzImportRecordRaw, "import_record_raw", 2000, 300);
 }
@@ -40,6 +43,9 @@ TEST(FuzzReplay, DesScramble) {
 }
 TEST(FuzzReplay, ExchangeRoundTrip) {
   Replay(zentrova_fuzz::FuzzExchangeRoundTrip, "exchange_round_trip", 300, 961);
+}
+TEST(FuzzReplay, ExtractRecord) {
+  Replay(zentrova_fuzz::FuzzExtractRecord, "extract_record", 8, 4096);
 }
 
 }  // namespace

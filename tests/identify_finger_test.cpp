@@ -11,7 +11,7 @@
 #include <tuple>
 #include <vector>
 
-#include "match/identify_finger.h"
+#include "match/search/search.h"
 #include "sample_template_fixtures.h"
 #include "template/feature_template.h"
 #include "zentrova/search.h"
@@ -27,11 +27,11 @@ constexpr int kIncompatibleClass = 3;  // the samples are all class 1
 
 // A sample template with header fields rewritten (key: central ridge density;
 // class 3 rules out any comparison with a class-1 probe).
-Record Sample(int sample, int key, int patternClass = 1) {
+Record Sample(int sample, int key, int pattern_class = 1) {
   Record r = kSampleTemplates[sample].scrambled;
   Encoder(r.data(), kTemplateSize);
   zentrova::WriteInt16(r.data(), zentrova::kRidgeDensityOffset, key);
-  zentrova::WriteInt16(r.data(), zentrova::kPatternClassOffset, patternClass);
+  zentrova::WriteInt16(r.data(), zentrova::kPatternClassOffset, pattern_class);
   Encoder(r.data(), kTemplateSize);
   return r;
 }
@@ -408,11 +408,11 @@ TEST(SearchObject, RefusesMissingObjectsAndArguments) {
   int32_t index = -7;
   std::vector<int32_t> scores(5, -7);
   EXPECT_EQ(IdentifyFingerWith(nullptr, probe.data(), gallery.data(), 5, 2, &index, scores.data()),
-            -301);
+            ZENTROVA_INVALID);
   EXPECT_EQ(index, -1);
   EXPECT_EQ(scores, std::vector<int32_t>(5, -7));
   Reported r;
-  EXPECT_EQ(FindDuplicatesWith(nullptr, gallery.data(), 5, 2, Collect, &r), -1);
+  EXPECT_EQ(FindDuplicatesWith(nullptr, gallery.data(), 5, 2, Collect, &r), ZENTROVA_INVALID);
   EXPECT_TRUE(r.progress.empty());
   DestroySearch(nullptr);
 

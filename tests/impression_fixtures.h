@@ -18,7 +18,7 @@ namespace zentrova_test {
 
 struct FingerPoint {
   int x, y, direction;  // direction in degrees, -1 for none
-  uint8_t deviation = 0, kindByte = 0;
+  uint8_t deviation = 0, kind_byte = 0;
 };
 
 class FixtureRandom {
@@ -37,7 +37,7 @@ class FixtureRandom {
 struct Finger {
   std::vector<FingerPoint> minutiae;
   std::vector<FingerPoint> singular;
-  int patternClass = 0;
+  int pattern_class = 0;
 };
 
 inline Finger MakeFinger(uint32_t seed) {
@@ -57,7 +57,7 @@ inline Finger MakeFinger(uint32_t seed) {
   if (random.Below(3) == 0)
     f.singular.push_back({random.Between(60, 220), random.Between(200, 270),
                           random.Below(4) == 0 ? -1 : random.Below(360)});
-  f.patternClass = random.Below(5);
+  f.pattern_class = random.Below(5);
   return f;
 }
 
@@ -96,7 +96,7 @@ inline TemplateBytes MakeImpression(const Finger& f, uint32_t index) {
   if (minutiae.size() > 57) minutiae.resize(57);
 
   TemplateBuilder builder;
-  builder.PatternClass(f.patternClass);
+  builder.PatternClass(f.pattern_class);
   builder.RidgeDensity(100 + random.Between(-6, 6));
   builder.RidgeSpacing(random.Between(8, 12));
   for (const FingerPoint& point : f.singular) {
@@ -104,7 +104,7 @@ inline TemplateBytes MakeImpression(const Finger& f, uint32_t index) {
     builder.Singular({p.x, p.y, p.direction});
   }
   for (const FingerPoint& m : minutiae)
-    builder.Minutia({m.x, m.y, m.direction, m.deviation, m.kindByte});
+    builder.Minutia({m.x, m.y, m.direction, m.deviation, m.kind_byte});
   return builder.Bytes();
 }
 

@@ -785,11 +785,11 @@ INSTANTIATE_TEST_SUITE_P(Kernels, EveryKernelOnEveryTarget, testing::ValuesIn(Ev
                          });
 
 // The best table is one this build carries and this processor runs, the
-// widest of them.
+// widest of those chosen where run.
 TEST(BestKernels, IsTheWidestTargetTheProcessorRuns) {
   const Kernels* widest = nullptr;
   for (const KernelTarget target : CompiledTargets())
-    if (ProcessorRuns(target)) widest = KernelsFor(target);
+    if (ChosenWhereRun(target) && ProcessorRuns(target)) widest = KernelsFor(target);
   EXPECT_EQ(&BestKernels(), widest);
   EXPECT_EQ(CompiledTargets().front(), KernelTarget::kBaseline);
 }

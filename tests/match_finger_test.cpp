@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "extract/extract_features.h"
-#include "match/match_finger.h"
-#include "match/match_templates.h"
-#include "match/pair_table_cache.h"
+#include "match/compare/match_finger.h"
+#include "match/compare/match_templates.h"
+#include "match/pairs/pair_table_cache.h"
 #include "match_fixtures.h"
 #include "template/template_keystream.h"
 #include "test_support.h"
@@ -28,7 +28,7 @@ int Score(const Record& first, const Record& second, MatchMode mode = MatchMode:
           int threshold = 30) {
   MatchCorrespondence record;
   int trySingular = 0;
-  return MatchTemplates(first.data(), second.data(), record, mode, trySingular, threshold);
+  return MatchTemplates(first.data(), second.data(), record, {mode, threshold}, trySingular);
 }
 
 int64_t Rebuilds() {
@@ -109,9 +109,10 @@ TEST(MatchTemplates, FewerMinutiaeFirstIsMatchedWithRolesSwapped) {
   EXPECT_GE(Score(all, part, MatchMode::kVerify, 100), 100);
   MatchCorrespondence record;
   int trySingular = 0;
-  ASSERT_GE(MatchTemplates(part.data(), all.data(), record, MatchMode::kCorrespond, trySingular, 0),
-            30);
-  for (int k = 0; k < record.count; ++k) EXPECT_LT(record.firstIndex[k], 22);  // never swapped
+  ASSERT_GE(
+      MatchTemplates(part.data(), all.data(), record, {MatchMode::kCorrespond, 0}, trySingular),
+      30);
+  for (int k = 0; k < record.count; ++k) EXPECT_LT(record.first_index[k], 22);  // never swapped
 }
 
 TEST(MatchTemplates, CorrespondenceModeListsEachMinutiaOnce) {
@@ -122,21 +123,21 @@ TEST(MatchTemplates, CorrespondenceModeListsEachMinutiaOnce) {
   int trySingular = 0;
   // The threshold argument is ignored in this mode.
   const int score =
-      MatchTemplates(a.data(), b.data(), record, MatchMode::kCorrespond, trySingular, 100000);
+      MatchTemplates(a.data(), b.data(), record, {MatchMode::kCorrespond, 100000}, trySingular);
   ASSERT_GE(score, 30);
   ASSERT_GE(record.count, 15);
   ASSERT_LE(record.count, kMaxMinutiae);
   std::vector<bool> firstSeen(kMaxMinutiae), secondSeen(kMaxMinutiae);
   int same = 0;
   for (int k = 0; k < record.count; ++k) {
-    EXPECT_FALSE(firstSeen[record.firstIndex[k]]);
-    EXPECT_FALSE(secondSeen[record.secondIndex[k]]);
-    firstSeen[record.firstIndex[k]] = secondSeen[record.secondIndex[k]] = true;
-    same += record.firstIndex[k] == record.secondIndex[k];
+    EXPECT_FALSE(firstSeen[record.first_index[k]]);
+    EXPECT_FALSE(secondSeen[record.second_index[k]]);
+    firstSeen[record.first_index[k]] = secondSeen[record.second_index[k]] = true;
+    same += record.first_index[k] == record.second_index[k];
   }
   EXPECT_GE(same, 15);  // the shared minutiae carry the same numbers in both
   EXPECT_LE(record.rotation, 2);
-  EXPECT_LE(std::abs(record.shiftX) + std::abs(record.shiftY), 2);
+  EXPECT_LE(std::abs(record.shift_x) + std::abs(record.shift_y), 2);
 }
 
 TEST(MatchTemplates, FindsTheTurnAndShiftBetweenCopies) {
@@ -153,7 +154,8 @@ TEST(MatchTemplates, FindsTheTurnAndShiftBetweenCopies) {
   EXPECT_GE(Score(a, b, MatchMode::kVerify, 100), 100);
   MatchCorrespondence record;
   int trySingular = 0;
-  ASSERT_GE(MatchTemplates(a.data(), b.data(), record, MatchMode::kCorrespond, trySingular, 0), 30);
+  ASSERT_GE(MatchTemplates(a.data(), b.data(), record, {MatchMode::kCorrespond, 0}, trySingular),
+            30);
   EXPECT_NEAR(record.rotation, 90, 2);
   EXPECT_GE(record.count, 30);
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "match/match_state.h"
+#include "match/compare/comparison_records.h"
 #include "template/feature_template.h"
 #include "template_builder.h"
 #include "zentrova/zentrova.h"
@@ -17,17 +17,17 @@ using Record = TemplateBytes;
 struct FixtureMinutia {
   int x = 0;
   int y = 0;
-  int direction = 0;        // degrees
-  uint8_t deviation = 10;   // byte 4
-  uint8_t kindByte = 0x20;  // byte 5
+  int direction = 0;         // degrees
+  uint8_t deviation = 10;    // byte 4
+  uint8_t kind_byte = 0x20;  // byte 5
 };
 
-inline Record MakeRecord(const std::vector<FixtureMinutia>& minutiae, int patternClass = 0,
+inline Record MakeRecord(const std::vector<FixtureMinutia>& minutiae, int pattern_class = 0,
                          int density = 100, int spacing = 20) {
   TemplateBuilder builder;
-  builder.PatternClass(patternClass).RidgeDensity(density).RidgeSpacing(spacing);
+  builder.PatternClass(pattern_class).RidgeDensity(density).RidgeSpacing(spacing);
   for (const FixtureMinutia& m : minutiae)
-    builder.Minutia({m.x, m.y, m.direction, m.deviation, m.kindByte});
+    builder.Minutia({m.x, m.y, m.direction, m.deviation, m.kind_byte});
   return builder.Bytes();
 }
 
@@ -45,14 +45,14 @@ inline std::vector<FixtureMinutia> SyntheticMinutiae(uint32_t seed, int count) {
     m.y = 30 + next(260);
     m.direction = next(360);
     m.deviation = uint8_t(next(40));
-    m.kindByte = uint8_t((next(2) << 6) | next(64));
+    m.kind_byte = uint8_t((next(2) << 6) | next(64));
     out.push_back(m);
   }
   return out;
 }
 
-inline Record SyntheticRecord(uint32_t seed, int count, int patternClass = 0) {
-  return MakeRecord(SyntheticMinutiae(seed, count), patternClass);
+inline Record SyntheticRecord(uint32_t seed, int count, int pattern_class = 0) {
+  return MakeRecord(SyntheticMinutiae(seed, count), pattern_class);
 }
 
 inline Record Scrambled(Record r) {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "impression_fixtures.h"
-#include "match/match_finger.h"
-#include "match/match_templates.h"
+#include "match/compare/match_finger.h"
+#include "match/compare/match_templates.h"
 #include "match_fixtures.h"
 #include "sample_template_fixtures.h"
 #include "test_support.h"
@@ -89,18 +89,18 @@ Digests EveryPair(const std::vector<Record>& records) {
 
       MatchCorrespondence c;
       int trySingular = 1;
-      correspond.Add(MatchTemplates(records[i].data(), records[j].data(), c, MatchMode::kCorrespond,
-                                    trySingular, 0));
+      correspond.Add(MatchTemplates(records[i].data(), records[j].data(), c,
+                                    {MatchMode::kCorrespond, 0}, trySingular));
       correspond.Add(trySingular);
       for (int k = 0; k < 6; ++k) correspond.Add((&c.count)[k]);
       for (int k = 0; k < c.count; ++k) {
-        correspond.Add(c.firstIndex[k]);
-        correspond.Add(c.secondIndex[k]);
+        correspond.Add(c.first_index[k]);
+        correspond.Add(c.second_index[k]);
       }
 
       trySingular = 0;
-      single.Add(MatchTemplates(records[i].data(), records[j].data(), c, MatchMode::kVerify,
-                                trySingular, 45));
+      single.Add(MatchTemplates(records[i].data(), records[j].data(), c, {MatchMode::kVerify, 45},
+                                trySingular));
     }
   return {verify.h, correspond.h, single.h};
 }
@@ -169,7 +169,6 @@ TEST(MatchResultsPinned, EveryPairOfRealPrints) {
   // A search that wants only decisions may cut a comparison short: never
   // another decision, at any level.
   auto workspace = std::make_unique<MatchWorkspace>();
-  workspace->decisionOnly = true;
   for (size_t i = 0; i < n; ++i) {
     ClearRecord a;
     Unscramble(scrambled[i].data(), a);
@@ -180,7 +179,7 @@ TEST(MatchResultsPinned, EveryPairOfRealPrints) {
         int32_t exact = 0, cut = 0;
         const int decision =
             MatchFingerScore(scrambled[i].data(), scrambled[j].data(), level, &exact);
-        EXPECT_EQ(MatchClearRecords(a, b, level, &cut, workspace.get()), decision)
+        EXPECT_EQ(MatchClearRecords(a, b, level, &cut, true, workspace.get()), decision)
             << i << " " << j << " level " << level << " score " << exact;
         // Nor does MatchFinger, which reports no score.
         EXPECT_EQ(MatchFinger(scrambled[i].data(), scrambled[j].data(), level), decision)

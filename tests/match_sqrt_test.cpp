@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "image/integer_math.h"
-#include "match/match_sqrt.h"
+#include "match/common/match_sqrt.h"
 
 namespace {
 

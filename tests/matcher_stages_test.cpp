@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "match/match_finger.h"
-#include "match/match_templates.h"
+#include "match/compare/match_finger.h"
+#include "match/compare/match_templates.h"
 #include "match_fixtures.h"
 #include "zentrova/zentrova.h"
 
@@ -35,7 +35,7 @@ TEST(MatchTemplates, PreAlignmentNeedsADirectedSingularPoint) {
     const Record second = WithCore(6, -4, 146, 156, coreDirection);
     int trySingular = 1;
     const int score =
-        MatchTemplates(first.data(), second.data(), record, MatchMode::kVerify, trySingular, 60);
+        MatchTemplates(first.data(), second.data(), record, {MatchMode::kVerify, 60}, trySingular);
     EXPECT_EQ(trySingular, coreDirection < 0 ? 0 : 1) << coreDirection;
     EXPECT_GE(score, 60) << coreDirection;
   }
@@ -49,7 +49,8 @@ TEST(MatchFinger, SecondPassRunsWhenThePreAlignedPassFails) {
   MatchCorrespondence record;
   int trySingular = 1;
   EXPECT_EQ(
-      MatchTemplates(first.data(), second.data(), record, MatchMode::kVerify, trySingular, 60), 0);
+      MatchTemplates(first.data(), second.data(), record, {MatchMode::kVerify, 60}, trySingular),
+      0);
   EXPECT_EQ(trySingular, 1);
   const Record a = Scrambled(first), b = Scrambled(second);
   EXPECT_EQ(MatchFinger(a.data(), b.data(), 2, nullptr), ZENTROVA_OK);

@@ -7,17 +7,14 @@
 #include <vector>
 
 #include "image/integer_math.h"
-#include "match/check_pair_positions.h"
-#include "match/estimate_rotation.h"
-#include "match/group_candidates.h"
-#include "match/keep_rotation_consistent.h"
-#include "match/match_state.h"
-#include "match/pair_similarity.h"
-#include "match/peak_sharpness.h"
-#include "match/search_pair_window.h"
-#include "match/shift_peak.h"
-#include "match/vote_shift.h"
-#include "match/window_lane_bits.h"
+#include "match/compare/alignment.h"
+#include "match/compare/comparison_records.h"
+#include "match/compare/grouping.h"
+#include "match/compare/overlap.h"
+#include "match/compare/pair_similarity.h"
+#include "match/compare/score/final_score.h"
+#include "match/compare/search_pair_window.h"
+#include "match/compare/window_lane_bits.h"
 #include "match_fixtures.h"
 
 namespace {
@@ -59,50 +56,51 @@ TEST(PairSimilarity, ScoresAgreementAndRejectsLargeDifferences) {
 }
 
 // Two identical one-pair templates for the stages that need minutiae.
-std::unique_ptr<MatchState> StateWithTwoMinutiae() {
-  auto s = std::make_unique<MatchState>();
-  s->first = Decoded(MakeRecord({{100, 100, 0}, {150, 100, 0}}));
-  s->second = s->first;
+std::unique_ptr<ComparisonState> StateWithTwoMinutiae() {
+  auto s = std::make_unique<ComparisonState>();
+  s->templates.first = Decoded(MakeRecord({{100, 100, 0}, {150, 100, 0}}));
+  s->templates.second = s->templates.first;
   return s;
 }
 
 TEST(SearchPairWindow, MatchesAcrossZeroAndRestartsTheNextScan) {
   auto s = StateWithTwoMinutiae();
-  s->firstTable.count = 3;
-  s->firstTable.entries[0] = Pair(50, 50, 60);
-  s->firstTable.entries[1] = Pair(100, 100, 60);
-  s->firstTable.entries[2] = Pair(252, 252, 60);
-  s->secondTable.count = 2;
-  s->secondTable.entries[0] = Pair(2, 2, 60);
-  s->secondTable.entries[1] = Pair(45, 45, 60);
-  SearchPairWindow(*s);
-  ASSERT_EQ(s->candidateCount, 2);
-  EXPECT_EQ(s->candidates[0].t, 0);
-  EXPECT_EQ(s->candidates[0].s, 2);  // 2 and 252 are 6 apart
-  EXPECT_EQ(s->candidates[1].t, 1);
-  EXPECT_EQ(s->candidates[1].s, 0);  // reached only because the scan restarted at 0
-  EXPECT_EQ(s->firstSum, s->candidates[0].z + s->candidates[1].z);
+  s->tables.first.count = 3;
+  s->tables.first.entries[0] = Pair(50, 50, 60);
+  s->tables.first.entries[1] = Pair(100, 100, 60);
+  s->tables.first.entries[2] = Pair(252, 252, 60);
+  s->tables.second.count = 2;
+  s->tables.second.entries[0] = Pair(2, 2, 60);
+  s->tables.second.entries[1] = Pair(45, 45, 60);
+  SearchPairWindow(s->templates, s->tables, s->window);
+  ASSERT_EQ(s->window.count, 2);
+  EXPECT_EQ(s->window.list[0].t, 0);
+  EXPECT_EQ(s->window.list[0].s, 2);  // 2 and 252 are 6 apart
+  EXPECT_EQ(s->window.list[1].t, 1);
+  EXPECT_EQ(s->window.list[1].s, 0);  // reached only because the scan restarted at 0
+  EXPECT_EQ(s->window.sum, s->window.list[0].z + s->window.list[1].z);
 }
 
 TEST(SearchPairWindow, CandidateThatFillsTheListDoesNotVote) {
   auto s = StateWithTwoMinutiae();
-  s->firstTable.count = 1;
-  s->firstTable.entries[0] = Pair(10, 10, 60);
-  for (int t = 0; t < 1000; ++t) s->secondTable.entries[t] = Pair(10, 10, 60);
-  s->secondTable.count = 1000;
+  s->tables.first.count = 1;
+  s->tables.first.entries[0] = Pair(10, 10, 60);
+  for (int t = 0; t < 1000; ++t) s->tables.second.entries[t] = Pair(10, 10, 60);
+  s->tables.second.count = 1000;
   // 1000 identical entries give 1000 candidates of 14: the list is not full.
-  SearchPairWindow(*s);
-  EXPECT_EQ(s->candidateCount, 1000);
-  EXPECT_EQ(s->firstSum, 14000);
-  EXPECT_EQ(s->rotationHistogram[0], 28000);
+  SearchPairWindow(s->templates, s->tables, s->window);
+  EXPECT_EQ(s->window.count, 1000);
+  EXPECT_EQ(s->window.sum, 14000);
+  EXPECT_EQ(s->window.rotation_histogram[0], 28000);
 
-  s->firstTable.count = 2;
-  s->firstTable.entries[1] = Pair(11, 11, 60);
-  SearchPairWindow(*s);  // two candidates (14 and 13) per entry: full at the 750th
-  EXPECT_EQ(s->candidateCount, 1500);
-  EXPECT_EQ(s->candidates[1499].t, 749);
-  EXPECT_EQ(s->firstSum, 750 * 14);  // the 750th entry's best is still added
-  EXPECT_EQ(s->rotationHistogram[0], 2 * (750 * 14 + 749 * 13));
+  s->tables.first.count = 2;
+  s->tables.first.entries[1] = Pair(11, 11, 60);
+  SearchPairWindow(s->templates, s->tables,
+                   s->window);  // two candidates (14 and 13) per entry: full at the 750th
+  EXPECT_EQ(s->window.count, 1500);
+  EXPECT_EQ(s->window.list[1499].t, 749);
+  EXPECT_EQ(s->window.sum, 750 * 14);  // the 750th entry's best is still added
+  EXPECT_EQ(s->window.rotation_histogram[0], 2 * (750 * 14 + 749 * 13));
 }
 
 TEST(EstimateRotation, UsesTheWeightedPeakOr246WhenNoBinStandsOut) {
@@ -163,7 +161,7 @@ TEST(EstimateRotation, TurnsTheFirstTemplateAboutTheReferencePoint) {
   h[63] = 100;  // rotation 64: a quarter turn, 90 degrees
   MatchTemplate first = Decoded(MakeRecord({{110, 100, 0}}));
   first.minutiae[0].direction = 250;
-  first.singularCount = 2;
+  first.singular_count = 2;
   first.singular[0] = {100, 80, 90};
   first.singular[1] = {100, 100, -1};
   PairTable table;
@@ -174,7 +172,7 @@ TEST(EstimateRotation, TurnsTheFirstTemplateAboutTheReferencePoint) {
   EXPECT_EQ(first.minutiae[0].x, 100);
   EXPECT_EQ(first.minutiae[0].y, 90);  // turned counter-clockwise on the screen
   EXPECT_EQ(first.minutiae[0].direction, (250 + 64) % 256);
-  EXPECT_EQ(table.entries[0].lineDirection, (200 + 64) % 256);
+  EXPECT_EQ(table.entries[0].line_direction, (200 + 64) % 256);
   EXPECT_EQ(first.singular[0].x, 80);
   EXPECT_EQ(first.singular[0].y, 100);
   EXPECT_EQ(first.singular[0].direction, 64 + 64);  // degrees to binary, then turned
@@ -310,19 +308,19 @@ TEST(PositionTolerance, TwelveTimesTheSmallerSpacingCappedAt50AndAtLeast400) {
   for (const Case c :
        {Case{20, 60, 400}, Case{40, 45, 480}, Case{60, 70, 600}, Case{-5, 40, 400}}) {
     MatchTemplate first, second;
-    first.ridgeSpacing = int16_t(c.a);
-    second.ridgeSpacing = int16_t(c.b);
+    first.ridge_spacing = int16_t(c.a);
+    second.ridge_spacing = int16_t(c.b);
     EXPECT_EQ(PositionTolerance(first, second), c.p);
   }
 }
 
-std::unique_ptr<MatchState> StateWithKept(const std::vector<PairCandidate>& kept) {
-  auto s = std::make_unique<MatchState>();
-  s->candidateCount = 0;
-  s->keptCount = 0;
+std::unique_ptr<ComparisonState> StateWithKept(const std::vector<PairCandidate>& kept) {
+  auto s = std::make_unique<ComparisonState>();
+  s->window.count = 0;
+  s->kept.count = 0;
   for (const PairCandidate& c : kept) {
-    s->candidates[s->candidateCount] = c;
-    s->kept[s->keptCount++] = s->candidateCount++;
+    s->window.list[s->window.count] = c;
+    s->kept.list[s->kept.count++] = s->window.count++;
   }
   return s;
 }
@@ -331,47 +329,47 @@ TEST(GroupCandidates, JoinsThroughSharedEntriesOnceAndLetsLaterTiesWin) {
   // The third shares its t with the first and its s with the second: it
   // bridges them, and the second joins on the next pass.
   auto s = StateWithKept({{1, 1, 5}, {2, 2, 9}, {1, 2, 9}, {7, 7, 3}});
-  GroupCandidates(*s);
-  EXPECT_EQ(s->groupCount, 2);
-  EXPECT_EQ(s->leaders, 2);
-  EXPECT_EQ(s->keptCount, 2);
-  EXPECT_EQ(s->kept[0], 0);
-  EXPECT_EQ(s->kept[1], 3);
-  EXPECT_EQ(s->thirdSum, 9 + 3);
-  EXPECT_EQ(s->groups[0].t, 2);  // {2, 2, 9} joined after {1, 2, 9}: the later tie wins
-  EXPECT_EQ(s->groups[0].s, 2);
-  EXPECT_EQ(s->groups[1].t, 7);
+  GroupCandidates(s->window, s->kept, s->groups);
+  EXPECT_EQ(s->groups.count, 2);
+  EXPECT_EQ(s->groups.leaders, 2);
+  EXPECT_EQ(s->kept.count, 2);
+  EXPECT_EQ(s->kept.list[0], 0);
+  EXPECT_EQ(s->kept.list[1], 3);
+  EXPECT_EQ(s->groups.leader_sum, 9 + 3);
+  EXPECT_EQ(s->groups.best[0].t, 2);  // {2, 2, 9} joined after {1, 2, 9}: the later tie wins
+  EXPECT_EQ(s->groups.best[0].s, 2);
+  EXPECT_EQ(s->groups.best[1].t, 7);
 }
 
 TEST(GroupCandidates, TheFiveHundredthGroupEndsGroupingUnsummed) {
   std::vector<PairCandidate> kept;
   for (int k = 0; k < 503; ++k) kept.push_back({int16_t(k), int16_t(k), 1});
   auto s = StateWithKept(kept);
-  GroupCandidates(*s);
-  EXPECT_EQ(s->groupCount, 500);
-  EXPECT_EQ(s->thirdSum, 499);
-  EXPECT_EQ(s->leaders, 503);  // the ungrouped rest stays in the kept list
-  EXPECT_EQ(s->groups[499].t, 499);
+  GroupCandidates(s->window, s->kept, s->groups);
+  EXPECT_EQ(s->groups.count, 500);
+  EXPECT_EQ(s->groups.leader_sum, 499);
+  EXPECT_EQ(s->groups.leaders, 503);  // the ungrouped rest stays in the kept list
+  EXPECT_EQ(s->groups.best[499].t, 499);
 }
 
 TEST(KeepRotationConsistent, SumsRunBestsAndLeavesTheFillingCandidateOutOfTheSum) {
   auto s = StateWithTwoMinutiae();
-  s->firstTable.count = 1;
-  s->firstTable.entries[0] = Pair(0, 0, 50, 100);
-  s->secondTable.count = 2;
-  s->secondTable.entries[0] = Pair(0, 0, 50, 109);
-  s->secondTable.entries[1] = Pair(0, 0, 50, 90);  // 10 apart: not consistent
-  s->candidateCount = 0;
+  s->tables.first.count = 1;
+  s->tables.first.entries[0] = Pair(0, 0, 50, 100);
+  s->tables.second.count = 2;
+  s->tables.second.entries[0] = Pair(0, 0, 50, 109);
+  s->tables.second.entries[1] = Pair(0, 0, 50, 90);  // 10 apart: not consistent
+  s->window.count = 0;
   for (int k = 0; k < kMaxCandidates; ++k)
-    s->candidates[s->candidateCount++] = {int16_t(k < 3 ? 0 : k % 2), 0, int16_t(k == 1 ? 9 : 4)};
-  KeepRotationConsistent(*s);
+    s->window.list[s->window.count++] = {int16_t(k < 3 ? 0 : k % 2), 0, int16_t(k == 1 ? 9 : 4)};
+  KeepRotationConsistent(s->templates, s->tables, s->window, s->kept, s->alignment);
   // Entry 0 candidates: numbers 0..2 and every even number from 4 on.
-  EXPECT_EQ(s->keptCount, kMaxKept);
-  EXPECT_EQ(s->kept[2], 2);
-  EXPECT_EQ(s->kept[3], 4);
+  EXPECT_EQ(s->kept.count, kMaxKept);
+  EXPECT_EQ(s->kept.list[2], 2);
+  EXPECT_EQ(s->kept.list[3], 4);
   // One run (all t = 0): its best is 9. All 750 kept candidates voted for shift 0.
-  EXPECT_EQ(s->secondSum, 9);
-  EXPECT_EQ(s->shiftHistogramX[500], 9 + 749 * 4);
+  EXPECT_EQ(s->alignment.rotation_sum, 9);
+  EXPECT_EQ(s->alignment.shift_histogram_x[500], 9 + 749 * 4);
 }
 
 }  // namespace
@@ -380,38 +378,40 @@ namespace {
 
 // The window search as plainly defined, one entry at a time, for comparison
 // with the indexed search.
-void PlainWindowSearch(MatchState& s) {
-  s.candidateCount = 0;
-  s.firstSum = 0;
-  s.rotationHistogram.fill(0);
+void PlainWindowSearch(ComparisonState& s) {
+  s.window.count = 0;
+  s.window.sum = 0;
+  s.window.rotation_histogram.fill(0);
   int start = 0;
-  const int last = s.firstTable.count - 1;
-  for (int t = 0; t < s.secondTable.count; ++t) {
-    const MinutiaPair& pt = s.secondTable.entries[t];
+  const int last = s.tables.first.count - 1;
+  for (int t = 0; t < s.tables.second.count; ++t) {
+    const MinutiaPair& pt = s.tables.second.entries[t];
     int best = 0;
     bool found = false;
     const int saved = start;
     for (int k = start; k <= last; ++k) {
-      const MinutiaPair& pk = s.firstTable.entries[k];
-      if (Difference(BinaryAngle{pk.firstAngle}, BinaryAngle{pt.firstAngle}) >= 10) {
+      const MinutiaPair& pk = s.tables.first.entries[k];
+      if (Difference(BinaryAngle{pk.first_angle}, BinaryAngle{pt.first_angle}) >= 10) {
         if (found) break;
         start = k == last ? saved : k;
         continue;
       }
       found = true;
-      if (std::abs(pk.firstAngle - pt.firstAngle) > 246) start = 0;
-      const int z = PairSimilarity(pk, pt, s.first, s.second);
+      if (std::abs(pk.first_angle - pt.first_angle) > 246) start = 0;
+      const int z = PairSimilarity(pk, pt, s.templates.first, s.templates.second);
       if (z < 0) continue;
-      if (s.candidateCount < kMaxCandidates - 1) {
-        s.candidates[s.candidateCount++] = {int16_t(t), int16_t(k), int16_t(z)};
-        s.rotationHistogram[WrapBinary(s.secondDirections[pt.first] -
-                                       s.first.minutiae[pk.first].direction)] += z;
-        s.rotationHistogram[WrapBinary(s.secondDirections[pt.second] -
-                                       s.first.minutiae[pk.second].direction)] += z;
+      if (s.window.count < kMaxCandidates - 1) {
+        s.window.list[s.window.count++] = {int16_t(t), int16_t(k), int16_t(z)};
+        s.window.rotation_histogram[WrapBinary(s.templates.second_directions[pt.first] -
+                                               s.templates.first.minutiae[pk.first].direction)] +=
+            z;
+        s.window.rotation_histogram[WrapBinary(s.templates.second_directions[pt.second] -
+                                               s.templates.first.minutiae[pk.second].direction)] +=
+            z;
       }
       best = std::max(best, z);
     }
-    s.firstSum += best;
+    s.window.sum += best;
   }
 }
 
@@ -419,8 +419,8 @@ void PlainWindowSearch(MatchState& s) {
 // root, for comparison with the inlined form.
 int PlainPairSimilarity(const MinutiaPair& s, const MinutiaPair& t, const MatchTemplate& first,
                         const MatchTemplate& second) {
-  const int d1 = Difference(BinaryAngle{s.firstAngle}, BinaryAngle{t.firstAngle});
-  const int d2 = Difference(BinaryAngle{s.secondAngle}, BinaryAngle{t.secondAngle});
+  const int d1 = Difference(BinaryAngle{s.first_angle}, BinaryAngle{t.first_angle});
+  const int d2 = Difference(BinaryAngle{s.second_angle}, BinaryAngle{t.second_angle});
   const int dl = std::abs(s.length - t.length);
   if (d2 >= 10 || dl >= 13) return -1;
   const MatchMinutia &a = first.minutiae[s.first], &b = first.minutiae[s.second];
@@ -429,34 +429,34 @@ int PlainPairSimilarity(const MinutiaPair& s, const MinutiaPair& t, const MatchT
   const int ca = 30 - std::abs(a.deviation - a2.deviation);
   const int cb = 30 - std::abs(b.deviation - b2.deviation);
   if (agreement <= 0 || ca <= 0 || cb <= 0) return -1;
-  const int ea = 64 - std::abs((a.kindByte & 63) - (a2.kindByte & 63));
-  const int eb = 64 - std::abs((b.kindByte & 63) - (b2.kindByte & 63));
+  const int ea = 64 - std::abs((a.kind_byte & 63) - (a2.kind_byte & 63));
+  const int eb = 64 - std::abs((b.kind_byte & 63) - (b2.kind_byte & 63));
   int z = (((IntSqrt(ca * cb) * agreement + 15) / 30) * IntSqrt(ea * eb) + 32) / 64;
-  if ((a.kindByte >> 6) != (a2.kindByte >> 6)) z = z * 3 / 4;
-  if ((b.kindByte >> 6) != (b2.kindByte >> 6)) z = z * 3 / 4;
+  if ((a.kind_byte >> 6) != (a2.kind_byte >> 6)) z = z * 3 / 4;
+  if ((b.kind_byte >> 6) != (b2.kind_byte >> 6)) z = z * 3 / 4;
   return z;
 }
 
 // Eight minutiae whose deviations, kinds, anisotropies and directions vary,
 // so that every factor of the similarity and every rotation vote is tried.
 template <class Next>
-void FillRandomMinutiae(MatchState& s, Next& next) {
-  for (MatchTemplate* t : {&s.first, &s.second}) {
-    t->minutiaCount = 8;
+void FillRandomMinutiae(ComparisonState& s, Next& next) {
+  for (MatchTemplate* t : {&s.templates.first, &s.templates.second}) {
+    t->minutia_count = 8;
     for (int k = 0; k < 8; ++k) {
       MatchMinutia& m = t->minutiae[k];
       m.deviation = uint8_t(next(45));
-      m.kindByte = uint8_t(next(256));
+      m.kind_byte = uint8_t(next(256));
       m.direction = int16_t(next(256));
     }
   }
-  for (int k = 0; k < 8; ++k) s.secondDirections[k] = next(256);
+  for (int k = 0; k < 8; ++k) s.templates.second_directions[k] = next(256);
 }
 
 TEST(PairSimilarity, EqualsThePlainFormulaOnRandomPairs) {
   std::mt19937 random(23);
   auto next = [&random](int range) { return int(random() % uint32_t(range)); };
-  auto s = std::make_unique<MatchState>();
+  auto s = std::make_unique<ComparisonState>();
   int scored = 0;
   for (int round = 0; round < 20000; ++round) {
     FillRandomMinutiae(*s, next);
@@ -470,8 +470,8 @@ TEST(PairSimilarity, EqualsThePlainFormulaOnRandomPairs) {
                         int16_t(near(b, 11) & 255),
                         0,
                         int16_t(near(length, 14))};
-    const int z = PairSimilarity(p, q, s->first, s->second);
-    ASSERT_EQ(z, PlainPairSimilarity(p, q, s->first, s->second)) << round;
+    const int z = PairSimilarity(p, q, s->templates.first, s->templates.second);
+    ASSERT_EQ(z, PlainPairSimilarity(p, q, s->templates.first, s->templates.second)) << round;
     scored += z > 0;
   }
   EXPECT_GT(scored, 2000);  // the random pairs reach the scoring, not only the rejections
@@ -499,35 +499,36 @@ TEST(SearchPairWindow, IndexedSearchEqualsThePlainScan) {
                          int16_t(next(256)), 0, int16_t(35 + next(40))});
       }
       if (sorted)
-        std::stable_sort(
-            pairs.begin(), pairs.end(),
-            [](const MinutiaPair& a, const MinutiaPair& b) { return a.firstAngle < b.firstAngle; });
+        std::stable_sort(pairs.begin(), pairs.end(),
+                         [](const MinutiaPair& a, const MinutiaPair& b) {
+                           return a.first_angle < b.first_angle;
+                         });
       table.count = count;
       for (int k = 0; k < count; ++k) table.entries[k] = pairs[k];
     };
-    fill(fast->firstTable, 1 + next(120), true);
+    fill(fast->tables.first, 1 + next(120), true);
     // The second table in any order: each scan starts where the last one
     // left start, whatever its angle.
-    fill(fast->secondTable, 1 + next(120), round % 4 != 3);
-    auto plain = std::make_unique<MatchState>(*fast);
+    fill(fast->tables.second, 1 + next(120), round % 4 != 3);
+    auto plain = std::make_unique<ComparisonState>(*fast);
     // Tables as the comparison prepares them (angles 0..255, lengths from
     // 35, the first sorted) need not be checked: the same search either way.
-    auto prepared = std::make_unique<MatchState>(*fast);
-    prepared->tablesAsPrepared = true;
-    SearchPairWindow(*fast);
-    SearchPairWindow(*prepared);
+    auto prepared = std::make_unique<ComparisonState>(*fast);
+    prepared->tables.as_prepared = true;
+    SearchPairWindow(fast->templates, fast->tables, fast->window);
+    SearchPairWindow(prepared->templates, prepared->tables, prepared->window);
     PlainWindowSearch(*plain);
-    ASSERT_EQ(prepared->candidateCount, fast->candidateCount) << round;
-    EXPECT_EQ(prepared->firstSum, fast->firstSum) << round;
-    EXPECT_EQ(prepared->rotationHistogram, fast->rotationHistogram) << round;
-    ASSERT_LT(plain->candidateCount, kMaxCandidates);
-    ASSERT_EQ(fast->candidateCount, plain->candidateCount) << round;
-    EXPECT_EQ(fast->firstSum, plain->firstSum) << round;
-    EXPECT_EQ(fast->rotationHistogram, plain->rotationHistogram) << round;
-    for (int k = 0; k < fast->candidateCount; ++k) {
-      EXPECT_EQ(fast->candidates[k].t, plain->candidates[k].t);
-      EXPECT_EQ(fast->candidates[k].s, plain->candidates[k].s);
-      EXPECT_EQ(fast->candidates[k].z, plain->candidates[k].z);
+    ASSERT_EQ(prepared->window.count, fast->window.count) << round;
+    EXPECT_EQ(prepared->window.sum, fast->window.sum) << round;
+    EXPECT_EQ(prepared->window.rotation_histogram, fast->window.rotation_histogram) << round;
+    ASSERT_LT(plain->window.count, kMaxCandidates);
+    ASSERT_EQ(fast->window.count, plain->window.count) << round;
+    EXPECT_EQ(fast->window.sum, plain->window.sum) << round;
+    EXPECT_EQ(fast->window.rotation_histogram, plain->window.rotation_histogram) << round;
+    for (int k = 0; k < fast->window.count; ++k) {
+      EXPECT_EQ(fast->window.list[k].t, plain->window.list[k].t);
+      EXPECT_EQ(fast->window.list[k].s, plain->window.list[k].s);
+      EXPECT_EQ(fast->window.list[k].z, plain->window.list[k].z);
     }
   }
 }
@@ -542,32 +543,33 @@ TEST(KeepRotationConsistent, SumBeforeTheTurnEqualsTheSumAfterIt) {
   int kept = 0;
   for (int round = 0; round < 300; ++round) {
     auto s = StateWithTwoMinutiae();
-    s->firstTable.count = 1 + next(200);
-    s->secondTable.count = 1 + next(200);
+    s->tables.first.count = 1 + next(200);
+    s->tables.second.count = 1 + next(200);
     // A rotation standing out from the votes, and line directions that agree
     // with it more or less often.
     const int peak = next(256), centre = 250 + next(12), spread = round % 2 ? 14 : 256;
-    s->rotationHistogram[peak] = 1000;
-    for (int k = 0; k < s->firstTable.count; ++k)
-      s->firstTable.entries[k] = Pair(0, 0, 50, (centre + next(spread)) & 255);
-    for (int k = 0; k < s->secondTable.count; ++k)
-      s->secondTable.entries[k] = Pair(0, 0, 50, (centre + peak + next(spread)) & 255);
-    s->candidateCount = round % 5 == 4 ? kMaxCandidates : next(kMaxCandidates);
-    for (int i = 0, t = 0; i < s->candidateCount; ++i) {
-      t = std::min(t + (next(3) == 0), s->secondTable.count - 1);
-      s->candidates[i] = {int16_t(t), int16_t(next(s->firstTable.count)), int16_t(next(15))};
-      s->rotationHistogram[next(256)] += next(15);
+    s->window.rotation_histogram[peak] = 1000;
+    for (int k = 0; k < s->tables.first.count; ++k)
+      s->tables.first.entries[k] = Pair(0, 0, 50, (centre + next(spread)) & 255);
+    for (int k = 0; k < s->tables.second.count; ++k)
+      s->tables.second.entries[k] = Pair(0, 0, 50, (centre + peak + next(spread)) & 255);
+    s->window.count = round % 5 == 4 ? kMaxCandidates : next(kMaxCandidates);
+    for (int i = 0, t = 0; i < s->window.count; ++i) {
+      t = std::min(t + (next(3) == 0), s->tables.second.count - 1);
+      s->window.list[i] = {int16_t(t), int16_t(next(s->tables.first.count)), int16_t(next(15))};
+      s->window.rotation_histogram[next(256)] += next(15);
     }
-    auto turned = std::make_unique<MatchState>(*s);
-    const int rotation = RotationOfVotes(s->rotationHistogram);
-    const int sum = RotationConsistentSum(*s, rotation);
-    EstimateRotation(0, 0, turned->rotationHistogram, turned->firstTable, turned->first,
-                     turned->rotation);
-    ASSERT_EQ(turned->rotation, rotation);
-    EXPECT_EQ(turned->rotationHistogram, s->rotationHistogram);
-    KeepRotationConsistent(*turned);
-    ASSERT_EQ(sum, turned->secondSum) << round;
-    kept += turned->keptCount == kMaxKept;
+    auto turned = std::make_unique<ComparisonState>(*s);
+    const int rotation = RotationOfVotes(s->window.rotation_histogram);
+    const int sum = RotationConsistentSum(s->tables, s->window, rotation);
+    EstimateRotation(0, 0, turned->window.rotation_histogram, turned->tables.first,
+                     turned->templates.first, turned->alignment.rotation);
+    ASSERT_EQ(turned->alignment.rotation, rotation);
+    EXPECT_EQ(turned->window.rotation_histogram, s->window.rotation_histogram);
+    KeepRotationConsistent(turned->templates, turned->tables, turned->window, turned->kept,
+                           turned->alignment);
+    ASSERT_EQ(sum, turned->alignment.rotation_sum) << round;
+    kept += turned->kept.count == kMaxKept;
   }
   EXPECT_GT(kept, 0);  // some lists fill the kept list
 }

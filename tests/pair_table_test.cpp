@@ -7,12 +7,12 @@
 
 #include "image/arc_tangent.h"
 #include "image/integer_math.h"
-#include "match/build_pair_table.h"
-#include "match/match_state.h"
-#include "match/pair_line_directions.h"
-#include "match/pair_table_cache.h"
-#include "match/prepare_table_roles.h"
-#include "match/sort_pairs_by_angle.h"
+#include "match/compare/comparison_records.h"
+#include "match/pairs/build_pair_table.h"
+#include "match/pairs/pair_line_directions.h"
+#include "match/pairs/pair_table_cache.h"
+#include "match/pairs/prepare_table_roles.h"
+#include "match/pairs/sort_pairs_by_angle.h"
 #include "match_fixtures.h"
 
 namespace {
@@ -24,7 +24,7 @@ using zentrova_test::MakeRecord;
 
 std::array<int32_t, kMaxMinutiae> BinaryDirections(const MatchTemplate& t) {
   std::array<int32_t, kMaxMinutiae> d{};
-  for (int k = 0; k < t.minutiaCount; ++k) d[k] = ToBinary(Degrees{t.minutiae[k].direction}).value;
+  for (int k = 0; k < t.minutia_count; ++k) d[k] = ToBinary(Degrees{t.minutiae[k].direction}).value;
   return d;
 }
 
@@ -53,15 +53,15 @@ TEST(BuildPairTable, EntriesDescribeBothDirectionsOfAPair) {
   const MinutiaPair& b = table.entries[1];
   EXPECT_EQ(a.first, 0);
   EXPECT_EQ(a.second, 1);
-  EXPECT_EQ(a.lineDirection, 192);
-  EXPECT_EQ(a.firstAngle, 192 - 64);
-  EXPECT_EQ(a.secondAngle, 192);
+  EXPECT_EQ(a.line_direction, 192);
+  EXPECT_EQ(a.first_angle, 192 - 64);
+  EXPECT_EQ(a.second_angle, 192);
   EXPECT_EQ(a.length, 50);
   EXPECT_EQ(b.first, 1);
   EXPECT_EQ(b.second, 0);
-  EXPECT_EQ(b.lineDirection, 64);
-  EXPECT_EQ(b.firstAngle, 64);  // (192 - 128)
-  EXPECT_EQ(b.secondAngle, 0);  // (128 - 128)
+  EXPECT_EQ(b.line_direction, 64);
+  EXPECT_EQ(b.first_angle, 64);  // (192 - 128)
+  EXPECT_EQ(b.second_angle, 0);  // (128 - 128)
   EXPECT_EQ(b.length, 50);
 }
 
@@ -111,8 +111,8 @@ TEST(BuildPairTable, FirstTableBoundFollowsTheSecondTablesLongestPair) {
 // capacity - 2.
 std::vector<std::array<int, 3>> PlainListedPairs(const MatchTemplate& t, int bound, int capacity) {
   std::vector<std::array<int, 3>> perLength[235];
-  for (int i = 0; i < t.minutiaCount; ++i)
-    for (int j = i + 1; j < t.minutiaCount; ++j) {
+  for (int i = 0; i < t.minutia_count; ++i)
+    for (int j = i + 1; j < t.minutia_count; ++j) {
       const int64_t dx = t.minutiae[i].x - t.minutiae[j].x;
       const int64_t dy = t.minutiae[i].y - t.minutiae[j].y;
       const int64_t q = dx * dx + dy * dy;
@@ -156,8 +156,8 @@ bool SameEntries(const PairTable& a, const PairTable& b) {
   if (a.count != b.count) return false;
   for (int k = 0; k < a.count; ++k) {
     const MinutiaPair &p = a.entries[k], &q = b.entries[k];
-    if (p.first != q.first || p.second != q.second || p.firstAngle != q.firstAngle ||
-        p.secondAngle != q.secondAngle || p.lineDirection != q.lineDirection ||
+    if (p.first != q.first || p.second != q.second || p.first_angle != q.first_angle ||
+        p.second_angle != q.second_angle || p.line_direction != q.line_direction ||
         p.length != q.length)
       return false;
   }
@@ -254,7 +254,7 @@ TEST(SortPairsByAngle, SortsStablyAndKeepsFiftyPerAngle) {
   add(200, 3);
   SortPairsByAngle(table);
   ASSERT_EQ(table.count, 53);
-  EXPECT_EQ(table.entries[0].firstAngle, 3);
+  EXPECT_EQ(table.entries[0].first_angle, 3);
   for (int k = 0; k < 50; ++k) EXPECT_EQ(table.entries[1 + k].length, 100 + k);
   EXPECT_EQ(table.entries[51].length, 1);
   EXPECT_EQ(table.entries[52].length, 3);
@@ -301,7 +301,7 @@ TEST(SortPairsByAngle, EqualsBucketsOfFiftyOnRandomTables) {
       from[k] = {int16_t(k % 57), 0, int16_t(random() % angles), 0, 0, int16_t(k)};
     std::vector<std::vector<int>> buckets(256);
     for (int k = 0; k < count; ++k) {
-      auto& bucket = buckets[from[size_t(k) * stride].firstAngle];
+      auto& bucket = buckets[from[size_t(k) * stride].first_angle];
       if (bucket.size() < 50) bucket.push_back(k);
     }
     PairTable sorted;
@@ -329,9 +329,9 @@ TEST(PrepareTableRoles, SwapKeepsCoordinatesAndGivesEachRoleItsDirections) {
   std::array<int32_t, kMaxMinutiae> secondDirections = BinaryDirections(second);
   PairTable firstTable, secondTable;
   BuildPairTable(second, secondDirections, 235, 500, secondTable);
-  for (int k = 0; k < first.minutiaCount; ++k)
+  for (int k = 0; k < first.minutia_count; ++k)
     second.minutiae[k].direction = first.minutiae[k].direction;
-  for (int k = 0; k < first.minutiaCount; ++k)
+  for (int k = 0; k < first.minutia_count; ++k)
     first.minutiae[k].direction = int16_t(ToBinary(Degrees{first.minutiae[k].direction}).value);
   const std::array<int32_t, kMaxMinutiae> firstDirections =
       BinaryDirections(Decoded(MakeRecord(few)));
@@ -340,8 +340,8 @@ TEST(PrepareTableRoles, SwapKeepsCoordinatesAndGivesEachRoleItsDirections) {
 
   PrepareTableRoles(first, second, firstTable, secondTable, secondDirections, MatchMode::kVerify);
 
-  ASSERT_EQ(first.minutiaCount, 3);
-  ASSERT_EQ(second.minutiaCount, 2);
+  ASSERT_EQ(first.minutia_count, 3);
+  ASSERT_EQ(second.minutia_count, 2);
   for (int k = 0; k < 3; ++k) {
     EXPECT_EQ(first.minutiae[k].x, many[k].x);
     EXPECT_EQ(first.minutiae[k].y, many[k].y);
@@ -369,7 +369,7 @@ TEST(PrepareTableRoles, CorrespondenceModeNeverSwaps) {
   BuildPairTable(first, BinaryDirections(first), 235, 1000, firstTable);
   PrepareTableRoles(first, second, firstTable, secondTable, secondDirections,
                     MatchMode::kCorrespond);
-  EXPECT_EQ(first.minutiaCount, 2);
+  EXPECT_EQ(first.minutia_count, 2);
   EXPECT_EQ(first.minutiae[0].x, 50);
   EXPECT_EQ(firstTable.count, 1);
   EXPECT_EQ(secondTable.count, 6);

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "decoded_template_fixture.h"
-#include "match/align_by_singular_points.h"
-#include "match/count_aligned_minutiae.h"
-#include "match/crop_to_common_box.h"
-#include "match/keep_near_centroids.h"
-#include "match/remap_pair_tables.h"
-#include "match/transform_template.h"
+#include "match/common/transform_template.h"
+#include "match/compare/keep_near_centroids.h"
+#include "match/compare/overlap.h"
+#include "match/compare/prealignment.h"
+#include "match/compare/remap_pair_tables.h"
 
 namespace zentrova {
 namespace {
@@ -58,12 +57,12 @@ TEST(KeepNearCentroids, DiscEdgeIsKept) {
   auto first = MakeTemplate({{110, 100, 0}, {133, 100, 1}, {134, 100, 2}});
   auto second = MakeTemplate({{100, 100, 0}, {120, 100, 1}, {96, 100, 2}});
   // The third second-template minutia moves the centroid: keep it out of it.
-  second.minutiaCount = 2;
+  second.minutia_count = 2;
   MinutiaRemap remap;
   EXPECT_EQ(KeepNearCentroids(first, second, 13, &remap), 1);
-  ASSERT_EQ(first.minutiaCount, 2);
+  ASSERT_EQ(first.minutia_count, 2);
   EXPECT_EQ(first.minutiae[1].x, 133);  // at squared distance 23^2 exactly
-  EXPECT_EQ(second.minutiaCount, 2);
+  EXPECT_EQ(second.minutia_count, 2);
   EXPECT_EQ(remap[0], 0);
   EXPECT_EQ(remap[1], 1);
 }
@@ -73,15 +72,15 @@ TEST(KeepNearCentroids, RemovedMinutiaeAndFailures) {
   auto second = MakeTemplate({{80, 100, 0}, {100, 100, 0}, {130, 100, 0}, {110, 100, 0}});
   MinutiaRemap remap;
   EXPECT_EQ(KeepNearCentroids(first, second, 13, &remap), 1);
-  EXPECT_EQ(second.minutiaCount, 2);
+  EXPECT_EQ(second.minutia_count, 2);
   EXPECT_EQ((std::array{remap[0], remap[1], remap[2], remap[3]}), (std::array{-1, 0, -1, 1}));
 
   // The first template keeps nothing: neither template changes.
   auto far = MakeTemplate({{300, 300, 0}, {310, 300, 0}});
   auto near = MakeTemplate({{100, 100, 0}, {110, 100, 0}});
   EXPECT_EQ(KeepNearCentroids(far, near, 13, nullptr), 0);
-  EXPECT_EQ(far.minutiaCount, 2);
-  EXPECT_EQ(near.minutiaCount, 2);
+  EXPECT_EQ(far.minutia_count, 2);
+  EXPECT_EQ(near.minutia_count, 2);
   auto empty = MakeTemplate({});
   EXPECT_EQ(KeepNearCentroids(empty, near, 13, nullptr), 0);
 }
@@ -110,10 +109,10 @@ TEST(RemapPairTables, DropsAndRenumbersEntriesAndDirections) {
 struct CropFixture {
   std::array<PairCandidate, kMaxCandidates> candidates{};
   std::array<int32_t, kMaxKept> kept{};
-  int candidateCount = 4;
-  int keptCount = 4;
-  PairTable firstTable = Table({{1, 3}, {0, 3}, {3, 4}, {2, 4}});
-  PairTable secondTable = Table({{0, 2}, {1, 0}, {2, 3}});
+  int candidate_count = 4;
+  int kept_count = 4;
+  PairTable first_table = Table({{1, 3}, {0, 3}, {3, 4}, {2, 4}});
+  PairTable second_table = Table({{0, 2}, {1, 0}, {2, 3}});
 
   CropFixture() {
     const PairCandidate c[] = {{0, 0, 5}, {0, 1, 5}, {1, 2, 5}, {0, 2, 5}};
@@ -123,8 +122,8 @@ struct CropFixture {
     }
   }
   void Crop(MatchTemplate& first, MatchTemplate& second) {
-    CropToCommonBox(candidates, kept, candidateCount, keptCount, first, second, firstTable,
-                    secondTable, 13);
+    CropToCommonBox(candidates, kept, candidate_count, kept_count, first, second, first_table,
+                    second_table, 13);
   }
 };
 
@@ -136,12 +135,12 @@ TEST(CropToCommonBox, KeepsTheCommonBoxWidenedBy13) {
   auto second = MakeTemplate({{150, 100, 0}, {250, 200, 1}, {213, 150, 2}, {214, 150, 3}});
   CropFixture f;
   f.Crop(first, second);
-  ASSERT_EQ(first.minutiaCount, 3);
+  ASSERT_EQ(first.minutia_count, 3);
   EXPECT_EQ(first.minutiae[0].x, 137);
-  ASSERT_EQ(second.minutiaCount, 2);
+  ASSERT_EQ(second.minutia_count, 2);
   EXPECT_EQ(second.minutiae[1].x, 213);
-  EXPECT_EQ(Pairs(f.firstTable), (std::vector<std::pair<int, int>>{{0, 1}, {1, 2}}));
-  EXPECT_EQ(Pairs(f.secondTable), (std::vector<std::pair<int, int>>{{0, 1}}));
+  EXPECT_EQ(Pairs(f.first_table), (std::vector<std::pair<int, int>>{{0, 1}, {1, 2}}));
+  EXPECT_EQ(Pairs(f.second_table), (std::vector<std::pair<int, int>>{{0, 1}}));
   // Candidates: (0, 0) stays, (0, 1) lost its first-table entry, (1, 2) its
   // second-table entry, and (0, 2) becomes (0, 1).
   EXPECT_EQ(f.candidates[0].s, 0);
@@ -149,7 +148,7 @@ TEST(CropToCommonBox, KeepsTheCommonBoxWidenedBy13) {
   EXPECT_EQ(f.candidates[2].t, -1);
   EXPECT_EQ(f.candidates[3].t, 0);
   EXPECT_EQ(f.candidates[3].s, 1);
-  ASSERT_EQ(f.keptCount, 2);
+  ASSERT_EQ(f.kept_count, 2);
   EXPECT_EQ(f.kept[0], 0);
   EXPECT_EQ(f.kept[1], 3);
 }
@@ -163,10 +162,10 @@ TEST(CropToCommonBox, BoxesThatOnlyTouchStayUncropped) {
     auto second = MakeTemplate({{secondMinX, secondMinY, 0}, {300, 300, 0}, {260, 260, 0}});
     CropFixture f;
     f.Crop(first, second);
-    EXPECT_EQ(first.minutiaCount, 5);
-    EXPECT_EQ(second.minutiaCount, 3);
-    EXPECT_EQ(f.firstTable.count, 4);
-    EXPECT_EQ(f.keptCount, 4);
+    EXPECT_EQ(first.minutia_count, 5);
+    EXPECT_EQ(second.minutia_count, 3);
+    EXPECT_EQ(f.first_table.count, 4);
+    EXPECT_EQ(f.kept_count, 4);
   }
 }
 
@@ -233,7 +232,7 @@ TEST(AlignBySingularPoints, NoOverlapLeft) {
   auto first = MakeTemplate(Cloud(0, 0), {{100, 100, 90}});
   auto second = MakeTemplate(Cloud(0, 0), {{100, 100, 270}});  // half a turn apart
   second.minutiae[0] = {300, 300, 0, 0, 10};
-  second.minutiaCount = 1;
+  second.minutia_count = 1;
   std::array<int32_t, kMaxMinutiae> directions{};
   EXPECT_EQ(AlignBySingularPoints(first, second, directions), -1);
 }

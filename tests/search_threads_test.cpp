@@ -6,7 +6,7 @@
 #include <atomic>
 #include <vector>
 
-#include "match/search_threads.h"
+#include "match/search/search_threads.h"
 
 namespace {
 

@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "decoded_template_fixture.h"
-#include "match/compare_singular_points.h"
-#include "match/direction_correlation.h"
-#include "match/singular_penalty.h"
-#include "match/singular_proximity_penalty.h"
+#include "match/compare/score/direction_correlation.h"
+#include "match/compare/score/singular_point_checks.h"
 
 namespace zentrova {
 namespace {

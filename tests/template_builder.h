@@ -24,9 +24,9 @@ struct BuilderPoint {
 struct BuilderMinutia {
   int x = 0;
   int y = 0;
-  int direction = 0;       // degrees
-  uint8_t deviation = 0;   // byte 4
-  uint8_t kindByte = 0;    // byte 5: kind in bits 6-7, anisotropy in bits 0-5
+  int direction = 0;      // degrees
+  uint8_t deviation = 0;  // byte 4
+  uint8_t kind_byte = 0;  // byte 5: kind in bits 6-7, anisotropy in bits 0-5
 };
 
 class TemplateBuilder {
@@ -72,7 +72,7 @@ class TemplateBuilder {
     WriteInt16(t.data(), kMinutiaCountOffset, int(minutiae_.size()));
     for (size_t k = 0; k < minutiae_.size(); ++k) {
       const BuilderMinutia& m = minutiae_[k];
-      WriteMinutia(t.data() + MinutiaOffset(int(k)), m.x, m.y, m.deviation, m.kindByte,
+      WriteMinutia(t.data() + MinutiaOffset(int(k)), m.x, m.y, m.deviation, m.kind_byte,
                    m.direction);
     }
     return t;

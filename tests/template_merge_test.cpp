@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "decoded_template_fixture.h"
-#include "match/invert_correspondence.h"
-#include "match/merge_minutiae.h"
-#include "match/merge_singular_points.h"
-#include "match/transform_by_correspondence.h"
+#include "match/merge/invert_correspondence.h"
+#include "match/merge/merge_minutiae.h"
+#include "match/merge/merge_singular_points.h"
+#include "match/merge/transform_by_correspondence.h"
 
 namespace {
 
@@ -22,45 +22,45 @@ using zentrova_test::TestMinutia;
 MatchCorrespondence Links(const std::vector<std::pair<int, int>>& pairs) {
   MatchCorrespondence r;
   for (const auto& [first, second] : pairs) {
-    r.firstIndex[r.count] = first;
-    r.secondIndex[r.count] = second;
+    r.first_index[r.count] = first;
+    r.second_index[r.count] = second;
     ++r.count;
   }
   return r;
 }
 
-MatchMinutia Minutia(int x, int y, int direction, int deviation = 0, int kindByte = 0) {
-  return {int16_t(x), int16_t(y), uint8_t(deviation), uint8_t(kindByte), int16_t(direction)};
+MatchMinutia Minutia(int x, int y, int direction, int deviation = 0, int kind_byte = 0) {
+  return {int16_t(x), int16_t(y), uint8_t(deviation), uint8_t(kind_byte), int16_t(direction)};
 }
 
 MatchTemplate WithMinutiae(const std::vector<MatchMinutia>& minutiae) {
   MatchTemplate t;
-  t.minutiaCount = int(minutiae.size());
+  t.minutia_count = int(minutiae.size());
   for (size_t k = 0; k < minutiae.size(); ++k) t.minutiae[k] = minutiae[k];
   return t;
 }
 
 bool Same(const MatchMinutia& a, const MatchMinutia& b) {
-  return a.x == b.x && a.y == b.y && a.deviation == b.deviation && a.kindByte == b.kindByte &&
+  return a.x == b.x && a.y == b.y && a.deviation == b.deviation && a.kind_byte == b.kind_byte &&
          a.direction == b.direction;
 }
 
 TEST(InvertCorrespondence, ExchangesTheListsAndUndoesTheTransform) {
   MatchCorrespondence r = Links({{1, 3}, {4, 8}});
   r.rotation = 30;
-  r.shiftX = 5, r.shiftY = -7;
-  r.centerX = 100, r.centerY = 120;
+  r.shift_x = 5, r.shift_y = -7;
+  r.center_x = 100, r.center_y = 120;
   const MatchCorrespondence inv = InvertCorrespondence(r);
   EXPECT_EQ(inv.count, 2);
-  EXPECT_EQ(inv.firstIndex[0], 3);
-  EXPECT_EQ(inv.secondIndex[0], 1);
-  EXPECT_EQ(inv.firstIndex[1], 8);
-  EXPECT_EQ(inv.secondIndex[1], 4);
+  EXPECT_EQ(inv.first_index[0], 3);
+  EXPECT_EQ(inv.second_index[0], 1);
+  EXPECT_EQ(inv.first_index[1], 8);
+  EXPECT_EQ(inv.second_index[1], 4);
   EXPECT_EQ(inv.rotation, 330);
-  EXPECT_EQ(inv.centerX, 105);
-  EXPECT_EQ(inv.centerY, 113);
-  EXPECT_EQ(inv.shiftX, -5);
-  EXPECT_EQ(inv.shiftY, 7);
+  EXPECT_EQ(inv.center_x, 105);
+  EXPECT_EQ(inv.center_y, 113);
+  EXPECT_EQ(inv.shift_x, -5);
+  EXPECT_EQ(inv.shift_y, 7);
   r.rotation = 0;
   EXPECT_EQ(InvertCorrespondence(r).rotation, 0);
 
@@ -68,8 +68,8 @@ TEST(InvertCorrespondence, ExchangesTheListsAndUndoesTheTransform) {
   r.rotation = 30;
   MatchTemplate t = MakeTemplate({{60, 200, 10}, {180, 90, 300}}, {{130, 150, 45}});
   const MatchTemplate original = t;
-  TransformByCorrespondence(t, r.rotation, r.centerX, r.centerY, r.shiftX, r.shiftY);
-  TransformByCorrespondence(t, inv.rotation, inv.centerX, inv.centerY, inv.shiftX, inv.shiftY);
+  TransformByCorrespondence(t, r.rotation, r.center_x, r.center_y, r.shift_x, r.shift_y);
+  TransformByCorrespondence(t, inv.rotation, inv.center_x, inv.center_y, inv.shift_x, inv.shift_y);
   for (int k = 0; k < 2; ++k) {
     EXPECT_NEAR(t.minutiae[k].x, original.minutiae[k].x, 2) << k;
     EXPECT_NEAR(t.minutiae[k].y, original.minutiae[k].y, 2) << k;
@@ -98,7 +98,7 @@ TEST(MergeSingularPoints, JoinsAgreeingPointsOfTheSameKind) {
   const MatchTemplate third = MakeTemplate({}, {{106, 101, 2}, {201, 201, 0}});
   MatchTemplate merged;
   MergeSingularPoints(reference, second, third, merged);
-  ASSERT_EQ(merged.singularCount, 2);
+  ASSERT_EQ(merged.singular_count, 2);
   EXPECT_EQ(Fields(merged.singular[0]), (TestMinutia{103, 100, 1}));
   EXPECT_EQ(Fields(merged.singular[1]), (TestMinutia{205, 202, -1}));
 
@@ -107,7 +107,7 @@ TEST(MergeSingularPoints, JoinsAgreeingPointsOfTheSameKind) {
   const MatchTemplate off = MakeTemplate({}, {{100, 100, 350}});
   MergeSingularPoints(MakeTemplate({}, {{100, 100, 5}}), MakeTemplate({}, {{100, 104, 351}}), off,
                       merged);
-  ASSERT_EQ(merged.singularCount, 1);
+  ASSERT_EQ(merged.singular_count, 1);
   EXPECT_EQ(Fields(merged.singular[0]), (TestMinutia{100, 102, 358}));
 }
 
@@ -119,7 +119,7 @@ TEST(MergeSingularPoints, JoinsUpToSquaredDistance360AndDropsPointsOnKeptOnes) {
   const MatchTemplate third = MakeTemplate({}, {{69, 50, -1}});
   MatchTemplate merged;
   MergeSingularPoints(reference, second, third, merged);
-  ASSERT_EQ(merged.singularCount, 1);
+  ASSERT_EQ(merged.singular_count, 1);
   EXPECT_EQ(Fields(merged.singular[0]), (TestMinutia{59, 53, -1}));
 }
 
@@ -131,23 +131,24 @@ TEST(MergeSingularPoints, KeepsDirectedThenHeavierPointsTwoAtMost) {
   const MatchTemplate third = MakeTemplate({}, {{260, 300, -1}});
   MatchTemplate merged;
   MergeSingularPoints(reference, second, third, merged);
-  ASSERT_EQ(merged.singularCount, 2);
+  ASSERT_EQ(merged.singular_count, 2);
   EXPECT_EQ(Fields(merged.singular[0]), (TestMinutia{200, 200, 45}));
   EXPECT_EQ(Fields(merged.singular[1]), (TestMinutia{10, 11, -1}));
 }
 
 TEST(MergeSingularPoints, ClassSharedByTwoAndMeanDensity) {
   struct Case {
-    int a, b, c, patternClass;
+    int a, b, c, pattern_class;
   };
   for (const Case& k : {Case{1, 1, 2, 1}, Case{3, 2, 3, 3}, Case{0, 4, 4, 4}, Case{1, 2, 3, 0}}) {
     MatchTemplate t1, t2, t3, merged;
-    t1.patternClass = int16_t(k.a), t2.patternClass = int16_t(k.b), t3.patternClass = int16_t(k.c);
-    t1.ridgeDensity = 100, t2.ridgeDensity = 104, t3.ridgeDensity = 110;
+    t1.pattern_class = int16_t(k.a), t2.pattern_class = int16_t(k.b),
+    t3.pattern_class = int16_t(k.c);
+    t1.ridge_density = 100, t2.ridge_density = 104, t3.ridge_density = 110;
     MergeSingularPoints(t1, t2, t3, merged);
-    EXPECT_EQ(merged.patternClass, k.patternClass) << k.a << k.b << k.c;
-    EXPECT_EQ(merged.ridgeDensity, 104);
-    EXPECT_EQ(merged.singularCount, 0);
+    EXPECT_EQ(merged.pattern_class, k.pattern_class) << k.a << k.b << k.c;
+    EXPECT_EQ(merged.ridge_density, 104);
+    EXPECT_EQ(merged.singular_count, 0);
   }
 }
 
@@ -164,7 +165,7 @@ TEST(MergeMinutiae, ConfirmedMinutiaeAreAveragedOverTheirPartners) {
   const MatchCorrespondence r31 = Links({{0, 0}});
   MatchTemplate merged;
   MergeMinutiae(reference, second, third, {r21, r31, nullptr}, merged);
-  ASSERT_EQ(merged.minutiaCount, 3);
+  ASSERT_EQ(merged.minutia_count, 3);
   // x: (100 + 102 + 103) / 3 = 101 (truncated); byte 5: reference kind, low bits (20 + 23 + 30)
   // / 3.
   EXPECT_TRUE(Same(merged.minutiae[0], Minutia(101, 101, 30, 13, 0x40 | 24)));
@@ -185,13 +186,13 @@ TEST(MergeMinutiae, SecondThirdPairsOnlyWhereTheReferenceListsNeither) {
   const MatchCorrespondence r23 = Links({{2, 0}, {1, 1}, {0, 3}});
   MatchTemplate merged;
   MergeMinutiae(reference, second, third, {r21, r31, &r23}, merged);
-  ASSERT_EQ(merged.minutiaCount, 2);
+  ASSERT_EQ(merged.minutia_count, 2);
   EXPECT_TRUE(Same(merged.minutiae[0], Minutia(100, 100, 30)));
   EXPECT_TRUE(Same(merged.minutiae[1], Minutia(151, 201, 62, 6, 0x02)));
 
   // Without the second-third record (one pair failed) there is no such pair.
   MergeMinutiae(reference, second, third, {r21, r31, nullptr}, merged);
-  EXPECT_EQ(merged.minutiaCount, 1);
+  EXPECT_EQ(merged.minutia_count, 1);
 }
 
 TEST(MergeMinutiae, ReferenceMinutiaCopiedUnlessSomethingWrittenLiesWithin14PixelsAnd15Degrees) {
@@ -204,7 +205,7 @@ TEST(MergeMinutiae, ReferenceMinutiaCopiedUnlessSomethingWrittenLiesWithin14Pixe
   });
   MatchTemplate merged;
   MergeMinutiae(reference, reference, reference, {Links({}), Links({}), nullptr}, merged);
-  ASSERT_EQ(merged.minutiaCount, 3);
+  ASSERT_EQ(merged.minutia_count, 3);
   EXPECT_TRUE(Same(merged.minutiae[0], reference.minutiae[0]));
   EXPECT_TRUE(Same(merged.minutiae[1], reference.minutiae[2]));
   EXPECT_TRUE(Same(merged.minutiae[2], reference.minutiae[3]));
@@ -228,7 +229,7 @@ TEST(MergeMinutiae, StopsAt57) {
   const MatchCorrespondence r21 = Links(confirmed), r31 = Links({}), r23 = Links(pairs);
   MatchTemplate merged;
   MergeMinutiae(reference, second, third, {r21, r31, &r23}, merged);
-  ASSERT_EQ(merged.minutiaCount, kMaxMinutiae);
+  ASSERT_EQ(merged.minutia_count, kMaxMinutiae);
   EXPECT_TRUE(Same(merged.minutiae[10], Minutia(265, 20, 90)));
   EXPECT_TRUE(Same(merged.minutiae[56], grid[51]));
 }

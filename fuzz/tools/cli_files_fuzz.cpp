@@ -34,7 +34,7 @@ int FuzzCliFiles(const uint8_t* data, size_t size) {
       zentrova_tools::Template t(ZENTROVA_TEMPLATE_SIZE);
       const int32_t result =
           ImportMinutiaRecord(bytes.data(), int32_t(bytes.size()), format, t.data());
-      zentrova_tools::ExchangeResultText(result);
+      ZentrovaResultName(result);
       if (result == ZENTROVA_OK) zentrova_tools::TemplateJson(t, true).dump();
     }
   } catch (const zentrova_tools::ToolError&) {

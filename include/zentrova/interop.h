@@ -104,6 +104,7 @@
 
 #include <stdint.h>
 
+#include "zentrova/result.h"
 #include "zentrova/zentrova.h"
 
 #ifdef __cplusplus
@@ -117,19 +118,8 @@ enum {
   ZENTROVA_FORMAT_NBIS_XYT = 3     /* NBIS "x y theta quality" text (export only) */
 };
 
-/* Result codes of the exchange functions, beside those of zentrova.h. */
-enum {
-  ZENTROVA_RECORD_BAD_MAGIC = -401,    /* not "FMR\0" with version " 20\0" */
-  ZENTROVA_RECORD_BAD_LENGTH = -402,   /* the record length field disagrees with the bytes given,
-                                          or data is left after the finger view */
-  ZENTROVA_RECORD_TRUNCATED = -403,    /* a count or length runs past the data */
-  ZENTROVA_RECORD_FINGER_VIEWS = -404, /* not exactly one finger view */
-  ZENTROVA_RECORD_BAD_FIELD = -405,    /* reserved minutia type, position outside the record's
-                                          image, angle or quality out of range */
-  ZENTROVA_RECORD_RESOLUTION = -406,   /* resolution other than 197 pixels per centimetre */
-  ZENTROVA_BUFFER_TOO_SMALL = -407,    /* output buffer shorter than the record */
-  ZENTROVA_UNKNOWN_FORMAT = -408       /* format not known, or not importable */
-};
+/* The result codes of these functions (ZENTROVA_RECORD_*, ZENTROVA_BUFFER_TOO_SMALL,
+ * ZENTROVA_UNKNOWN_FORMAT) are in result.h, -501 .. -508. */
 
 /* Upper bound of an exported record or text of any format, in bytes. */
 #define ZENTROVA_EXPORT_MAX_SIZE 1024

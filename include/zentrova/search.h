@@ -14,6 +14,7 @@
 
 #include <stdint.h>
 
+#include "zentrova/result.h"
 #include "zentrova/zentrova.h"
 
 #ifdef __cplusplus
@@ -35,8 +36,9 @@ extern "C" {
  * match; they do not stop the search.
  * scores, when not null, receives count values: for every gallery index the
  * score MatchFingerScore(probe, entry, level) gives (0 for an entry it does
- * not compare). Every entry is then compared; with scores null the search
- * stops as soon as the answer is certain. scores is left unwritten unless
+ * not compare; negative for an entry compared and found unlike). Every
+ * entry is then compared; with scores null the search stops as soon as the
+ * answer is certain. scores is left unwritten unless
  * the result is 1 or -101. The probe and the gallery are only read. */
 ZENTROVA_API int32_t ZENTROVA_CALL IdentifyFinger(const uint8_t* probe, const uint8_t* gallery,
                                                   int32_t count, int32_t level, int32_t threads,
@@ -75,12 +77,10 @@ ZENTROVA_API int32_t ZENTROVA_CALL FindDuplicates(const uint8_t* gallery, int32_
  * object's answers are those of IdentifyFinger and FindDuplicates.
  * Calls on one object run one at a time: a call made while another runs
  * waits for it to finish; a call from inside a FindDuplicatesWith callback
- * on the same object returns ZENTROVA_SEARCH_BUSY at once (it would wait
- * for itself). Different objects may be used at the same time. */
+ * on the same object returns ZENTROVA_SEARCH_BUSY (-401, result.h) at once
+ * (it would wait for itself). A null object gives ZENTROVA_INVALID (-1)
+ * from every call that takes one (DestroySearch does nothing). Different objects may be used at the same time. */
 typedef struct ZentrovaSearch ZentrovaSearch;
-
-/* The call was made from inside a callback of the same search object. */
-enum { ZENTROVA_SEARCH_BUSY = -401 };
 
 /* Creates a search object for `threads` threads (0 or less: one per core;
  * at most 256), counting the thread that makes each call. Threads are
@@ -97,7 +97,8 @@ ZENTROVA_API ZentrovaSearch* ZENTROVA_CALL CreateSearch(int32_t threads);
 ZENTROVA_API void ZENTROVA_CALL DestroySearch(ZentrovaSearch* search);
 
 /* IdentifyFinger on the object's threads: the same arguments, codes and
- * answers, -301 also for a null search, and ZENTROVA_SEARCH_BUSY as above.
+ * answers, -1 for a null search (*match_index = -1 when it can be written),
+ * and ZENTROVA_SEARCH_BUSY as above.
  * The object keeps the memory of the largest search order it has needed. */
 ZENTROVA_API int32_t ZENTROVA_CALL IdentifyFingerWith(ZentrovaSearch* search, const uint8_t* probe,
                                                       const uint8_t* gallery, int32_t count,
@@ -105,7 +106,7 @@ ZENTROVA_API int32_t ZENTROVA_CALL IdentifyFingerWith(ZentrovaSearch* search, co
                                                       int32_t* scores);
 
 /* FindDuplicates on the object's threads: the same arguments, codes and
- * reports, -1 also for a null search, and ZENTROVA_SEARCH_BUSY as above. */
+ * reports, -1 for a null search, and ZENTROVA_SEARCH_BUSY as above. */
 ZENTROVA_API int32_t ZENTROVA_CALL FindDuplicatesWith(ZentrovaSearch* search,
                                                       const uint8_t* gallery, int32_t count,
                                                       int32_t level,

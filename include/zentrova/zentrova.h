@@ -3,7 +3,7 @@
  * Templates are 480-byte buffers that applications store and pass as they
  * are; every template that leaves the library is scrambled (see Encoder).
  * Images are 280 x 320 8-bit gray buffers, row after row, no padding.
- * Every function returns an integer result code (ZENTROVA_* below); none
+ * Every function returns an integer result code (ZENTROVA_* of result.h); none
  * throws, logs or keeps a buffer after it returns. The caller owns every
  * buffer it passes.
  */
@@ -12,49 +12,12 @@
 
 #include <stdint.h>
 
+#include "zentrova/result.h"
 #include "zentrova/version.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-#if defined(_WIN32)
-/* Zentrova.dll exports the undecorated names of its .def file and nothing
- * else; applications link its import library. Define ZENTROVA_STATIC when
- * linking the library's objects directly. */
-#if defined(ZENTROVA_BUILDING_LIBRARY) || defined(ZENTROVA_STATIC)
-#define ZENTROVA_API
-#else
-#define ZENTROVA_API __declspec(dllimport)
-#endif
-#elif defined(__GNUC__)
-#define ZENTROVA_API __attribute__((visibility("default")))
-#else
-#define ZENTROVA_API
-#endif
-
-/* Calling conventions: the callee removes the arguments on 32-bit Windows
- * (ZENTROVA_CALL); Encoder alone leaves that to the caller (ZENTROVA_CDECL).
- * Both are empty on other platforms. */
-#if defined(_WIN32) && !defined(_WIN64)
-#define ZENTROVA_CALL __stdcall
-#define ZENTROVA_CDECL __cdecl
-#else
-#define ZENTROVA_CALL
-#define ZENTROVA_CDECL
-#endif
-
-/* Result codes. */
-enum {
-  ZENTROVA_OK = 1,            /* success; templates match */
-  ZENTROVA_REJECTED = 0,      /* poor image or no minutia; pattern classes incompatible */
-  ZENTROVA_INVALID = -1,      /* invalid template; merge refused; empty display rectangle;
-                                 bad image size */
-  ZENTROVA_DEVICE_ERROR = -2, /* scanner could not be opened or capture failed */
-  ZENTROVA_NO_MATCH = -101,   /* compared, score below the level's threshold */
-  ZENTROVA_NO_MEMORY = -201,  /* working memory exhausted */
-  ZENTROVA_BAD_GALLERY = -301 /* probe or gallery template with key or category out of range */
-};
 
 /* Size of a template and of the image the library works on. */
 #define ZENTROVA_TEMPLATE_SIZE 480
@@ -140,7 +103,9 @@ ZENTROVA_API int32_t ZENTROVA_CALL MatchFinger(const uint8_t* first, const uint8
                                                int32_t level);
 
 /* As MatchFinger, and writes to *score (when score is not null) the score of
- * the last comparison pass, 0 when no comparison was made. */
+ * the last comparison pass, 0 when no comparison was made. The score is
+ * negative when the comparison found the prints unlike (-94 has been seen);
+ * only the result code says whether they match. */
 ZENTROVA_API int32_t ZENTROVA_CALL MatchFingerScore(const uint8_t* first, const uint8_t* second,
                                                     int32_t level, int32_t* score);
 

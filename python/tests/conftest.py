@@ -8,9 +8,17 @@ import numpy as np
 import pytest
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
-sys.path.insert(0, str(ROOT / "python"))
+# The module of this source tree, unless the suite checks an installed one
+# (./dev test runs it against a pip install in a fresh virtual environment).
+INSTALLED = os.environ.get("ZENTROVA_TEST_INSTALLED") == "1"
+if not INSTALLED:
+    sys.path.insert(0, str(ROOT / "python"))
 
 import zentrova  # noqa: E402
+
+if INSTALLED:
+    assert ROOT / "python" not in pathlib.Path(zentrova.__file__).resolve().parents, \
+        f"ZENTROVA_TEST_INSTALLED=1 but zentrova comes from the source tree: {zentrova.__file__}"
 
 SAMPLES = ROOT / "samples"
 

@@ -1,8 +1,12 @@
 """The Python module over the C interface: extraction, comparison, enrolment,
 search order, DES and the decoded template fields."""
 
+import json
+import os
+import pathlib
 import re
 import subprocess
+import sys
 
 import numpy as np
 import pytest
@@ -25,14 +29,15 @@ def test_extract_gives_the_command_line_template_and_leaves_the_image(sample_ima
 
 
 @pytest.mark.parametrize("image, error", [
-    (np.zeros((280, 320), np.uint8), "320 rows x 280 columns"),
     (np.zeros((320, 280), np.uint16), "uint8"),
     (np.zeros((320, 280, 3), np.uint8), "2-D"),
     (b"\0" * 100, "89600 bytes"),
 ])
-def test_extract_refuses_images_of_another_shape(image, error):
+def test_extract_refuses_what_is_no_gray_image(image, error):
     with pytest.raises(ValueError, match=error):
         zentrova.extract(image)
+    with pytest.raises(TypeError, match="not an image"):
+        zentrova.extract(12)
 
 
 def test_extract_of_a_blank_image_is_rejected_with_its_code():
@@ -67,14 +72,20 @@ def test_template_counts_past_the_record_are_clamped():
         zentrova.Template(b"\0" * 479)
 
 
+def _template_files(tmp_path, *templates):
+    """The templates written to files in tmp_path; their paths as strings."""
+    paths = []
+    for i, template in enumerate(templates):
+        paths.append(tmp_path / f"{i}.bin")
+        paths[-1].write_bytes(template.data)
+    return [str(p) for p in paths]
+
+
 def test_match_gives_the_decision_and_the_command_line_score(sample_templates, cli, tmp_path):
     a, b, other = (sample_templates[n] for n in ("finger1_1", "finger1_2", "finger2_1"))
     for first, second in ((a, b), (a, other)):
-        paths = []
-        for i, template in enumerate((first, second)):
-            paths.append(tmp_path / f"{i}.bin")
-            paths[-1].write_bytes(template.data)
-        printed = subprocess.run([cli, "match", *map(str, paths)],
+        paths = _template_files(tmp_path, first, second)
+        printed = subprocess.run([cli, "match", *paths],
                                  capture_output=True, text=True).stdout
         score = int(re.search(r"score (-?\d+)", printed).group(1))
         result = zentrova.match(first, second)
@@ -84,6 +95,22 @@ def test_match_gives_the_decision_and_the_command_line_score(sample_templates, c
     # The level only moves the threshold, never the score.
     scores = {zentrova.match(a, b, level).score for level in range(5)}
     assert len(scores) == 1
+
+
+def test_explain_match_gives_the_command_line_terms(sample_templates, cli, tmp_path):
+    a, b, other = (sample_templates[n] for n in ("finger1_1", "finger1_2", "finger2_1"))
+    for first, second in ((a, b), (a, other)):
+        paths = _template_files(tmp_path, first, second)
+        printed = json.loads(subprocess.run([cli, "match", "--explain", "--json", *paths],
+                                            capture_output=True, text=True).stdout)
+        result, terms = zentrova.explain_match(first, second)
+        assert result == zentrova.match(first, second)
+        assert printed["score"] == terms["score"] == result.score
+        for name, value in printed["terms"].items():
+            if name != "stop_text":
+                assert terms[name] == value, name
+    _, genuine = zentrova.explain_match(a, b)
+    assert genuine["stop"] in (0, 9) and genuine["base"] >= genuine["score"] > 0
 
 
 def test_match_raises_on_an_invalid_template(sample_templates):
@@ -151,3 +178,33 @@ def test_identify_gives_the_sequential_answer_with_scores(sample_templates):
         zentrova.identify(zentrova.Template.from_plain(b"\0" * 22 + b"\x3a" + b"\0" * 457),
                           gallery)
     assert caught.value.code == zentrova.INVALID
+
+
+def test_the_module_namespace_holds_its_own_names_only():
+    import types
+
+    public = {n for n in dir(zentrova) if not n.startswith("_")}
+    parts = {n for n in public if isinstance(getattr(zentrova, n), types.ModuleType)}
+    assert all(getattr(zentrova, n).__name__ == f"zentrova.{n}" for n in parts)
+    assert public - parts == set(zentrova.__all__)
+    assert len(zentrova.__all__) == len(set(zentrova.__all__))
+    assert not {"ctypes", "collections", "np", "numpy"} & public
+
+
+def test_the_library_is_found_in_the_order_documented(tmp_path):
+    from conftest import INSTALLED
+
+    loaded = zentrova._native.library().zentrova_path
+    if os.environ.get("ZENTROVA_LIBRARY"):
+        assert loaded == os.environ["ZENTROVA_LIBRARY"]
+    elif INSTALLED:
+        # pip install of a checkout with a build carries the library beside the package.
+        assert pathlib.Path(loaded).parent == pathlib.Path(zentrova.__file__).parent
+    # A library named explicitly is never second-guessed.
+    missing = tmp_path / "libzentrova.so"
+    package_parent = str(pathlib.Path(zentrova.__file__).parents[1])
+    run = subprocess.run([sys.executable, "-c", "import zentrova; zentrova.library_version()"],
+                         env={**os.environ, "ZENTROVA_LIBRARY": str(missing),
+                              "PYTHONPATH": package_parent},
+                         capture_output=True, text=True)
+    assert run.returncode != 0 and str(missing) in run.stderr

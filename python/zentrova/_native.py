@@ -3,8 +3,10 @@
 `library()` returns the loaded library, the first found of:
 
 1. the path in the environment variable ZENTROVA_LIBRARY;
-2. a libzentrova.so* next to this package;
-3. the build tree of a source checkout (build/default, then other build folders);
+2. a libzentrova.so* next to this package (where `pip install` of a checkout
+   with a build puts a copy of the build's library);
+3. the build tree of a source checkout the package runs from (build/default,
+   then other build folders);
 4. the system's library path (an installed package).
 """
 
@@ -21,6 +23,29 @@ _i32p = ctypes.POINTER(ctypes.c_int32)
 # FindDuplicates' callback: (user, first, second, score, done, total) -> 0 to go on.
 DUPLICATE_CALLBACK = ctypes.CFUNCTYPE(_i32, ctypes.c_void_p, _i32, _i32, _i32, ctypes.c_int64,
                                       ctypes.c_int64)
+
+# ExtractFeaturesObserved's observer: (stage, width, height, pixels, user).
+STAGE_OBSERVER = ctypes.CFUNCTYPE(None, ctypes.c_char_p, _i32, _i32, _u8p, ctypes.c_void_p)
+
+
+class Fit(ctypes.Structure):
+    """ZentrovaFit (include/zentrova/fit.h)."""
+
+    _fields_ = [("width", _i32), ("height", _i32), ("left", _i32), ("top", _i32), ("rule", _i32)]
+
+
+# The terms of a comparison's score (ZentrovaScoreTerms in zentrova/debug.h).
+SCORE_TERM_NAMES = (
+    "score", "threshold", "pass", "stop", "prealigned", "second_pairs", "window_sum",
+    "rotation_sum", "rotation_degrees", "shift_x", "shift_y", "kept_after_crop", "leaders",
+    "leader_sum", "normalised", "doubled", "direction_agreed", "base", "leader_shared",
+    "confirmed", "corresponding", "sharpness_x", "sharpness_y", "sharp_peak", "verified",
+    "verification", "singular_proximity")
+
+
+class ScoreTerms(ctypes.Structure):
+    _fields_ = [(name, _i32) for name in SCORE_TERM_NAMES]
+
 
 # name: (restype, argtypes). Every export of the library is listed here, the
 # optional ones (added by later versions) in _OPTIONAL.
@@ -46,6 +71,14 @@ _OPTIONAL = {
     "ImportMinutiaRecord": (_i32, [_u8p, _i32, _i32, _u8p]),
     "IdentifyFinger": (_i32, [_u8p, _u8p, _i32, _i32, _i32, _i32p, _i32p]),
     "FindDuplicates": (_i32, [_u8p, _i32, _i32, _i32, DUPLICATE_CALLBACK, ctypes.c_void_p]),
+    "CreateSearch": (ctypes.c_void_p, [_i32]),
+    "DestroySearch": (None, [ctypes.c_void_p]),
+    "IdentifyFingerWith": (_i32, [ctypes.c_void_p, _u8p, _u8p, _i32, _i32, _i32p, _i32p]),
+    "FindDuplicatesWith": (_i32, [ctypes.c_void_p, _u8p, _i32, _i32, DUPLICATE_CALLBACK,
+                                  ctypes.c_void_p]),
+    "FitToFrame": (_i32, [_u8p, _i32, _i32, _i32, _i32, _i32, _u8p, ctypes.POINTER(Fit)]),
+    "ZentrovaResultName": (ctypes.c_char_p, [_i32]),
+    "MatchFingerExplained": (_i32, [_u8p, _u8p, _i32, ctypes.POINTER(ScoreTerms)]),
 }
 
 _PACKAGE_DIR = os.path.dirname(os.path.abspath(__file__))
@@ -100,3 +133,12 @@ def has(name):
 def bytes_pointer(buffer):
     """A uint8 pointer to a ctypes buffer or array."""
     return ctypes.cast(buffer, _u8p)
+
+
+def function(name):
+    """The export `name` of the loaded library; OSError when a library older
+    than this module lacks it."""
+    lib = library()
+    if not hasattr(lib, name):
+        raise OSError(f"{lib.zentrova_path} has no {name}: the library is older than this module")
+    return getattr(lib, name)

@@ -1,5 +1,5 @@
 // Exported enrolment merge.
-#include "match/collect_feature.h"
+#include "match/merge/collect_feature.h"
 #include "zentrova/zentrova.h"
 
 extern "C" ZENTROVA_API int32_t ZENTROVA_CALL CollectFeature(const uint8_t* first,

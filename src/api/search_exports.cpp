@@ -1,5 +1,5 @@
 // Exported one-to-many search.
-#include "match/identify_finger.h"
+#include "match/search/search.h"
 #include "zentrova/search.h"
 
 namespace {
@@ -38,7 +38,7 @@ IdentifyFingerWith(ZentrovaSearch* search, const uint8_t* probe, const uint8_t* 
                    int32_t count, int32_t level, int32_t* match_index, int32_t* scores) {
   if (search == nullptr) {
     if (match_index != nullptr) *match_index = -1;
-    return ZENTROVA_BAD_GALLERY;
+    return ZENTROVA_INVALID;
   }
   return Object(search)->Identify(probe, gallery, count, level, match_index, scores);
 }

@@ -1,5 +1,5 @@
 // Exported search order for one-to-many identification.
-#include "match/get_sorted_index.h"
+#include "match/search/get_sorted_index.h"
 #include "zentrova/zentrova.h"
 
 extern "C" ZENTROVA_API int32_t ZENTROVA_CALL GetSortedIndex(const uint8_t* probe,

@@ -62,7 +62,7 @@ void RunDedup(const DedupArguments& args) {
                                         args.threads, Report, &found);
   progress.Finish();
   if (result == ZENTROVA_NO_MEMORY) throw ToolError("dedup", "out of memory", kExitFailure);
-  if (result != ZENTROVA_OK) throw ToolError("dedup", ResultText(result), kExitFailure);
+  if (result != ZENTROVA_OK) throw ToolError("dedup", ZentrovaResultName(result), kExitFailure);
   std::sort(found.pairs.begin(), found.pairs.end());
 
   if (args.json) {

@@ -47,11 +47,11 @@ void RunDemo(const DemoArguments& args) {
     WriteStagePictures(dir.string(), e.stages);
     if (e.result == ZENTROVA_OK)
       WriteMinutiaeOverlay((dir / "minutiae.png").string(), frame.pixels, e.feature);
-    nlohmann::json sample = {{"name", file.stem().string()}, {"result", ResultText(e.result)}};
+    nlohmann::json sample = {{"name", file.stem().string()}, {"result", ZentrovaResultName(e.result)}};
     if (e.result == ZENTROVA_OK) sample["template"] = TemplateJson(e.feature, false);
     samples.push_back(sample);
     if (!args.json)
-      std::printf("  %-12s %-9s %s\n", file.stem().string().c_str(), ResultText(e.result),
+      std::printf("  %-12s %-9s %s\n", file.stem().string().c_str(), ZentrovaResultName(e.result),
                   e.result == ZENTROVA_OK ? DescribeTemplate(e.feature).c_str() : "");
     if (e.result != ZENTROVA_OK) continue;
     names.push_back(file.stem().string());
@@ -95,7 +95,7 @@ void RunDemo(const DemoArguments& args) {
                {"pictures", args.out}});
     return;
   }
-  std::printf("\nSearch order for %s over the gallery (%s):", names[0].c_str(), ResultText(r));
+  std::printf("\nSearch order for %s over the gallery (%s):", names[0].c_str(), ZentrovaResultName(r));
   for (const auto& name : search) std::printf(" %s", name.get<std::string>().c_str());
   std::printf("\n\nPictures: %s/<sample>/stages.png (every stage), minutiae.png (the template)\n",
               args.out.c_str());

@@ -30,7 +30,7 @@ void RunExport(const ExportArguments& args) {
   int32_t length = 0;
   const int32_t result =
       ExportMinutiaRecord(t.data(), format, record.data(), int32_t(record.size()), &length);
-  if (result != ZENTROVA_OK) throw ToolError(args.input, ExchangeResultText(result));
+  if (result != ZENTROVA_OK) throw ToolError(args.input, ZentrovaResultName(result));
   WriteFileAtomically(args.output, record.data(), size_t(length));
   std::printf("%s: %s, %d bytes\n", args.output.c_str(), args.format.c_str(), int(length));
 }

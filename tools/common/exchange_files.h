@@ -11,9 +11,6 @@ namespace zentrova_tools {
 // ZENTROVA_FORMAT_* for "iso", "ansi" or "xyt"; throws ToolError otherwise.
 int32_t ParseExchangeFormat(const std::string& name);
 
-// The words for an exchange result code (ZENTROVA_RECORD_* and the rest).
-std::string ExchangeResultText(int32_t code);
-
 // The whole content of a record file (at most 64 KiB, more than any record
 // of one finger view holds); throws ToolError naming the file.
 std::vector<uint8_t> ReadRecordFile(const std::string& path);

@@ -27,7 +27,7 @@ void ThrowUnlessExtracted(const std::string& subject, int result) {
   if (result == ZENTROVA_NO_MEMORY) throw ToolError(subject, "out of memory", kExitFailure);
   throw ToolError(
       subject,
-      std::string("extraction ") + ResultText(result) + " (too poor an image, or no minutia found)",
+      std::string("extraction ") + ZentrovaResultName(result) + " (too poor an image, or no minutia found)",
       kExitNegative);
 }
 

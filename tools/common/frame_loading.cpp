@@ -1,7 +1,7 @@
 #include "frame_loading.h"
 
-#include "image/fit_frame.h"
 #include "tool_error.h"
+#include "zentrova/fit.h"
 #include "zentrova/zentrova.h"
 
 namespace zentrova_tools {
@@ -23,53 +23,45 @@ Frame FitImage(const GrayImage& image, const FrameOptions& options, const std::s
   frame.format = image.format;
   frame.source_width = image.width;
   frame.source_height = image.height;
-  const std::vector<uint8_t>* source = &image.pixels;
-  int width = image.width, height = image.height;
 
-  std::vector<uint8_t> resampled;
-  if (options.dpi != 0) {
-    int dpi_x = options.dpi, dpi_y = options.dpi;
-    if (options.dpi == kDpiFromFile) {
-      if (image.dpi_x <= 0 || image.dpi_y <= 0)
-        throw ToolError(path, "--dpi auto: the file holds no resolution; give --dpi N");
-      dpi_x = image.dpi_x;
-      dpi_y = image.dpi_y;
-    }
-    const int rw = zentrova::ResampledSide(width, dpi_x);
-    const int rh = zentrova::ResampledSide(height, dpi_y);
-    if (rw == 0 || rh == 0)
-      throw ToolError(path, "cannot resample " + std::to_string(width) + " x " +
-                                std::to_string(height) + " at " + std::to_string(dpi_x) + " x " +
-                                std::to_string(dpi_y) + " dpi to 500 dpi (resolution " +
-                                std::to_string(zentrova::kMinSourceDpi) + ".." +
-                                std::to_string(zentrova::kMaxSourceDpi) + ", result at most " +
-                                std::to_string(zentrova::kMaxSourceSide) + " pixels a side)");
-    resampled.resize(size_t(rw) * size_t(rh));
-    if (!zentrova::ResampleTo500Dpi(image.pixels.data(), width, height, dpi_x, dpi_y,
-                                    resampled.data()))
-      throw ToolError(path, "out of memory while resampling", kExitFailure);
-    frame.dpi_x = dpi_x;
-    frame.dpi_y = dpi_y;
-    source = &resampled;
-    width = rw;
-    height = rh;
+  int dpi_x = 0, dpi_y = 0;
+  if (options.dpi == kDpiFromFile) {
+    if (image.dpi_x <= 0 || image.dpi_y <= 0)
+      throw ToolError(path, "--dpi auto: the file holds no resolution; give --dpi N");
+    dpi_x = image.dpi_x;
+    dpi_y = image.dpi_y;
+  } else if (options.dpi != 0) {
+    dpi_x = dpi_y = options.dpi;
   }
-  frame.resampled_width = width;
-  frame.resampled_height = height;
-
-  FitRule rule = options.fit;
-  if (rule == FitRule::kAuto)
-    rule = width == kW && height == kH ? FitRule::kCentre : FitRule::kFinger;
-  const zentrova::FrameWindow window =
-      rule == FitRule::kCentre ? zentrova::CentredWindow(width, height, kW, kH)
-                               : zentrova::FingerWindow(source->data(), width, height, kW, kH);
-  frame.rule = width == kW && height == kH ? "none"
-               : rule == FitRule::kCentre  ? "centre"
-                                           : "finger";
-  frame.left = window.left;
-  frame.top = window.top;
+  const int rule = options.fit == FitRule::kCentre   ? ZENTROVA_FIT_CENTRE
+                   : options.fit == FitRule::kFinger ? ZENTROVA_FIT_FINGER
+                                                     : ZENTROVA_FIT_AUTO;
   frame.pixels.resize(size_t(kW) * kH);
-  zentrova::CopyWindow(source->data(), width, height, window, frame.pixels.data(), kW, kH);
+  ZentrovaFit fit{};
+  const int32_t code = FitToFrame(image.pixels.data(), image.width, image.height, dpi_x, dpi_y,
+                                  rule, frame.pixels.data(), &fit);
+  if (code == ZENTROVA_FIT_BAD_RESOLUTION)
+    throw ToolError(path, "cannot resample " + std::to_string(image.width) + " x " +
+                              std::to_string(image.height) + " at " + std::to_string(dpi_x) +
+                              " x " + std::to_string(dpi_y) + " dpi to 500 dpi (resolution " +
+                              std::to_string(ZENTROVA_FIT_MIN_DPI) + ".." +
+                              std::to_string(ZENTROVA_FIT_MAX_DPI) + ", result at most " +
+                              std::to_string(ZENTROVA_FIT_MAX_SIDE) + " pixels a side)");
+  if (code == ZENTROVA_NO_MEMORY)
+    throw ToolError(path, "out of memory while resampling", kExitFailure);
+  if (code != ZENTROVA_OK)
+    throw ToolError(path, "cannot fit a " + std::to_string(image.width) + " x " +
+                              std::to_string(image.height) +
+                              " image to the frame: " + ZentrovaResultName(code));
+  frame.dpi_x = dpi_x;
+  frame.dpi_y = dpi_y;
+  frame.resampled_width = fit.width;
+  frame.resampled_height = fit.height;
+  frame.rule = fit.rule == ZENTROVA_FIT_AS_IS    ? "none"
+               : fit.rule == ZENTROVA_FIT_CENTRE ? "centre"
+                                                 : "finger";
+  frame.left = fit.left;
+  frame.top = fit.top;
   return frame;
 }
 

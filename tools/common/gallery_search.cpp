@@ -21,7 +21,7 @@ GallerySearch SearchGallery(const Template& probe, const std::vector<Template>& 
     throw ToolError("identify", "out of memory", kExitFailure);
   if (search.order_result != ZENTROVA_OK)
     throw ToolError("identify", std::string("the gallery cannot be ordered: ") +
-                                    ResultText(search.order_result));
+                                    ZentrovaResultName(search.order_result));
   search.order.assign(order.begin(), order.end());
 
   // The library's search gives the answer and, asked for every score, runs
@@ -33,7 +33,7 @@ GallerySearch SearchGallery(const Template& probe, const std::vector<Template>& 
   if (result == ZENTROVA_NO_MEMORY) throw ToolError("identify", "out of memory", kExitFailure);
   if (result != ZENTROVA_OK && result != ZENTROVA_NO_MATCH)
     throw ToolError("identify",
-                    std::string("the probe cannot be searched for: ") + ResultText(result));
+                    std::string("the probe cannot be searched for: ") + ZentrovaResultName(result));
   std::vector<GalleryHit> hits(gallery.size());
   for (size_t position = 0; position < hits.size(); ++position) {
     GalleryHit& hit = hits[position];

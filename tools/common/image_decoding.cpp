@@ -16,8 +16,8 @@
 #include <memory>
 #include <mutex>
 
-#include "image/fit_frame.h"
 #include "tool_error.h"
+#include "zentrova/fit.h"
 
 namespace zentrova_tools {
 
@@ -53,9 +53,9 @@ void CheckSize(const std::string& path, long long width, long long height) {
   if (width <= 0 || height <= 0)
     throw ToolError(path, "corrupt image header (size " + std::to_string(width) + " x " +
                               std::to_string(height) + ")");
-  if (width > zentrova::kMaxSourceSide || height > zentrova::kMaxSourceSide)
+  if (width > ZENTROVA_FIT_MAX_SIDE || height > ZENTROVA_FIT_MAX_SIDE)
     throw ToolError(path, "image claims " + std::to_string(width) + " x " + std::to_string(height) +
-                              " pixels; at most " + std::to_string(zentrova::kMaxSourceSide) +
+                              " pixels; at most " + std::to_string(ZENTROVA_FIT_MAX_SIDE) +
                               " in either direction are accepted");
 }
 

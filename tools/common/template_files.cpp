@@ -137,27 +137,6 @@ nlohmann::json TemplateJson(const Template& scrambled, bool with_minutiae) {
   return j;
 }
 
-const char* ResultText(int code) {
-  switch (code) {
-    case ZENTROVA_OK:
-      return "ok";
-    case ZENTROVA_REJECTED:
-      return "rejected";
-    case ZENTROVA_INVALID:
-      return "invalid input";
-    case ZENTROVA_DEVICE_ERROR:
-      return "device error";
-    case ZENTROVA_NO_MATCH:
-      return "no match";
-    case ZENTROVA_NO_MEMORY:
-      return "out of memory";
-    case ZENTROVA_BAD_GALLERY:
-      return "template key or category out of range";
-    default:
-      return "unknown result";
-  }
-}
-
 Template TemplateFromFile(const std::string& path, const FrameOptions& options) {
   // Anything that does not start like an image is taken for a template, so
   // that a wrong size or content is reported as such.

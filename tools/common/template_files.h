@@ -64,9 +64,6 @@ nlohmann::json TemplateJson(const Template& scrambled, bool with_minutiae);
 // The score thresholds of the security levels 0..4.
 inline constexpr std::array<int, 5> kLevelThresholds = {30, 45, 60, 80, 100};
 
-// The words for a library result code.
-const char* ResultText(int code);
-
 // A template from a file that is either a template or an image (extracted
 // with the frame options). Throws ToolError: bad input, or kExitNegative when
 // the image is rejected by the extraction.

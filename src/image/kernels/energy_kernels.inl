@@ -7,7 +7,9 @@ void DiagonalEnergies(int32_t* __restrict values, int n) {
   for (int i = 0; i < n; ++i) values[i] = int32_t(uint32_t(values[i]) * 71u / 100u);
 }
 
-// Eight pixels side by side in 32-bit lanes. Comparisons give all-ones
+// Pixels side by side in 32-bit lanes, a register's worth (eight with AVX2,
+// four on the baseline: GCC takes selections on vectors wider than a
+// register one lane at a time). Comparisons give all-ones
 // lanes, so the selections of the estimator are masks and blends. Vectors
 // pass by value only into helpers that are always inlined into a row
 // function, so the calling convention of vector arguments (which differs
@@ -15,11 +17,11 @@ void DiagonalEnergies(int32_t* __restrict values, int n) {
 // For the lambdas handed to ForEachGroup, which must be inlined like the
 // helpers.
 #define ZENTROVA_INLINE __attribute__((always_inline))
-constexpr int kLanes = 8;
+constexpr int kLanes = int(kVectorBytes / sizeof(int32_t));
 using Lanes = int32_t __attribute__((vector_size(kLanes * sizeof(int32_t))));
 using UnsignedLanes = uint32_t __attribute__((vector_size(sizeof(Lanes))));
 
-// Eight lanes from values (written through a reference, so that vector
+// A group's lanes from values (written through a reference, so that vector
 // values never cross a call).
 [[gnu::always_inline]] inline void LoadLanes(Lanes& v, const int32_t* values) {
   std::memcpy(&v, values, sizeof v);
@@ -28,8 +30,8 @@ using UnsignedLanes = uint32_t __attribute__((vector_size(sizeof(Lanes))));
   std::memcpy(values, &v, sizeof v);
 }
 
-// The estimator of DifferenceOrientation for energies below B, eight pixels
-// at a time; with kCoherence also DirectionCoherence (255 where the largest
+// The estimator of DifferenceOrientation for energies below B, kLanes
+// pixels at a time; with kCoherence also DirectionCoherence (255 where the largest
 // energy is at most weak).
 template <bool kCoherence>
 [[gnu::always_inline]] inline void EstimateLanes(const Lanes& e0, const Lanes& e1, const Lanes& e2,
@@ -82,7 +84,7 @@ template <bool kCoherence>
     const Lanes lo = second ? a2 : a1;
     const Lanes hi = second ? a4 : a3;
     // hi >= lo, so M >= 0; lo' <= hi' makes the quotient 0..255.
-    const Lanes m = Lanes(UnsignedLanes((15 - magnitude) * (hi - lo)) / 30u);
+    const Lanes m = Lanes(DivideLanes<30>(UnsignedLanes((15 - magnitude) * (hi - lo))));
     const Lanes lo_minus_m = lo - m;
     const Lanes lo_corrected = lo_minus_m & ~(lo_minus_m < 0);
     const Lanes hi_corrected = hi + m;
@@ -92,8 +94,8 @@ template <bool kCoherence>
   }
 }
 
-// Runs group(e, results) over n pixels eight at a time, e the four energy
-// planes, results the kOutputs result planes: whole groups of eight, then
+// Runs group(e, results) over n pixels kLanes at a time, e the four energy
+// planes, results the kOutputs result planes: whole groups, then
 // the rest padded with zeros (the group's results there are dropped).
 template <int kOutputs, class Group>
 [[gnu::always_inline]] inline void ForEachGroup(const int32_t* p0, const int32_t* p1,

@@ -1,5 +1,6 @@
 // Every family's kernel bodies, read once by each target's translation unit
-// with ZENTROVA_KERNEL_TARGET naming the target's namespace; the headers they
+// with ZENTROVA_KERNEL_TARGET naming the target's namespace and
+// ZENTROVA_KERNEL_VECTOR_BYTES the width of its vector registers; the headers they
 // use are already included, before the target's instruction set was
 // switched on, so that no inline function of a shared header is ever
 // compiled for a wider instruction set than the build's (the linker keeps
@@ -14,6 +15,8 @@
 
 namespace zentrova::kernels::ZENTROVA_KERNEL_TARGET {
 namespace {
+
+#include "image/kernels/target_lanes.inl"
 
 namespace binarize {
 #include "image/kernels/binarize_kernels.inl"

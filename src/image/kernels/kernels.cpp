@@ -11,6 +11,11 @@ namespace avx2 {
 extern const Kernels kKernels;
 }
 #endif
+#if ZENTROVA_KERNELS_AVX512
+namespace avx512 {
+extern const Kernels kKernels;
+}
+#endif
 
 namespace {
 
@@ -18,6 +23,9 @@ constexpr KernelTarget kCompiledTargets[] = {
     KernelTarget::kBaseline,
 #if ZENTROVA_KERNELS_AVX2
     KernelTarget::kAvx2,
+#endif
+#if ZENTROVA_KERNELS_AVX512
+    KernelTarget::kAvx512,
 #endif
 };
 
@@ -33,6 +41,8 @@ const char* TargetName(KernelTarget target) {
       return "baseline";
     case KernelTarget::kAvx2:
       return "avx2";
+    case KernelTarget::kAvx512:
+      return "avx512";
   }
   return "unknown";
 }
@@ -45,6 +55,16 @@ bool ProcessorRuns(KernelTarget target) {
 #if ZENTROVA_KERNELS_AVX2
       __builtin_cpu_init();
       return __builtin_cpu_supports("avx2");
+#else
+      return false;
+#endif
+    case KernelTarget::kAvx512:
+#if ZENTROVA_KERNELS_AVX512
+      // (The processor's test also asks whether the system keeps the
+      // registers' state.)
+      __builtin_cpu_init();
+      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+             __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
 #else
       return false;
 #endif
@@ -62,15 +82,41 @@ const Kernels* KernelsFor(KernelTarget target) {
 #else
       return nullptr;
 #endif
+    case KernelTarget::kAvx512:
+#if ZENTROVA_KERNELS_AVX512
+      return &avx512::kKernels;
+#else
+      return nullptr;
+#endif
   }
   return nullptr;
+}
+
+bool ChosenWhereRun(KernelTarget target) {
+  // The AVX-512 table runs the same kernels on registers twice as wide, but
+  // on the processors measured (AMD's, which split a 512-bit operation in
+  // two) the whole extraction took 3 % longer with it than with AVX2's; it
+  // is carried and tested, and chosen only by RunKernelTarget, until a
+  // kernel of its own pays.
+  return target != KernelTarget::kAvx512;
 }
 
 const Kernels& ChooseBestKernels() {
   const Kernels* chosen = &baseline::kKernels;
   for (const KernelTarget target : kCompiledTargets)
-    if (ProcessorRuns(target)) chosen = KernelsFor(target);
+    if (ChosenWhereRun(target) && ProcessorRuns(target)) chosen = KernelsFor(target);
   return *chosen;
+}
+
+bool RunKernelTarget(KernelTarget target) {
+  const Kernels* kernels = KernelsFor(target);
+  if (kernels == nullptr || !ProcessorRuns(target)) return false;
+  detail::chosen_kernels.store(kernels, std::memory_order_relaxed);
+  return true;
+}
+
+void RunBestKernels() {
+  detail::chosen_kernels.store(&ChooseBestKernels(), std::memory_order_relaxed);
 }
 
 }  // namespace zentrova::kernels

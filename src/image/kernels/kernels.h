@@ -1,7 +1,7 @@
 // The per-row vector kernels of the extraction, apart from the stages that
 // call them, each compiled once for every instruction set the library
-// carries: the baseline of the build, and AVX2 on x86-64 with GCC (unless
-// ZENTROVA_NO_VECTOR_CLONES is defined). A stage keeps its logic (the
+// carries: the baseline of the build, and AVX2 and AVX-512 on x86-64 with
+// GCC (unless ZENTROVA_NO_VECTOR_CLONES is defined). A stage keeps its logic (the
 // loop over rows, borders, parameters) and calls a row kernel through the
 // table of the best target, picked once:
 //
@@ -39,7 +39,12 @@
 // like kernels_avx2.cpp, and its cases in kernels.cpp.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
+#include <cstring>
 #include <span>
+#include <type_traits>
+#include <utility>
 
 #include "image/kernels/binarize_kernels.h"
 #include "image/kernels/contrast_kernels.h"
@@ -64,6 +69,8 @@
 #else
 #define ZENTROVA_KERNELS_AVX2 0
 #endif
+// The AVX-512 table likewise, wherever the AVX2 one is built.
+#define ZENTROVA_KERNELS_AVX512 ZENTROVA_KERNELS_AVX2
 
 namespace zentrova::kernels {
 
@@ -82,12 +89,12 @@ struct Kernels {
   WindowKernels window;
 };
 
-enum class KernelTarget { kBaseline, kAvx2 };
+enum class KernelTarget { kBaseline, kAvx2, kAvx512 };
 
 // Every target this build carries, baseline first.
 std::span<const KernelTarget> CompiledTargets();
 
-// "baseline", "avx2".
+// "baseline", "avx2", "avx512".
 const char* TargetName(KernelTarget target);
 
 // Whether this processor runs the target's instructions.
@@ -96,16 +103,39 @@ bool ProcessorRuns(KernelTarget target);
 // The table of a target; null when this build does not carry it.
 const Kernels* KernelsFor(KernelTarget target);
 
-// The table of the best target this processor runs, worked out on each call.
+// Whether the best table may be the target's where the processor runs it
+// (every target but AVX-512, which does not pay yet).
+bool ChosenWhereRun(KernelTarget target);
+
+// The table of the best target this processor runs, worked out on each call:
+// the widest that is chosen where run.
 const Kernels& ChooseBestKernels();
+
+namespace detail {
+// The table the stages run: null until first use.
+inline std::atomic<const Kernels*> chosen_kernels{nullptr};
+}  // namespace detail
 
 // The table of the best target this processor runs, chosen on first use and
 // kept for the life of the library, as a platform library is loaded once:
 // the processor does not change under a running program. Inline, so that a
-// caller pays a test of the initialisation flag, not a call.
+// caller pays a load of the chosen table, not a call. (Every target's table
+// computes the same values, so a thread that chooses at the same time as
+// another, or while RunKernelTarget switches, gets the same results.)
 inline const Kernels& BestKernels() {
-  static const Kernels& best = ChooseBestKernels();
-  return best;
+  const Kernels* chosen = detail::chosen_kernels.load(std::memory_order_relaxed);
+  if (chosen == nullptr) {
+    chosen = &ChooseBestKernels();
+    detail::chosen_kernels.store(chosen, std::memory_order_relaxed);
+  }
+  return *chosen;
 }
+
+// For tests and benchmarks that compare targets: every later stage runs the
+// table of `target` instead of the best one. False, and nothing changed,
+// when this build does not carry the target or the processor does not run
+// it. RunBestKernels() goes back to the best.
+bool RunKernelTarget(KernelTarget target);
+void RunBestKernels();
 
 }  // namespace zentrova::kernels

@@ -7,6 +7,7 @@
 #pragma GCC target("avx2")
 
 #define ZENTROVA_KERNEL_TARGET avx2
+#define ZENTROVA_KERNEL_VECTOR_BYTES 32
 #include "image/kernels/kernel_bodies.inl"
 
 #pragma GCC pop_options

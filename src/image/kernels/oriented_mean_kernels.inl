@@ -6,13 +6,18 @@ constexpr int kRingPitch = kOrientedMeanPitch;
 // code of the group, or else one window or code at a time, each pixel taking
 // its sums from the one that holds its code. The sums of the group are then
 // divided once.
-constexpr int kGroup = kOrientedMeanGroup;
+// A group is as wide as a register, and at most kOrientedMeanGroup (eight
+// pixels with AVX2, four on the baseline: GCC takes selections on vectors
+// wider than a register a lane at a time).
+constexpr int kGroup = std::min(kOrientedMeanGroup, int(kVectorBytes / sizeof(uint32_t)));
+static_assert(kGroup == 4 || kGroup == 8);
+// The codes of a group, a byte each, as one word.
+using GroupWord = std::conditional_t<kGroup == 8, uint64_t, uint32_t>;
 // The helpers taking and returning these vectors are always inlined into the
 // row function, so the calling convention of vector arguments (which differs
 // between the baseline and the AVX2 build of that function) never applies.
 using Lanes = uint32_t __attribute__((vector_size(kGroup * sizeof(uint32_t))));
 using SignedLanes = int32_t __attribute__((vector_size(sizeof(Lanes))));
-using LaneBytes = uint8_t __attribute__((vector_size(sizeof(Lanes))));
 
 [[gnu::always_inline]] inline Lanes Load(const uint32_t* cells) {
   Lanes lanes;
@@ -67,18 +72,21 @@ struct PassRow {
   uint8_t* out;
 };
 
-// Lane i of `table` for every lane i of `index` (taken modulo the lanes).
-[[gnu::always_inline]] inline Lanes Permute(const std::array<uint32_t, kGroup>& table,
+// Lane i of `table` for every lane i of `index` (taken modulo the window):
+// one shuffle where a group is as wide as the window (GCC), else a load a
+// lane.
+[[gnu::always_inline]] inline Lanes Permute(const std::array<uint32_t, kWindowCodes>& table,
                                             Lanes index) {
-  Lanes lanes;
-  std::memcpy(&lanes, table.data(), sizeof(lanes));
-#if defined(__clang__)
-  Lanes permuted;
-  for (int i = 0; i < kGroup; ++i) permuted[i] = lanes[index[i] % kGroup];
-  return permuted;
-#else
-  return __builtin_shuffle(lanes, index);
+#if !defined(__clang__)
+  if constexpr (kGroup == kWindowCodes) {
+    Lanes lanes;
+    std::memcpy(&lanes, table.data(), sizeof(lanes));
+    return __builtin_shuffle(lanes, index);
+  }
 #endif
+  Lanes permuted;
+  for (int i = 0; i < kGroup; ++i) permuted[i] = table[index[i] % kWindowCodes];
+  return permuted;
 }
 
 // The sums of the group's pixels under the kernels of the window, each lane
@@ -102,21 +110,31 @@ struct PassRow {
   return sum[0] + sum[1];
 }
 
-// The smallest lane.
+// Lane i ^ kDistance for every lane i.
+template <int kDistance, size_t... I>
+[[gnu::always_inline]] inline Lanes Exchanged(Lanes v, std::index_sequence<I...>) {
+  return __builtin_shufflevector(v, v, int(I ^ kDistance)...);
+}
+
+// The smallest lane: each lane the smaller of itself and its partner, at
+// half the group apart, then a quarter, ...
+template <int kDistance = kGroup / 2>
 [[gnu::always_inline]] inline uint32_t SmallestLane(Lanes v) {
-  v = Select(Lanes(v < __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3)), v,
-             __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3));
-  v = Select(Lanes(v < __builtin_shufflevector(v, v, 2, 3, 0, 1, 6, 7, 4, 5)), v,
-             __builtin_shufflevector(v, v, 2, 3, 0, 1, 6, 7, 4, 5));
-  v = Select(Lanes(v < __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6)), v,
-             __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6));
-  return v[0];
+  const Lanes partner = Exchanged<kDistance>(v, std::make_index_sequence<kGroup>());
+  v = Select(Lanes(v < partner), v, partner);
+  if constexpr (kDistance > 1) {
+    return SmallestLane<kDistance / 2>(v);
+  } else {
+    return v[0];
+  }
 }
 
 [[gnu::always_inline]] inline bool AnyLane(Lanes v) {
   uint64_t words[sizeof(Lanes) / sizeof(uint64_t)];
   std::memcpy(words, &v, sizeof(words));
-  return (words[0] | words[1] | words[2] | words[3]) != 0;
+  uint64_t any = 0;
+  for (const uint64_t word : words) any |= word;
+  return any != 0;
 }
 
 // The sums of a group that reaches no cell past the image and whose codes
@@ -130,7 +148,7 @@ struct PassRow {
   const Lanes undirected = ~(pending | keep);
   Lanes sum{};
   if (AnyLane(undirected))
-    sum = NeighbourhoodSums(cells) / 9u * uint32_t(kKernelWeightSum) & undirected;
+    sum = DivideLanes<9>(NeighbourhoodSums(cells)) * uint32_t(kKernelWeightSum) & undirected;
   while (AnyLane(pending)) {
     const uint32_t first = SmallestLane(Select(pending, lane_codes, Lanes{} + kKeepPixel));
     const Lanes index = lane_codes - first;
@@ -159,31 +177,27 @@ struct PassRow {
 // Means of at most 255 packed a byte per pixel, pixel 0 in the lowest byte on
 // a little-endian machine (in the byte order of a uint64_t loaded from the
 // pixels' bytes in any case).
-[[gnu::always_inline]] inline uint64_t Packed(Lanes means) {
-  LaneBytes bytes;
-  std::memcpy(&bytes, &means, sizeof(bytes));
-  const auto packed_bytes = LowPartsOfLanes<4>(bytes);
-  uint64_t packed;
-  std::memcpy(&packed, &packed_bytes, sizeof(packed));
-  return packed;
+[[gnu::always_inline]] inline GroupWord Packed(Lanes means) {
+  return PackedLaneBytes<GroupWord>(means);
 }
 
 // Bytes of a group as one word: 0x80 in every byte of `v` that is 0, 0 in
 // every other byte.
-constexpr uint64_t kLowBits = 0x7F7F7F7F7F7F7F7FULL;
-constexpr uint64_t kHighBits = ~kLowBits;
-constexpr uint64_t ZeroBytes(uint64_t v) {
-  return ~(((v & kLowBits) + kLowBits) | v | kLowBits);
+constexpr GroupWord kLowBits = GroupWord(0x7F7F7F7F7F7F7F7FULL);
+constexpr GroupWord kHighBits = GroupWord(~kLowBits);
+constexpr GroupWord ZeroBytes(GroupWord v) {
+  return GroupWord(~(((v & kLowBits) + kLowBits) | v | kLowBits));
 }
-constexpr uint64_t EveryByte(uint8_t value) {
-  return value * 0x0101010101010101ULL;
+constexpr GroupWord EveryByte(uint8_t value) {
+  return GroupWord(value * 0x0101010101010101ULL);
 }
 
 // Stores the group's means (at most 255 each, packed a byte per pixel) over
 // its pixels except those marked kKeepPixel.
-[[gnu::always_inline]] inline void StoreMeans(uint8_t* out, uint64_t group_codes, uint64_t means) {
-  const uint64_t kept = (ZeroBytes(group_codes ^ EveryByte(kKeepPixel)) >> 7) * 0xFF;
-  uint64_t result;
+[[gnu::always_inline]] inline void StoreMeans(uint8_t* out, GroupWord group_codes,
+                                              GroupWord means) {
+  const GroupWord kept = GroupWord((ZeroBytes(group_codes ^ EveryByte(kKeepPixel)) >> 7) * 0xFF);
+  GroupWord result;
   std::memcpy(&result, out, sizeof(result));
   result = (result & kept) | (means & ~kept);
   std::memcpy(out, &result, sizeof(result));
@@ -272,11 +286,11 @@ struct GroupCells {
 // group's codes, or else each distinct code of the group once for the whole
 // group; the group's sums are then divided once.
 [[gnu::always_inline]] inline void WriteClippedGroup(const PassRow& row, int x) {
-  uint64_t group_codes;
+  GroupWord group_codes;
   std::memcpy(&group_codes, row.codes + x, sizeof(group_codes));
   const Lanes lane_codes = Load(row.wide_codes + x);
   // 0x80 in the bytes of the pixels still to compute.
-  uint64_t pending = ZeroBytes(group_codes ^ EveryByte(kKeepPixel)) ^ kHighBits;
+  GroupWord pending = ZeroBytes(group_codes ^ EveryByte(kKeepPixel)) ^ kHighBits;
   if (pending == 0) return;
   const int window = GroupWindow(row, x);
   if (window != kMixedGroup) {
@@ -327,7 +341,7 @@ struct GroupCells {
   // Without a branch: whether a group has a pixel to compute follows no
   // pattern in passes that smooth only some pixels.
   ForEachGroup(begin, end, [&](int x) {
-    uint64_t group_codes;
+    GroupWord group_codes;
     std::memcpy(&group_codes, row.codes + x, sizeof(group_codes));
     pending[count].x = x;
     count += group_codes != EveryByte(kKeepPixel);
@@ -345,9 +359,9 @@ struct GroupCells {
       const GroupCells used = CellsOf(window);
       sums = WindowSums(used.kernel, used.taps, WindowIndex(lane_codes, used.first), cells);
     }
-    uint64_t group_codes;
+    GroupWord group_codes;
     std::memcpy(&group_codes, row.codes + x, sizeof(group_codes));
-    StoreMeans(row.out + x, group_codes, Packed(sums / uint32_t(kKernelWeightSum)));
+    StoreMeans(row.out + x, group_codes, Packed(DivideLanes<kKernelWeightSum>(sums)));
   }
 }
 
@@ -359,9 +373,10 @@ void WriteRow(const OrientedMeanRow& pass_row, int begin, int end, int width) {
     WriteClippedGroups(row, 0, width);
     return;
   }
-  WriteClippedGroups(row, 0, kGroup);
+  // The clipped groups cover the columns before `begin` and from `end` on.
+  WriteClippedGroups(row, 0, std::max(begin, kGroup));
   WriteInteriorGroups(row, begin, end);
-  WriteClippedGroups(row, width - kGroup, width);
+  WriteClippedGroups(row, std::min(end, width - kGroup), width);
 }
 
 constexpr OrientedMeanKernels kOrientedMeanKernels = {

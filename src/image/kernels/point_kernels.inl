@@ -123,13 +123,14 @@ template <int N>
   }
 }
 
-// Runs of at least 32 pixels go in groups of 32 lanes (two vectors on the
-// baseline, one on AVX2), shorter ones in groups of 16, and runs of fewer
-// than 16 pixel by pixel.
+// Runs of at least 32 pixels go in groups of 32 lanes where a register
+// holds them (AVX2), shorter ones and all on the baseline in groups of 16
+// (GCC would take a 32-byte comparison on 16-byte registers a lane at a
+// time), and runs of fewer than 16 pixel by pixel.
 uint64_t CrossingMask(const uint8_t* above, const uint8_t* row, const uint8_t* below, int count,
                       uint8_t wanted, uint8_t ignored) {
   if (count < kByteLanes) return plain::CrossingMask(above, row, below, count, wanted, ignored);
-  if (count >= 2 * kByteLanes)
+  if (kVectorBytes >= 2 * kByteLanes && count >= 2 * kByteLanes)
     return GroupCrossingMask<2 * kByteLanes>(above, row, below, count, wanted, ignored);
   return GroupCrossingMask<kByteLanes>(above, row, below, count, wanted, ignored);
 }

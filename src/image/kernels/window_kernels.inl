@@ -93,16 +93,11 @@ using SignedWords = int16_t __attribute__((vector_size(2 * kWords)));
 // Column sums wrap in 16 bits on the way: unsigned lanes.
 using UnsignedWords = uint16_t __attribute__((vector_size(2 * kWords)));
 using WordBytes = uint8_t __attribute__((vector_size(kWords)));
-using WordPairs = uint8_t __attribute__((vector_size(2 * kWords)));
 
 [[gnu::always_inline]] inline void LoadWords(SignedWords& v, const uint8_t* p) {
   WordBytes bytes;
   std::memcpy(&bytes, p, sizeof bytes);
-  // Each byte beside a zero, on the low side of its 16-bit lane wherever the
-  // machine keeps it (a single widening step, where a conversion takes
-  // several).
-  const WordPairs spread = ZeroExtendedParts<2>(bytes);
-  std::memcpy(&v, &spread, sizeof v);
+  v = WidenLanes<SignedWords>(bytes);
 }
 template <class Vector>
 [[gnu::always_inline]] inline void LoadWords(Vector& v, const uint16_t* p) {
@@ -265,7 +260,6 @@ using Pairs = uint64_t __attribute__((vector_size(32)));
 constexpr EightLanes kUpperPairs = {0, 0, ~0u, ~0u, 0, 0, ~0u, ~0u};
 constexpr EightLanes kUpperHalf = {0, 0, 0, 0, ~0u, ~0u, ~0u, ~0u};
 using Narrow8 = uint16_t __attribute__((vector_size(16)));
-using Narrow16 = uint16_t __attribute__((vector_size(32)));
 
 // Eight column sums from p into 32-bit lanes.
 [[gnu::always_inline]] inline void LoadLanes(EightLanes& v, const uint32_t* p) {
@@ -277,22 +271,37 @@ using Narrow16 = uint16_t __attribute__((vector_size(32)));
 [[gnu::always_inline]] inline void LoadLanes(EightLanes& v, const uint16_t* p) {
   Narrow8 narrow;
   std::memcpy(&narrow, p, sizeof narrow);
-  // Each sum beside a zero, on the low side of its 32-bit lane wherever the
-  // machine keeps it.
-  const Narrow16 spread = ZeroExtendedParts<2>(narrow);
-  std::memcpy(&v, &spread, sizeof v);
+  v = WidenLanes<EightLanes>(narrow);
 }
 
 // out[t][x] = the sum of columns x - reach .. x + reach of plane t (planes
-// stride apart), for kPlanes planes. Each sum is the previous one plus the
-// column entering the window minus the one leaving it, summed along the row
-// eight at a time, so that only the carry from one group of eight to the
-// next is a chain; the planes side by side so that their chains overlap.
-// With kEnergies the odd planes (the diagonal terms) take 71 x sum / 100 as
-// they are stored.
+// stride apart), for kPlanes planes, with kEnergies the odd planes (the
+// diagonal terms) taking 71 x sum / 100 as they are stored: in groups of
+// eight lanes where a register holds them, else of four.
+template <int kPlanes, bool kEnergies, class Column>
+[[gnu::always_inline]] inline void SlideAcrossInFoursOf(const Column* columns, int stride,
+                                                        int reach, int n, int32_t* const* planes);
+template <int kPlanes, bool kEnergies, class Column>
+[[gnu::always_inline]] inline void SlideAcrossInEightsOf(const Column* columns, int stride,
+                                                         int reach, int n, int32_t* const* planes);
+
 template <int kPlanes, bool kEnergies, class Column>
 [[gnu::always_inline]] inline void SlideAcrossOf(const Column* columns, int stride, int reach,
                                                  int n, int32_t* const* planes) {
+  if constexpr (kVectorBytes < sizeof(EightLanes)) {
+    SlideAcrossInFoursOf<kPlanes, kEnergies>(columns, stride, reach, n, planes);
+  } else {
+    SlideAcrossInEightsOf<kPlanes, kEnergies>(columns, stride, reach, n, planes);
+  }
+}
+
+// Each sum is the previous one plus the column entering the window minus
+// the one leaving it, summed along the row eight at a time, so that only the
+// carry from one group of eight to the next is a chain; the planes side by
+// side so that their chains overlap.
+template <int kPlanes, bool kEnergies, class Column>
+[[gnu::always_inline]] inline void SlideAcrossInEightsOf(const Column* columns, int stride,
+                                                         int reach, int n, int32_t* const* planes) {
   const EightLanes zero = {};
   std::array<int32_t*, kPlanes> out;
   for (int t = 0; t < kPlanes; ++t) out[t] = planes[t];
@@ -324,9 +333,54 @@ template <int kPlanes, bool kEnergies, class Column>
           EightLanes(__builtin_shufflevector(Pairs(quarter), Pairs(quarter), 2, 3, 0, 1));
       steps += swapped & kUpperHalf;
       EightLanes sums = steps + carry[t];
-      if (kEnergies && t % 2 == 1) sums = sums * 71u / 100u;
+      if (kEnergies && t % 2 == 1) sums = DivideLanes<100>(sums * 71u);
       std::memcpy(out[t] + x, &sums, sizeof sums);
       carry[t] += quarter + swapped;
+    }
+  }
+  for (int t = 0; t < kPlanes; ++t) {
+    const Column* plane = columns + t * stride;
+    uint32_t sum = carry[t][0];
+    for (int i = x; i < n; ++i) {
+      sum += uint32_t(plane[i + reach]) - uint32_t(plane[i - reach - 1]);
+      out[t][i] = int32_t(kEnergies && t % 2 == 1 ? sum * 71u / 100u : sum);
+    }
+  }
+}
+
+// SlideAcrossOf in groups of four lanes, where a register holds four: each
+// group's running sum takes two shifted additions within one register.
+template <int kPlanes, bool kEnergies, class Column>
+[[gnu::always_inline]] inline void SlideAcrossInFoursOf(const Column* columns, int stride,
+                                                        int reach, int n, int32_t* const* planes) {
+  using Four = uint32_t __attribute__((vector_size(16)));
+  using FourColumns = typename VectorOf<Column, 4 * sizeof(Column)>::type;
+  const Four zero = {};
+  std::array<int32_t*, kPlanes> out;
+  for (int t = 0; t < kPlanes; ++t) out[t] = planes[t];
+  std::array<Four, kPlanes> carry;
+  for (int t = 0; t < kPlanes; ++t) {
+    // The window left of column 0 holds columns -reach - 1 .. reach - 1.
+    uint32_t sum = 0;
+    for (int x = 0; x < reach; ++x) sum += uint32_t(columns[t * stride + x]);
+    carry[t] = zero + sum;
+  }
+  const auto load = [](const Column* p) {
+    FourColumns v;
+    std::memcpy(&v, p, sizeof v);
+    return __builtin_convertvector(v, Four);
+  };
+  int x = 0;
+  for (; x + 4 <= n; x += 4) {
+#pragma GCC unroll 4
+    for (int t = 0; t < kPlanes; ++t) {
+      Four v = load(columns + t * stride + x + reach) - load(columns + t * stride + x - reach - 1);
+      v += __builtin_shufflevector(v, zero, 4, 0, 1, 2);
+      v += __builtin_shufflevector(v, zero, 4, 4, 0, 1);
+      Four sums = v + carry[t];
+      if (kEnergies && t % 2 == 1) sums = DivideLanes<100>(sums * 71u);
+      std::memcpy(out[t] + x, &sums, sizeof sums);
+      carry[t] += __builtin_shufflevector(v, v, 3, 3, 3, 3);
     }
   }
   for (int t = 0; t < kPlanes; ++t) {
@@ -370,15 +424,8 @@ template <int kPlanes, bool kEnergies, class Column>
 }
 
 // Eight lanes at a time pay where a vector holds eight 32-bit lanes (AVX2);
-// on the baseline's 128-bit vectors a single plane runs faster in fours,
-// where the four planes of the difference window keep eight (their chains
-// overlap).
-#define ZENTROVA_WINDOW_TARGET_NAME(target) #target
-#define ZENTROVA_WINDOW_TARGET(target) ZENTROVA_WINDOW_TARGET_NAME(target)
-constexpr bool kEightLaneVectors =
-    std::string_view(ZENTROVA_WINDOW_TARGET(ZENTROVA_KERNEL_TARGET)) == "avx2";
-#undef ZENTROVA_WINDOW_TARGET
-#undef ZENTROVA_WINDOW_TARGET_NAME
+// on the baseline's 128-bit vectors the planes run in fours.
+constexpr bool kEightLaneVectors = kVectorBytes >= sizeof(EightLanes);
 
 void SlideAcross(const int32_t* columns, int reach, int n, int32_t* out) {
   if constexpr (kEightLaneVectors) {
