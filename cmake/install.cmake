@@ -45,6 +45,11 @@ endif()
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/python/zentrova
   DESTINATION lib/python3/dist-packages COMPONENT python
   PATTERN __pycache__ EXCLUDE)
+# The gallery code the module calls lies in the package beside it.
+if(TARGET zentrova-gallery)
+  install(TARGETS zentrova-gallery LIBRARY DESTINATION lib/python3/dist-packages/zentrova
+    COMPONENT python)
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zentrova)
@@ -78,8 +83,11 @@ set(CPACK_COMPONENT_CLI_DESCRIPTION
   "Fingerprint recognition: command-line program\n Extraction, comparison, enrolment and template exchange from the shell.")
 set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-zentrova)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
-set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all)
+# Not "all": libzentrova-gallery.so lies in the module's folder.
 set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "${ZENTROVA_SAME_RUNTIME}, python3, python3-numpy")
+# Image files and PIL images as extraction input; galleries searched on Dask.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS "python3-pil")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "python3-dask, python3-distributed")
 set(CPACK_COMPONENT_PYTHON_DESCRIPTION
   "Fingerprint recognition: Python module\n The zentrova module over the library's C interface.")
 include(CPack)

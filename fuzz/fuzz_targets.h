@@ -1,8 +1,7 @@
-// Fuzz targets over everything that reads outside input: images and
-// templates. Each target takes arbitrary bytes and must neither crash nor
-// trip the sanitizers. They run under libFuzzer (the ZENTROVA_FUZZ build) and,
-// on fixed pseudo-random inputs and every saved regression input, inside the
-// ordinary test suite.
+// Fuzz targets over everything that reads outside input: images, templates,
+// records, drawing rectangles and cipher blocks. Each target takes arbitrary bytes and must neither
+// crash nor trip the sanitizers. They run under libFuzzer (the ZENTROVA_FUZZ build) and, on fixed
+// pseudo-random inputs and every saved regression input, inside the ordinary test suite.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +19,21 @@ int FuzzGetSortedIndex(const uint8_t* data, size_t size);
 int FuzzCollectFeature(const uint8_t* data, size_t size);
 // An ISO or ANSI finger minutiae record, imported and exported again.
 int FuzzImportMinutiaRecord(const uint8_t* data, size_t size);
+// A template in the clear exported and imported back: compares as before.
+int FuzzExchangeRoundTrip(const uint8_t* data, size_t size);
+// A record as it comes, header and all.
+int FuzzImportRecordRaw(const uint8_t* data, size_t size);
+// The search and the duplicate search against the plain comparison loop.
+int FuzzSearchDifferential(const uint8_t* data, size_t size);
+// An image drawn into a framebuffer window through any rectangle.
+int FuzzDisplayImage(const uint8_t* data, size_t size);
+// DES blocks and the template scrambling at any length.
+int FuzzDesScramble(const uint8_t* data, size_t size);
+// An image of any size and resolution made into a whole-finger record.
+int FuzzExtractRecord(const uint8_t* data, size_t size);
+// Two finger minutiae records of either standard, compared both ways and
+// searched as a gallery.
+int FuzzCompareRecords(const uint8_t* data, size_t size);
 
 // Most raw byte strings fail validation at once; bringing the checked fields
 // of a template in the clear into range lets the input reach the matcher

@@ -1,6 +1,7 @@
 """The build steps pyproject.toml cannot state: the version, read from the
 library's header, and the library itself, copied next to the package so that
-the installed module finds it without ZENTROVA_LIBRARY.
+the installed module finds it without ZENTROVA_LIBRARY (and beside it
+libzentrova-gallery.so, the gallery code of zentrova.gallery).
 
 The library copied is the first of: the file ZENTROVA_LIBRARY names when pip
 runs; the checkout's build (build/default, then build/release). Without
@@ -19,6 +20,7 @@ from setuptools.command.build_py import build_py
 HERE = Path(__file__).resolve().parent
 ROOT = HERE.parent
 SONAME = "libzentrova.so.0"
+GALLERY_LIBRARY = "libzentrova-gallery.so"
 
 
 def version():
@@ -51,6 +53,11 @@ class BuildWithLibrary(build_py):
             target = Path(self.build_lib) / "zentrova" / SONAME
             shutil.copyfile(library.resolve(), target)
             print(f"zentrova: bundling {library.resolve()} as {target.name}")
+            # The gallery code (zentrova.gallery) is built beside it.
+            gallery = library.resolve().parent / GALLERY_LIBRARY
+            if gallery.exists():
+                shutil.copyfile(gallery, Path(self.build_lib) / "zentrova" / GALLERY_LIBRARY)
+                print(f"zentrova: bundling {gallery}")
         else:
             print("zentrova: no built library found; the module will load the system's")
 

@@ -2,6 +2,7 @@
 // what the framebuffer drawing service puts into a window.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -139,9 +140,15 @@ TEST(DisplayImage, RefusesAnEmptyRectangleOrImageBeforeAnyDrawingCall) {
     const uint8_t* pixels;
     int32_t width, height;
   } cases[] = {
-      {5, 0, 5, 10, pixels, 2, 2},  {6, 0, 5, 10, pixels, 2, 2},     {0, 5, 10, 5, pixels, 2, 2},
-      {0, 6, 10, 5, pixels, 2, 2},  {-1, 0, kMin, 10, pixels, 2, 2}, {0, 0, 10, 10, nullptr, 2, 2},
-      {0, 0, 10, 10, pixels, 0, 2}, {0, 0, 10, 10, pixels, 2, -1},
+      {5, 0, 5, 10, pixels, 2, 2},
+      {6, 0, 5, 10, pixels, 2, 2},
+      {0, 5, 10, 5, pixels, 2, 2},
+      {0, 6, 10, 5, pixels, 2, 2},
+      {-1, 0, kMin, 10, pixels, 2, 2},
+      {0, 0, 10, 10, nullptr, 2, 2},
+      {0, 0, 10, 10, pixels, 0, 2},
+      {0, 0, 10, 10, pixels, 2, -1},
+      {-1200000000, 0, 1200000000, 10, pixels, 2, 2},
   };
   for (const Case& c : cases) {
     RecordingDrawing drawing;
@@ -220,8 +227,19 @@ TEST(DisplayImage, ClipsTheRectangleToTheWindow) {
   EXPECT_EQ(DisplayInFramebuffer(&far.window, kMin / 2, kMin / 2, kMax / 2, kMax / 2, image, 2, 2),
             1);
   EXPECT_EQ(far.pixels, std::vector<uint32_t>(4, Gray(40)));
-  // A width that does not fit 32 bits wraps around to a negative one.
-  EXPECT_EQ(DisplayInFramebuffer(&far.window, kMin, kMin, kMax, kMax, image, 2, 2), 1);
+  // One pixel wider or taller than that does not fit the drawing calls'
+  // 32-bit extents: refused, the window left alone.
+  for (const auto& [left, top, right, bottom] :
+       {std::array<int32_t, 4>{kMin / 2 - 1, 0, kMax / 2, 2},
+        {0, kMin / 2 - 1, 2, kMax / 2},
+        {-1200000000, 0, 1200000000, 2},
+        {kMin, kMin, kMax, kMax}}) {
+    Framebuffer wide(2, 2);
+    EXPECT_EQ(DisplayInFramebuffer(&wide.window, left, top, right, bottom, image, 2, 2),
+              ZENTROVA_INVALID)
+        << left << " " << top << " " << right << " " << bottom;
+    EXPECT_EQ(wide.pixels, std::vector<uint32_t>(4, kUntouched));
+  }
 }
 
 TEST(DisplayImage, EmptyRectangleLeavesTheWindowAlone) {

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "device/get_finger.h"
+#if defined(__linux__)
+#include "device/libfprint_scanner_linux.h"
+#endif
 #include "device/virtual_scanner.h"
 #include "extract/extract_features.h"
 #include "image/row_image.h"
@@ -171,5 +174,22 @@ TEST(GetFinger, ExportedEntryFindsNoScanner) {
   EXPECT_EQ(image, std::vector<uint8_t>(kImageSize, 0xAB));
   EXPECT_EQ(feature, std::vector<uint8_t>(kTemplateSize, 0xCD));
 }
+
+#if defined(__linux__)
+// libfprint absent: the loader pointed at a name that does not exist. Even
+// with a virtual device named (which the real library would open), no
+// scanner opens and GetFinger touches nothing.
+TEST(GetFinger, WithoutLibfprintNoScannerOpens) {
+  setenv("FP_VIRTUAL_IMAGE", "/nonexistent/zentrova-virtual-image", 1);
+  zentrova::LibfprintScanner scanner("libfprint-zentrova-absent.so.2");
+  EXPECT_EQ(scanner.Open(0), zentrova::kNoScannerHandle);
+  std::vector<uint8_t> image(kImageSize, 0xAB), feature(kTemplateSize, 0xCD);
+  EXPECT_EQ(zentrova::GetFinger(scanner, 0, image.data(), feature.data()), ZENTROVA_DEVICE_ERROR);
+  EXPECT_EQ(image, std::vector<uint8_t>(kImageSize, 0xAB));
+  EXPECT_EQ(feature, std::vector<uint8_t>(kTemplateSize, 0xCD));
+  EXPECT_EQ(scanner.Close(zentrova::LibfprintScanner::kHandle), 0);
+  unsetenv("FP_VIRTUAL_IMAGE");
+}
+#endif
 
 }  // namespace

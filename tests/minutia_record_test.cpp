@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -162,10 +164,31 @@ std::vector<std::array<int, 3>> SingularPoints(const Record& plain) {
   return out;
 }
 
+// The known template's bifurcation comes back from ISO units turned by a
+// degree (below), so its ISO record also carries the library's exact fields area
+// after the other: version 1, two minutia directions, the singular-point
+// count and both entries; lengths grow by its 4 + 19 bytes (ANSI would
+// count all 23 in the area's length).
+Bytes WithExactFields(Bytes record, bool iso) {
+  const Bytes area = {0x5A, 0x02, 0x00, uint8_t(iso ? 0x13 : 0x17),
+                      0x01, 0x02, 0x00, 0x74,
+                      0x01, 0x0E,  // version 1; 116, 270 degrees
+                      0x02, 0x00, 0x82, 0x00,
+                      0x83, 0x00, 0x56,  // two points: (130, 131), 86
+                      0x00, 0x28, 0x00, 0xC8,
+                      0xFF, 0xFF};  // (40, 200), -1
+  record.insert(record.end(), area.begin(), area.end());
+  const size_t extended_at = iso ? 40 : 42;
+  record[extended_at + 1] = uint8_t(record[extended_at + 1] + area.size());
+  record[iso ? 11 : 9] = uint8_t(record.size());
+  return record;
+}
+
 TEST(MinutiaRecordExport, KnownTemplateGivesTheHandWrittenBytes) {
   const Record feature = KnownTemplate();
   const Record before = feature;
-  EXPECT_EQ(Export(feature, ZENTROVA_FORMAT_ISO_19794_2).bytes, kKnownIso);
+  EXPECT_EQ(Export(feature, ZENTROVA_FORMAT_ISO_19794_2).bytes, WithExactFields(kKnownIso, true));
+  // In ANSI's 2-degree units every direction of it comes back as it was.
   EXPECT_EQ(Export(feature, ZENTROVA_FORMAT_ANSI_378).bytes, kKnownAnsi);
   const Bytes xyt = Export(feature, ZENTROVA_FORMAT_NBIS_XYT).bytes;
   EXPECT_EQ(std::string(xyt.begin(), xyt.end()), kKnownXyt);
@@ -382,22 +405,23 @@ TEST(MinutiaRecordImport, MalformedRecordsAreRefusedWithTheirCodeAndNothingWritt
 }
 
 TEST(MinutiaRecordExport, RefusesWhatItCannotWriteAndReportsTheSizeNeeded) {
+  const Bytes known_iso = WithExactFields(kKnownIso, true);
   const Record feature = KnownTemplate();
   int32_t length = 0;
   EXPECT_EQ(ExportMinutiaRecord(feature.data(), ZENTROVA_FORMAT_ISO_19794_2, nullptr, 0, &length),
             ZENTROVA_BUFFER_TOO_SMALL);
-  EXPECT_EQ(length, int32_t(kKnownIso.size()));
+  EXPECT_EQ(length, int32_t(known_iso.size()));
   // A null record only asks for the size, whatever capacity comes with it.
   EXPECT_EQ(ExportMinutiaRecord(feature.data(), ZENTROVA_FORMAT_ISO_19794_2, nullptr,
                                 ZENTROVA_EXPORT_MAX_SIZE, &length),
             ZENTROVA_BUFFER_TOO_SMALL);
-  EXPECT_EQ(length, int32_t(kKnownIso.size()));
+  EXPECT_EQ(length, int32_t(known_iso.size()));
   // Exactly the size needed is enough.
-  Bytes exact(kKnownIso.size(), 0xEE);
+  Bytes exact(known_iso.size(), 0xEE);
   EXPECT_EQ(ExportMinutiaRecord(feature.data(), ZENTROVA_FORMAT_ISO_19794_2, exact.data(),
                                 int32_t(exact.size()), &length),
             ZENTROVA_OK);
-  EXPECT_EQ(exact, kKnownIso);
+  EXPECT_EQ(exact, known_iso);
   Bytes short_buffer(kKnownAnsi.size() - 1, 0xEE);
   EXPECT_EQ(ExportMinutiaRecord(feature.data(), ZENTROVA_FORMAT_ANSI_378, short_buffer.data(),
                                 int32_t(short_buffer.size()), &length),
@@ -475,6 +499,180 @@ TEST(MinutiaRecordRoundTrip, RealPrintsMatchAtEveryLevel) {
         continue;
       ExpectRoundTrip(feature, std::string(set) + " " + name);
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Found by fuzzing: a template that passes validation with a ridge spacing of
+// -1 was exported to a record its own import refused. Every template that
+// passes validation (positions in the image) comes back through either
+// standard comparing exactly as before, and exports to the same record again.
+TEST(MinutiaRecordRoundTrip, NegativeRidgeSpacingComesBack) {
+  std::ifstream in(
+      std::string(ZENTROVA_SOURCE_DIR) + "/tests/data/findings/template-negative-spacing.bin",
+      std::ios::binary);
+  const Bytes input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(input.size(), size_t(zentrova::kTemplateSize));
+  Record feature;
+  std::copy(input.begin(), input.end(), feature.begin());
+  ASSERT_EQ(Field(Plain(feature), zentrova::kRidgeSpacingOffset), -1);
+  for (int32_t format : {ZENTROVA_FORMAT_ISO_19794_2, ZENTROVA_FORMAT_ANSI_378}) {
+    const Exported exported = Export(feature, format);
+    ASSERT_EQ(exported.result, ZENTROVA_OK);
+    const Imported imported = Import(exported.bytes, format);
+    ASSERT_EQ(imported.result, ZENTROVA_OK) << format;
+    EXPECT_EQ(Field(imported.plain, zentrova::kRidgeSpacingOffset), -1);
+    const Record back = Scrambled(imported.plain);
+    for (int32_t level = 0; level < 5; ++level) {
+      int32_t original = 0, returned = 0;
+      EXPECT_EQ(MatchFingerScore(back.data(), feature.data(), level, &returned),
+                MatchFingerScore(feature.data(), feature.data(), level, &original));
+      EXPECT_EQ(returned, original) << format << " level " << level;
+    }
+    EXPECT_EQ(Export(back, format).bytes, exported.bytes);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Field tables -------------------------------------------------------------
+// Every checked field of a record and of a template, changed to just inside
+// and just outside its range, one at a time: the outside value gives its
+// code with nothing written, the inside value imports or exports.
+
+struct FieldCase {
+  const char* field;
+  Bytes inside;   // imports
+  Bytes outside;  // refused with `code`
+  int32_t format;
+  int32_t code;
+};
+
+// The record with the 14-bit position field at `at` set to value, its top
+// bits (type or angle flag) kept.
+Bytes WithPosition(Bytes r, size_t at, int value) {
+  r[at] = uint8_t((r[at] & 0xC0) | (value >> 8));
+  r[at + 1] = uint8_t(value);
+  return r;
+}
+
+TEST(MinutiaRecordFields, EachFieldJustInsideImportsAndJustOutsideIsRefused) {
+  const int32_t iso = ZENTROVA_FORMAT_ISO_19794_2, ansi = ZENTROVA_FORMAT_ANSI_378;
+  const Bytes& i = kKnownIso;
+  const Bytes& a = kKnownAnsi;
+  // The ISO record with the exact fields area (see WithExactFields): its
+  // data from byte 76 (version, count, directions at 78 and 80, the
+  // singular-point count at 82 and the entries from 83).
+  const Bytes x = WithExactFields(kKnownIso, true);
+  const FieldCase cases[] = {
+      {"record length", i, Edited(i, {{11, 0x49}}), iso, ZENTROVA_RECORD_BAD_LENGTH},
+      {"record length (one less)", i, Edited(i, {{11, 0x47}}), iso, ZENTROVA_RECORD_BAD_LENGTH},
+      {"x resolution", i, Edited(i, {{19, 198}}), iso, ZENTROVA_RECORD_RESOLUTION},
+      {"y resolution", i, Edited(i, {{21, 196}}), iso, ZENTROVA_RECORD_RESOLUTION},
+      {"finger views", i, Edited(i, {{22, 2}}), iso, ZENTROVA_RECORD_FINGER_VIEWS},
+      {"minutia type: other (00) / reserved (11)", Edited(i, {{28, 0x00}}), Edited(i, {{28, 0xC0}}),
+       iso, ZENTROVA_RECORD_BAD_FIELD},
+      {"minutia x against the image width 280", WithPosition(i, 28, 279), WithPosition(i, 28, 280),
+       iso, ZENTROVA_RECORD_BAD_FIELD},
+      {"minutia y against the image height 320", WithPosition(i, 30, 319), WithPosition(i, 30, 320),
+       iso, ZENTROVA_RECORD_BAD_FIELD},
+      {"minutia quality", Edited(i, {{33, 100}}), Edited(i, {{33, 101}}), iso,
+       ZENTROVA_RECORD_BAD_FIELD},
+      {"ANSI minutia angle", Edited(a, {{34, 179}}), Edited(a, {{34, 180}}), ansi,
+       ZENTROVA_RECORD_BAD_FIELD},
+      {"core x", WithPosition(i, 47, 279), WithPosition(i, 47, 280), iso,
+       ZENTROVA_RECORD_BAD_FIELD},
+      {"core angle flag", i, Edited(i, {{47, 0x80}}), iso, ZENTROVA_RECORD_BAD_FIELD},
+      {"ANSI core information type", a, Edited(a, {{48, 0x81}}), ansi, ZENTROVA_RECORD_BAD_FIELD},
+      {"ANSI core angle", Edited(a, {{53, 179}}), Edited(a, {{53, 180}}), ansi,
+       ZENTROVA_RECORD_BAD_FIELD},
+      {"delta y", WithPosition(i, 55, 319), WithPosition(i, 55, 320), iso,
+       ZENTROVA_RECORD_BAD_FIELD},
+      {"pattern class", Edited(i, {{62, 4}}), Edited(i, {{62, 5}}), iso, ZENTROVA_RECORD_BAD_FIELD},
+      {"ridge density", Edited(i, {{63, 0x00}, {64, 0xFF}}), Edited(i, {{63, 0x01}, {64, 0x00}}),
+       iso, ZENTROVA_RECORD_BAD_FIELD},
+      {"fields area minutia count", i, Edited(i, {{67, 3}}), iso, ZENTROVA_RECORD_BAD_FIELD},
+      {"anisotropy", Edited(i, {{69, 0x3F}}), Edited(i, {{69, 0x40}}), iso,
+       ZENTROVA_RECORD_BAD_FIELD},
+      {"exact direction", Edited(x, {{78, 0x01}, {79, 0x67}}), Edited(x, {{78, 0x01}, {79, 0x68}}),
+       iso, ZENTROVA_RECORD_BAD_FIELD},
+      {"exact fields minutia count", x, Edited(x, {{77, 1}}), iso, ZENTROVA_RECORD_BAD_FIELD},
+      {"exact singular-point count", Edited(x, {{82, 2}}), Edited(x, {{82, 3}}), iso,
+       ZENTROVA_RECORD_BAD_FIELD},
+      {"exact singular-point x", Edited(x, {{83, 0x01}, {84, 0x17}}),
+       Edited(x, {{83, 0x01}, {84, 0x18}}), iso, ZENTROVA_RECORD_BAD_FIELD},
+      {"exact singular-point y", Edited(x, {{85, 0x01}, {86, 0x3F}}),
+       Edited(x, {{85, 0x01}, {86, 0x40}}), iso, ZENTROVA_RECORD_BAD_FIELD},
+  };
+  for (const FieldCase& c : cases) {
+    EXPECT_EQ(Import(c.inside, c.format).result, ZENTROVA_OK) << c.field << ": inside";
+    const Imported refused = Import(c.outside, c.format);
+    EXPECT_EQ(refused.result, c.code) << c.field << ": outside";
+    EXPECT_EQ(refused.plain, [] {
+      Record untouched;
+      untouched.fill(0xEE);
+      return untouched;
+    }()) << c.field;
+  }
+}
+
+TEST(TemplateFields, EachFieldJustInsideExportsAndJustOutsideFailsValidation) {
+  const Record known = Plain(KnownTemplate());
+  auto with = [&](std::initializer_list<std::pair<int, int>> fields) {
+    Record plain = known;
+    for (const auto& [offset, value] : fields) zentrova::WriteInt16(plain.data(), offset, value);
+    return Scrambled(plain);
+  };
+  const int m0 = zentrova::MinutiaOffset(0);
+  const int kind = m0 + zentrova::kMinutiaKindByte - 1;  // the int16 of deviation and kind byte
+  const int deviation_and = 21;                          // the first minutia's deviation
+  const struct Case {
+    const char* field;
+    Record inside, outside;
+    bool validation;  // the outside value fails validation (else only export refuses it)
+  } cases[] = {
+      {"pattern class", with({{zentrova::kPatternClassOffset, 4}}),
+       with({{zentrova::kPatternClassOffset, 5}}), true},
+      {"pattern class (below)", with({{zentrova::kPatternClassOffset, 0}}),
+       with({{zentrova::kPatternClassOffset, -1}}), true},
+      {"ridge density", with({{zentrova::kRidgeDensityOffset, 255}}),
+       with({{zentrova::kRidgeDensityOffset, 256}}), true},
+      {"ridge density (below)", with({{zentrova::kRidgeDensityOffset, 0}}),
+       with({{zentrova::kRidgeDensityOffset, -1}}), true},
+      {"singular-point count", with({{zentrova::kSingularCountOffset, 2}}),
+       with({{zentrova::kSingularCountOffset, 3}}), true},
+      {"minutia count", with({{zentrova::kMinutiaCountOffset, 57}}),
+       with({{zentrova::kMinutiaCountOffset, 58}}), true},
+      {"minutia kind", with({{kind, deviation_and | 0x40 << 8}}),
+       with({{kind, deviation_and | 0x80 << 8}}), true},
+      {"minutia direction", with({{m0 + zentrova::kMinutiaDirection, 359}}),
+       with({{m0 + zentrova::kMinutiaDirection, 360}}), true},
+      {"minutia direction (below)", with({{m0 + zentrova::kMinutiaDirection, 0}}),
+       with({{m0 + zentrova::kMinutiaDirection, -1}}), true},
+      {"minutia x", with({{m0 + zentrova::kMinutiaX, 279}}),
+       with({{m0 + zentrova::kMinutiaX, 280}}), false},
+      {"minutia y", with({{m0 + zentrova::kMinutiaY, 319}}),
+       with({{m0 + zentrova::kMinutiaY, 320}}), false},
+      {"singular-point x", with({{zentrova::SingularPointOffset(0) + zentrova::kPointX, 0}}),
+       with({{zentrova::SingularPointOffset(0) + zentrova::kPointX, -1}}), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Export(c.inside, ZENTROVA_FORMAT_ISO_19794_2).result, ZENTROVA_OK) << c.field;
+    EXPECT_NE(MatchFinger(c.inside.data(), c.inside.data(), 2), ZENTROVA_INVALID) << c.field;
+    Bytes out(ZENTROVA_EXPORT_MAX_SIZE, 0xEE);
+    int32_t length = -7;
+    EXPECT_EQ(ExportMinutiaRecord(c.outside.data(), ZENTROVA_FORMAT_ANSI_378, out.data(),
+                                  int32_t(out.size()), &length),
+              ZENTROVA_INVALID)
+        << c.field;
+    EXPECT_EQ(out, Bytes(ZENTROVA_EXPORT_MAX_SIZE, 0xEE)) << c.field;
+    EXPECT_EQ(MatchFinger(c.outside.data(), c.inside.data(), 2) == ZENTROVA_INVALID, c.validation)
+        << c.field;
   }
 }
 

@@ -105,11 +105,14 @@ std::vector<int> EveryRow(int height) {
 
 TEST(OrientedMeanPass, EveryPixelIsTheClippedMeanOfTheImageBeforeThePass) {
   // Widths around the group size and the border columns, the pipeline's
-  // size, and the widest image the row copies' fixed pitch holds and one
-  // past it; heights around the reach of the kernels.
-  const std::pair<int, int> sizes[] = {{7, 5},   {8, 13},    {13, 13},  {19, 17},
-                                       {20, 20}, {21, 14},   {27, 31},  {37, 12},
-                                       {45, 26}, {280, 320}, {308, 19}, {309, 15}};
+  // size, the widest image the row copies' fixed pitch holds and one past it
+  // (two strips), a whole-finger record's width (two), the widest eight
+  // strips hold and one past it (the clipped form); heights around the
+  // reach of the kernels.
+  const std::pair<int, int> sizes[] = {{7, 5},     {8, 13},    {13, 13},   {19, 17},  {20, 20},
+                                       {21, 14},   {27, 31},   {37, 12},   {45, 26},  {280, 320},
+                                       {308, 19},  {309, 15},  {388, 40},  {2464, 13},
+                                       {2465, 14}};
   uint32_t seed = 1;
   for (auto [width, height] : sizes) {
     for (Fill fill : {Fill::kRandom, Fill::kZero, Fill::kFull, Fill::kAlternating}) {

@@ -34,7 +34,7 @@
  * expressed in ISO units of 360/256 degree (0..255) or ANSI units of
  * 2 degrees (0..179), rounded to the nearest unit (halves up). Import
  * converts back to whole degrees, so a direction comes back within one
- * degree.
+ * degree (exactly, from a record that carries this library's areas).
  *
  * Minutia quality (1..100) comes from the orientation deviation around the
  * minutia (0 = perfectly uniform ridge flow): quality = 100 - deviation,
@@ -57,18 +57,35 @@
  * what neither standard has a field for and the matcher relies on: byte 0
  * its layout version (1), byte 1 the pattern class, bytes 2-3 the central
  * ridge density, bytes 4-5 the ridge spacing (big-endian like the rest of
- * the record), byte 6 the minutia count, then per minutia in record order
- * its exact orientation deviation and its anisotropy (0..63). Readers that
- * do not know it skip it, as both standards require. A record that carries
- * it imports back into a template that matches the original at every
- * security level; one without it (written elsewhere) imports with those
+ * the record, two's complement: the spacing may be negative), byte 6 the
+ * minutia count, then per minutia in record order its exact orientation
+ * deviation and its anisotropy (0..63). A second area of the library's,
+ * type 0x5A02, follows it only when a template would not come back
+ * unchanged without it (a direction that the angle units round, minutiae
+ * not in the order import puts them in, singular points other than cores
+ * then deltas with direction -1): byte 0 its layout version (1), byte 1 the
+ * minutia count, then each minutia's direction in whole degrees (2 bytes),
+ * the singular-point count (1 byte) and both singular-point entries as the
+ * template holds them (x, y, direction; 2 bytes each, two's complement).
+ * With it, import keeps the record's order and these values. Readers that
+ * do not know the areas skip them, as both standards require.
+ *
+ * The exchange promise: for every template that passes validation and has
+ * its positions inside the image, ExportMinutiaRecord followed by
+ * ImportMinutiaRecord (same format) gives a template equal to the original
+ * in every field the matcher reads (the counts as the matcher bounds them;
+ * not the reserved field, nor entries past the counts), so it compares with
+ * any template exactly as the original does: the same result and score, at
+ * every level, in either order. Exported again it gives the same record.
+ * A record without these areas (written elsewhere) imports with those
  * fields 0 and the deviation taken from the quality, so it compares with
  * lower scores.
  *
  * Import takes at most 57 minutiae: with more, those of highest quality,
  * then those nearest the centre (the mean of the cores with an angle, or of
  * all minutiae), then in record order. They are put in the template's usual
- * order (nearest the centre first). Type "other" (00) imports as a ridge
+ * order (nearest the centre first), except from a record with the exact
+ * fields area (record order). Type "other" (00) imports as a ridge
  * ending. Minutiae outside the 280 x 320 frame are left out. Without this
  * library's area the fields a record cannot carry are set to 0: pattern
  * class, central ridge density, ridge spacing and the anisotropy bits.

@@ -60,7 +60,13 @@ enum {
   ZENTROVA_FIT_BAD_RESOLUTION = -602, /* a resolution outside ZENTROVA_FIT_MIN_DPI..MAX_DPI, only
                                          one of the two given, or a resampled side above
                                          ZENTROVA_FIT_MAX_SIDE */
-  ZENTROVA_FIT_BAD_RULE = -603        /* rule is none of AUTO, CENTRE, FINGER */
+  ZENTROVA_FIT_BAD_RULE = -603,       /* rule is none of AUTO, CENTRE, FINGER */
+
+  /* Whole-finger records (record.h). */
+  ZENTROVA_EXTRACT_BAD_SIZE = -701,       /* ExtractRecord: a side below 1 or above 2048, before or
+                                             after resampling to 500 dpi */
+  ZENTROVA_EXTRACT_BAD_RESOLUTION = -702, /* ExtractRecord: dpi outside 50..10000 */
+  ZENTROVA_GALLERY_FULL = -711            /* a record gallery holds at most 2^24 records */
 };
 
 /* A short English text for a result code ("no match", "out of memory",

@@ -161,8 +161,9 @@ typedef struct ZentrovaX11Window {
  * is then copied into the rectangle; a drawing step that fails leaves the
  * window undrawn or partly drawn. Returns 1 once drawn (also after a failed
  * drawing step, for example for a null window); -1 without drawing when the
- * rectangle is empty (left >= right or top >= bottom), pixels is null or
- * width or height is 0 or less. On Linux, window may instead point to a
+ * rectangle is empty (left >= right or top >= bottom) or wider or taller
+ * than 2^31 - 1 (right - left or bottom - top past INT32_MAX), pixels is
+ * null or width or height is 0 or less. On Linux, window may instead point to a
  * ZentrovaX11Window (told apart by its tag); the same rules hold, the image
  * being drawn into a server-side pixmap first. */
 ZENTROVA_API int32_t ZENTROVA_CALL DisplayImage(void* window, int32_t left, int32_t top,

@@ -1,6 +1,7 @@
 """The Python module over the C interface: extraction, comparison, enrolment,
 search order, DES and the decoded template fields."""
 
+import json
 import os
 import pathlib
 import re
@@ -71,14 +72,20 @@ def test_template_counts_past_the_record_are_clamped():
         zentrova.Template(b"\0" * 479)
 
 
+def _template_files(tmp_path, *templates):
+    """The templates written to files in tmp_path; their paths as strings."""
+    paths = []
+    for i, template in enumerate(templates):
+        paths.append(tmp_path / f"{i}.bin")
+        paths[-1].write_bytes(template.data)
+    return [str(p) for p in paths]
+
+
 def test_match_gives_the_decision_and_the_command_line_score(sample_templates, cli, tmp_path):
     a, b, other = (sample_templates[n] for n in ("finger1_1", "finger1_2", "finger2_1"))
     for first, second in ((a, b), (a, other)):
-        paths = []
-        for i, template in enumerate((first, second)):
-            paths.append(tmp_path / f"{i}.bin")
-            paths[-1].write_bytes(template.data)
-        printed = subprocess.run([cli, "match", *map(str, paths)],
+        paths = _template_files(tmp_path, first, second)
+        printed = subprocess.run([cli, "match", *paths],
                                  capture_output=True, text=True).stdout
         score = int(re.search(r"score (-?\d+)", printed).group(1))
         result = zentrova.match(first, second)
@@ -91,14 +98,10 @@ def test_match_gives_the_decision_and_the_command_line_score(sample_templates, c
 
 
 def test_explain_match_gives_the_command_line_terms(sample_templates, cli, tmp_path):
-    import json
     a, b, other = (sample_templates[n] for n in ("finger1_1", "finger1_2", "finger2_1"))
     for first, second in ((a, b), (a, other)):
-        paths = []
-        for i, template in enumerate((first, second)):
-            paths.append(tmp_path / f"{i}.bin")
-            paths[-1].write_bytes(template.data)
-        printed = json.loads(subprocess.run([cli, "match", "--explain", "--json", *map(str, paths)],
+        paths = _template_files(tmp_path, first, second)
+        printed = json.loads(subprocess.run([cli, "match", "--explain", "--json", *paths],
                                             capture_output=True, text=True).stdout)
         result, terms = zentrova.explain_match(first, second)
         assert result == zentrova.match(first, second)

@@ -3,8 +3,11 @@ the single-process answers of the library."""
 
 import os
 import signal
+import subprocess
+import sys
 import threading
 import time
+from pathlib import Path
 
 import numpy as np
 import pytest
@@ -73,6 +76,60 @@ def answers(report):
     return [(r.code, r.match.index if r.match else None) for r in report.results]
 
 
+def header_gallery(count, seed, shard_size, directory):
+    """A gallery of header-only templates (random keys and categories, a
+    narrow key range for many ties), written in shards."""
+    rng = np.random.default_rng(seed)
+    records = np.zeros((count, 480), np.uint8)
+    header = records[:, :6].view("<i2")
+    header[:, 1] = rng.integers(100, 112, count)
+    header[:, 2] = rng.integers(0, 3, count)
+    records ^= zg.keystream()
+    zg.create(directory, records, [f"h{i}" for i in range(count)], shard_size=shard_size)
+    return records
+
+
+def test_the_sort_replayed_on_distances_is_the_library_order():
+    rng = np.random.default_rng(3)
+    for count, spread in ((1, 1), (40, 3), (300, 6), (2000, 20)):
+        distances = rng.integers(0, spread, count)
+        records = np.zeros((count, 480), np.uint8)
+        records[:, :6].view("<i2")[:, 1] = distances
+        records ^= zg.keystream()
+        order = zd.search_order(zg.keystream().copy(), *zg.ordering_keys(records))  # probe key 0, category 0
+        ranks = zd.exchange_sort_ranks(distances)
+        assert np.array_equal(np.argsort(ranks), order)
+        # The first positions alone, on a list cut after them (entries beyond
+        # kept only when within the distance), place the near entries alike.
+        limit = spread // 2
+        steps = int(np.count_nonzero(distances <= limit))
+        keep = (np.arange(count) < steps) | (distances <= limit)
+        cut = zd.exchange_sort_ranks(np.minimum(distances, limit + 1)[keep], steps)
+        near = np.flatnonzero(keep)[cut >= 0]
+        assert np.array_equal(cut[cut >= 0], ranks[near]) and set(near) == set(np.flatnonzero(ranks < steps))
+
+
+def test_matches_are_put_in_order_from_per_shard_counts(tmp_path):
+    records = header_gallery(3000, 5, 257, tmp_path)
+    gallery = zg.Gallery(tmp_path)
+    counts = zd._OrderCounts(gallery.shards)
+    keys, categories = zg.ordering_keys(records)
+    rng = np.random.default_rng(8)
+    for trial in range(40):
+        probe = records[rng.integers(len(records))].copy()
+        rank = np.empty(len(records), np.int64)
+        rank[zd.search_order(probe, keys, categories)] = np.arange(len(records))
+        near = rng.integers(1, 12)
+        chosen = rng.choice(len(records), near, replace=False)
+        if trial % 2:  # matches of one category and distance: only the sort's ties decide
+            same = np.flatnonzero((keys == keys[chosen[0]]) & (categories == categories[chosen[0]]))
+            chosen = rng.choice(same, min(near, len(same)), replace=False)
+        matches = [(int(j), int(j) // 257, int(keys[j]), int(categories[j])) for j in chosen]
+        probe_key, probe_category = (int(v[0]) for v in zg.ordering_keys(probe))
+        first = counts.first(probe_key, probe_category, matches)
+        assert first[0] == min(chosen, key=lambda j: rank[j]), trial
+
+
 def test_identify_equals_single_process_search(tmp_path, client, prints):
     probes, gallery, identifiers = prints
     zg.create(tmp_path, gallery, identifiers, shard_size=23)
@@ -123,6 +180,29 @@ def test_shards_shipped_from_the_client_give_the_same_answers(tmp_path, client, 
     with zd.DistributedGallery(tmp_path, client) as read_there, \
             zd.DistributedGallery(tmp_path, client, ship=True) as shipped:
         assert answers(zd.identify(probes, shipped, LEVEL)) == answers(zd.identify(probes, read_there, LEVEL))
+
+
+def test_workers_without_the_library_give_one_clear_error(tmp_path, prints):
+    probes, gallery, identifiers = prints
+    zg.create(tmp_path / "g", gallery[:30], identifiers[:30], shard_size=10)
+    np.asarray(probes[:1]).tofile(tmp_path / "probe.bin")
+    package = str(Path(zg.__file__).parents[1])
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=":0",
+                                  silence_logs=40, env={"ZENTROVA_LIBRARY": "/nowhere/libzentrova.so",
+                                                        "PYTHONPATH": package}) as cluster:
+        with distributed.Client(cluster) as client, pytest.raises(zd.WorkerSetupError, match="2 of 2 workers"):
+            zd.identify(probes[:2], tmp_path / "g", LEVEL, client)
+        run = subprocess.run([sys.executable, "-m", "zentrova.distributed", "identify", "--scheduler",
+                              cluster.scheduler_address, str(tmp_path / "g"), str(tmp_path / "probe.bin")],
+                             capture_output=True, text=True, timeout=120, env=dict(os.environ, PYTHONPATH=package))
+    assert run.returncode == 2 and "Traceback" not in run.stderr
+    assert run.stderr.count("\n") == 1 and "/nowhere/libzentrova.so" in run.stderr, run.stderr
+    # Started without any library to find, the client says so before a cluster starts.
+    run = subprocess.run([sys.executable, "-m", "zentrova.distributed", "identify", "--local", "3",
+                          str(tmp_path / "g"), str(tmp_path / "probe.bin")], capture_output=True, text=True,
+                         timeout=120, env=dict(os.environ, PYTHONPATH=package,
+                                               ZENTROVA_LIBRARY="/nowhere/libzentrova.so"))
+    assert run.returncode == 2 and run.stderr.count("\n") == 1, run.stderr
 
 
 def test_empty_gallery_and_no_probes(tmp_path, client, prints):

@@ -2,7 +2,11 @@
 and `identify --scheduler` runs the distributed search."""
 
 import json
+import os
+import shutil
+import signal
 import subprocess
+from pathlib import Path
 
 import numpy as np
 import pytest
@@ -14,8 +18,11 @@ from zentrova import gallery as zg
 distributed = pytest.importorskip("distributed")
 
 
-def run(cli, *args):
-    return subprocess.run([cli, *map(str, args)], capture_output=True, text=True, timeout=300)
+PACKAGE = {"PYTHONPATH": str(Path(zg.__file__).parents[1]), "ZENTROVA_LIBRARY": zd._native().zentrova_path}
+
+
+def run(cli, *args, env=None):
+    return subprocess.run([cli, *map(str, args)], capture_output=True, text=True, timeout=300, env=env)
 
 
 def test_cli_and_python_read_each_others_galleries(tmp_path, cli):
@@ -80,8 +87,9 @@ def test_identify_through_a_scheduler_address(tmp_path, cli):
     probe.write_bytes(templates[4].tobytes())
     with distributed.LocalCluster(n_workers=2, threads_per_worker=1, dashboard_address=":0",
                                   silence_logs=50) as cluster:
+        # The program runs the package as any program would find it.
         result = run(cli, "identify", probe, tmp_path / "g", "--scheduler", cluster.scheduler_address, "--json",
-                     "--top", 2)
+                     "--top", 2, env=dict(os.environ, **PACKAGE))
     assert result.returncode == 2, result.stderr  # a shard was skipped
     assert "shard shard-000000: templates checksum mismatch (skipped)" in result.stderr
     answer = json.loads(result.stdout)
@@ -100,10 +108,63 @@ def test_identify_without_a_reachable_scheduler_fails_cleanly(tmp_path, cli):
     zg.create(tmp_path / "g", templates[:2], ["a", "b"])
     probe = tmp_path / "probe.bin"
     probe.write_bytes(templates[0].tobytes())
-    # Started with a bare environment: the program finds the package and the
-    # library of its own build.
-    environment = {"PATH": "/usr/bin:/bin", "DASK_DISTRIBUTED__COMM__TIMEOUTS__CONNECT": "2s"}
-    result = subprocess.run([cli, "identify", probe, tmp_path / "g", "--scheduler", "tcp://127.0.0.1:9"],
-                            capture_output=True, text=True, timeout=120, env=environment)
+    environment = {"PATH": "/usr/bin:/bin", "DASK_DISTRIBUTED__COMM__TIMEOUTS__CONNECT": "2s", **PACKAGE}
+    result = run(cli, "identify", probe, tmp_path / "g", "--scheduler", "tcp://127.0.0.1:9", env=environment)
     assert result.returncode == 2
     assert "tcp://127.0.0.1:9" in result.stderr and "Traceback" not in result.stderr
+    # Without the package where Python looks: one line that says so.
+    bare = {"PATH": "/usr/bin:/bin"}
+    result = run(cli, "identify", probe, tmp_path / "g", "--scheduler", "tcp://127.0.0.1:9", env=bare)
+    assert result.returncode == 2 and result.stderr.count("\n") == 1, result.stderr
+    assert "cannot import zentrova.distributed" in result.stderr
+
+
+def test_identify_searches_a_gallery_directory_as_the_same_template_files(tmp_path, cli):
+    templates, _ = sample_templates()
+    order = [4, 0, 7, 2, 8, 1, 5, 3, 6, 4]  # a copy of entry 0 last: the tie rule decides
+    files = tmp_path / "files"
+    files.mkdir()
+    ids = [f"e{i:02d}" for i in range(len(order))]
+    for identifier, t in zip(ids, order):
+        (files / f"{identifier}.bin").write_bytes(templates[t].tobytes())
+    zg.create(tmp_path / "g", templates[order], ids, shard_size=3)
+    zg.Gallery(tmp_path / "g").replace("e03", templates[3])  # a gallery updated in place
+    (files / "e03.bin").write_bytes(templates[3].tobytes())
+    for probe in (templates[4], templates[2], templates[3]):
+        (tmp_path / "probe.bin").write_bytes(probe.tobytes())
+        answers = []
+        for gallery in (files, tmp_path / "g"):
+            result = run(cli, "identify", tmp_path / "probe.bin", gallery, "--json", "--top", 4)
+            assert result.returncode in (0, 1), result.stderr
+            answer = json.loads(result.stdout)
+            for hit in [answer["match"], *answer["best"]]:
+                if hit:
+                    hit["template"] = Path(hit["template"]).stem
+            answers.append((answer["match"], answer["best"], answer["gallery"]))
+        assert answers[0] == answers[1]
+
+
+def test_cli_updates_killed_at_any_file_step_leave_every_entry_once(tmp_path, cli):
+    templates, _ = sample_templates()
+    pristine = tmp_path / "pristine"
+    zg.create(pristine, templates[:8], [f"id-{i}" for i in range(8)], shard_size=3)
+    (tmp_path / "new.bin").write_bytes(templates[8].tobytes())
+    old = {i: t.tobytes() for i, t in zip(zg.Gallery(pristine).identifiers(), templates[:8])}
+    for command, changed in ((["remove", "id-2", "id-3"], {"id-2": None, "id-3": None}),
+                             (["replace", "id-5", tmp_path / "new.bin"], {"id-5": templates[8].tobytes()})):
+        for step in range(1, 100):
+            directory = tmp_path / f"{command[0]}-{step}"
+            shutil.copytree(pristine, directory)
+            result = run(cli, "gallery", command[0], directory, *command[1:],
+                         env=dict(os.environ, ZENTROVA_GALLERY_STOP_AFTER=str(step)))
+            assert result.returncode in (0, -signal.SIGKILL), result.stderr
+            gallery = zg.Gallery(directory)
+            identifiers = gallery.identifiers()
+            assert gallery.faults == [] and len(set(identifiers)) == len(identifiers)
+            found = dict(zip(identifiers, (t.tobytes() for t in gallery.templates())))
+            for identifier, template in old.items():
+                assert found.get(identifier) in (template, changed.get(identifier, template)), (command, step)
+            if result.returncode == 0:
+                assert found == {i: t for i, t in {**old, **changed}.items() if t is not None}
+                break
+        assert result.returncode == 0 and step > 5

@@ -79,6 +79,32 @@ def test_extract_of_any_size_gives_the_command_line_template(larger_prints, cli,
     assert extracted >= 2
 
 
+def test_the_resolution_a_file_states_is_read_as_the_command_line_reads_it(larger_prints, cli,
+                                                                         tmp_path):
+    image = larger_prints["wide"]
+    for name, options in (("inches.tif", {"dpi": (450, 540)}),
+                          ("centimetres.tif", {"x_resolution": 177.2, "y_resolution": 212.6,
+                                               "resolution_unit": 3}),
+                          ("stated.png", {"dpi": (450, 540)})):
+        path = tmp_path / name
+        Image.fromarray(image).save(path, **options)
+        assert zentrova.read_image(path)[1] == (450, 540), name
+        assert zentrova.extract(path, dpi="auto").data == \
+            cli_extract(cli, path, "--dpi", "auto")[0], name
+    for name, options in (("none.tif", {}),
+                          ("unitless.tif", {"x_resolution": 450, "y_resolution": 540,
+                                            "resolution_unit": 1}),
+                          ("none.png", {})):
+        path = tmp_path / name
+        Image.fromarray(image).save(path, **options)
+        assert zentrova.read_image(path)[1] is None, name
+        with pytest.raises(ValueError, match="states no resolution"):
+            zentrova.extract(path, dpi="auto")
+        run = subprocess.run([cli, "extract", str(path), "-o", str(tmp_path / "x.bin"), "--dpi",
+                              "auto"], capture_output=True, text=True)
+        assert run.returncode == 2 and "no resolution" in run.stderr, name
+
+
 def test_frame_sized_images_are_taken_as_they_are(sample_images):
     image = sample_images["finger1_1"]
     for fit in ("finger", "centre", "auto"):
@@ -102,7 +128,8 @@ def test_pil_images_and_files_give_the_array_template(sample_images, larger_prin
     tint = rng.integers(-40, 40, (*gray.shape, 3))
     rgb = np.clip(gray[..., None].astype(int) + tint, 0, 255).astype(np.uint8)
     rgba = np.dstack([rgb, np.where(gray > 128, 200, 255).astype(np.uint8)])
-    for name, pixels in (("rgb", rgb), ("rgba", rgba)):
+    deep = (gray.astype(np.uint16) << 8) | rng.integers(0, 256, gray.shape).astype(np.uint16)
+    for name, pixels in (("rgb", rgb), ("rgba", rgba), ("16-bit", deep)):
         png = tmp_path / f"{name}.png"
         Image.fromarray(pixels).save(png)
         assert zentrova.extract(Image.open(png)).data == cli_extract(cli, png)[0], name

@@ -19,9 +19,12 @@ def test_codes_are_those_of_the_header():
         assert getattr(zentrova, name) == value, name
 
 
-def test_errors_carry_the_library_text():
+def test_errors_carry_the_library_text_and_the_code_name():
     error = zentrova.ZentrovaError(zentrova.SEARCH_BUSY)
-    assert str(error) == f"{zentrova.result_name(zentrova.SEARCH_BUSY)} (result -401)"
+    assert str(error) == f"{zentrova.result_name(zentrova.SEARCH_BUSY)} (SEARCH_BUSY, result -401)"
+    assert (error.code, error.name) == (-401, "SEARCH_BUSY")
+    assert all(zentrova.code_name(value) == name for name, value in _results.CODES.items())
+    assert zentrova.code_name(-400) == "UNKNOWN"
     texts = {zentrova.result_name(value) for value in _results.CODES.values()}
     assert len(texts) == len(_results.CODES)
     assert "unknown result" not in texts

@@ -24,6 +24,16 @@ _i32p = ctypes.POINTER(ctypes.c_int32)
 DUPLICATE_CALLBACK = ctypes.CFUNCTYPE(_i32, ctypes.c_void_p, _i32, _i32, _i32, ctypes.c_int64,
                                       ctypes.c_int64)
 
+# ExtractFeaturesObserved's observer: (stage, width, height, pixels, user).
+STAGE_OBSERVER = ctypes.CFUNCTYPE(None, ctypes.c_char_p, _i32, _i32, _u8p, ctypes.c_void_p)
+
+
+class Fit(ctypes.Structure):
+    """ZentrovaFit (include/zentrova/fit.h)."""
+
+    _fields_ = [("width", _i32), ("height", _i32), ("left", _i32), ("top", _i32), ("rule", _i32)]
+
+
 # The terms of a comparison's score (ZentrovaScoreTerms in zentrova/debug.h).
 SCORE_TERM_NAMES = (
     "score", "threshold", "pass", "stop", "prealigned", "second_pairs", "window_sum",
@@ -35,14 +45,6 @@ SCORE_TERM_NAMES = (
 
 class ScoreTerms(ctypes.Structure):
     _fields_ = [(name, _i32) for name in SCORE_TERM_NAMES]
-# ExtractFeaturesObserved's observer: (stage, width, height, pixels, user).
-STAGE_OBSERVER = ctypes.CFUNCTYPE(None, ctypes.c_char_p, _i32, _i32, _u8p, ctypes.c_void_p)
-
-
-class Fit(ctypes.Structure):
-    """ZentrovaFit (include/zentrova/fit.h)."""
-
-    _fields_ = [("width", _i32), ("height", _i32), ("left", _i32), ("top", _i32), ("rule", _i32)]
 
 
 # name: (restype, argtypes). Every export of the library is listed here, the
@@ -69,14 +71,14 @@ _OPTIONAL = {
     "ImportMinutiaRecord": (_i32, [_u8p, _i32, _i32, _u8p]),
     "IdentifyFinger": (_i32, [_u8p, _u8p, _i32, _i32, _i32, _i32p, _i32p]),
     "FindDuplicates": (_i32, [_u8p, _i32, _i32, _i32, DUPLICATE_CALLBACK, ctypes.c_void_p]),
-    "ZentrovaResultName": (ctypes.c_char_p, [_i32]),
-    "MatchFingerExplained": (_i32, [_u8p, _u8p, _i32, ctypes.POINTER(ScoreTerms)]),
     "CreateSearch": (ctypes.c_void_p, [_i32]),
     "DestroySearch": (None, [ctypes.c_void_p]),
     "IdentifyFingerWith": (_i32, [ctypes.c_void_p, _u8p, _u8p, _i32, _i32, _i32p, _i32p]),
     "FindDuplicatesWith": (_i32, [ctypes.c_void_p, _u8p, _i32, _i32, DUPLICATE_CALLBACK,
                                   ctypes.c_void_p]),
     "FitToFrame": (_i32, [_u8p, _i32, _i32, _i32, _i32, _i32, _u8p, ctypes.POINTER(Fit)]),
+    "ZentrovaResultName": (ctypes.c_char_p, [_i32]),
+    "MatchFingerExplained": (_i32, [_u8p, _u8p, _i32, ctypes.POINTER(ScoreTerms)]),
 }
 
 _PACKAGE_DIR = os.path.dirname(os.path.abspath(__file__))

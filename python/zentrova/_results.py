@@ -31,6 +31,9 @@ FIT_BAD_SIZE = -601
 FIT_BAD_RESOLUTION = -602
 FIT_BAD_RULE = -603
 
+# Whole-finger record galleries.
+GALLERY_FULL = -711
+
 # Every code above by its name, as result.h spells it without ZENTROVA_.
 CODES = {name: value for name, value in globals().items() if name.isupper() and name != "CODES"}
 

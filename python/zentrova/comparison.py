@@ -38,9 +38,15 @@ def match(first: Template | bytes, second: Template | bytes, level: int = 2) -> 
     return Match(code == OK, score.value, code)
 
 
-def explain_match(first, second, level=2):
+def explain_match(first: Template | bytes, second: Template | bytes,
+                  level: int = 2) -> tuple[Match, dict[str, int]]:
     """As match, with the terms the score is made of: returns (Match, dict of
-    term name to value, in the order of zentrova/debug.h's ZentrovaScoreTerms)."""
+    term name to value, in the order of zentrova/debug.h's ZentrovaScoreTerms).
+
+    >>> result, terms = zentrova.explain_match(probe, stored)
+    >>> terms["score"] == result.score
+    True
+    """
     if not _native.has("MatchFingerExplained"):
         raise ZentrovaError(INVALID, "this library cannot explain a comparison")
     terms = _native.ScoreTerms()

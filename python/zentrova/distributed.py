@@ -11,11 +11,18 @@ oversubscribe its cores.
 gallery gives: the first entry, in the gallery's search order
 (``GetSortedIndex`` over all entries), that matches at the level. Workers
 compare the probe with every template of their shards and send back the
-entries that match and their best scores; the client, which knows every
-entry's key and category from the sidecars, puts the matches in the global
-order and keeps the first. That order is computed by the library itself over
-the ordering keys alone (one 480-byte header record per entry, only when a
-probe matches more than one entry).
+entries that match and their best scores; the client puts the matches in
+the global order and keeps the first. The client holds per shard only its
+size and its count of entries per category and key (from the sidecar): the
+order's lists, one per category, sort entries by key distance to the probe,
+and the counts place a match among the distances, the lists among each
+other. Only when the matches of one probe cannot be told apart that way
+(equal category and distance, where the order's exchange sort decides) are
+that category's keys read again, one shard at a time, keeping just the
+entries that come before the farthest match, and the sort replayed on them.
+
+A worker that cannot load the native libraries (or the package) makes the
+search fail with one WorkerSetupError before any task runs.
 
 Faults: a worker that dies takes its tasks and loaded shards with it; Dask
 loads those shards again on the surviving workers and reruns the tasks, so
@@ -149,7 +156,233 @@ def search_order(probe, keys: np.ndarray, categories: np.ndarray) -> np.ndarray:
     return order
 
 
+# ---------------------------------------------------------------- the order from counts
+
+# Category taken at each turn of the order's five-turn cycle, by probe category.
+_TURNS = ((0, 0, 0, 1, 2), (1, 1, 1, 2, 0), (2, 2, 2, 1, 0))
+
+
+def _turns_before(category: int, probe_category: int, turn: int) -> int:
+    """How many of the turns 0..turn-1 belong to the category."""
+    cycle = _TURNS[probe_category]
+    return (turn // 5) * cycle.count(category) + cycle[: turn % 5].count(category)
+
+
+def _order_position(category: int, rank: int, lengths, probe_category: int) -> int:
+    """Position in the gallery's search order of the entry at rank in its
+    category's sorted list, given the lists' lengths."""
+    cycle = _TURNS[probe_category]
+    if category == probe_category:
+        turn = 5 * (rank // 3) + rank % 3
+    else:
+        turn = 5 * rank + cycle.index(category)
+    return sum(min(int(lengths[c]), _turns_before(c, probe_category, turn)) for c in range(3))
+
+
+def _distance_counts(histogram: np.ndarray, probe_key: int) -> np.ndarray:
+    """(3, 257) counts of entries per category and key distance to the
+    probe, the last column the entries farther than 255 (none)."""
+    keys = np.arange(256)
+    distance = np.abs(keys - probe_key)
+    counts = np.zeros((3, 257), dtype=np.int64)
+    for c in range(3):
+        np.add.at(counts[c], distance, histogram[c])
+    return counts
+
+
+def exchange_sort_ranks(distances: np.ndarray, steps: int | None = None, wanted=None) -> np.ndarray:
+    """Where the order's sort of one category's list puts each entry: the
+    list ordered by ascending distance exactly as the selection sort that,
+    at each position, exchanges the entry there with the first entry behind
+    it of the smallest distance left when that is smaller than its own.
+    Returns, for each entry of the list, its rank in the sorted list, or -1
+    for an entry not placed: only the sort's first steps positions are
+    replayed (all by default), and with wanted (list positions) the replay
+    ends once those entries are placed."""
+    import heapq
+
+    distances = np.asarray(distances)
+    count = len(distances)
+    steps = count if steps is None else min(steps, count)
+    value = distances.astype(np.uint16)
+    entry = np.arange(count, dtype=np.int32)
+    values = [int(v) for v in np.unique(value)]
+    # Positions never touched by an exchange, per distance in list order,
+    # and those an exchange refilled, per distance in a heap.
+    untouched = {v: np.flatnonzero(value == v) for v in values}
+    head = dict.fromkeys(values, 0)
+    refilled: dict[int, list[int]] = {v: [] for v in values}
+    ends = np.cumsum([len(untouched[v]) for v in values])
+    ranks = np.full(count, -1, dtype=np.int32)
+    left = None if wanted is None else set(int(w) for w in wanted)
+    phase = 0
+    for i in range(steps):
+        while i >= ends[phase]:
+            phase += 1
+        smallest = values[phase]
+        queue, heap = untouched[smallest], refilled[smallest]
+        at = head[smallest]
+        while at < len(queue) and queue[at] < i:
+            at += 1
+        while heap and heap[0] < i:
+            heapq.heappop(heap)
+        if value[i] != smallest:
+            if heap and (at >= len(queue) or heap[0] < queue[at]):
+                first = heapq.heappop(heap)
+            else:
+                first = int(queue[at])
+                at += 1
+            moved = int(value[i])
+            heapq.heappush(refilled[moved], first)
+            value[first], value[i] = moved, smallest
+            entry[first], entry[i] = entry[i], entry[first]
+        head[smallest] = at
+        placed = int(entry[i])
+        ranks[placed] = i
+        if left is not None:
+            left.discard(placed)
+            if not left:
+                break
+    return ranks
+
+
+class _OrderCounts:
+    """What the client keeps of the searched shards to put matches in the
+    gallery's search order: per shard its offset and its (3, 256) counts of
+    entries per category and key. Memory grows with the shards, not the
+    entries."""
+
+    def __init__(self, shards: Sequence[ShardIndex]):
+        self.shards = list(shards)
+        self.histograms = np.stack([s.histogram for s in self.shards]) if self.shards else np.zeros((0, 3, 256),
+                                                                                                      np.int64)
+        self.offsets = np.cumsum([0] + [s.count for s in self.shards])
+        self.total = self.histograms.sum(axis=0) if self.shards else np.zeros((3, 256), np.int64)
+
+    def first(self, probe_key: int, probe_category: int, matches: Sequence[tuple[int, int, int, int]]):
+        """The match (gallery index, shard number, key, category) that comes
+        first in the search order for the probe."""
+        if len(matches) == 1:
+            return matches[0]
+        lengths = self.total.sum(axis=1)
+        counts = _distance_counts(self.total, probe_key)
+        before = np.concatenate([np.zeros((3, 1), np.int64), np.cumsum(counts, axis=1)], axis=1)
+
+        def span(match):
+            _, _, key, category = match
+            d = abs(int(key) - probe_key)
+            low, high = int(before[category, d]), int(before[category, d + 1]) - 1
+            return (_order_position(category, low, lengths, probe_category),
+                    _order_position(category, high, lengths, probe_category))
+
+        spans = [span(m) for m in matches]
+        latest = min(high for _, high in spans)  # the first match comes no later
+        matches = [m for m, (low, _) in zip(matches, spans) if low <= latest]
+        if len(matches) == 1:
+            return matches[0]
+        # Ranks among equal distances: replay the sort of each category with
+        # matches still in the running, up to its farthest one's distance.
+        positions = {}
+        for category in sorted({m[3] for m in matches}):
+            mine = [m for m in matches if m[3] == category]
+            farthest = max(abs(int(m[2]) - probe_key) for m in mine)
+            ranks = self._ranks(probe_key, category, farthest, [m[0] for m in mine])
+            for m in mine:
+                positions[m[0]] = _order_position(category, ranks[m[0]], lengths, probe_category)
+        return min(matches, key=lambda m: positions[m[0]])
+
+    def _ranks(self, probe_key: int, category: int, farthest: int, indices: Sequence[int]) -> dict[int, int]:
+        """Ranks in the category's sorted list of the entries at these
+        gallery indices, all within distance farthest of the probe's key.
+        Reads the category's keys shard by shard and keeps the entries the
+        sort's first positions can reach: every entry among the first
+        `steps` of the list, and beyond them those within the distance."""
+        counts = _distance_counts(self.total, probe_key)[category]
+        steps = int(counts[:farthest + 1].sum())
+        far = farthest + 1
+        kept, where = [], {}
+        position = 0  # in the category's list
+        kept_count = 0
+        wanted = set(indices)
+        for s, shard in enumerate(self.shards):
+            if not self.histograms[s, category].any():
+                continue
+            keys, categories, _ = shard.read_entries(identifiers=False)
+            mine = np.flatnonzero(categories == category)
+            distance = np.minimum(np.abs(keys[mine].astype(np.int64) - probe_key), far).astype(np.uint8)
+            keep = (position + np.arange(len(mine)) < steps) | (distance < far)
+            for j in np.flatnonzero(keep & np.isin(int(self.offsets[s]) + mine, list(wanted))):
+                where[int(self.offsets[s]) + int(mine[j])] = kept_count + int(np.count_nonzero(keep[:j]))
+            kept.append(distance[keep])
+            kept_count += int(np.count_nonzero(keep))
+            position += len(mine)
+        ranks = exchange_sort_ranks(np.concatenate(kept) if kept else np.empty(0, np.uint8), steps,
+                                    [where[index] for index in indices])
+        return {index: int(ranks[where[index]]) for index in indices}
+
+
 # ---------------------------------------------------------------- worker tasks
+
+class WorkerSetupError(RuntimeError):
+    """A worker that cannot run the search: the package or a native library
+    is missing there."""
+
+
+@dataclass(frozen=True)
+class _WorkerProblem:
+    worker: str
+    reason: str
+
+
+def _worker_name() -> str:
+    try:
+        from distributed import get_worker
+
+        return get_worker().address
+    except (ImportError, ValueError):
+        return "a worker"
+
+
+def library_problem() -> str | None:
+    """Why this process cannot run searches (a native library not found),
+    or None."""
+    try:
+        _native()
+        _gallery._library()
+    except OSError as e:
+        return str(e)
+    return None
+
+
+# Run on every worker before a gallery is loaded. Sent by value, so that it
+# runs even where the package cannot be imported, and says so.
+_CHECK_SOURCE = """
+def check_worker():
+    try:
+        from zentrova import distributed
+    except Exception as e:
+        return "cannot import the zentrova package: %s" % e
+    return distributed.library_problem()
+"""
+
+
+def _check_workers(client) -> None:
+    namespace: dict = {}
+    exec(_CHECK_SOURCE, namespace)
+    answers = client.run(namespace["check_worker"])
+    problems = {worker: reason for worker, reason in answers.items() if reason}
+    if problems:
+        worker, reason = sorted(problems.items())[0]
+        raise WorkerSetupError(f"{len(problems)} of {len(answers)} workers cannot search ({worker}: {reason}); "
+                               "every worker needs the zentrova package and its libraries (installed, or "
+                               "PYTHONPATH and ZENTROVA_LIBRARY set when it starts)")
+
+
+def _raise_worker_problem(answers) -> None:
+    for answer in answers:
+        if isinstance(answer, _WorkerProblem):
+            raise WorkerSetupError(f"{answer.worker} cannot search: {answer.reason}")
+
 
 @dataclass
 class _LoadedShard:
@@ -162,6 +395,8 @@ def _load_shard(index: ShardIndex):
         return _LoadedShard(index.name, _gallery.load_templates(index))
     except ShardError as e:
         return ShardFault(e.shard, e.reason)
+    except OSError as e:
+        return _WorkerProblem(_worker_name(), str(e))
 
 
 def _as_is(value):
@@ -186,18 +421,21 @@ class _ShardHits:
     """One shard's answer for a batch of probes (positions within the shard)."""
 
     codes: np.ndarray
-    matches: list  # per probe: (positions, scores) of the entries that match
+    matches: list  # per probe: (positions, scores, keys, categories) of the entries that match
     best: list  # per probe: (positions, scores), highest scores first
 
 
 def _search_shard(loaded, probes: np.ndarray, level: int, best: int, threads: int | None):
-    if isinstance(loaded, ShardFault):
+    if isinstance(loaded, (ShardFault, _WorkerProblem)):
         return loaded
+    problem = library_problem()
+    if problem is not None:
+        return _WorkerProblem(_worker_name(), problem)
     templates = loaded.templates
     limit = threshold(level)
     codes = np.empty(len(probes), dtype=np.int32)
     matches, tops = [], []
-    nothing = (np.empty(0, np.int64), np.empty(0, np.int32))
+    nothing = (np.empty(0, np.int64), np.empty(0, np.int32), np.empty(0, np.int16), np.empty(0, np.int16))
     with _SEARCH_LOCK:
         for i, probe in enumerate(probes):
             if best <= 0:
@@ -210,7 +448,7 @@ def _search_shard(loaded, probes: np.ndarray, level: int, best: int, threads: in
                     continue
             codes[i], scores = scores_against(probe, templates, level, _worker_threads(threads))
             hit = np.flatnonzero(scores >= limit)
-            matches.append((hit, scores[hit]))
+            matches.append((hit, scores[hit], *_gallery.ordering_keys(templates[hit])))
             tops.append(_best_of(scores, best))
     return _ShardHits(codes, matches, tops)
 
@@ -263,6 +501,7 @@ class DistributedGallery:
         self.gallery = gallery if isinstance(gallery, Gallery) else Gallery(gallery)
         self.client = _client(client)
         self.loaded = []
+        _check_workers(self.client)
         for shard in self.gallery.shards:
             key = _task_key("zentrova-shard", os.path.abspath(shard.templates_path), shard.templates_crc,
                             shard.entries_crc, ship)
@@ -327,26 +566,27 @@ class DuplicateReport:
 
 
 class _SearchedGallery:
-    """The shards that took part, with their offsets in gallery order."""
+    """The shards that took part, with their offsets in gallery order; the
+    identifiers of a few shards at a time are read when a candidate needs
+    them."""
 
-    def __init__(self, shards: Sequence[ShardIndex]):
+    def __init__(self, shards: Sequence[ShardIndex], keep: int = 8):
         self.shards = list(shards)
         self.offsets = np.cumsum([0] + [s.count for s in self.shards])
         self.count = int(self.offsets[-1])
+        self._identifiers: dict[int, tuple[str, ...]] = {}
+        self._keep = keep
 
-    def keys(self):
-        if not self.shards:
-            return np.empty(0, np.int16), np.empty(0, np.int16)
-        return np.concatenate([s.keys for s in self.shards]), np.concatenate([s.categories for s in self.shards])
+    def identifier(self, shard_number: int, position: int) -> str:
+        if shard_number not in self._identifiers:
+            if len(self._identifiers) >= self._keep:
+                self._identifiers.pop(next(iter(self._identifiers)))
+            self._identifiers[shard_number] = self.shards[shard_number].read_entries()[2]
+        return self._identifiers[shard_number][position]
 
     def candidate(self, shard_number: int, position: int, score: int) -> Candidate:
-        shard = self.shards[shard_number]
-        return Candidate(int(self.offsets[shard_number] + position), shard.identifiers[position], shard.name,
-                         int(position), int(score))
-
-    def locate(self, index: int) -> tuple[int, int]:
-        s = int(np.searchsorted(self.offsets, index, side="right") - 1)
-        return s, int(index - self.offsets[s])
+        return Candidate(int(self.offsets[shard_number] + position), self.identifier(shard_number, position),
+                         self.shards[shard_number].name, int(position), int(score))
 
 
 def identify(probes, gallery, level: int = 2, client=None, *, best: int = 5, threads: int | None = None,
@@ -373,6 +613,7 @@ def _identify(probes, dg: DistributedGallery, level, best, threads, batch) -> Id
     futures = [[client.submit(_search_shard, loaded, chunk, level, best, threads, pure=False) for chunk in batches]
                for loaded in dg.loaded]
     answers = client.gather(futures)
+    _raise_worker_problem(a for per_batch in answers for a in per_batch)
     skipped = list(dg.gallery.faults)
     searched, hits = [], []
     for shard, per_batch in zip(shards, answers):
@@ -385,10 +626,9 @@ def _identify(probes, dg: DistributedGallery, level, best, threads, batch) -> Id
                                [m for a in per_batch for m in a.matches],
                                [b for a in per_batch for b in a.best]))
     view = _SearchedGallery(searched)
-    keys, categories = view.keys()
+    counts = _OrderCounts(searched)
     probe_keys, probe_categories = _gallery.ordering_keys(probes) if len(probes) else (np.empty(0), np.empty(0))
     results = []
-    order_cache: dict[tuple[int, int], np.ndarray] = {}
     for i in range(len(probes)):
         if not (0 <= probe_keys[i] <= 255 and 0 <= probe_categories[i] <= 2):
             results.append(Identification(BAD_GALLERY, None, ()))
@@ -398,23 +638,21 @@ def _identify(probes, dg: DistributedGallery, level, best, threads, batch) -> Id
         if refused:
             results.append(Identification(refused[0], None, ()))
             continue
-        found = [view.candidate(s, p, sc) for s, h in enumerate(hits) for p, sc in zip(*h.matches[i])]
-        ranked = [view.candidate(s, p, sc) for s, h in enumerate(hits) for p, sc in zip(*h.best[i])]
-        ranked.sort(key=lambda c: (-c.score, c.index))
+        # (gallery index, shard, key, category) of each match, and its score.
+        found, scores = [], {}
+        for s, h in enumerate(hits):
+            for p, score, key, category in zip(*h.matches[i]):
+                index = int(view.offsets[s] + p)
+                found.append((index, s, int(key), int(category)))
+                scores[index] = int(score)
+        ranked = sorted(((-int(score), int(view.offsets[s] + p), s, int(p))
+                         for s, h in enumerate(hits) for p, score in zip(*h.best[i])))[:best]
+        ranked = tuple(view.candidate(s, p, -minus) for minus, _, s, p in ranked)
         match = None
-        if len(found) == 1:
-            match = found[0]
-        elif found:
-            probe_key = (int(probe_keys[i]), int(probe_categories[i]))
-            if probe_key not in order_cache:
-                if len(order_cache) >= 8:  # a rank array per key: keep a few
-                    order_cache.pop(next(iter(order_cache)))
-                rank = np.empty(view.count, dtype=np.int64)
-                rank[search_order(probes[i], keys, categories)] = np.arange(view.count)
-                order_cache[probe_key] = rank
-            rank = order_cache[probe_key]
-            match = min(found, key=lambda c: rank[c.index])
-        results.append(Identification(OK if match else NO_MATCH, match, tuple(ranked[:best])))
+        if found:
+            index, s, _, _ = counts.first(int(probe_keys[i]), int(probe_categories[i]), found)
+            match = view.candidate(s, index - int(view.offsets[s]), scores[index])
+        results.append(Identification(OK if match else NO_MATCH, match, ranked))
     return IdentifyReport(results, tuple(skipped))
 
 
@@ -450,8 +688,11 @@ def _duplicates_across(first: np.ndarray, second: np.ndarray, level: int, thread
 
 def _dedup_tile(first, first_range, second, second_range, level: int, threads: int | None):
     for loaded in (first, second):
-        if isinstance(loaded, ShardFault):
+        if isinstance(loaded, (ShardFault, _WorkerProblem)):
             return loaded
+    problem = library_problem()
+    if problem is not None:
+        return _WorkerProblem(_worker_name(), problem)
     a = first.templates[first_range[0]:first_range[1]]
     with _SEARCH_LOCK:
         if second is first and second_range == first_range:
@@ -492,6 +733,7 @@ def deduplicate(gallery, level: int = 2, client=None, *, tile: int = 2048, threa
         for future in as_completed(list(futures)):
             s, t = futures[future]
             answer = future.result()
+            _raise_worker_problem([answer])
             if isinstance(answer, ShardFault):
                 faults[s if answer.shard == dg.gallery.shards[s].name else t] = answer
             else:
@@ -506,8 +748,11 @@ def deduplicate(gallery, level: int = 2, client=None, *, tile: int = 2048, threa
                  for s, t, p in tiles if s in offset and t in offset and len(p)]
         pairs = np.concatenate(parts) if parts else np.empty((0, 2), np.int64)
         pairs = pairs[np.lexsort((pairs[:, 1], pairs[:, 0]))]
-        identifiers = [i for s in view.shards for i in s.identifiers]
-        names = [(identifiers[a], identifiers[b]) for a, b in pairs]
+        def name(index):
+            shard = int(np.searchsorted(view.offsets, index, side="right") - 1)
+            return view.identifier(shard, int(index - view.offsets[shard]))
+
+        names = [(name(a), name(b)) for a, b in pairs]
         skipped = tuple(dg.gallery.faults) + tuple(faults[n] for n in sorted(faults))
         return DuplicateReport(pairs, names, skipped)
     finally:
@@ -549,6 +794,10 @@ def main(argv: Sequence[str] | None = None) -> int:
 
     from distributed import Client, LocalCluster
 
+    problem = library_problem()
+    if problem is not None:
+        print(f"zentrova.distributed: {problem}", file=sys.stderr)
+        return 2
     try:
         gallery = Gallery(args.gallery)
         probes = []
@@ -566,9 +815,8 @@ def main(argv: Sequence[str] | None = None) -> int:
                 report = identify(probes, gallery, args.level, client, best=args.best)
             else:
                 report = deduplicate(gallery, args.level, client)
-    except ModuleNotFoundError as e:
-        print(f"zentrova.distributed: a worker cannot import {e.name}: every worker needs the zentrova "
-              "package and its library (or PYTHONPATH and ZENTROVA_LIBRARY set when it starts)", file=sys.stderr)
+    except WorkerSetupError as e:
+        print(f"zentrova.distributed: {e}", file=sys.stderr)
         return 2
     except OSError as e:
         print(f"zentrova.distributed: {args.scheduler or 'local cluster'}: {e}", file=sys.stderr)

@@ -2,7 +2,8 @@
 
 Every failure of a library call raises `ZentrovaError` (or a subclass) whose
 `code` is the library's result code and `name` its name in the C headers
-without the ``ZENTROVA_`` prefix::
+(include/zentrova/result.h) without the ``ZENTROVA_`` prefix; the message is
+the library's own text for the code (ZentrovaResultName)::
 
     try:
         zentrova.extract(blank)
@@ -22,6 +23,7 @@ from ._results import (
     FIT_BAD_RESOLUTION,
     FIT_BAD_RULE,
     FIT_BAD_SIZE,
+    GALLERY_FULL,
     INVALID,
     NO_MATCH,
     NO_MEMORY,
@@ -43,27 +45,33 @@ __all__ = [
     "SEARCH_BUSY", "RECORD_BAD_MAGIC", "RECORD_BAD_LENGTH", "RECORD_TRUNCATED",
     "RECORD_FINGER_VIEWS", "RECORD_BAD_FIELD", "RECORD_RESOLUTION", "BUFFER_TOO_SMALL",
     "UNKNOWN_FORMAT", "FIT_BAD_SIZE", "FIT_BAD_RESOLUTION", "FIT_BAD_RULE",
+    "GALLERY_FULL",
     "result_name", "code_name", "ZentrovaError", "ExtractionRejected",
 ]
 
-_NAMES: dict[int, str] = {value: name for name, value in CODES.items()}
+_NAMES = {value: name for name, value in CODES.items()}
 
 
 def code_name(code: int) -> str:
-    """The name of a result code as the C headers spell it without
-    ``ZENTROVA_`` ("NO_MATCH" for -101); "UNKNOWN" for a number that is no code."""
+    """The name of a result code as result.h spells it without ``ZENTROVA_``.
+
+    >>> zentrova.code_name(-101)
+    'NO_MATCH'
+
+    "UNKNOWN" for a number that is no result code."""
     return _NAMES.get(code, "UNKNOWN")
 
 
 class ZentrovaError(Exception):
     """A call of the library failed: `code` is its result code, `name` the
-    code's name (see `code_name`)."""
+    code's name (see `code_name`), the message the library's text for it or
+    the call's own account."""
 
-    def __init__(self, code: int, message: str | None = None, *, name: str | None = None):
+    def __init__(self, code: int, message: str | None = None):
         self.code = code
-        self.name = name or code_name(code)
+        self.name = code_name(code)
         super().__init__(f"{message or result_name(code)} ({self.name}, result {code})")
 
 
 class ExtractionRejected(ZentrovaError):
-    """The image gave no template (result 0)."""
+    """The image gave no template (result 0, REJECTED)."""

@@ -66,6 +66,10 @@ class Stages(dict):
 
 def _from_pil(image: PIL.Image.Image) -> np.ndarray:
     mode = image.mode
+    if mode.startswith("I;16") or mode == "I":
+        # 16-bit samples by their high byte, as the command line takes them.
+        wide = np.asarray(image).astype(np.int64)
+        return np.ascontiguousarray(np.clip(wide >> 8, 0, 255).astype(np.uint8))
     if mode not in ("L", "LA", "RGB", "RGBA"):
         image = image.convert("RGBA" if mode in ("P", "PA", "CMYK") else "L")
         mode = image.mode
@@ -80,11 +84,29 @@ def _from_pil(image: PIL.Image.Image) -> np.ndarray:
     return np.ascontiguousarray(gray, dtype=np.uint8)
 
 
+def _rounded(value) -> int:
+    value = float(value)
+    return int(value + 0.5) if value > 0 else 0
+
+
 def _pil_dpi(image: PIL.Image.Image) -> tuple[int, int] | None:
-    dpi = image.info.get("dpi")
-    if not dpi or len(dpi) != 2 or not all(float(v) > 0 for v in dpi):
-        return None
-    return int(float(dpi[0]) + 0.5), int(float(dpi[1]) + 0.5)
+    """The resolution an image file states, read as the command-line program
+    reads it: a TIFF's resolution tags unless its unit is "none", a PNG's
+    pHYs in pixels per metre, a JPEG's JFIF density in inches or
+    centimetres."""
+    if image.format == "TIFF":
+        tags = getattr(image, "tag_v2", {})
+        unit = tags.get(296, 2)  # ResolutionUnit, inches unless stated
+        if unit == 1 or 282 not in tags or 283 not in tags:
+            return None
+        scale = 2.54 if unit == 3 else 1.0
+        dpi = (_rounded(float(tags[282]) * scale), _rounded(float(tags[283]) * scale))
+    else:
+        stated = image.info.get("dpi")
+        if not stated or len(stated) != 2:
+            return None
+        dpi = (_rounded(stated[0]), _rounded(stated[1]))
+    return dpi if min(dpi) > 0 else None
 
 
 def read_image(image: ImageLike) -> tuple[np.ndarray, tuple[int, int] | None]:
@@ -92,9 +114,9 @@ def read_image(image: ImageLike) -> tuple[np.ndarray, tuple[int, int] | None]:
     2-D uint8 array, and the resolution its file or PIL image states (None
     when it states none).
 
-    >>> pixels, dpi = zentrova.read_image("101_1.tif")
-    >>> pixels.shape, dpi
-    ((374, 388), (500, 500))
+    >>> pixels, dpi = zentrova.read_image("101_1.tif")     # an FVC2002 original
+    >>> pixels.shape, dpi                                  # its file states no resolution
+    ((374, 388), None)
     """
     if isinstance(image, np.ndarray):
         if image.dtype != np.uint8 or image.ndim != 2:
@@ -203,7 +225,7 @@ def extract(image: ImageLike, fit: str = "finger", dpi: Dpi = None) -> Template:
     >>> probe = zentrova.extract("101_1.tif", fit="centre")
     >>> probe = zentrova.extract(np.zeros((480, 640), np.uint8) + 255)
     Traceback (most recent call last):
-    zentrova.errors.ExtractionRejected: image rejected: ... (REJECTED, result 0)
+    zentrova.errors.ExtractionRejected: rejected (REJECTED, result 0)
 
     Raises ExtractionRejected when the image gives no template, ValueError or
     TypeError for what is no image."""

@@ -1,73 +1,42 @@
 """Galleries on disk, held as shards of scrambled templates.
 
-A gallery is a directory of shards. A shard NAME is two files:
+A gallery is a directory of shards. A shard NAME is two files: ``NAME.zgt``
+holds a 32-byte header and the scrambled 480-byte templates one after
+another, exactly as the library's search calls take them; ``NAME.zgi``, the
+sidecar, holds the same header (another magic) and per template its key
+(central ridge density), category (singular-point count) and identifier.
+The README's "Galleries beyond one machine" gives the layout.
 
-``NAME.zgt``  the templates: a 32-byte header, then COUNT scrambled 480-byte
-              templates one after another, exactly as the library's search
-              calls take them (the payload can be passed to them as it is).
-``NAME.zgi``  the sidecar: the same 32-byte header (with its own magic), then
-              one entry per template, in template order:
-              int16 key (central ridge density), int16 category
-              (singular-point count), uint16 identifier length L, then L bytes
-              of UTF-8 identifier.
+The files are read and written by one piece of code, the command-line
+program's (``tools/common/gallery_shard.h``), which this module calls in the
+shared library ``libzentrova-gallery`` that is built and installed with it.
 
-The header, all integers little-endian:
-
-======  =====  ========================================================
-offset  width  field
-======  =====  ========================================================
-0       8      magic: ``ZNTVGTPL`` (templates) or ``ZNTVGIDX`` (sidecar)
-8       u16    format version, 1
-10      u16    template size, 480
-12      u32    COUNT, the number of templates
-16      u32    CRC-32 of the template payload (COUNT x 480 bytes)
-20      u32    CRC-32 of the sidecar's entries
-24      u32    length of the sidecar's entries in bytes
-28      u32    CRC-32 of header bytes 0..27
-======  =====  ========================================================
-
-Bytes 8..27 are identical in the two files of a shard, so each file checks
-its own content and the pairing with the other. The CRC-32 is the one of zlib
-(and of PNG and gzip). Opening a shard checks the magic, the version, the
-template size, the header checksum, the file sizes against COUNT and the entry
-length, every entry (keys 0..255, categories 0..2, non-empty identifiers of
-valid UTF-8) and the checksums of the content read.
-
-Shards are ordered by name; the gallery's entries are the shards' templates in
-that order, so an entry's gallery index is its position in the concatenation.
-A shard is written under temporary names, flushed to disk and renamed, the
-templates first and the sidecar last: a shard exists once its sidecar does,
-and a crash leaves either a whole shard or none (at most an orphaned
-``.zgt`` or ``.tmp`` file, which readers ignore and ``verify`` reports).
+Every check is made on reading: magic, version, sizes, checksums, entries,
+and that the sidecar's keys are the templates' own. Updates never change a
+shard in place: ``add`` writes new shards; ``remove``, ``replace`` and
+``compact`` write the new content as a shard of a later generation, which
+retires the old one at the moment its sidecar is renamed into place, and
+only then delete the old files. A process killed at any moment leaves every
+entry in the gallery once, old or new; ``verify`` names what it left behind
+and the next update deletes it. One update at a time runs on a directory (a
+second is refused); readers need no lock.
 """
 
 from __future__ import annotations
 
 import ctypes
+import ctypes.util
+import functools
+import json
 import os
-import re
-import struct
-import zlib
-from dataclasses import dataclass
-from typing import Iterable, Sequence
+from typing import Sequence
 
 import numpy as np
 
 from . import _native
 
 TEMPLATE_SIZE = 480
-FORMAT_VERSION = 1
-TEMPLATES_MAGIC = b"ZNTVGTPL"
-SIDECAR_MAGIC = b"ZNTVGIDX"
-TEMPLATES_SUFFIX = ".zgt"
-SIDECAR_SUFFIX = ".zgi"
-HEADER_SIZE = 32
 DEFAULT_SHARD_SIZE = 32768
-MAX_IDENTIFIER_BYTES = 65535
-
-_HEADER = struct.Struct("<8sHHIIIII")
-_ENTRY = struct.Struct("<hhH")
-_SHARD_NAME = re.compile(r"^shard-(\d{6,})$")
 
 # Header fields of the unscrambled template that order a search.
 _KEY_OFFSET = 2
@@ -83,42 +52,203 @@ class ShardError(Exception):
         self.shard = shard
         self.reason = reason
 
+    def __reduce__(self):
+        return ShardError, (self.shard, self.reason)
 
-@dataclass(frozen=True)
+
 class ShardFault:
     """A shard left out of a search, and why."""
 
-    shard: str
-    reason: str
+    __slots__ = ("shard", "reason")
+
+    def __init__(self, shard: str, reason: str):
+        self.shard, self.reason = shard, reason
+
+    def __eq__(self, other):
+        return isinstance(other, ShardFault) and (self.shard, self.reason) == (other.shard, other.reason)
+
+    def __hash__(self):
+        return hash((self.shard, self.reason))
+
+    def __repr__(self):
+        return f"ShardFault({self.shard!r}, {self.reason!r})"
 
     def __str__(self) -> str:
         return f"shard {self.shard}: {self.reason}"
 
+    def __reduce__(self):
+        return ShardFault, (self.shard, self.reason)
 
-@dataclass(frozen=True)
+
+# ---------------------------------------------------------------- the shared library
+
+_u8p = ctypes.POINTER(ctypes.c_uint8)
+_i16p = ctypes.POINTER(ctypes.c_int16)
+_LIBRARY_NAME = "libzentrova-gallery.so"
+
+
+def _gallery_candidates():
+    override = os.environ.get("ZENTROVA_GALLERY_LIBRARY")
+    if override:
+        return [override]
+    found = [os.path.join(os.path.dirname(os.path.abspath(__file__)), _LIBRARY_NAME)]
+    try:
+        beside = os.path.dirname(_native.library().zentrova_path)
+        if beside:
+            found.append(os.path.join(beside, _LIBRARY_NAME))
+    except OSError:
+        pass
+    system = ctypes.util.find_library("zentrova-gallery")
+    found.append(system or _LIBRARY_NAME)
+    return found
+
+
+@functools.lru_cache(maxsize=None)
+def _library():
+    errors = []
+    for path in _gallery_candidates():
+        if os.sep in path and not os.path.exists(path):
+            errors.append(f"{path}: no such file")
+            continue
+        try:
+            lib = ctypes.CDLL(path)
+        except OSError as error:
+            errors.append(f"{path}: {error}")
+            continue
+        text = ctypes.c_void_p
+        signatures = {
+            "ZentrovaGalleryOpen": [ctypes.c_char_p],
+            "ZentrovaGalleryEntries": [ctypes.c_char_p, ctypes.c_char_p, _i16p, _i16p, ctypes.c_int64,
+                                       ctypes.c_int32],
+            "ZentrovaGalleryLoad": [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_uint32, ctypes.c_uint32, _u8p,
+                                    ctypes.c_int64],
+            "ZentrovaGalleryWriteShard": [ctypes.c_char_p, ctypes.c_char_p, _u8p, ctypes.c_int64, ctypes.c_char_p],
+            "ZentrovaGalleryAdd": [ctypes.c_char_p, _u8p, ctypes.c_int64, ctypes.c_char_p, ctypes.c_int32],
+            "ZentrovaGalleryRemove": [ctypes.c_char_p, ctypes.c_char_p],
+            "ZentrovaGalleryReplace": [ctypes.c_char_p, ctypes.c_char_p, _u8p],
+            "ZentrovaGalleryCompact": [ctypes.c_char_p, ctypes.c_int32],
+            "ZentrovaGalleryVerify": [ctypes.c_char_p],
+        }
+        for name, argtypes in signatures.items():
+            function = getattr(lib, name)
+            function.restype, function.argtypes = text, argtypes
+        lib.ZentrovaGalleryFree.restype, lib.ZentrovaGalleryFree.argtypes = None, [ctypes.c_void_p]
+        lib.zentrova_path = path
+        return lib
+    raise OSError("libzentrova-gallery not found (set ZENTROVA_GALLERY_LIBRARY to its path): " + "; ".join(errors))
+
+
+def _call(name: str, *args):
+    """Calls the library and decodes its JSON answer, raising its errors."""
+    lib = _library()
+    pointer = getattr(lib, name)(*args)
+    if not pointer:
+        raise MemoryError(f"{name}: out of memory")
+    try:
+        answer = json.loads(ctypes.string_at(pointer).decode("utf-8"))
+    finally:
+        lib.ZentrovaGalleryFree(pointer)
+    kind = answer.get("error") if isinstance(answer, dict) else None
+    if kind is None:
+        return answer
+    if kind == "shard":
+        raise ShardError(answer["shard"], answer["reason"])
+    if kind == "invalid":
+        raise ValueError(answer["message"])
+    if kind == "missing":
+        raise FileNotFoundError(answer["message"])
+    raise OSError(answer["message"])
+
+
+def _path(directory) -> bytes:
+    return os.fsencode(os.fspath(directory))
+
+
+def _templates_pointer(array: np.ndarray):
+    return array.ctypes.data_as(_u8p)
+
+
+def _identifiers_text(identifiers: Sequence[str]) -> bytes:
+    return json.dumps([str(i) for i in identifiers], ensure_ascii=False).encode("utf-8")
+
+
+# ---------------------------------------------------------------- shards
+
 class ShardIndex:
-    """What a shard's sidecar holds: everything but the templates."""
+    """What a shard's sidecar holds: its size, checksums and the count of
+    entries per category and key; the entries themselves (keys, categories,
+    identifiers) are read when first asked for. Pickled without them."""
 
-    name: str
-    directory: str
-    keys: np.ndarray  # int16, one per template
-    categories: np.ndarray  # int16, one per template
-    identifiers: tuple[str, ...]
-    templates_crc: int
-    entries_crc: int
-    entries_length: int
+    def __init__(self, name: str, directory: str, count: int, templates_crc: int, entries_crc: int,
+                 entries_length: int, histogram=None):
+        self.name = name
+        self.directory = directory
+        self.count = count
+        self.templates_crc = templates_crc
+        self.entries_crc = entries_crc
+        self.entries_length = entries_length
+        self._histogram = None if histogram is None else np.asarray(histogram, dtype=np.int64).reshape(3, 256)
+        self._entries = None
 
-    @property
-    def count(self) -> int:
-        return len(self.identifiers)
+    def __getstate__(self):
+        state = dict(self.__dict__)
+        state["_entries"] = None
+        return state
+
+    def __repr__(self):
+        return f"ShardIndex({self.name!r}, count={self.count})"
 
     @property
     def templates_path(self) -> str:
-        return os.path.join(self.directory, self.name + TEMPLATES_SUFFIX)
+        return os.path.join(self.directory, self.name + ".zgt")
 
     @property
     def sidecar_path(self) -> str:
-        return os.path.join(self.directory, self.name + SIDECAR_SUFFIX)
+        return os.path.join(self.directory, self.name + ".zgi")
+
+    def read_entries(self, identifiers: bool = True):
+        """(keys, categories, identifiers or None), read from the sidecar
+        now and not kept; ShardError when it changed since it was opened."""
+        keys = np.empty(max(self.count, 1), dtype=np.int16)
+        categories = np.empty(max(self.count, 1), dtype=np.int16)
+        answer = _call("ZentrovaGalleryEntries", _path(self.directory), self.name.encode(),
+                       keys.ctypes.data_as(_i16p), categories.ctypes.data_as(_i16p), len(keys), int(identifiers))
+        if (answer["count"], answer["templates_crc"], answer["entries_crc"]) != (
+                self.count, self.templates_crc, self.entries_crc):
+            raise ShardError(self.name, "sidecar changed since the gallery was opened")
+        ids = tuple(answer["identifiers"]) if identifiers else None
+        return keys[:self.count], categories[:self.count], ids
+
+    def _cached(self):
+        if self._entries is None:
+            self._entries = self.read_entries()
+        return self._entries
+
+    @property
+    def keys(self) -> np.ndarray:
+        return self._cached()[0]
+
+    @property
+    def categories(self) -> np.ndarray:
+        return self._cached()[1]
+
+    @property
+    def identifiers(self) -> tuple[str, ...]:
+        return self._cached()[2]
+
+    @property
+    def histogram(self) -> np.ndarray:
+        """(3, 256) counts of entries per category and key."""
+        if self._histogram is None:
+            counts = np.zeros((3, 256), dtype=np.int64)
+            np.add.at(counts, (self.categories.astype(np.int64), self.keys.astype(np.int64)), 1)
+            self._histogram = counts
+        return self._histogram
+
+    @classmethod
+    def _from_answer(cls, directory: str, shard: dict) -> "ShardIndex":
+        return cls(shard["name"], directory, shard["count"], shard["templates_crc"], shard["entries_crc"],
+                   shard["entries_length"], shard.get("histogram"))
 
 
 _KEYSTREAM: np.ndarray | None = None
@@ -164,182 +294,52 @@ def ordering_keys(templates) -> tuple[np.ndarray, np.ndarray]:
     return fields[:, _KEY_OFFSET // 2].astype(np.int16), fields[:, _CATEGORY_OFFSET // 2].astype(np.int16)
 
 
-def _pack_header(magic: bytes, count: int, templates_crc: int, entries_crc: int, entries_length: int) -> bytes:
-    body = _HEADER.pack(magic, FORMAT_VERSION, TEMPLATE_SIZE, count, templates_crc, entries_crc, entries_length, 0)
-    return body[:28] + struct.pack("<I", zlib.crc32(body[:28]))
-
-
-def _unpack_header(name: str, data: bytes, magic: bytes) -> tuple[int, int, int, int]:
-    if len(data) < HEADER_SIZE:
-        raise ShardError(name, f"file of {len(data)} bytes is shorter than its header")
-    found, version, size, count, templates_crc, entries_crc, entries_length, check = _HEADER.unpack_from(data)
-    if found != magic:
-        raise ShardError(name, f"not a gallery shard file (magic {found!r})")
-    if version != FORMAT_VERSION:
-        raise ShardError(name, f"format version {version}, this reader knows {FORMAT_VERSION}")
-    if size != TEMPLATE_SIZE:
-        raise ShardError(name, f"template size {size}, expected {TEMPLATE_SIZE}")
-    if zlib.crc32(data[:28]) != check:
-        raise ShardError(name, "header checksum mismatch")
-    return count, templates_crc, entries_crc, entries_length
-
-
-def _encode_entries(keys, categories, identifiers: Sequence[str]) -> bytes:
-    out = bytearray()
-    for key, category, identifier in zip(keys, categories, identifiers):
-        raw = identifier.encode("utf-8")
-        out += _ENTRY.pack(int(key), int(category), len(raw))
-        out += raw
-    return bytes(out)
-
-
-def _decode_entries(name: str, data: bytes, count: int):
-    keys = np.empty(count, dtype=np.int16)
-    categories = np.empty(count, dtype=np.int16)
-    identifiers = []
-    at = 0
-    for i in range(count):
-        if at + _ENTRY.size > len(data):
-            raise ShardError(name, f"sidecar ends inside entry {i}")
-        key, category, length = _ENTRY.unpack_from(data, at)
-        at += _ENTRY.size
-        if at + length > len(data):
-            raise ShardError(name, f"sidecar ends inside the identifier of entry {i}")
-        try:
-            identifier = data[at : at + length].decode("utf-8")
-        except UnicodeDecodeError:
-            raise ShardError(name, f"identifier of entry {i} is not UTF-8") from None
-        at += length
-        _check_entry(name, i, key, category, identifier)
-        keys[i], categories[i] = key, category
-        identifiers.append(identifier)
-    if at != len(data):
-        raise ShardError(name, f"{len(data) - at} bytes past the last entry of the sidecar")
-    return keys, categories, tuple(identifiers)
-
-
-def _check_entry(name: str, i: int, key: int, category: int, identifier: str) -> None:
-    if not 0 <= key <= 255 or not 0 <= category <= 2:
-        raise ShardError(name, f"entry {i} ({identifier!r}) has key {key} and category {category}, "
-                         "outside 0..255 and 0..2")
-    if not identifier:
-        raise ShardError(name, f"entry {i} has an empty identifier")
-
-
-def _write_durably(path: str, parts: Iterable[bytes]) -> None:
-    temporary = path + ".tmp"
-    with open(temporary, "wb") as f:
-        for part in parts:
-            f.write(part)
-        f.flush()
-        os.fsync(f.fileno())
-    os.replace(temporary, path)
-
-
-def _sync_directory(directory: str) -> None:
-    fd = os.open(directory, os.O_RDONLY)
-    try:
-        os.fsync(fd)
-    finally:
-        os.close(fd)
-
-
 def write_shard(directory, name: str, templates, identifiers: Sequence[str]) -> ShardIndex:
     """Writes one shard (templates first, then the sidecar that makes it
-    visible) and returns its index. Refuses, writing nothing, templates whose
-    key or category the search order cannot take, identifiers that are empty,
-    too long or repeated, and a name already in use."""
-    directory = os.fspath(directory)
+    visible) and returns its index. Refuses (ValueError), writing nothing,
+    templates whose key or category the search order cannot take,
+    identifiers that are empty, too long or repeated, and a name in use."""
     array = as_template_array(templates)
-    identifiers = [str(i) for i in identifiers]
-    if len(identifiers) != len(array):
-        raise ValueError(f"{len(array)} templates but {len(identifiers)} identifiers")
-    if len(set(identifiers)) != len(identifiers):
-        raise ValueError("identifiers repeat within the shard")
-    keys, categories = ordering_keys(array)
-    for i, identifier in enumerate(identifiers):
-        if len(identifier.encode("utf-8")) > MAX_IDENTIFIER_BYTES:
-            raise ValueError(f"identifier of entry {i} is longer than {MAX_IDENTIFIER_BYTES} bytes")
-        try:
-            _check_entry(name, i, int(keys[i]), int(categories[i]), identifier)
-        except ShardError as e:
-            raise ValueError(e.reason) from None
-    sidecar = os.path.join(directory, name + SIDECAR_SUFFIX)
-    if os.path.exists(sidecar):
-        raise FileExistsError(f"shard {name} already exists in {directory}")
-    payload = array.tobytes()
-    entries = _encode_entries(keys, categories, identifiers)
-    templates_crc, entries_crc = zlib.crc32(payload), zlib.crc32(entries)
-    os.makedirs(directory, exist_ok=True)
-    _write_durably(os.path.join(directory, name + TEMPLATES_SUFFIX),
-                   [_pack_header(TEMPLATES_MAGIC, len(array), templates_crc, entries_crc, len(entries)), payload])
-    _write_durably(sidecar, [_pack_header(SIDECAR_MAGIC, len(array), templates_crc, entries_crc, len(entries)),
-                             entries])
-    _sync_directory(directory)
-    return ShardIndex(name, directory, keys, categories, tuple(identifiers), templates_crc, entries_crc,
-                      len(entries))
+    os.makedirs(os.fspath(directory), exist_ok=True)
+    answer = _call("ZentrovaGalleryWriteShard", _path(directory), name.encode(), _templates_pointer(array),
+                   len(array), _identifiers_text(identifiers))
+    return ShardIndex._from_answer(os.fspath(directory), answer)
 
 
 def read_index(directory, name: str) -> ShardIndex:
     """Reads and checks a shard's sidecar; raises ShardError naming the shard."""
     directory = os.fspath(directory)
-    path = os.path.join(directory, name + SIDECAR_SUFFIX)
-    try:
-        with open(path, "rb") as f:
-            data = f.read()
-    except OSError as e:
-        raise ShardError(name, f"cannot read sidecar: {e.strerror}") from None
-    count, templates_crc, entries_crc, entries_length = _unpack_header(name, data, SIDECAR_MAGIC)
-    entries = data[HEADER_SIZE:]
-    if len(entries) != entries_length:
-        raise ShardError(name, f"sidecar holds {len(entries)} bytes of entries, its header says {entries_length}")
-    if zlib.crc32(entries) != entries_crc:
-        raise ShardError(name, "sidecar checksum mismatch")
-    keys, categories, identifiers = _decode_entries(name, entries, count)
-    return ShardIndex(name, directory, keys, categories, identifiers, templates_crc, entries_crc, entries_length)
+    probe = _call("ZentrovaGalleryEntries", _path(directory), name.encode(), None, None, 0, 0)
+    index = ShardIndex(name, directory, probe["count"], probe["templates_crc"], probe["entries_crc"], 0)
+    index._entries = index.read_entries()
+    return index
 
 
 def load_templates(index: ShardIndex) -> np.ndarray:
     """Reads and checks a shard's templates against its index: an (n, 480)
     uint8 array, or ShardError naming the shard."""
-    name = index.name
-    try:
-        with open(index.templates_path, "rb") as f:
-            data = f.read()
-    except OSError as e:
-        raise ShardError(name, f"cannot read templates: {e.strerror}") from None
-    count, templates_crc, entries_crc, entries_length = _unpack_header(name, data, TEMPLATES_MAGIC)
-    if (count, templates_crc, entries_crc, entries_length) != (
-            index.count, index.templates_crc, index.entries_crc, index.entries_length):
-        raise ShardError(name, "templates file and sidecar belong to different shards")
-    if len(data) != HEADER_SIZE + count * TEMPLATE_SIZE:
-        raise ShardError(name, f"templates file has {len(data)} bytes, {count} templates need "
-                         f"{HEADER_SIZE + count * TEMPLATE_SIZE}")
-    payload = memoryview(data)[HEADER_SIZE:]
-    if zlib.crc32(payload) != templates_crc:
-        raise ShardError(name, "templates checksum mismatch")
-    array = np.frombuffer(data, dtype=np.uint8, offset=HEADER_SIZE).reshape(count, TEMPLATE_SIZE)
-    keys, categories = ordering_keys(array)
-    if not (np.array_equal(keys, index.keys) and np.array_equal(categories, index.categories)):
-        raise ShardError(name, "sidecar keys disagree with the templates")
-    return array
+    out = np.empty((max(index.count, 1), TEMPLATE_SIZE), dtype=np.uint8)
+    _call("ZentrovaGalleryLoad", _path(index.directory), index.name.encode(), index.templates_crc,
+          index.entries_crc, _templates_pointer(out), len(out))
+    return out[:index.count]
 
 
 class Gallery:
-    """A gallery directory: its readable shards in order, and the faults of
-    those that could not be read (left out, never fatal)."""
+    """A gallery directory: its live shards in order, the faults of those
+    that could not be read (left out, never fatal) and the retired shards an
+    interrupted update left on disk."""
 
     def __init__(self, directory):
         self.directory = os.fspath(directory)
-        self.shards: list[ShardIndex] = []
-        self.faults: list[ShardFault] = []
         if not os.path.isdir(self.directory):
             raise FileNotFoundError(f"no gallery directory {self.directory}")
-        for name in shard_names(self.directory):
-            try:
-                self.shards.append(read_index(self.directory, name))
-            except ShardError as e:
-                self.faults.append(ShardFault(e.shard, e.reason))
+        self._open()
+
+    def _open(self):
+        answer = _call("ZentrovaGalleryOpen", _path(self.directory))
+        self.shards: list[ShardIndex] = [ShardIndex._from_answer(self.directory, s) for s in answer["shards"]]
+        self.faults: list[ShardFault] = [ShardFault(f["shard"], f["reason"]) for f in answer["faults"]]
+        self.retired: list[str] = list(answer["retired"])
 
     @property
     def count(self) -> int:
@@ -372,71 +372,49 @@ class Gallery:
             return np.empty((0, TEMPLATE_SIZE), np.uint8)
         return np.concatenate([load_templates(s) for s in self.shards])
 
+    def _update(self, name: str, *args) -> list[ShardIndex]:
+        try:
+            answer = _call(name, _path(self.directory), *args)
+        finally:
+            self._open()
+        return [ShardIndex._from_answer(self.directory, s) for s in answer["written"]]
+
     def add(self, templates, identifiers: Sequence[str], shard_size: int = DEFAULT_SHARD_SIZE) -> list[ShardIndex]:
         """Appends templates as new shards of at most shard_size templates.
-        Identifiers must be new to the gallery. Each shard appears whole or
-        not at all."""
-        if shard_size <= 0:
-            raise ValueError("shard size must be positive")
+        Identifiers must be new to the gallery (ValueError otherwise, nothing
+        written). Each shard appears whole or not at all."""
         array = as_template_array(templates)
-        identifiers = [str(i) for i in identifiers]
-        if len(identifiers) != len(array):
-            raise ValueError(f"{len(array)} templates but {len(identifiers)} identifiers")
-        known = set(self.identifiers())
-        repeated = sorted(known.intersection(identifiers))
-        if repeated:
-            raise ValueError(f"identifier {repeated[0]!r} is already in the gallery")
-        number = next_shard_number(self.directory)
-        written = []
-        for start in range(0, len(array), shard_size):
-            name = shard_name(number + len(written))
-            written.append(write_shard(self.directory, name, array[start : start + shard_size],
-                                       identifiers[start : start + shard_size]))
-            self.shards.append(written[-1])
-        return written
+        return self._update("ZentrovaGalleryAdd", _templates_pointer(array), len(array),
+                            _identifiers_text(identifiers), int(shard_size))
+
+    def remove(self, identifiers: Sequence[str]) -> list[ShardIndex]:
+        """Removes the entries of these identifiers (ValueError, nothing
+        written, when one is not in the gallery): each shard holding one is
+        written again without it, in its place."""
+        return self._update("ZentrovaGalleryRemove", _identifiers_text(identifiers))
+
+    def replace(self, identifier: str, template) -> list[ShardIndex]:
+        """Gives the entry of identifier a new template, in its place."""
+        array = as_template_array(template)
+        if len(array) != 1:
+            raise ValueError(f"one template to replace an entry, not {len(array)}")
+        return self._update("ZentrovaGalleryReplace", str(identifier).encode("utf-8"), _templates_pointer(array))
+
+    def compact(self, shard_size: int = DEFAULT_SHARD_SIZE) -> list[ShardIndex]:
+        """Merges runs of small neighbouring shards into shards of at most
+        shard_size entries (order kept), drops empty shards and leftovers."""
+        return self._update("ZentrovaGalleryCompact", int(shard_size))
 
     def verify(self) -> list[ShardFault]:
         """Reads every shard in full; the faults found, sidecar and templates,
-        and leftovers of interrupted writes."""
-        faults = list(self.faults)
-        for shard in self.shards:
-            try:
-                load_templates(shard)
-            except ShardError as e:
-                faults.append(ShardFault(e.shard, e.reason))
-        names = set(shard_names(self.directory))
-        for entry in sorted(os.listdir(self.directory)):
-            stem, suffix = os.path.splitext(entry)
-            if suffix == TEMPLATES_SUFFIX and stem not in names:
-                faults.append(ShardFault(stem, "templates file without a sidecar (interrupted write)"))
-            elif entry.endswith(".tmp"):
-                faults.append(ShardFault(entry, "temporary file left by an interrupted write"))
-        seen: dict[str, str] = {}
-        for shard in self.shards:
-            for identifier in shard.identifiers:
-                if identifier in seen and seen[identifier] != shard.name:
-                    faults.append(ShardFault(shard.name, f"identifier {identifier!r} also in shard {seen[identifier]}"))
-                seen.setdefault(identifier, shard.name)
-        return faults
-
-
-def shard_name(number: int) -> str:
-    return f"shard-{number:06d}"
+        leftovers of interrupted writes and repeated identifiers."""
+        answer = _call("ZentrovaGalleryVerify", _path(self.directory))
+        return [ShardFault(f["shard"], f["reason"]) for f in answer["faults"]]
 
 
 def shard_names(directory) -> list[str]:
-    """Names of the shards whose sidecar exists, in gallery order."""
-    names = []
-    for entry in os.listdir(directory):
-        stem, suffix = os.path.splitext(entry)
-        if suffix == SIDECAR_SUFFIX:
-            names.append(stem)
-    return sorted(names)
-
-
-def next_shard_number(directory) -> int:
-    numbers = [int(m.group(1)) for n in shard_names(directory) if (m := _SHARD_NAME.match(n))]
-    return max(numbers) + 1 if numbers else 0
+    """Names of the live shards whose sidecar can be read, in gallery order."""
+    return [s.name for s in Gallery(directory).shards]
 
 
 def create(directory, templates=None, identifiers: Sequence[str] = (), shard_size: int = DEFAULT_SHARD_SIZE) -> Gallery:

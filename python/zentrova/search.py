@@ -22,7 +22,7 @@ import numpy as np
 
 from . import _native
 from ._buffers import buffer as _buffer
-from .errors import NO_MATCH, NO_MEMORY, OK, REJECTED, SEARCH_BUSY, UNKNOWN_FORMAT, ZentrovaError
+from .errors import NO_MATCH, NO_MEMORY, OK, REJECTED, ZentrovaError
 from .template import TEMPLATE_SIZE, Template, template_bytes
 
 __all__ = ["sorted_index", "identify", "Identification", "find_duplicates", "Duplicate",
@@ -111,13 +111,6 @@ class Duplicates(NamedTuple):
         return self.done == self.total
 
 
-def _search_error(code: int) -> ZentrovaError:
-    # A search call's -401 is the search object's, whatever else shares the number.
-    return ZentrovaError(code, "search object called from its own callback"
-                         if code == SEARCH_BUSY else None,
-                         name="SEARCH_BUSY" if code == SEARCH_BUSY else None)
-
-
 def _identify(call, probe, gallery, level: int, with_scores: bool) -> Identification:
     array = _gallery_array(gallery)
     count = len(array)
@@ -126,7 +119,7 @@ def _identify(call, probe, gallery, level: int, with_scores: bool) -> Identifica
     code = call(_buffer(template_bytes(probe)), _pointer(array), count, int(level),
                 ctypes.byref(found), scores)
     if code not in (OK, NO_MATCH):
-        raise _search_error(code)
+        raise ZentrovaError(code)
     return Identification(found.value if code == OK else None,
                           np.array(scores[:count], dtype=np.int32) if with_scores else None)
 
@@ -144,12 +137,10 @@ def identify(probe: Probe, gallery: GalleryLike, level: int = 2, threads: int = 
 
     Raises ZentrovaError for an invalid probe (INVALID) or a key out of range
     (BAD_GALLERY)."""
-    if not _native.has("IdentifyFinger"):
-        raise ZentrovaError(UNKNOWN_FORMAT, "this library has no IdentifyFinger")
-    lib = _native.library()
+    function = _native.function("IdentifyFinger")
 
     def call(probe, data, count, level, found, scores):
-        return lib.IdentifyFinger(probe, data, count, level, int(threads), found, scores)
+        return function(probe, data, count, level, int(threads), found, scores)
 
     return _identify(call, probe, gallery, level, with_scores)
 
@@ -176,7 +167,7 @@ def _find_duplicates(call, gallery, level: int, progress: Progress | None) -> Du
     if state["raised"] is not None:
         raise state["raised"]
     if code not in (OK, REJECTED):
-        raise _search_error(code)
+        raise ZentrovaError(code)
     pairs.sort()
     return Duplicates(pairs, state["done"], state["total"])
 
@@ -194,10 +185,10 @@ def find_duplicates(gallery: GalleryLike, level: int = 2, threads: int = 0,
     >>> result.pairs
     [Duplicate(first=3, second=40, score=61)]
     """
-    lib = _native.library()
+    function = _native.function("FindDuplicates")
 
     def call(data, count, level, callback):
-        return lib.FindDuplicates(data, count, level, int(threads), callback, None)
+        return function(data, count, level, int(threads), callback, None)
 
     return _find_duplicates(call, gallery, level, progress)
 

@@ -41,6 +41,12 @@ extern "C" ZENTROVA_API const char* ZENTROVA_CALL ZentrovaResultName(int32_t cod
       return "resolution out of range (50 to 10000 dpi, at most 8192 pixels a side at 500 dpi)";
     case ZENTROVA_FIT_BAD_RULE:
       return "unknown fit rule";
+    case ZENTROVA_EXTRACT_BAD_SIZE:
+      return "image size out of range for a record (1 to 2048 pixels a side, also at 500 dpi)";
+    case ZENTROVA_EXTRACT_BAD_RESOLUTION:
+      return "image resolution out of range for a record (50 to 10000 dpi)";
+    case ZENTROVA_GALLERY_FULL:
+      return "record gallery full";
     default:
       return "unknown result";
   }

@@ -1,6 +1,7 @@
 #include "device/display_image.h"
 
 #include <cstddef>
+#include <cstdint>
 
 #include "zentrova/zentrova.h"
 
@@ -8,9 +9,11 @@ namespace zentrova {
 
 namespace {
 
-// high - low in 32-bit arithmetic that wraps around instead of overflowing.
+// high - low for low < high, or 0 when that does not fit an int32_t (the
+// drawing services take extents as int32_t).
 int32_t Extent(int32_t low, int32_t high) {
-  return int32_t(uint32_t(high) - uint32_t(low));
+  const int64_t extent = int64_t(high) - int64_t(low);
+  return extent > INT32_MAX ? 0 : int32_t(extent);
 }
 
 }  // namespace
@@ -19,6 +22,7 @@ int32_t DisplayImage(DrawingService& drawing, void* window, int32_t left, int32_
                      int32_t right, int32_t bottom, const uint8_t* pixels, int32_t width,
                      int32_t height) {
   if (left >= right || top >= bottom) return ZENTROVA_INVALID;
+  if (Extent(left, right) == 0 || Extent(top, bottom) == 0) return ZENTROVA_INVALID;
   if (pixels == nullptr || width <= 0 || height <= 0) return ZENTROVA_INVALID;
 
   const DrawingHandle screen = drawing.WindowContext(window);

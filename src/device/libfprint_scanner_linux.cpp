@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <memory>
 #include <optional>
 
 #include "device/captured_frame.h"
@@ -45,8 +46,8 @@ struct Libfprint {
   int (*source_remove)(uint32_t source);
 };
 
-std::optional<Libfprint> LoadLibfprint() {
-  void* library = OpenSharedLibrary({"libfprint-2.so.2"});
+std::optional<Libfprint> LoadLibfprint(const char* name) {
+  void* library = OpenSharedLibrary({name});
   if (library == nullptr) return std::nullopt;
   Libfprint api;
   const bool complete =
@@ -73,7 +74,7 @@ std::optional<Libfprint> LoadLibfprint() {
 
 // Loaded once, on the first call, for the life of the process.
 const Libfprint* Api() {
-  static const std::optional<Libfprint> api = LoadLibfprint();
+  static const std::optional<Libfprint> api = LoadLibfprint("libfprint-2.so.2");
   return api ? &*api : nullptr;
 }
 
@@ -108,12 +109,21 @@ bool LibfprintScanner::Available() {
   return Api() != nullptr;
 }
 
+LibfprintScanner::LibfprintScanner(const char* library) : other_library_(true) {
+  if (std::optional<Libfprint> api = LoadLibfprint(library))
+    other_api_ = std::make_shared<const Libfprint>(*api);
+}
+
+const void* LibfprintScanner::Interface() const {
+  return other_library_ ? other_api_.get() : Api();
+}
+
 LibfprintScanner::~LibfprintScanner() {
   Close(kHandle);
 }
 
 int32_t LibfprintScanner::Open(int32_t port) {
-  const Libfprint* api = Api();
+  const auto* api = static_cast<const Libfprint*>(Interface());
   if (api == nullptr || port < 0 || device_ != nullptr) return kNoScannerHandle;
   std::unique_lock<std::mutex> session(SessionMutex(), std::try_to_lock);
   if (!session.owns_lock()) return kNoScannerHandle;
@@ -143,7 +153,7 @@ int32_t LibfprintScanner::Open(int32_t port) {
 }
 
 int32_t LibfprintScanner::Capture(int32_t handle, int32_t setting, uint8_t* raw) {
-  const Libfprint* api = Api();
+  const auto* api = static_cast<const Libfprint*>(Interface());
   if (api == nullptr || handle != kHandle || device_ == nullptr) return 0;
 
   CaptureTimer timer{api, api->cancellable_new()};
@@ -179,7 +189,7 @@ int32_t LibfprintScanner::Correct(const uint8_t* raw, uint8_t* image) {
 }
 
 int32_t LibfprintScanner::Close(int32_t handle) {
-  const Libfprint* api = Api();
+  const auto* api = static_cast<const Libfprint*>(Interface());
   if (api == nullptr || handle != kHandle || device_ == nullptr) return 0;
   Error* error = nullptr;
   api->device_close_sync(device_, nullptr, &error);

@@ -14,6 +14,7 @@
 // without limit. The raw frame is laid out as captured_frame.h describes.
 #pragma once
 
+#include <memory>
 #include <mutex>
 
 #include "device/scanner.h"
@@ -25,6 +26,9 @@ class LibfprintScanner final : public Scanner {
   static constexpr int32_t kHandle = 1;
 
   LibfprintScanner() = default;
+  // A scanner over the libfprint of another file name instead of
+  // libfprint-2.so.2 (the tests name one that does not exist).
+  explicit LibfprintScanner(const char* library);
   LibfprintScanner(const LibfprintScanner&) = delete;
   LibfprintScanner& operator=(const LibfprintScanner&) = delete;
   // Closes the device if it is still open.
@@ -46,6 +50,10 @@ class LibfprintScanner final : public Scanner {
   static bool Available();
 
  private:
+  // libfprint's interface (a Libfprint of the .cpp), null when not loaded.
+  const void* Interface() const;
+  bool other_library_ = false;
+  std::shared_ptr<const void> other_api_;
   std::unique_lock<std::mutex> session_;
   void* context_ = nullptr;  // FpContext*
   void* device_ = nullptr;   // FpDevice*, owned by context_

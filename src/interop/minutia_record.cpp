@@ -24,6 +24,12 @@ constexpr int kCoreDeltaArea = 0x0002;
 // standards have no place for; version 1 of its layout.
 constexpr int kTemplateFieldsArea = 0x5A01;
 constexpr int kTemplateFieldsVersion = 1;
+// A second area of the library's, version 1 of its layout, with what the
+// first and the standard fields bring back only nearly: every minutia's exact
+// direction, in template order, and the singular-point entries as they are.
+// It is written only for templates that would not come back unchanged without it.
+constexpr int kExactFieldsArea = 0x5A02;
+constexpr int kExactFieldsVersion = 1;
 constexpr int kTypeOther = 0;
 constexpr int kTypeEnding = 1;
 constexpr int kTypeBifurcation = 2;
@@ -85,7 +91,7 @@ void WriteTemplateFieldsData(const uint8_t* plain, RecordWriter& w) {
   w.Put8(kTemplateFieldsVersion);
   w.Put8(ReadInt16(plain, kPatternClassOffset));
   w.Put16(ReadInt16(plain, kRidgeDensityOffset));
-  w.Put16(ReadInt16(plain, kRidgeSpacingOffset));
+  w.Put16(static_cast<uint16_t>(ReadInt16(plain, kRidgeSpacingOffset)));  // two's complement
   const int count = MinutiaCount(plain);
   w.Put8(count);
   for (int i = 0; i < count; ++i) {
@@ -93,6 +99,40 @@ void WriteTemplateFieldsData(const uint8_t* plain, RecordWriter& w) {
     w.Put8(m[kMinutiaDeviation]);
     w.Put8(m[kMinutiaKindByte] & 0x3F);
   }
+}
+
+// The exact fields area's data: its version, the minutia count, each
+// minutia's direction, the singular-point count and both entries (x, y,
+// direction, two's complement).
+void WriteExactFieldsData(const uint8_t* plain, RecordWriter& w) {
+  w.Put8(kExactFieldsVersion);
+  const int count = MinutiaCount(plain);
+  w.Put8(count);
+  for (int i = 0; i < count; ++i) w.Put16(ReadInt16(plain + MinutiaOffset(i), kMinutiaDirection));
+  w.Put8(SingularPointCount(plain));
+  for (int i = 0; i < kMaxSingularPoints; ++i) {
+    const TemplatePoint p = SingularPointAt(plain, i);
+    for (int v : {p.x, p.y, p.direction}) w.Put16(static_cast<uint16_t>(v));
+  }
+}
+
+// A 16-bit field of a record read as two's complement.
+int Signed16(int value) {
+  return value >= 0x8000 ? value - 0x10000 : value;
+}
+
+// Whether two templates hold the same values in every field the matcher
+// reads (counts as it clamps them).
+bool SameForMatching(const uint8_t* a, const uint8_t* b) {
+  for (int offset : {kPatternClassOffset, kRidgeDensityOffset, kRidgeSpacingOffset})
+    if (ReadInt16(a, offset) != ReadInt16(b, offset)) return false;
+  if (SingularPointCount(a) != SingularPointCount(b) || MinutiaCount(a) != MinutiaCount(b))
+    return false;
+  if (std::memcmp(a + kSingularPointsOffset, b + kSingularPointsOffset,
+                  kMaxSingularPoints * kSingularPointSize) != 0)
+    return false;
+  return std::memcmp(a + kMinutiaeOffset, b + kMinutiaeOffset,
+                     static_cast<size_t>(MinutiaCount(a) * kMinutiaSize)) == 0;
 }
 
 // Writes one extended data area: its type, its length (ANSI counts the four
@@ -126,6 +166,11 @@ struct GlobalFields {
   int pattern_class = 0;
   int ridge_density = 0;
   int ridge_spacing = 0;
+  // From the exact fields area: the minutiae stay in record order (their
+  // directions set from it) and the singular-point entries are these.
+  bool exact = false;
+  int singular_count = 0;
+  std::array<TemplatePoint, kMaxSingularPoints> singular{};
 };
 
 struct RecordPoint {
@@ -190,8 +235,8 @@ int ReadTemplateFields(RecordReader& area, std::array<Candidate, kMaxRecordMinut
   if (!area.Get8(read.pattern_class) || !area.Get16(read.ridge_density) ||
       !area.Get16(read.ridge_spacing) || !area.Get8(count))
     return ZENTROVA_RECORD_TRUNCATED;
-  if (read.pattern_class > 4 || read.ridge_density > 255 || read.ridge_spacing > 0x7FFF ||
-      count != record_count)
+  read.ridge_spacing = Signed16(read.ridge_spacing);
+  if (read.pattern_class > 4 || read.ridge_density > 255 || count != record_count)
     return ZENTROVA_RECORD_BAD_FIELD;
   std::array<int, kMaxRecordMinutiae> deviation{};
   std::array<int, kMaxRecordMinutiae> anisotropy{};
@@ -204,7 +249,44 @@ int ReadTemplateFields(RecordReader& area, std::array<Candidate, kMaxRecordMinut
     candidates[i].deviation = deviation[candidates[i].index];
     candidates[i].anisotropy = anisotropy[candidates[i].index];
   }
-  fields = read;
+  fields.pattern_class = read.pattern_class;
+  fields.ridge_density = read.ridge_density;
+  fields.ridge_spacing = read.ridge_spacing;
+  return ZENTROVA_OK;
+}
+
+// Reads the exact fields area: it describes every minutia of the record,
+// all of them kept. An area of a later layout version is skipped.
+int ReadExactFields(RecordReader& area, std::array<Candidate, kMaxRecordMinutiae>& candidates,
+                    int kept, int record_count, GlobalFields& fields) {
+  int version = 0;
+  if (!area.Get8(version)) return ZENTROVA_RECORD_TRUNCATED;
+  if (version != kExactFieldsVersion) return ZENTROVA_OK;
+  int count = 0;
+  if (!area.Get8(count)) return ZENTROVA_RECORD_TRUNCATED;
+  if (count != record_count || count > kMaxMinutiae || kept != count)
+    return ZENTROVA_RECORD_BAD_FIELD;
+  std::array<int, kMaxMinutiae> direction{};
+  for (int i = 0; i < count; ++i) {
+    if (!area.Get16(direction[i])) return ZENTROVA_RECORD_TRUNCATED;
+    if (direction[i] >= 360) return ZENTROVA_RECORD_BAD_FIELD;
+  }
+  GlobalFields read;
+  if (!area.Get8(read.singular_count)) return ZENTROVA_RECORD_TRUNCATED;
+  if (read.singular_count > kMaxSingularPoints) return ZENTROVA_RECORD_BAD_FIELD;
+  for (TemplatePoint& p : read.singular) {
+    if (!area.Get16(p.x) || !area.Get16(p.y) || !area.Get16(p.direction))
+      return ZENTROVA_RECORD_TRUNCATED;
+    p = {Signed16(p.x), Signed16(p.y), Signed16(p.direction)};
+  }
+  // The points the count covers lie in the image, as a record's must.
+  for (int i = 0; i < read.singular_count; ++i)
+    if (!InImage(read.singular[i].x, read.singular[i].y)) return ZENTROVA_RECORD_BAD_FIELD;
+  if (area.remaining() != 0) return ZENTROVA_RECORD_BAD_LENGTH;
+  for (int i = 0; i < kept; ++i) candidates[i].direction = direction[candidates[i].index];
+  fields.exact = true;
+  fields.singular_count = read.singular_count;
+  fields.singular = read.singular;
   return ZENTROVA_OK;
 }
 
@@ -223,8 +305,10 @@ int ReadExtendedData(RecordReader& in, MinutiaStandard standard, ImageSize image
     if (data_length < 0) return ZENTROVA_RECORD_BAD_LENGTH;
     RecordReader area(nullptr, 0);
     if (!block.Split(data_length, area)) return ZENTROVA_RECORD_TRUNCATED;
-    if (type == kTemplateFieldsArea) {
-      const int result = ReadTemplateFields(area, candidates, kept, record_count, fields);
+    if (type == kTemplateFieldsArea || type == kExactFieldsArea) {
+      const int result = type == kTemplateFieldsArea
+                             ? ReadTemplateFields(area, candidates, kept, record_count, fields)
+                             : ReadExactFields(area, candidates, kept, record_count, fields);
       if (result != ZENTROVA_OK) return result;
       continue;
     }
@@ -284,9 +368,18 @@ void FillTemplate(const std::array<Candidate, kMaxRecordMinutiae>& candidates, i
   WriteInt16(plain, kPatternClassOffset, fields.pattern_class);
   WriteInt16(plain, kRidgeDensityOffset, fields.ridge_density);
   WriteInt16(plain, kRidgeSpacingOffset, fields.ridge_spacing);
+  if (fields.exact) {
+    for (int i = 0; i < kMaxSingularPoints; ++i) {
+      uint8_t* slot = plain + SingularPointOffset(i);
+      WriteInt16(slot, kPointX, fields.singular[i].x);
+      WriteInt16(slot, kPointY, fields.singular[i].y);
+      WriteInt16(slot, kPointDirection, fields.singular[i].direction);
+    }
+  }
   // Cores first, then deltas, as the extraction orders its points.
-  int written = 0;
+  int written = fields.singular_count;
   for (bool core : {true, false}) {
+    if (fields.exact) break;
     for (int i = 0; i < points.count; ++i) {
       const RecordPoint& p = points.kept[i];
       if (p.core != core) continue;
@@ -303,7 +396,7 @@ void FillTemplate(const std::array<Candidate, kMaxRecordMinutiae>& candidates, i
     WriteMinutia(plain + MinutiaOffset(i), c.x, c.y, static_cast<uint8_t>(c.deviation),
                  static_cast<uint8_t>(c.kind << 6 | c.anisotropy), c.direction);
   }
-  SortMinutiaeByCentre(plain);
+  if (!fields.exact) SortMinutiaeByCentre(plain);
 }
 
 }  // namespace
@@ -320,7 +413,9 @@ bool PositionsInImage(const uint8_t* plain) {
   return true;
 }
 
-int WriteMinutiaRecord(const uint8_t* plain, MinutiaStandard standard, uint8_t* out) {
+namespace {
+
+int WriteRecord(const uint8_t* plain, MinutiaStandard standard, bool exact, uint8_t* out) {
   RecordWriter w(out, kMaxExportSize);
   for (char c : kMagic) w.Put8(c);
   const int length_at = w.size();
@@ -364,6 +459,10 @@ int WriteMinutiaRecord(const uint8_t* plain, MinutiaStandard standard, uint8_t* 
   }
   WriteArea(w, standard, kTemplateFieldsArea,
             [&](RecordWriter& data) { WriteTemplateFieldsData(plain, data); });
+  if (exact) {
+    WriteArea(w, standard, kExactFieldsArea,
+              [&](RecordWriter& data) { WriteExactFieldsData(plain, data); });
+  }
   w.Patch16(block_at, w.size() - block_at - 2);
   if (Iso(standard)) {
     w.Patch32(length_at, static_cast<uint32_t>(w.size()));
@@ -371,6 +470,16 @@ int WriteMinutiaRecord(const uint8_t* plain, MinutiaStandard standard, uint8_t* 
     w.Patch16(length_at, w.size());
   }
   return w.size();
+}
+
+}  // namespace
+
+int WriteMinutiaRecord(const uint8_t* plain, MinutiaStandard standard, uint8_t* out) {
+  const int size = WriteRecord(plain, standard, false, out);
+  uint8_t back[kTemplateSize];
+  if (ReadMinutiaRecord(out, size, standard, back) == ZENTROVA_OK && SameForMatching(plain, back))
+    return size;
+  return WriteRecord(plain, standard, true, out);
 }
 
 int WriteXytText(const uint8_t* plain, uint8_t* out) {

@@ -89,7 +89,7 @@ TEST(CapturedFrame, OtherFramesAreFittedAsTheCommandLineFitsThem) {
   for (const Case& c : cases) {
     // The canvas at 500 dpi, then each pixel doubled for 1000 dpi.
     const int scale = c.dpi == 1000 ? 2 : 1;
-    zentrova_tools::GrayImage canvas{c.width * scale, c.height * scale, {}, 0, 0, "PNM"};
+    zentrova_tools::GrayImage canvas{c.width * scale, c.height * scale, {}, 0, 0, "PNM", {}};
     canvas.pixels.assign(size_t(canvas.width) * canvas.height, 255);
     for (int y = 0; y < canvas.height; ++y)
       for (int x = 0; x < canvas.width; ++x) {

@@ -185,4 +185,55 @@ TEST_F(GalleryShard, LeftoversOfAnInterruptedWriteAreIgnoredAndReported) {
   EXPECT_EQ(faults[1].shard, "shard-000002.zgt.tmp");
 }
 
+std::vector<std::string> Identifiers(const zentrova_tools::GalleryContents& contents) {
+  std::vector<std::string> out;
+  for (const auto& shard : contents.shards)
+    for (const auto& e : shard.entries) out.push_back(e.identifier);
+  return out;
+}
+
+TEST_F(GalleryShard, UpdatesRetireTheShardsTheyRewriteByGeneration) {
+  AddToGallery(dir_, templates_, ids_, 3);
+  zentrova_tools::RemoveFromGallery(dir_, {ids_[1], ids_[4]});
+  auto contents = OpenGallery(dir_);
+  ASSERT_EQ(contents.shards.size(), 3u);
+  EXPECT_EQ(contents.shards[0].name, "shard-000000-000000-g000001");
+  EXPECT_EQ(contents.shards[1].name, "shard-000001-000001-g000001");
+  EXPECT_EQ(contents.shards[2].name, "shard-000002");
+  std::vector<std::string> kept = ids_;
+  kept.erase(kept.begin() + 4);
+  kept.erase(kept.begin() + 1);
+  EXPECT_EQ(Identifiers(contents), kept);
+
+  // A shard of an earlier generation left on disk (an update killed before
+  // it deleted it) is not read, is reported, and goes with the next update.
+  zentrova_tools::WriteShard(
+      dir_, "shard-000001",
+      std::vector<uint8_t>(templates_.begin() + 3 * 480, templates_.begin() + 6 * 480),
+      {ids_[3], ids_[4], ids_[5]});
+  contents = OpenGallery(dir_);
+  EXPECT_EQ(Identifiers(contents), kept);
+  EXPECT_EQ(contents.retired, std::vector<std::string>{"shard-000001"});
+  const auto faults = VerifyGallery(dir_);
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_EQ(faults[0].shard, "shard-000001");
+
+  // Merging retires the whole range at once, in order.
+  const auto merged = zentrova_tools::CompactGallery(dir_, 100);
+  contents = OpenGallery(dir_);
+  ASSERT_EQ(contents.shards.size(), 1u);
+  EXPECT_EQ(contents.shards[0].name, "shard-000000-000002-g000002");
+  EXPECT_EQ(Identifiers(contents), kept);
+  EXPECT_TRUE(contents.retired.empty());
+  EXPECT_TRUE(VerifyGallery(dir_).empty());
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+  // Identifiers stay unique: a new entry continues after the merged range.
+  EXPECT_THROW(
+      AddToGallery(dir_, std::vector<uint8_t>(templates_.begin(), templates_.begin() + 480),
+                   {ids_[0]}),
+      std::invalid_argument);
+  AddToGallery(dir_, std::vector<uint8_t>(templates_.begin(), templates_.begin() + 480), {ids_[1]});
+  EXPECT_EQ(OpenGallery(dir_).shards.back().name, "shard-000003");
+}
+
 }  // namespace

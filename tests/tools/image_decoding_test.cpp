@@ -96,5 +96,85 @@ TEST(DecodeImageFile, JpegComesCloseAndResolutionTagsAreRead) {
                zentrova_tools::ToolError);
 }
 
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// The message a decode fails with, empty when it succeeds.
+std::string DecodeFailure(const std::string& path, const zentrova_tools::FrameOptions& options) {
+  try {
+    zentrova_tools::LoadFrame(path, options);
+  } catch (const zentrova_tools::ToolError& error) {
+    return error.what();
+  }
+  return "";
+}
+
+// Inputs found by fuzzing the command line: each is refused with what is
+// wrong with its header, before stb_image or a pixel buffer sees it (under
+// the sanitizers the TIFF's resolution was undefined behaviour).
+TEST(DecodeImageFile, RefusesTheFuzzFindingsFromTheirHeaders) {
+  const std::string corpus = std::string(ZENTROVA_SOURCE_DIR) + "/tests/data/findings/";
+  const zentrova_tools::FrameOptions auto_dpi{zentrova_tools::FitRule::kAuto,
+                                              zentrova_tools::kDpiFromFile};
+  const struct Case {
+    const char* file;
+    const char* message;
+  } cases[] = {
+      {"tiff-huge-resolution.tif", "TIFF"},
+      {"pgm-width-wraps.pgm", "corrupt PNM header (width 4294967297 out of range)"},
+      {"ppm-8192-header-only.ppm",
+       "truncated PNM data (the header claims 8192 x 8192 pixels, 402653184 bytes; the file "
+       "holds 0)"},
+  };
+  for (const Case& c : cases)
+    EXPECT_PRED2(Contains, DecodeFailure(corpus + c.file, auto_dpi), c.message) << c.file;
+}
+
+// A header's claim against its file: one byte short of the raster is
+// refused before decoding, the whole raster decodes; a compressed image may
+// claim at most kMaxPixelsPerFileByte pixels a byte.
+TEST(DecodeImageFile, MeasuresWhatAHeaderClaimsAgainstTheFile) {
+  ScratchDir dir("decodeclaims");
+  const zentrova_tools::FrameOptions plain{zentrova_tools::FitRule::kCentre, 0};
+  auto pnm = [&](const std::string& name, const std::string& header, size_t raster) {
+    std::vector<uint8_t> bytes(header.begin(), header.end());
+    bytes.resize(bytes.size() + raster, 128);
+    WriteBytes(dir / name, bytes);
+    return DecodeFailure(dir / name, plain);
+  };
+  EXPECT_EQ(pnm("whole.pgm", "P5 4 3 255\n", 12), "");
+  EXPECT_PRED2(Contains, pnm("short.pgm", "P5 4 3 255\n", 11), "truncated PNM data");
+  EXPECT_EQ(pnm("whole16.ppm", "P6\n# c\n4 3 65535\n", 72), "");
+  EXPECT_PRED2(Contains, pnm("short16.ppm", "P6\n# c\n4 3 65535\n", 71), "truncated PNM data");
+  EXPECT_EQ(pnm("widest.pgm", "P5 8192 1 255\n", 8192), "");
+  EXPECT_PRED2(Contains, pnm("wider.pgm", "P5 8193 1 255\n", 8193), "at most 8192");
+  EXPECT_PRED2(Contains, pnm("intmax.pgm", "P5 2147483647 1 255\n", 0), "at most 8192");
+  EXPECT_PRED2(Contains, pnm("past-int.pgm", "P5 2147483648 1 255\n", 0),
+               "width 2147483648 out of range");
+  EXPECT_PRED2(Contains, pnm("max0.pgm", "P5 1 1 0\n", 1), "maximum value 0 outside");
+  EXPECT_PRED2(Contains, pnm("max65536.pgm", "P5 1 1 65536\n", 2), "maximum value 65536 outside");
+  EXPECT_PRED2(Contains, pnm("nospace.pgm", "P5 1 1 255", 0), "corrupt PNM header");
+
+  // A BMP one byte short of its padded rows.
+  const std::vector<uint8_t> gray(5 * 3, 60);
+  ASSERT_TRUE(WriteImage(ImageKind::kBmp, dir / "a.bmp", 5, 3, 1, gray.data()));
+  std::vector<uint8_t> bmp = ReadBytes(dir / "a.bmp");
+  EXPECT_EQ(DecodeFailure(dir / "a.bmp", plain), "");
+  bmp.pop_back();
+  WriteBytes(dir / "cut.bmp", bmp);
+  EXPECT_PRED2(Contains, DecodeFailure(dir / "cut.bmp", plain), "truncated BMP data");
+
+  // A flat PNG compresses about a thousandfold: its first 400 bytes claim
+  // 8000 x 8000 pixels, 200 for every byte past kMaxPixelsPerFileByte.
+  const std::vector<uint8_t> flat(size_t(8000) * 8000, 255);
+  ASSERT_TRUE(WriteImage(ImageKind::kPng, dir / "flat.png", 8000, 8000, 1, flat.data()));
+  std::vector<uint8_t> png = ReadBytes(dir / "flat.png");
+  png.resize(400);
+  WriteBytes(dir / "head.png", png);
+  EXPECT_PRED2(Contains, DecodeFailure(dir / "head.png", plain),
+               "image claims 8000 x 8000 pixels but its file holds only 400");
+}
+
 }  // namespace
 }  // namespace zentrova_test

@@ -43,6 +43,11 @@ void AddJsonFlag(CLI::App* command, bool& json);
 // --level N (0..4, default 2).
 void AddLevelOption(CLI::App* command, int& level);
 
+// --fmr 1e-2|1e-3|1e-4|1e-5 (default 1e-3): the record score threshold of
+// that false match rate (zentrova/record.h), by RecordThresholdForFmr.
+void AddFmrOption(CLI::App* command, std::string& fmr);
+int RecordThresholdForFmr(const std::string& fmr);
+
 // Prints a JSON value as one line on stdout.
 void PrintJson(const nlohmann::json& value);
 

@@ -1,6 +1,8 @@
 // zentrova-cli extract IMAGE... (-o OUT.bin | --out-dir DIR) [--stages DIR]
 //                      [--fit RULE] [--dpi N|auto] [--json]
-// Templates from images of any supported format and size, on all cores.
+// zentrova-cli extract --record IMAGE... (-o OUT.iso | --out-dir DIR) [--dpi N|auto] [--json]
+// Templates, or whole-finger records, from images of any supported format
+// and size, on all cores.
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -11,11 +13,13 @@
 
 #include "commands.h"
 #include "extraction.h"
+#include "image_decoding.h"
 #include "output_files.h"
 #include "parallel_work.h"
 #include "pictures.h"
 #include "template_files.h"
 #include "tool_error.h"
+#include "zentrova/record.h"
 #include "zentrova/zentrova.h"
 
 namespace zentrova_cli {
@@ -31,6 +35,7 @@ struct ExtractArguments {
   std::string out_dir;
   std::string stages;
   FrameArguments frame;
+  bool record = false;
   bool json = false;
 };
 
@@ -94,13 +99,89 @@ Outcome ExtractOne(const Item& item, const FrameOptions& options, bool json, Pro
   }
 }
 
+// The resolution a record's image is taken at: --dpi N, the file's tags
+// with --dpi auto, else 500.
+int RecordDpi(const GrayImage& image, const FrameOptions& options, const std::string& path) {
+  if (options.dpi == 0) return 500;
+  if (options.dpi != kDpiFromFile) return options.dpi;
+  if (image.dpi_x <= 0 || image.dpi_y <= 0)
+    throw ToolError(path, "--dpi auto: the file holds no resolution; give --dpi N");
+  if (image.dpi_x != image.dpi_y)
+    throw ToolError(path, "--dpi auto: the file's resolutions differ (" +
+                              std::to_string(image.dpi_x) + " x " + std::to_string(image.dpi_y) +
+                              "); give --dpi N");
+  return image.dpi_x;
+}
+
+// One image's whole-finger record, reported like a template.
+Outcome ExtractRecordOne(const Item& item, const FrameOptions& options, bool json,
+                         Progress& progress) {
+  nlohmann::json line = {{"image", item.image}};
+  try {
+    if (!item.clash.empty())
+      throw ToolError(item.image,
+                      "has the same output name as " + item.clash + " (" + item.output + ")");
+    const GrayImage image = DecodeImageFile(item.image);
+    const int dpi = RecordDpi(image, options, item.image);
+    line["source"] = {{"format", image.format},
+                      {"width", image.width},
+                      {"height", image.height},
+                      {"dpi", dpi}};
+    std::vector<uint8_t> record(ZENTROVA_RECORD_MAX_SIZE);
+    int32_t length = 0;
+    const int32_t result = ExtractRecord(image.pixels.data(), image.width, image.height, dpi,
+                                         record.data(), int32_t(record.size()), &length);
+    if (result == ZENTROVA_EXTRACT_BAD_SIZE)
+      throw ToolError(item.image, "image of " + std::to_string(image.width) + " x " +
+                                      std::to_string(image.height) + " at " +
+                                      std::to_string(dpi) +
+                                      " dpi: a record takes at most 2048 pixels a side at 500 dpi");
+    if (result == ZENTROVA_EXTRACT_BAD_RESOLUTION)
+      throw ToolError(item.image, "resolution " + std::to_string(dpi) + " dpi outside 50..10000");
+    ThrowUnlessExtracted(item.image, result);
+    WriteFileAtomically(item.output, record.data(), size_t(length));
+    const int minutiae = record[27];
+    const int quality = record[26];
+    line["status"] = "extracted";
+    line["output"] = item.output;
+    line["record"] = {{"bytes", length},
+                      {"minutiae", minutiae},
+                      {"quality", quality},
+                      {"width", (record[14] << 8) | record[15]},
+                      {"height", (record[16] << 8) | record[17]}};
+    progress.Out(json ? line.dump()
+                      : item.image + ": " + std::to_string(minutiae) + " minutiae, quality " +
+                            std::to_string(quality) + " -> " + item.output);
+    return Outcome::kExtracted;
+  } catch (const ToolError& error) {
+    const bool rejected = error.status() == kExitNegative;
+    line["status"] = rejected ? "rejected" : "failed";
+    line["error"] = error.what();
+    if (json) progress.Out(line.dump());
+    progress.Err(std::string("zentrova-cli: ") + error.what());
+    return rejected ? Outcome::kRejected : Outcome::kFailed;
+  } catch (const std::bad_alloc&) {
+    line["status"] = "failed";
+    line["error"] = item.image + ": out of memory";
+    if (json) progress.Out(line.dump());
+    progress.Err("zentrova-cli: " + item.image + ": out of memory");
+    return Outcome::kFailed;
+  }
+}
+
 void RunExtract(const ExtractArguments& args) {
   const FrameOptions options = args.frame.Options();
+  const char* extension = args.record ? ".iso" : ".bin";
   if (args.output.empty() == args.out_dir.empty())
-    throw ToolError("extract", "give either -o OUT.bin (one image) or --out-dir DIR");
+    throw ToolError("extract", std::string("give either -o OUT") + extension +
+                                   " (one image) or --out-dir DIR");
   if (!args.output.empty() && args.images.size() != 1)
-    throw ToolError("extract", "-o names one template; use --out-dir DIR for " +
+    throw ToolError("extract", std::string("-o names one ") +
+                                   (args.record ? "record" : "template") +
+                                   "; use --out-dir DIR for " +
                                    std::to_string(args.images.size()) + " images");
+  if (args.record && !args.stages.empty())
+    throw ToolError("extract", "--stages pictures the template extraction; leave it out with --record");
   if (!args.out_dir.empty()) PrepareOutputDirectory(args.out_dir);
   if (!args.stages.empty()) PrepareOutputDirectory(args.stages);
 
@@ -110,7 +191,7 @@ void RunExtract(const ExtractArguments& args) {
   for (const std::string& image : args.images) {
     Item item{image, args.output, "", ""};
     const std::string stem = fs::path(image).stem().string();
-    if (!args.out_dir.empty()) item.output = (fs::path(args.out_dir) / (stem + ".bin")).string();
+    if (!args.out_dir.empty()) item.output = (fs::path(args.out_dir) / (stem + extension)).string();
     if (!args.stages.empty())
       item.stages = batch ? (fs::path(args.stages) / stem).string() : args.stages;
     auto [owner, fresh] = owners.emplace(item.output, image);
@@ -122,7 +203,8 @@ void RunExtract(const ExtractArguments& args) {
   Progress progress("extracting", items.size(), batch);
   std::vector<Outcome> outcomes(items.size());
   ParallelFor(items.size(), [&](size_t i) {
-    outcomes[i] = ExtractOne(items[i], options, args.json, progress);
+    outcomes[i] = args.record ? ExtractRecordOne(items[i], options, args.json, progress)
+                              : ExtractOne(items[i], options, args.json, progress);
     progress.Advance();
   });
   progress.Finish();
@@ -158,12 +240,16 @@ void RegisterExtractCommand(CLI::App& app) {
       "extract",
       "extract templates from images (TIFF, PNG, JPEG, BMP, PGM/PPM; any size) on all cores");
   command->add_option("images", args->images, "image files")->required();
-  command->add_option("-o,--output", args->output, "template file (one image)");
+  command->add_option("-o,--output", args->output, "template or record file (one image)");
   command->add_option("--out-dir", args->out_dir,
-                      "folder for the templates, one <image name>.bin per image");
+                      "folder for the templates or records, one <image name>.bin or .iso per "
+                      "image");
   command->add_option("--stages", args->stages,
                       "folder for pictures of every stage and of the minutiae (a subfolder per "
                       "image when there are several)");
+  command->add_flag("--record", args->record,
+                    "write whole-finger ISO/IEC 19794-2 records (<image name>.iso) of the image "
+                    "as it is, at 500 dpi or --dpi N|auto (no --fit, no --stages)");
   AddFrameOptions(command, args->frame);
   AddJsonFlag(command, args->json);
   command->callback([args] { RunExtract(*args); });

@@ -1,11 +1,16 @@
-// zentrova-cli gallery add|list|verify: galleries on disk as shards of
-// templates (see tools/common/gallery_shard.h), the form the distributed
-// search (`identify --scheduler`) reads.
+// zentrova-cli gallery add|remove|replace|compact|list|verify: galleries on
+// disk as shards of templates (see tools/common/gallery_shard.h), which
+// `identify` searches on this machine and the distributed search on a cluster.
 //   gallery add DIR INPUT... [--ids FILE] [--shard-size N]
+//   gallery remove DIR ID...
+//   gallery replace DIR ID INPUT
+//   gallery compact DIR [--shard-size N]
 //   gallery list DIR [--entries] [--json]
 //   gallery verify DIR [--json]
-// Exit status 0 done (verify: every shard sound); 2 bad input, nothing
-// written (add) or faults found (list, verify; the faults are named).
+// Updates write new shards, then retire the old ones: a gallery stays whole
+// whenever the program is stopped. Exit status 0 done (verify: every shard
+// sound); 2 bad input, nothing written (add, remove, replace) or faults found
+// (list, verify; the faults are named).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +31,8 @@ using namespace zentrova_tools;
 struct GalleryArguments {
   std::string directory;
   std::vector<std::string> inputs;
+  std::vector<std::string> identifiers;
+  std::string identifier;
   std::string ids;
   int shard_size = kDefaultShardSize;
   bool entries = false;
@@ -66,6 +73,37 @@ void RunAdd(const GalleryArguments& args) {
   }
   for (const ShardIndex& shard : written)
     std::printf("%s: %zu templates\n", shard.SidecarPath().c_str(), shard.entries.size());
+}
+
+// Runs an update, with the library's refusals as bad input.
+template <typename Update>
+void RunUpdate(const std::string& directory, Update update) {
+  try {
+    const GalleryUpdate done = update();
+    for (const std::string& name : done.retired) std::printf("retired %s\n", name.c_str());
+    for (const ShardIndex& shard : done.written)
+      std::printf("%s: %zu templates\n", shard.SidecarPath().c_str(), shard.entries.size());
+  } catch (const std::invalid_argument& e) {
+    throw ToolError(directory, std::string(e.what()) + " (nothing changed)");
+  } catch (const std::exception& e) {
+    throw ToolError(directory, e.what());
+  }
+}
+
+void RunRemove(const GalleryArguments& args) {
+  RunUpdate(args.directory, [&] { return RemoveFromGallery(args.directory, args.identifiers); });
+}
+
+void RunReplace(const GalleryArguments& args) {
+  const Template t = TemplateFromFile(args.inputs.at(0), args.frame.Options());
+  RunUpdate(args.directory, [&] {
+    return ReplaceInGallery(args.directory, args.identifier,
+                            std::vector<uint8_t>(t.begin(), t.end()));
+  });
+}
+
+void RunCompact(const GalleryArguments& args) {
+  RunUpdate(args.directory, [&] { return CompactGallery(args.directory, args.shard_size); });
 }
 
 GalleryContents Open(const std::string& directory) {
@@ -144,8 +182,7 @@ void RunVerify(const GalleryArguments& args) {
 
 void RegisterGalleryCommand(CLI::App& app) {
   auto args = std::make_shared<GalleryArguments>();
-  CLI::App* gallery = app.add_subcommand(
-      "gallery", "galleries on disk as shards of templates (for identify --scheduler)");
+  CLI::App* gallery = app.add_subcommand("gallery", "galleries on disk as shards of templates");
   gallery->require_subcommand(1, 1);
 
   CLI::App* add = gallery->add_subcommand(
@@ -161,6 +198,28 @@ void RegisterGalleryCommand(CLI::App& app) {
       ->capture_default_str();
   AddFrameOptions(add, args->frame);
   add->callback([args] { RunAdd(*args); });
+
+  CLI::App* remove = gallery->add_subcommand(
+      "remove", "remove entries: their shards are written again without them");
+  remove->add_option("directory", args->directory, "gallery directory")->required();
+  remove->add_option("identifiers", args->identifiers, "identifiers of the entries")->required();
+  remove->callback([args] { RunRemove(*args); });
+
+  CLI::App* replace = gallery->add_subcommand(
+      "replace", "give an entry a new template (a template file or an image), in its place");
+  replace->add_option("directory", args->directory, "gallery directory")->required();
+  replace->add_option("identifier", args->identifier, "identifier of the entry")->required();
+  replace->add_option("input", args->inputs, "template file or image")->required()->expected(1);
+  AddFrameOptions(replace, args->frame);
+  replace->callback([args] { RunReplace(*args); });
+
+  CLI::App* compact = gallery->add_subcommand(
+      "compact", "merge small neighbouring shards, drop empty ones and leftovers of updates");
+  compact->add_option("directory", args->directory, "gallery directory")->required();
+  compact->add_option("--shard-size", args->shard_size, "templates per shard at most")
+      ->check(CLI::Range(1, 1 << 24))
+      ->capture_default_str();
+  compact->callback([args] { RunCompact(*args); });
 
   CLI::App* list = gallery->add_subcommand("list", "the shards of a gallery (from their sidecars)");
   list->add_option("directory", args->directory, "gallery directory")->required();

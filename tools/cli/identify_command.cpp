@@ -1,24 +1,36 @@
 // zentrova-cli identify PROBE GALLERY... [--level N] [--top K] [--json]
+// zentrova-cli identify --record PROBE GALLERY... [--top K] [--fmr R] [--dpi N|auto] [--json]
 // One probe (image or template) against a gallery of templates given as
-// files or folders: the library's search order, the first match in that
-// order (the answer of a sequential search) and the K best scores.
+// files, folders of them or gallery directories of shards (see `gallery
+// add`), on this machine's cores: the library's search order, the first match
+// in that order (the answer of a sequential search) and the K best scores.
+// A gallery directory's entries count in its order, named by identifier.
 // Exit status 0 when a template matches, 1 when none does, 2 on bad input
-// (unreadable gallery files are reported and left out).
-// With --scheduler tcp://HOST:PORT the gallery is one gallery directory of
-// shards (see `gallery add`) searched on that Dask cluster; corrupt shards
-// are named and left out (exit status 2).
+// (unreadable gallery files and shards are reported and left out).
+// With --record (taken anyway when the probe is a record file) the gallery
+// is whole-finger records and the answer the ranked list of the search
+// object: the K best records scoring at least the threshold of --fmr, best
+// first, ties by gallery order; exit status 0 when one or more qualify.
+// With --scheduler tcp://HOST:PORT the gallery is one gallery directory
+// searched on that Dask cluster by `python3 -m zentrova.distributed`.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include <unistd.h>
 
 #include "commands.h"
 #include "distributed_search.h"
+#include "exchange_files.h"
 #include "gallery_search.h"
+#include "gallery_shard.h"
+#include "record_files.h"
 #include "template_files.h"
+#include "temporary_files.h"
 #include "tool_error.h"
+#include "zentrova/record.h"
 #include "zentrova/zentrova.h"
 
 namespace zentrova_cli {
@@ -36,7 +48,60 @@ struct IdentifyArguments {
   FrameArguments frame;
   bool json = false;
   std::string scheduler;
+  bool record = false;
+  std::string fmr = "1e-3";
 };
+
+// The ranked record search on a search object of every core.
+void RunRecordIdentify(const IdentifyArguments& args) {
+  const Record probe = RecordFromFile(args.probe, args.frame.Options());
+  std::unique_ptr<ZentrovaRecordGallery, void (*)(ZentrovaRecordGallery*)> gallery(
+      CreateRecordGallery(), [](ZentrovaRecordGallery* g) { DestroyRecordGallery(g); });
+  std::unique_ptr<ZentrovaSearch, void (*)(ZentrovaSearch*)> search(
+      CreateSearch(0), [](ZentrovaSearch* s) { DestroySearch(s); });
+  if (!gallery || !search) throw ToolError("identify", "out of memory", kExitFailure);
+  std::vector<std::string> names;
+  bool skipped = false;
+  for (const std::string& file : RecordFilesIn(args.gallery)) {
+    try {
+      const Record record = ReadRecordFile(file);
+      const int32_t added = AddRecordToGallery(gallery.get(), record.data(), int32_t(record.size()));
+      if (added < 0) throw ToolError(file, RecordResultText(added));
+      names.push_back(file);
+    } catch (const ToolError& e) {
+      std::fprintf(stderr, "zentrova-cli: %s (left out)\n", e.what());
+      skipped = true;
+    }
+  }
+  if (names.empty()) throw ToolError("identify", "the gallery holds no readable record");
+  const int threshold = RecordThresholdForFmr(args.fmr);
+  std::vector<int32_t> indices(std::max<size_t>(args.top, 1)), scores(indices.size());
+  int32_t found = 0;
+  const int32_t result =
+      IdentifyRecordWith(search.get(), probe.data(), int32_t(probe.size()), gallery.get(),
+                         threshold, int32_t(args.top), indices.data(), scores.data(), &found);
+  if (result == ZENTROVA_NO_MEMORY) throw ToolError("identify", "out of memory", kExitFailure);
+  if (result != ZENTROVA_OK) throw ToolError(args.probe, RecordResultText(result));
+  if (args.json) {
+    nlohmann::json best = nlohmann::json::array();
+    for (int32_t k = 0; k < found; ++k)
+      best.push_back({{"record", names[size_t(indices[size_t(k)])]},
+                      {"index", indices[size_t(k)]},
+                      {"score", scores[size_t(k)]}});
+    PrintJson({{"probe", args.probe},
+               {"record", true},
+               {"fmr", args.fmr},
+               {"threshold", threshold},
+               {"gallery", names.size()},
+               {"best", best}});
+  } else {
+    std::printf("%s: %d of %zu records score at least %d (FMR %s)\n", args.probe.c_str(), found,
+                names.size(), threshold, args.fmr.c_str());
+    for (int32_t k = 0; k < found; ++k)
+      std::printf("  %5d  %s\n", scores[size_t(k)], names[size_t(indices[size_t(k)])].c_str());
+  }
+  SetExitStatus(skipped ? kExitBadInput : found > 0 ? kExitOk : kExitNegative);
+}
 
 // The search on a Dask cluster, by the Python package; the probe goes to it
 // as a template file.
@@ -45,10 +110,12 @@ void RunIdentifyOnCluster(const IdentifyArguments& args) {
     throw ToolError("--scheduler", "the gallery must be one gallery directory of shards");
   std::string probe_file = args.probe;
   std::string temporary;
+  std::optional<TemporaryFile> registered;
   if (!IsTemplateFile(args.probe)) {
     const Template probe = TemplateFromFile(args.probe, args.frame.Options());
     temporary = (fs::temp_directory_path() / "zentrova-probe-XXXXXX").string();
     const int fd = mkstemp(temporary.data());
+    if (fd >= 0) registered.emplace(temporary);
     if (fd < 0 || write(fd, probe.data(), probe.size()) != ssize_t(probe.size()))
       throw ToolError(temporary, "cannot write the probe's template");
     close(fd);
@@ -77,13 +144,64 @@ void RunIdentifyOnCluster(const IdentifyArguments& args) {
   SetExitStatus(status);
 }
 
+bool IsShardedGallery(const std::string& path) {
+  std::error_code ec;
+  if (!fs::is_directory(path, ec)) return false;
+  for (const fs::directory_entry& entry : fs::directory_iterator(path, ec))
+    if (entry.path().extension() == ".zgi") return true;
+  return false;
+}
+
+// The entries of a gallery directory in its order, named by identifier; an
+// unreadable shard is reported and left out.
+void ReadShardedGallery(const std::string& directory, std::vector<Template>& gallery,
+                        std::vector<std::string>& names, bool& skipped) {
+  GalleryContents contents;
+  try {
+    contents = OpenGallery(directory);
+  } catch (const std::exception& e) {
+    throw ToolError(directory, e.what());
+  }
+  auto report = [&](const std::string& shard, const std::string& reason) {
+    std::fprintf(stderr, "zentrova-cli: %s: shard %s: %s (left out of the gallery)\n",
+                 directory.c_str(), shard.c_str(), reason.c_str());
+    skipped = true;
+  };
+  for (const ShardFault& fault : contents.faults) report(fault.shard, fault.reason);
+  for (const ShardIndex& shard : contents.shards) {
+    std::vector<uint8_t> templates;
+    try {
+      templates = LoadShardTemplates(shard);
+    } catch (const ShardError& e) {
+      report(e.shard(), e.reason());
+      continue;
+    }
+    for (size_t i = 0; i < shard.entries.size(); ++i) {
+      gallery.emplace_back(templates.begin() + long(i * kShardTemplateSize),
+                           templates.begin() + long((i + 1) * kShardTemplateSize));
+      names.push_back(shard.entries[i].identifier);
+    }
+  }
+}
+
 void RunIdentify(const IdentifyArguments& args) {
   if (!args.scheduler.empty()) return RunIdentifyOnCluster(args);
+  if (args.record || IsRecordFile(args.probe)) return RunRecordIdentify(args);
   const Template probe = TemplateFromFile(args.probe, args.frame.Options());
   std::vector<std::string> names;
   bool skipped = false;
-  const std::vector<Template> gallery =
-      ReadTemplateFiles(TemplateFilesIn(args.gallery), names, skipped);
+  std::vector<Template> gallery;
+  for (const std::string& argument : args.gallery) {
+    if (IsShardedGallery(argument)) {
+      ReadShardedGallery(argument, gallery, names, skipped);
+      continue;
+    }
+    bool unreadable = false;
+    std::vector<Template> more = ReadTemplateFiles(TemplateFilesIn({argument}), names, unreadable);
+    skipped = skipped || unreadable;
+    gallery.insert(gallery.end(), std::make_move_iterator(more.begin()),
+                   std::make_move_iterator(more.end()));
+  }
   if (gallery.empty()) throw ToolError("identify", "the gallery holds no readable template");
 
   const GallerySearch search = SearchGallery(probe, gallery, args.level, args.top);
@@ -125,16 +243,23 @@ void RegisterIdentifyCommand(CLI::App& app) {
   CLI::App* command = app.add_subcommand(
       "identify", "search a gallery of templates for a probe (image or template)");
   command->add_option("probe", args->probe, "image or template")->required();
-  command->add_option("gallery", args->gallery, "template files or folders of them")->required();
+  command
+      ->add_option("gallery", args->gallery,
+                   "template files, folders of them or gallery directories of shards")
+      ->required();
   AddLevelOption(command, args->level);
   command->add_option("--top", args->top, "how many of the best scores to list")
       ->check(CLI::Range(0, 1000000))
       ->capture_default_str();
   AddFrameOptions(command, args->frame);
   AddJsonFlag(command, args->json);
+  command->add_flag("--record", args->record,
+                    "search whole-finger records (the probe may be an image: its record, at "
+                    "500 dpi or --dpi); taken anyway when the probe is a record");
+  AddFmrOption(command, args->fmr);
   command->add_option("--scheduler", args->scheduler,
-                      "search on the Dask cluster of this scheduler (tcp://HOST:PORT); the "
-                      "gallery is then one gallery directory");
+                      "search on the Dask cluster of this scheduler (tcp://HOST:PORT) through "
+                      "the installed Python package; the gallery is then one gallery directory");
   command->callback([args] { RunIdentify(*args); });
 }
 

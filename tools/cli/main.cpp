@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "commands.h"
+#include "temporary_files.h"
 #include "tool_error.h"
 
 namespace zentrova_cli {
@@ -67,6 +68,8 @@ void PrintJson(const nlohmann::json& value) {
 }  // namespace zentrova_cli
 
 int main(int argc, char** argv) {
+  // Ctrl-C or SIGTERM leaves no temporary file behind.
+  zentrova_tools::RemoveTemporaryFilesOnSignals();
   CLI::App app{"zentrova-cli: fingerprint templates from images, comparison, search, pictures"};
   app.set_version_flag("--version", std::string("zentrova-cli ") + ZENTROVA_CLI_VERSION);
   app.require_subcommand(1, 1);

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 #include "tool_error.h"
 
@@ -15,7 +14,18 @@ namespace zentrova_tools {
 int RunDistributedModule(const std::vector<std::string>& arguments) {
   const char* chosen = std::getenv("ZENTROVA_PYTHON");
   const std::string python = chosen != nullptr && *chosen != '\0' ? chosen : "/usr/bin/python3";
-  std::vector<std::string> words = {python, "-m", "zentrova.distributed"};
+  // As `python3 -m zentrova.distributed`, with a package that cannot be
+  // imported told in one line and exit status 2 (1 would read as no match).
+  static const char kRun[] =
+      "import sys\n"
+      "try:\n"
+      "    from zentrova.distributed import main\n"
+      "except ImportError as e:\n"
+      "    print('zentrova-cli: ' + sys.executable + ' cannot import zentrova.distributed (' + "
+      "str(e) + '): install the Python package, or set PYTHONPATH', file=sys.stderr)\n"
+      "    sys.exit(2)\n"
+      "sys.exit(main(sys.argv[1:]))\n";
+  std::vector<std::string> words = {python, "-c", kRun};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
@@ -25,15 +35,6 @@ int RunDistributedModule(const std::vector<std::string>& arguments) {
   const pid_t child = fork();
   if (child < 0) throw ToolError(python, std::string("cannot start: ") + std::strerror(errno));
   if (child == 0) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(ZENTROVA_PYTHON_DIR, ec)) {
-      const char* path = std::getenv("PYTHONPATH");
-      const std::string joined = std::string(ZENTROVA_PYTHON_DIR) +
-                                 (path != nullptr && *path != '\0' ? std::string(":") + path : "");
-      setenv("PYTHONPATH", joined.c_str(), 1);
-    }
-    if (std::filesystem::exists(ZENTROVA_BUILD_LIBRARY, ec))
-      setenv("ZENTROVA_LIBRARY", ZENTROVA_BUILD_LIBRARY, 0);
     execv(argv[0], argv.data());
     std::fprintf(stderr, "zentrova-cli: %s: cannot start: %s\n", argv[0], std::strerror(errno));
     _exit(kExitBadInput);

@@ -9,10 +9,9 @@ namespace zentrova_tools {
 
 // Runs `PYTHON -m zentrova.distributed ARGUMENTS...` and returns its exit
 // status. PYTHON is $ZENTROVA_PYTHON or /usr/bin/python3 (Debian's, which
-// has Dask). The source tree's python/ folder is put first on PYTHONPATH
-// and this build's library in ZENTROVA_LIBRARY, unless already set, so the
-// build tree works without an installation. Throws ToolError when Python
-// cannot be started.
+// has Dask); it finds the package and the library as any program does (an
+// installation, or PYTHONPATH and ZENTROVA_LIBRARY). Throws ToolError when
+// Python cannot be started.
 int RunDistributedModule(const std::vector<std::string>& arguments);
 
 }  // namespace zentrova_tools

@@ -51,8 +51,8 @@ Frame FitImage(const GrayImage& image, const FrameOptions& options, const std::s
     throw ToolError(path, "out of memory while resampling", kExitFailure);
   if (code != ZENTROVA_OK)
     throw ToolError(path, "cannot fit a " + std::to_string(image.width) + " x " +
-                              std::to_string(image.height) + " image to the frame (result " +
-                              std::to_string(code) + ")");
+                              std::to_string(image.height) +
+                              " image to the frame: " + ZentrovaResultName(code));
   frame.dpi_x = dpi_x;
   frame.dpi_y = dpi_y;
   frame.resampled_width = fit.width;

@@ -1,18 +1,22 @@
 #include "gallery_shard.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
 
+#include "temporary_files.h"
 #include "zentrova/zentrova.h"
 
 namespace zentrova_tools {
@@ -129,7 +133,20 @@ std::vector<uint8_t> ReadWhole(const fs::path& path, const std::string& name, co
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+// Test hook: with ZENTROVA_GALLERY_STOP_AFTER=N in the environment, the
+// process kills itself (SIGKILL, as a power cut would stop it) just before
+// its Nth step that changes files: creating, writing, flushing, renaming or
+// deleting one.
+void FileStep() {
+  static long remaining = [] {
+    const char* value = std::getenv("ZENTROVA_GALLERY_STOP_AFTER");
+    return value != nullptr ? std::atol(value) : 0L;
+  }();
+  if (remaining > 0 && --remaining == 0) ::raise(SIGKILL);
+}
+
 void WriteAll(int fd, const std::vector<uint8_t>& bytes, const fs::path& path) {
+  FileStep();
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -145,12 +162,15 @@ void WriteAll(int fd, const std::vector<uint8_t>& bytes, const fs::path& path) {
 void WriteDurably(const fs::path& path, const std::vector<uint8_t>& head,
                   const std::vector<uint8_t>& body) {
   const fs::path temporary = path.string() + ".tmp";
+  FileStep();
+  const TemporaryFile registered(temporary.string());
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0)
     throw std::runtime_error("cannot create " + temporary.string() + ": " + std::strerror(errno));
   try {
     WriteAll(fd, head, temporary);
     WriteAll(fd, body, temporary);
+    FileStep();
     if (::fsync(fd) != 0)
       throw std::runtime_error("cannot flush " + temporary.string() + ": " + std::strerror(errno));
   } catch (...) {
@@ -158,36 +178,187 @@ void WriteDurably(const fs::path& path, const std::vector<uint8_t>& head,
     throw;
   }
   ::close(fd);
+  FileStep();
   fs::rename(temporary, path);
 }
 
 void SyncDirectory(const fs::path& directory) {
+  FileStep();
   const int fd = ::open(directory.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
 }
 
-int ShardNumber(const std::string& name) {
-  if (name.size() < 12 || name.compare(0, 6, "shard-") != 0) return -1;
-  int number = 0;
-  for (size_t i = 6; i < name.size(); ++i) {
-    if (name[i] < '0' || name[i] > '9' || number > 99999999) return -1;
-    number = number * 10 + (name[i] - '0');
+// The range of shard numbers a shard's name stands for and its generation:
+// shard-LLLLLL (L..L, generation 0) or shard-LLLLLL-HHHHHH-gGGGGGG.
+struct ShardRange {
+  bool numbered = false;
+  uint32_t low = 0, high = 0, generation = 0;
+  // True when other retires this shard.
+  bool RetiredBy(const ShardRange& other) const {
+    return numbered && other.numbered && other.generation > generation && other.low <= low &&
+           high <= other.high;
   }
-  return number;
+};
+
+bool ParseNumber(const std::string& name, size_t& at, uint32_t& value) {
+  const size_t start = at;
+  uint64_t v = 0;
+  while (at < name.size() && name[at] >= '0' && name[at] <= '9' && v < 1000000000)
+    v = v * 10 + uint64_t(name[at++] - '0');
+  if (at - start < 6 || v >= 1000000000) return false;
+  value = uint32_t(v);
+  return true;
 }
 
-std::string ShardName(int number) {
+ShardRange ParseShardName(const std::string& name) {
+  ShardRange r;
+  size_t at = 6;
+  if (name.compare(0, 6, "shard-") != 0 || !ParseNumber(name, at, r.low)) return {};
+  r.high = r.low;
+  if (at < name.size()) {
+    if (name[at++] != '-' || !ParseNumber(name, at, r.high) || at + 1 >= name.size() ||
+        name.compare(at, 2, "-g") != 0)
+      return {};
+    at += 2;
+    if (!ParseNumber(name, at, r.generation) || at != name.size() || r.high < r.low) return {};
+  }
+  r.numbered = true;
+  return r;
+}
+
+std::string Digits(uint32_t number) {
   std::string digits = std::to_string(number);
-  return "shard-" + std::string(digits.size() < 6 ? 6 - digits.size() : 0, '0') + digits;
+  return std::string(digits.size() < 6 ? 6 - digits.size() : 0, '0') + digits;
+}
+
+std::string ShardNameFor(uint32_t low, uint32_t high, uint32_t generation) {
+  if (low == high && generation == 0) return "shard-" + Digits(low);
+  return "shard-" + Digits(low) + "-" + Digits(high) + "-g" + Digits(generation);
+}
+
+// Every stem with a sidecar, sorted, and which of them are live.
+struct SidecarNames {
+  std::vector<std::string> all;
+  std::vector<std::string> live;
+  std::vector<std::string> retired;
+  uint32_t nextNumber = 0;      // above every number in use
+  uint32_t nextGeneration = 1;  // above every generation in use
+};
+
+SidecarNames ListSidecars(const fs::path& directory) {
+  SidecarNames names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(directory))
+    if (entry.path().extension() == ".zgi") names.all.push_back(entry.path().stem().string());
+  std::sort(names.all.begin(), names.all.end());
+  std::vector<ShardRange> ranges;
+  for (const std::string& name : names.all) ranges.push_back(ParseShardName(name));
+  for (size_t i = 0; i < ranges.size(); ++i) {
+    bool retired = false;
+    for (size_t j = 0; j < ranges.size() && !retired; ++j) retired = ranges[i].RetiredBy(ranges[j]);
+    (retired ? names.retired : names.live).push_back(names.all[i]);
+    if (ranges[i].numbered) {
+      names.nextNumber = std::max(names.nextNumber, ranges[i].high + 1);
+      names.nextGeneration = std::max(names.nextGeneration, ranges[i].generation + 1);
+    }
+  }
+  return names;
+}
+
+void RemoveFile(const fs::path& path) {
+  FileStep();
+  fs::remove(path);
+}
+
+// The directory's update lock (on the directory itself), held for the life
+// of the object.
+class UpdateLock {
+ public:
+  explicit UpdateLock(const fs::path& directory) {
+    fd_ = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0)
+      throw std::runtime_error("cannot open " + directory.string() + ": " + std::strerror(errno));
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd_);
+      throw std::runtime_error("another update of " + directory.string() + " is under way");
+    }
+  }
+  ~UpdateLock() { ::close(fd_); }
+  UpdateLock(const UpdateLock&) = delete;
+  UpdateLock& operator=(const UpdateLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+// Deletes what interrupted updates left: retired shards (sidecar first),
+// temporary files and templates files without a sidecar.
+void DeleteLeftovers(const fs::path& directory) {
+  const SidecarNames names = ListSidecars(directory);
+  bool deleted = false;
+  for (const std::string& name : names.retired) {
+    RemoveFile(directory / (name + ".zgi"));
+    RemoveFile(directory / (name + ".zgt"));
+    deleted = true;
+  }
+  const std::set<std::string> live(names.live.begin(), names.live.end());
+  std::vector<fs::path> paths;
+  for (const fs::directory_entry& entry : fs::directory_iterator(directory))
+    paths.push_back(entry.path());
+  for (const fs::path& path : paths)
+    if (path.extension() == ".tmp" ||
+        (path.extension() == ".zgt" && !live.count(path.stem().string()))) {
+      RemoveFile(path);
+      deleted = true;
+    }
+  if (deleted) SyncDirectory(directory);
+}
+
+// Opens the gallery for an update: no unreadable shard, nothing left over.
+// Leftovers go only from a sound gallery: the retired shards may hold the
+// last good copy of an unreadable one's entries.
+GalleryContents OpenForUpdate(const fs::path& directory) {
+  const GalleryContents before = OpenGallery(directory, false);
+  if (!before.faults.empty())
+    throw std::invalid_argument("shard " + before.faults[0].shard + " cannot be read (" +
+                                before.faults[0].reason + "); see gallery verify, nothing changed");
+  DeleteLeftovers(directory);
+  return OpenGallery(directory);
+}
+
+std::vector<std::string> Identifiers(const ShardIndex& shard) {
+  std::vector<std::string> out;
+  for (const ShardEntry& e : shard.entries) out.push_back(e.identifier);
+  return out;
+}
+
+// Writes the new content of the shards old (neighbours in gallery order)
+// as one shard that retires them, then deletes them.
+ShardIndex Supersede(const fs::path& directory, const std::vector<const ShardIndex*>& old,
+                     uint32_t generation, const std::vector<uint8_t>& templates,
+                     const std::vector<std::string>& identifiers) {
+  const ShardRange first = ParseShardName(old.front()->name);
+  const ShardRange last = ParseShardName(old.back()->name);
+  for (const ShardIndex* shard : old)
+    if (!ParseShardName(shard->name).numbered)
+      throw std::invalid_argument("shard " + shard->name +
+                                  " has no number (shard-NNNNNN) and cannot be updated");
+  ShardIndex written =
+      WriteShard(directory, ShardNameFor(first.low, last.high, generation), templates, identifiers);
+  for (const ShardIndex* shard : old) {
+    RemoveFile(shard->SidecarPath());
+    RemoveFile(shard->TemplatesPath());
+  }
+  SyncDirectory(directory);
+  return written;
 }
 
 }  // namespace
 
 size_t GalleryContents::Count() const {
   size_t total = 0;
-  for (const ShardIndex& s : shards) total += s.entries.size();
+  for (const ShardIndex& s : shards) total += s.count;
   return total;
 }
 
@@ -223,6 +394,7 @@ ShardIndex ReadShardIndex(const fs::path& directory, const std::string& name) {
     if (!ValidUtf8(e.identifier))
       throw ShardError(name, "identifier of entry " + std::to_string(i) + " is not UTF-8");
     if (std::string problem = EntryProblem(i, e); !problem.empty()) throw ShardError(name, problem);
+    ++index.histogram[size_t(e.category)][size_t(e.key)];
     index.entries.push_back(std::move(e));
   }
   if (at != length)
@@ -231,6 +403,7 @@ ShardIndex ReadShardIndex(const fs::path& directory, const std::string& name) {
   index.templatesCrc = h.templatesCrc;
   index.entriesCrc = h.entriesCrc;
   index.entriesLength = h.entriesLength;
+  index.count = index.entries.size();
   return index;
 }
 
@@ -285,6 +458,7 @@ ShardIndex WriteShard(const fs::path& directory, const std::string& name,
     PutU16(entries, uint16_t(e.category));
     PutU16(entries, uint16_t(e.identifier.size()));
     entries.insert(entries.end(), e.identifier.begin(), e.identifier.end());
+    ++index.histogram[size_t(e.category)][size_t(e.key)];
     index.entries.push_back(std::move(e));
   }
   if (fs::exists(index.SidecarPath()))
@@ -298,28 +472,28 @@ ShardIndex WriteShard(const fs::path& directory, const std::string& name,
   index.templatesCrc = h.templatesCrc;
   index.entriesCrc = h.entriesCrc;
   index.entriesLength = h.entriesLength;
+  index.count = index.entries.size();
   return index;
 }
 
 std::vector<std::string> ShardNames(const fs::path& directory) {
-  std::vector<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(directory))
-    if (entry.path().extension() == ".zgi") names.push_back(entry.path().stem().string());
-  std::sort(names.begin(), names.end());
-  return names;
+  return ListSidecars(directory).live;
 }
 
-GalleryContents OpenGallery(const fs::path& directory) {
+GalleryContents OpenGallery(const fs::path& directory, bool withEntries) {
   if (!fs::is_directory(directory))
     throw std::runtime_error("no gallery directory " + directory.string());
   GalleryContents contents;
-  for (const std::string& name : ShardNames(directory)) {
+  SidecarNames names = ListSidecars(directory);
+  for (const std::string& name : names.live) {
     try {
       contents.shards.push_back(ReadShardIndex(directory, name));
+      if (!withEntries) std::vector<ShardEntry>().swap(contents.shards.back().entries);
     } catch (const ShardError& e) {
       contents.faults.push_back({e.shard(), e.reason()});
     }
   }
+  contents.retired = std::move(names.retired);
   return contents;
 }
 
@@ -332,27 +506,153 @@ std::vector<ShardIndex> AddToGallery(const fs::path& directory,
                                 " templates but " + std::to_string(identifiers.size()) +
                                 " identifiers");
   fs::create_directories(directory);
-  const GalleryContents contents = OpenGallery(directory);
+  const UpdateLock lock(directory);
+  const GalleryContents contents = OpenForUpdate(directory);
   std::set<std::string> known;
   for (const ShardIndex& s : contents.shards)
     for (const ShardEntry& e : s.entries) known.insert(e.identifier);
   for (const std::string& id : identifiers)
     if (known.count(id))
       throw std::invalid_argument("identifier '" + id + "' is already in the gallery");
-  int next = 0;
-  for (const std::string& name : ShardNames(directory))
-    next = std::max(next, ShardNumber(name) + 1);
+  uint32_t next = ListSidecars(directory).nextNumber;
   std::vector<ShardIndex> written;
   for (size_t start = 0; start < identifiers.size(); start += size_t(shardSize)) {
     const size_t stop = std::min(identifiers.size(), start + size_t(shardSize));
     written.push_back(
-        WriteShard(directory, ShardName(next++),
+        WriteShard(directory, ShardNameFor(next, next, 0),
                    std::vector<uint8_t>(templates.begin() + long(start * kShardTemplateSize),
                                         templates.begin() + long(stop * kShardTemplateSize)),
                    std::vector<std::string>(identifiers.begin() + long(start),
                                             identifiers.begin() + long(stop))));
+    ++next;
   }
   return written;
+}
+
+namespace {
+
+// Where each identifier of the gallery lies: shard and position.
+std::map<std::string, std::pair<size_t, size_t>> Locations(const GalleryContents& contents) {
+  std::map<std::string, std::pair<size_t, size_t>> where;
+  for (size_t s = 0; s < contents.shards.size(); ++s)
+    for (size_t p = 0; p < contents.shards[s].entries.size(); ++p)
+      where.emplace(contents.shards[s].entries[p].identifier, std::make_pair(s, p));
+  return where;
+}
+
+}  // namespace
+
+GalleryUpdate RemoveFromGallery(const fs::path& directory,
+                                const std::vector<std::string>& identifiers) {
+  if (!fs::is_directory(directory))
+    throw std::runtime_error("no gallery directory " + directory.string());
+  const UpdateLock lock(directory);
+  const GalleryContents contents = OpenForUpdate(directory);
+  const auto where = Locations(contents);
+  std::map<size_t, std::set<size_t>> gone;  // shard -> positions removed
+  for (const std::string& id : identifiers) {
+    const auto it = where.find(id);
+    if (it == where.end())
+      throw std::invalid_argument("identifier '" + id + "' is not in the gallery");
+    gone[it->second.first].insert(it->second.second);
+  }
+  for (const auto& [s, positions] : gone)
+    if (!ParseShardName(contents.shards[s].name).numbered)
+      throw std::invalid_argument("shard " + contents.shards[s].name +
+                                  " has no number (shard-NNNNNN) and cannot be updated");
+  const uint32_t generation = ListSidecars(directory).nextGeneration;
+  GalleryUpdate update;
+  for (const auto& [s, positions] : gone) {
+    const ShardIndex& shard = contents.shards[s];
+    const std::vector<uint8_t> old = LoadShardTemplates(shard);
+    std::vector<uint8_t> kept;
+    std::vector<std::string> ids;
+    for (size_t p = 0; p < shard.entries.size(); ++p) {
+      if (positions.count(p)) continue;
+      kept.insert(kept.end(), old.begin() + long(p * kShardTemplateSize),
+                  old.begin() + long((p + 1) * kShardTemplateSize));
+      ids.push_back(shard.entries[p].identifier);
+    }
+    update.written.push_back(Supersede(directory, {&shard}, generation, kept, ids));
+    update.retired.push_back(shard.name);
+  }
+  return update;
+}
+
+GalleryUpdate ReplaceInGallery(const fs::path& directory, const std::string& identifier,
+                               const std::vector<uint8_t>& scrambled) {
+  if (scrambled.size() != size_t(kShardTemplateSize))
+    throw std::invalid_argument("a template has 480 bytes, not " +
+                                std::to_string(scrambled.size()));
+  if (!fs::is_directory(directory))
+    throw std::runtime_error("no gallery directory " + directory.string());
+  const UpdateLock lock(directory);
+  const GalleryContents contents = OpenForUpdate(directory);
+  const auto where = Locations(contents);
+  const auto it = where.find(identifier);
+  if (it == where.end())
+    throw std::invalid_argument("identifier '" + identifier + "' is not in the gallery");
+  const ShardIndex& shard = contents.shards[it->second.first];
+  std::vector<uint8_t> templates = LoadShardTemplates(shard);
+  std::copy(scrambled.begin(), scrambled.end(),
+            templates.begin() + long(it->second.second * kShardTemplateSize));
+  GalleryUpdate update;
+  update.written.push_back(Supersede(directory, {&shard}, ListSidecars(directory).nextGeneration,
+                                     templates, Identifiers(shard)));
+  update.retired.push_back(shard.name);
+  return update;
+}
+
+GalleryUpdate CompactGallery(const fs::path& directory, int shardSize) {
+  if (shardSize <= 0) throw std::invalid_argument("shard size must be positive");
+  if (!fs::is_directory(directory))
+    throw std::runtime_error("no gallery directory " + directory.string());
+  const UpdateLock lock(directory);
+  const GalleryContents contents = OpenForUpdate(directory);  // retired files deleted
+  const uint32_t generation = ListSidecars(directory).nextGeneration;
+  GalleryUpdate update;
+  // Runs of numbered neighbours that fit one shard.
+  std::vector<std::vector<const ShardIndex*>> runs;
+  size_t inRun = 0;
+  for (const ShardIndex& shard : contents.shards) {
+    if (!ParseShardName(shard.name).numbered) {  // stands alone, left as it is
+      runs.emplace_back();
+      inRun = 0;
+      continue;
+    }
+    if (runs.empty() || inRun + shard.entries.size() > size_t(shardSize)) {
+      runs.emplace_back();
+      inRun = 0;
+    }
+    runs.back().push_back(&shard);
+    inRun += shard.entries.size();
+  }
+  for (const auto& run : runs) {
+    if (run.empty()) continue;
+    size_t count = 0;
+    for (const ShardIndex* shard : run) count += shard->entries.size();
+    if (run.size() == 1 && count > 0) continue;
+    for (const ShardIndex* shard : run) update.retired.push_back(shard->name);
+    if (count == 0) {
+      // Empty shards retire nothing any more (retired files are gone): drop them.
+      for (const ShardIndex* shard : run) {
+        RemoveFile(shard->SidecarPath());
+        RemoveFile(shard->TemplatesPath());
+      }
+      SyncDirectory(directory);
+      continue;
+    }
+    std::vector<uint8_t> templates;
+    std::vector<std::string> ids;
+    for (const ShardIndex* shard : run) {
+      const std::vector<uint8_t> t = LoadShardTemplates(*shard);
+      templates.insert(templates.end(), t.begin(), t.end());
+      const std::vector<std::string> more = Identifiers(*shard);
+      ids.insert(ids.end(), more.begin(), more.end());
+    }
+    update.written.push_back(Supersede(directory, run, generation, templates, ids));
+  }
+  return update;
 }
 
 std::vector<ShardFault> VerifyGallery(const fs::path& directory) {
@@ -365,8 +665,11 @@ std::vector<ShardFault> VerifyGallery(const fs::path& directory) {
       faults.push_back({e.shard(), e.reason()});
     }
   }
-  const std::vector<std::string> names = ShardNames(directory);
-  const std::set<std::string> listed(names.begin(), names.end());
+  for (const std::string& name : contents.retired)
+    faults.push_back(
+        {name, "retired shard left by an interrupted update (gallery compact deletes it)"});
+  const SidecarNames names = ListSidecars(directory);
+  const std::set<std::string> listed(names.all.begin(), names.all.end());
   std::vector<fs::path> leftovers;
   for (const fs::directory_entry& entry : fs::directory_iterator(directory))
     leftovers.push_back(entry.path());
@@ -382,9 +685,9 @@ std::vector<ShardFault> VerifyGallery(const fs::path& directory) {
   for (const ShardIndex& shard : contents.shards)
     for (const ShardEntry& e : shard.entries) {
       auto [it, fresh] = seen.emplace(e.identifier, shard.name);
-      if (!fresh && it->second != shard.name)
-        faults.push_back(
-            {shard.name, "identifier '" + e.identifier + "' also in shard " + it->second});
+      if (!fresh)
+        faults.push_back({shard.name, "identifier '" + e.identifier + "' also in shard " +
+                                          (it->second == shard.name ? "itself" : it->second)});
     }
   return faults;
 }

@@ -5,6 +5,8 @@
 #include <stb/stb_image.h>
 #include <tiffio.h>
 
+#include <climits>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstdarg>
 #include <cstdio>
@@ -79,8 +81,75 @@ void ToGray(const uint8_t* samples, int channels, size_t count, uint8_t* gray) {
   }
 }
 
+// A resolution from a file's tags as a whole number, 0 for none (zero,
+// negative or not a number) and at most INT_MAX.
 int Rounded(double v) {
-  return v > 0 ? int(v + 0.5) : 0;
+  if (!(v > 0)) return 0;
+  return v + 0.5 >= double(INT_MAX) ? INT_MAX : int(v + 0.5);
+}
+
+// ---- Memory --------------------------------------------------------------------
+
+class DecodeBudget {
+ public:
+  // Blocks until `bytes` are free; the share is given back, or shrunk, through
+  // the object returned.
+  std::shared_ptr<size_t> Reserve(const std::string& path, unsigned long long bytes) {
+    if (bytes > kDecodeMemoryBudget)
+      throw ToolError(path, "decoding would take " + std::to_string(bytes >> 20) +
+                                " MiB; at most " + std::to_string(kDecodeMemoryBudget >> 20) +
+                                " MiB are allowed");
+    std::unique_lock lock(mutex_);
+    freed_.wait(lock, [&] { return used_ + bytes <= kDecodeMemoryBudget; });
+    used_ += size_t(bytes);
+    return std::shared_ptr<size_t>(new size_t(bytes), [this](size_t* held) {
+      Release(*held);
+      delete held;
+    });
+  }
+  void Shrink(size_t& held, size_t bytes) {
+    if (bytes >= held) return;
+    Release(held - bytes);
+    held = bytes;
+  }
+
+ private:
+  void Release(size_t bytes) {
+    {
+      std::lock_guard lock(mutex_);
+      used_ -= bytes;
+    }
+    freed_.notify_all();
+  }
+  std::mutex mutex_;
+  std::condition_variable freed_;
+  size_t used_ = 0;
+};
+
+DecodeBudget& Budget() {
+  static DecodeBudget budget;
+  return budget;
+}
+
+// The share for a decode whose buffers take `bytes`, after the checks of the
+// pixel count against the file's size.
+std::shared_ptr<size_t> ReserveDecode(const std::string& path, unsigned long long bytes) {
+  return Budget().Reserve(path, bytes);
+}
+
+// Keeps the share of the decoded pixels only.
+void KeepPixels(GrayImage& image, std::shared_ptr<size_t> held) {
+  Budget().Shrink(*held, image.pixels.size());
+  image.reservation = std::move(held);
+}
+
+// A compressed image's claim against the size of its file.
+void CheckAgainstFile(const std::string& path, long long width, long long height,
+                      unsigned long long file_size) {
+  if (width * height > kMaxPixelsPerFileByte * (long long)file_size)
+    throw ToolError(path, "image claims " + std::to_string(width) + " x " + std::to_string(height) +
+                              " pixels but its file holds only " + std::to_string(file_size) +
+                              " bytes (truncated or corrupt)");
 }
 
 // ---- TIFF --------------------------------------------------------------------
@@ -98,7 +167,7 @@ std::string TiffFailure(const char* what) {
   return tiff_error.empty() ? std::string(what) : std::string(what) + " (" + tiff_error + ")";
 }
 
-GrayImage DecodeTiff(const std::string& path) {
+GrayImage DecodeTiff(const std::string& path, unsigned long long file_size) {
   static std::once_flag handlers;
   std::call_once(handlers, [] {
     TIFFSetErrorHandler(TiffErrorHandler);
@@ -111,6 +180,7 @@ GrayImage DecodeTiff(const std::string& path) {
   TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width);
   TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height);
   CheckSize(path, width, height);
+  CheckAgainstFile(path, width, height, file_size);
 
   GrayImage image;
   image.format = "TIFF";
@@ -131,11 +201,18 @@ GrayImage DecodeTiff(const std::string& path) {
   TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
   TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bits);
   TIFFGetFieldDefaulted(tif.get(), TIFFTAG_PLANARCONFIG, &planar);
-  image.pixels.resize(size_t(width) * height);
-
   const bool plain_gray =
       (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) &&
       samples == 1 && (bits == 8 || bits == 16) && !TIFFIsTiled(tif.get());
+  // The gray pixels, the RGBA copy (every other layout) and one strip or tile
+  // of libtiff's.
+  const unsigned long long pixel_count = uint64_t(width) * height;
+  const uint64_t block =
+      TIFFIsTiled(tif.get()) ? TIFFTileSize64(tif.get()) : TIFFStripSize64(tif.get());
+  auto held = ReserveDecode(
+      path, pixel_count * (plain_gray ? 1 : 5) + block + uint64_t(TIFFScanlineSize64(tif.get())));
+  image.pixels.resize(size_t(width) * height);
+
   if (plain_gray) {
     std::vector<uint8_t> line(size_t(TIFFScanlineSize(tif.get())));
     if (line.size() < size_t(width) * (bits / 8)) throw ToolError(path, "corrupt TIFF layout");
@@ -153,6 +230,7 @@ GrayImage DecodeTiff(const std::string& path) {
         out[x] = photometric == PHOTOMETRIC_MINISWHITE ? uint8_t(255 - v) : v;
       }
     }
+    KeepPixels(image, std::move(held));
     return image;
   }
   // Every other layout (colour, palettes, tiles, 1-bit) through libtiff's RGBA reader.
@@ -164,6 +242,8 @@ GrayImage DecodeTiff(const std::string& path) {
     image.pixels[i] =
         OnWhite(Luma(int(TIFFGetR(p)), int(TIFFGetG(p)), int(TIFFGetB(p))), int(TIFFGetA(p)));
   }
+  rgba = {};
+  KeepPixels(image, std::move(held));
   return image;
 }
 
@@ -222,7 +302,7 @@ bool PngReadRows(PngReader& r, png_bytepp rows) {
   return true;
 }
 
-GrayImage DecodePng(const std::string& path) {
+GrayImage DecodePng(const std::string& path, unsigned long long file_size) {
   PngReader r;
   r.file = std::fopen(path.c_str(), "rb");
   if (!r.file) throw ToolError(path, std::strerror(errno));
@@ -235,6 +315,7 @@ GrayImage DecodePng(const std::string& path) {
   if (!PngReadHeader(r, &width, &height))
     throw ToolError(path, std::string("corrupt PNG (") + r.error + ")");
   CheckSize(path, width, height);
+  CheckAgainstFile(path, width, height, file_size);
   if (!PngPrepare(r, &channels, &row_bytes))
     throw ToolError(path, std::string("corrupt PNG (") + r.error + ")");
   if (channels < 1 || channels > 4 || row_bytes < size_t(width) * size_t(channels))
@@ -250,6 +331,8 @@ GrayImage DecodePng(const std::string& path) {
     image.dpi_x = Rounded(res_x * 0.0254);
     image.dpi_y = Rounded(res_y * 0.0254);
   }
+  auto held = ReserveDecode(path, uint64_t(row_bytes) * height + uint64_t(width) * height +
+                                      uint64_t(height) * sizeof(png_bytep));
   std::vector<uint8_t> samples(row_bytes * height);
   std::vector<png_bytep> rows(height);
   for (png_uint_32 y = 0; y < height; ++y) rows[y] = &samples[row_bytes * y];
@@ -258,6 +341,8 @@ GrayImage DecodePng(const std::string& path) {
   image.pixels.resize(size_t(width) * height);
   for (png_uint_32 y = 0; y < height; ++y)
     ToGray(rows[y], channels, width, &image.pixels[size_t(y) * width]);
+  samples = {};
+  KeepPixels(image, std::move(held));
   return image;
 }
 
@@ -314,7 +399,7 @@ bool JpegReadRows(JpegReader& r, uint8_t* samples, size_t row_bytes) {
   return true;
 }
 
-GrayImage DecodeJpeg(const std::string& path) {
+GrayImage DecodeJpeg(const std::string& path, unsigned long long file_size) {
   JpegReader r;
   r.file = std::fopen(path.c_str(), "rb");
   if (!r.file) throw ToolError(path, std::strerror(errno));
@@ -326,8 +411,17 @@ GrayImage DecodeJpeg(const std::string& path) {
   r.created = true;
   if (!JpegReadHeader(r)) throw ToolError(path, std::string("corrupt JPEG (") + r.error + ")");
   CheckSize(path, r.info.image_width, r.info.image_height);
+  CheckAgainstFile(path, r.info.image_width, r.info.image_height, file_size);
   if (r.info.jpeg_color_space == JCS_CMYK || r.info.jpeg_color_space == JCS_YCCK)
     throw ToolError(path, "CMYK JPEG images are not supported");
+  // The samples and the gray pixels; a progressive image also keeps every
+  // component's coefficients (2 bytes a sample, blocks of 8 x 8 rounded up).
+  const uint64_t padded =
+      (uint64_t(r.info.image_width) + 16) * (uint64_t(r.info.image_height) + 16);
+  const uint64_t components = uint64_t(r.info.num_components);
+  auto held =
+      ReserveDecode(path, padded * (std::min<uint64_t>(components, 3) + 1) +
+                              (jpeg_has_multiple_scans(&r.info) ? padded * 2 * components : 0));
   if (!JpegStart(r)) throw ToolError(path, std::string("corrupt JPEG (") + r.error + ")");
 
   GrayImage image;
@@ -346,6 +440,9 @@ GrayImage DecodeJpeg(const std::string& path) {
     throw ToolError(path, std::string("truncated or corrupt JPEG data (") + r.error + ")");
   image.pixels.resize(size_t(image.width) * image.height);
   ToGray(samples.data(), channels, image.pixels.size(), image.pixels.data());
+  samples = {};
+  jpeg_abort_decompress(&r.info);
+  KeepPixels(image, std::move(held));
   return image;
 }
 
@@ -380,7 +477,128 @@ int StbEof(void* user) {
   return std::feof(source->file);
 }
 
-GrayImage DecodeWithStb(const std::string& path, const char* format) {
+// The first bytes of a file, at most `limit`.
+std::vector<unsigned char> FileHead(const std::string& path, size_t limit) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<unsigned char> head(limit);
+  in.read(reinterpret_cast<char*>(head.data()), std::streamsize(limit));
+  head.resize(size_t(in.gcount()));
+  return head;
+}
+
+// What a header says the raster takes, checked before stb_image reads it.
+struct RasterClaim {
+  long long width = 0;
+  long long height = 0;
+  int channels = 1;
+  unsigned long long raster_bytes = 0;  // of the file, after the header
+  unsigned long long header_bytes = 0;
+  int decode_bytes_per_pixel = 1;  // stb_image's buffers and the gray pixels
+};
+
+// A binary PGM or PPM header: the magic, width, height and maximum value, each
+// number after white space or comments, one white space character after the
+// last. Every number is checked here: stb_image's own parsing wraps around
+// on long ones.
+RasterClaim ReadPnmHeader(const std::string& path, unsigned long long file_size) {
+  constexpr size_t kLongestHeader = 4096;
+  const std::vector<unsigned char> head = FileHead(path, kLongestHeader);
+  size_t at = 2;
+  auto corrupt = [&](const std::string& what) {
+    return ToolError(path, "corrupt PNM header (" + what + ")");
+  };
+  auto number = [&](const char* name) {
+    for (;;) {
+      while (at < head.size() && std::strchr(" \t\n\v\f\r", head[at]) && head[at] != 0) ++at;
+      if (at < head.size() && head[at] == '#') {
+        while (at < head.size() && head[at] != '\n' && head[at] != '\r') ++at;
+        continue;
+      }
+      break;
+    }
+    if (at >= head.size() || head[at] < '0' || head[at] > '9')
+      throw corrupt(at >= head.size() ? std::string("ends before the ") + name
+                                      : std::string("no number for the ") + name);
+    long long value = 0;
+    std::string digits;
+    for (; at < head.size() && head[at] >= '0' && head[at] <= '9'; ++at) {
+      digits += char(head[at]);
+      if (value <= INT_MAX) value = value * 10 + (head[at] - '0');
+    }
+    if (value > INT_MAX) throw corrupt(std::string(name) + " " + digits + " out of range");
+    return value;
+  };
+  RasterClaim claim;
+  claim.channels = head[1] == '6' ? 3 : 1;
+  claim.width = number("width");
+  claim.height = number("height");
+  const long long maximum = number("maximum value");
+  if (at >= head.size() || !std::strchr(" \t\n\v\f\r", head[at]) || head[at] == 0)
+    throw corrupt("no white space after the maximum value");
+  if (maximum < 1 || maximum > 65535)
+    throw corrupt("maximum value " + std::to_string(maximum) + " outside 1..65535");
+  CheckSize(path, claim.width, claim.height);
+  claim.header_bytes = at + 1;
+  // 16-bit samples are read at 16 bits, narrowed, and their high bytes taken again.
+  claim.decode_bytes_per_pixel = maximum > 255 ? 4 * claim.channels + 1 : claim.channels + 1;
+  claim.raster_bytes = uint64_t(claim.width) * uint64_t(claim.height) * uint64_t(claim.channels) *
+                       (maximum > 255 ? 2 : 1);
+  if (claim.header_bytes + claim.raster_bytes > file_size)
+    throw ToolError(path, "truncated PNM data (the header claims " + std::to_string(claim.width) +
+                              " x " + std::to_string(claim.height) + " pixels, " +
+                              std::to_string(claim.raster_bytes) + " bytes; the file holds " +
+                              std::to_string(file_size - std::min(file_size, claim.header_bytes)) +
+                              ")");
+  return claim;
+}
+
+// A BMP file header and the size fields of its information header; an
+// uncompressed raster (rows padded to 4 bytes) must fit in the file.
+RasterClaim ReadBmpHeader(const std::string& path, unsigned long long file_size) {
+  const std::vector<unsigned char> head = FileHead(path, 64);
+  auto u16 = [&](size_t at) { return unsigned(head[at] | head[at + 1] << 8); };
+  auto u32 = [&](size_t at) { return uint32_t(u16(at) | u16(at + 2) << 16); };
+  if (head.size() < 26) throw ToolError(path, "corrupt BMP header (too short)");
+  const uint32_t offset = u32(10);
+  const uint32_t info_size = u32(14);
+  RasterClaim claim;
+  unsigned bits = 0;
+  uint32_t compression = 0;
+  if (info_size == 12) {
+    claim.width = u16(18);
+    claim.height = u16(20);
+    bits = u16(24);
+  } else {
+    if (info_size < 40 || head.size() < 34)
+      throw ToolError(path, "corrupt BMP header (information header of " +
+                                std::to_string(info_size) + " bytes)");
+    claim.width = int32_t(u32(18));
+    claim.height = int32_t(u32(22));
+    if (claim.height < 0) claim.height = -claim.height;  // rows from the top
+    bits = u16(28);
+    compression = u32(30);
+  }
+  CheckSize(path, claim.width, claim.height);
+  claim.channels = 4;  // what stb_image gives at most
+  claim.decode_bytes_per_pixel = claim.channels + 1;
+  claim.header_bytes = offset;
+  // Uncompressed or bit fields: every row is in the file.
+  if (compression == 0 || compression == 3 || compression == 6) {
+    claim.raster_bytes = (uint64_t(claim.width) * bits + 31) / 32 * 4 * uint64_t(claim.height);
+    if (uint64_t(offset) + claim.raster_bytes > file_size)
+      throw ToolError(path, "truncated BMP data (the header claims " + std::to_string(claim.width) +
+                                " x " + std::to_string(claim.height) + " pixels of " +
+                                std::to_string(bits) + " bits; the file holds " +
+                                std::to_string(file_size) + " bytes)");
+  }
+  return claim;
+}
+
+GrayImage DecodeWithStb(const std::string& path, const char* format, unsigned long long file_size) {
+  const bool pnm = std::string(format) == "PNM";
+  const RasterClaim claim = pnm ? ReadPnmHeader(path, file_size) : ReadBmpHeader(path, file_size);
+  const uint64_t pixels = uint64_t(claim.width) * uint64_t(claim.height);
+  auto held = ReserveDecode(path, pixels * uint64_t(claim.decode_bytes_per_pixel));
   const stbi_io_callbacks callbacks{StbRead, StbSkip, StbEof};
   StbSource source;
   source.file = std::fopen(path.c_str(), "rb");
@@ -390,6 +608,8 @@ GrayImage DecodeWithStb(const std::string& path, const char* format) {
     throw ToolError(path,
                     std::string("corrupt ") + format + " header (" + stbi_failure_reason() + ")");
   CheckSize(path, width, height);
+  if (width != claim.width || height != claim.height)
+    throw ToolError(path, std::string("corrupt ") + format + " header");
   std::rewind(source.file);
   source.truncated = false;
   std::unique_ptr<stbi_uc, void (*)(void*)> samples(
@@ -419,9 +639,13 @@ GrayImage DecodeWithStb(const std::string& path, const char* format) {
       high[i] = uint8_t(hi);
     }
     ToGray(high.data(), channels, image.pixels.size(), image.pixels.data());
+    samples.reset();
+    KeepPixels(image, std::move(held));
     return image;
   }
   ToGray(samples.get(), channels, image.pixels.size(), image.pixels.data());
+  samples.reset();
+  KeepPixels(image, std::move(held));
   return image;
 }
 
@@ -446,17 +670,21 @@ bool LooksLikeImage(const std::string& path) {
 }
 
 GrayImage DecodeImageFile(const std::string& path) {
-  switch (Probe(path)) {
+  const Format format = Probe(path);
+  std::error_code ec;
+  const unsigned long long file_size = fs::file_size(path, ec);
+  if (ec) throw ToolError(path, "cannot be read: " + ec.message());
+  switch (format) {
     case Format::kTiff:
-      return DecodeTiff(path);
+      return DecodeTiff(path, file_size);
     case Format::kPng:
-      return DecodePng(path);
+      return DecodePng(path, file_size);
     case Format::kJpeg:
-      return DecodeJpeg(path);
+      return DecodeJpeg(path, file_size);
     case Format::kBmp:
-      return DecodeWithStb(path, "BMP");
+      return DecodeWithStb(path, "BMP", file_size);
     case Format::kPnm:
-      return DecodeWithStb(path, "PNM");
+      return DecodeWithStb(path, "PNM", file_size);
     case Format::kAsciiPnm:
       throw ToolError(path, "plain (ASCII) PNM is not supported; use binary PGM (P5) or PPM (P6)");
     case Format::kUnknown:

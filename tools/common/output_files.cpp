@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "temporary_files.h"
 #include "tool_error.h"
 
 namespace zentrova_tools {
@@ -35,6 +36,7 @@ void WriteThroughTemporary(const std::string& path,
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   if (!fs::is_directory(folder, ec)) throw ToolError(path, "folder does not exist");
   const std::string temporary = TemporaryName(target);
+  const TemporaryFile registered(temporary);
   errno = 0;
   const bool written = write(temporary);
   const int write_errno = errno;

@@ -192,16 +192,16 @@ void WriteMinutiaeOverlay(const std::string& path, const std::vector<uint8_t>& f
   SavePng(path, out.get());
 }
 
-void WriteDetPlot(const std::string& path, const std::vector<ScoreSet>& sets) {
+void WriteDetPlot(const std::string& path, const std::vector<ScoreSet>& sets, int decades) {
   constexpr int kWidth = 760, kHeight = 600;
   constexpr double kLeft = 80, kRight = 190, kTop = 40, kBottom = 60;
   const double plot_w = kWidth - kLeft - kRight, plot_h = kHeight - kTop - kBottom;
-  constexpr double kMinRate = 1e-3;  // rates of 0 are drawn on this edge
+  const double kMinRate = std::pow(10.0, -decades);  // rates of 0 are drawn on this edge
   auto px = [&](double rate) {
-    return kLeft + (std::log10(std::max(rate, kMinRate)) + 3) / 3 * plot_w;
+    return kLeft + (std::log10(std::max(rate, kMinRate)) + decades) / decades * plot_w;
   };
   auto py = [&](double rate) {
-    return kTop + plot_h - (std::log10(std::max(rate, kMinRate)) + 3) / 3 * plot_h;
+    return kTop + plot_h - (std::log10(std::max(rate, kMinRate)) + decades) / decades * plot_h;
   };
   Surface out = NewSurface(kWidth, kHeight);
   Context c = NewContext(out.get());
@@ -210,7 +210,7 @@ void WriteDetPlot(const std::string& path, const std::vector<ScoreSet>& sets) {
   cairo_paint(cr);
   // Decade grid and labels.
   cairo_set_line_width(cr, 1);
-  for (int d = 0; d <= 3; ++d) {
+  for (int d = 0; d <= decades; ++d) {
     const double rate = std::pow(10.0, -d);
     for (int k = 1; k < 10 && d > 0; ++k) {
       cairo_set_source_rgb(cr, 0.93, 0.93, 0.93);
@@ -241,7 +241,7 @@ void WriteDetPlot(const std::string& path, const std::vector<ScoreSet>& sets) {
   cairo_rotate(cr, -M_PI / 2);
   Text(cr, 0, 0, "false non-match rate (genuine rejected)", 14);
   cairo_restore(cr);
-  Text(cr, kLeft, 26, "DET over the level-2 score; dots: decisions at levels 0..4", 16, true);
+  Text(cr, kLeft, 26, "DET over the scores; dots: template decisions at levels 0..4", 16, true);
 
   for (size_t s = 0; s < sets.size(); ++s) {
     const ScoreSet& set = sets[s];
@@ -278,7 +278,7 @@ void WriteDetPlot(const std::string& path, const std::vector<ScoreSet>& sets) {
     }
     (void)last_fnmr;
     cairo_stroke(cr);
-    for (int level = 0; level < 5; ++level) {
+    for (int level = 0; level < 5 && set.has_levels; ++level) {
       const double fmr = double(set.impostor_accepted[size_t(level)]) / double(set.impostor.size());
       const double fnmr =
           1.0 - double(set.genuine_accepted[size_t(level)]) / double(set.genuine.size());
@@ -293,7 +293,9 @@ void WriteDetPlot(const std::string& path, const std::vector<ScoreSet>& sets) {
   cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
   const double note_y = kTop + 30 + 22 * double(sets.size());
   Text(cr, kLeft + plot_w + 14, note_y, "rates of 0 lie", 12);
-  Text(cr, kLeft + plot_w + 14, note_y + 16, "on the 0.1% edge", 12);
+  char edge[32];
+  std::snprintf(edge, sizeof edge, "on the %g%% edge", 100 * kMinRate);
+  Text(cr, kLeft + plot_w + 14, note_y + 16, edge, 12);
   SavePng(path, out.get());
 }
 

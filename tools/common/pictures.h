@@ -34,12 +34,13 @@ struct ScoreSet {
   std::vector<int> impostor;  // scores of impostor comparisons
   std::array<int, 5> genuine_accepted{};
   std::array<int, 5> impostor_accepted{};
+  bool has_levels = true;  // false for scores without levels (records): no level dots
 };
 
 // DET curve: false non-match rate against false match rate on logarithmic
 // axes over the scores, one line per set, the decisions of the five security
-// levels marked on each.
-void WriteDetPlot(const std::string& path, const std::vector<ScoreSet>& sets);
+// levels marked on each; rates from 10^-decades to 1.
+void WriteDetPlot(const std::string& path, const std::vector<ScoreSet>& sets, int decades = 3);
 
 // Genuine and impostor score histograms, one panel per set, with the level
 // thresholds drawn across.

@@ -70,6 +70,29 @@ uint8_t ClippedMean(const Pixel* const* rows, int width, int height, int x, int 
   return uint8_t(sum / total);
 }
 
+// The form for a pixel whose whole kernel lies in the image, over rows of
+// any pixel type: the clipped form's sums with every tap inside, so the
+// same value.
+template <typename Pixel>
+uint8_t InteriorMean(const Pixel* const* rows, int x, int y, int code) {
+  if (!HasDirectionKernel(code)) {
+    int32_t sum = 0;
+    for (int dy = -1; dy <= 1; ++dy) {
+      const Pixel* row = rows[y + dy];
+      sum += int32_t(row[x - 1]) + int32_t(row[x]) + int32_t(row[x + 1]);
+    }
+    return uint8_t(sum / 9);
+  }
+  const DirectionKernel k = KernelForCode(code);
+  int32_t sum = k.centre * int32_t(rows[y][x]);
+  for (int i = 0; i < k.taps; ++i) {
+    const int dy = k.dy[i];
+    const int dx = k.dx[i];
+    sum += k.weight[i] * (int32_t(rows[y + dy][x + dx]) + int32_t(rows[y - dy][x - dx]));
+  }
+  return uint8_t(sum / kKernelWeightSum);
+}
+
 }  // namespace
 
 uint8_t OrientedMeanInterior(const uint8_t* const* rows, int x, int y, int code) {
@@ -103,21 +126,63 @@ uint8_t OrientedMean(const uint8_t* const* rows, int width, int height, int x, i
                   : OrientedMeanClipped(rows, width, height, x, y, code);
 }
 
+// The widest strip of columns a copy at the fixed pitch holds with its margins.
+constexpr int kMaxStripWidth = kRingPitch - 2 * kMaxKernelReach;
+
+// Strips of nearly equal width: each at least half kMaxStripWidth, far
+// wider than the row kernel's narrowest row.
+bool OrientedMeanPass::TakeStrips(int width, int height, Workspace& workspace) {
+  const int count = (width + kMaxStripWidth - 1) / kMaxStripWidth;
+  if (count > kMaxStrips) return true;  // the clipped form
+  const int mask_rows = InsideRows(height) + 2 * kMaxKernelReach;
+  for (int s = 0; s < count; ++s) {
+    Strip& strip = strip_[s];
+    strip.first = s * width / count;
+    strip.width = (s + 1) * width / count - strip.first;
+    const int after = kRingPitch - strip.width - kMaxKernelReach;
+    std::optional<Plane<uint32_t>> ring =
+        Plane<uint32_t>::New(strip.width, 2 * kRingSlots, kMaxKernelReach, after, workspace);
+    std::optional<Plane<uint32_t>> inside =
+        Plane<uint32_t>::New(strip.width, mask_rows, kMaxKernelReach, after, workspace);
+    if (!ring || !inside) return false;
+    strip.ring = std::move(*ring);
+    strip.inside = std::move(*inside);
+    // The mask is 1 over the strip and over the image's columns in its margins.
+    const int left = std::min(strip.first, kMaxKernelReach);
+    const int right = std::min(width - strip.first - strip.width, kMaxKernelReach);
+    for (int row = 0; row < InsideRows(height); ++row)
+      std::fill_n(strip.inside.Row(row + kMaxKernelReach) - left, left + strip.width + right,
+                  uint32_t{1});
+  }
+  strips_ = count;
+  pitch_ = kRingPitch;
+  return true;
+}
+
 std::optional<OrientedMeanPass> OrientedMeanPass::New(RowImage& image, Workspace& workspace) {
   OrientedMeanPass pass;
   const int width = image.width();
   const int height = image.height();
   pass.image_ = &image;
   pass.copies_ = &kernels::BestKernels().window;
+  if (width > kMaxStripWidth) {
+    pass.pitch_ = width + 2 * kMaxKernelReach;
+    pass.codes_ = workspace.Take<uint8_t>(size_t(width));
+    pass.rows_ = workspace.Take<const uint32_t*>(size_t(height) + 2 * kMaxKernelReach);
+    if (!pass.codes_ || !pass.rows_ || !pass.TakeStrips(width, height, workspace))
+      return std::nullopt;
+    if (pass.strips_ > 0) return pass;
+    // Too wide for the strips: one copy at the image's own pitch.
+  }
   pass.pitch_ = std::max(kRingPitch, width + 2 * kMaxKernelReach);
   const int after = pass.pitch_ - width - kMaxKernelReach;
   const int mask_rows = InsideRows(height) + 2 * kMaxKernelReach;
-  pass.codes_ = workspace.Take<uint8_t>(size_t(width));
+  if (!pass.codes_) pass.codes_ = workspace.Take<uint8_t>(size_t(width));
   std::optional<Plane<uint32_t>> ring =
       Plane<uint32_t>::New(width, 2 * kRingSlots, kMaxKernelReach, after, workspace);
   std::optional<Plane<uint32_t>> inside =
       Plane<uint32_t>::New(width, mask_rows, kMaxKernelReach, after, workspace);
-  pass.rows_ = workspace.Take<const uint32_t*>(size_t(height) + 2 * kMaxKernelReach);
+  if (!pass.rows_) pass.rows_ = workspace.Take<const uint32_t*>(size_t(height) + 2 * kMaxKernelReach);
   if (!pass.codes_ || !ring || !inside || !pass.rows_) return std::nullopt;
   pass.ring_ = std::move(*ring);
   pass.inside_ = std::move(*inside);
@@ -137,6 +202,10 @@ void OrientedMeanPass::FetchThrough(int last) {
   for (; fetched_ <= last + kMaxKernelReach && fetched_ < height + 2 * kMaxKernelReach;
        ++fetched_) {
     const int row = fetched_ - kMaxKernelReach;
+    if (strips_ > 0) {
+      CopyRow(row, fetched_ % kRingSlots);
+      continue;
+    }
     uint32_t* const first = ring_.Row(fetched_ % kRingSlots);
     uint32_t* const second = first + size_t(kRingSlots) * ring_.stride();
     if (row >= 0 && row < height) {
@@ -149,16 +218,62 @@ void OrientedMeanPass::FetchThrough(int last) {
   }
 }
 
+// Image row `row` (zeros for a row past the image) into both slots of every
+// strip, with the image's columns in the strip's margins.
+void OrientedMeanPass::CopyRow(int row, int slot) {
+  const int width = image_->width();
+  const bool in_image = row >= 0 && row < image_->height();
+  for (int s = 0; s < strips_; ++s) {
+    Strip& strip = strip_[s];
+    const int left = std::min(strip.first, kMaxKernelReach);
+    const int right = std::min(width - strip.first - strip.width, kMaxKernelReach);
+    const int count = left + strip.width + right;
+    uint32_t* const first = strip.ring.Row(slot) - left;
+    uint32_t* const second = first + size_t(kRingSlots) * strip.ring.stride();
+    if (in_image) {
+      copies_->widen_twice(image_->Row(row) + strip.first - left, count, first, second);
+    } else {
+      std::fill_n(first, count, uint32_t{0});
+      std::fill_n(second, count, uint32_t{0});
+    }
+  }
+}
+
 void OrientedMeanPass::Write(int y) {
   FetchThrough(y + kMaxKernelReach);
   const int width = image_->width();
   const int height = image_->height();
   const uint8_t* const codes = codes_;
   uint8_t* const out = image_->Row(y);
+  if (strips_ > 0) {
+    // Each strip as a row of its own, its margins holding the columns on
+    // either side: a kernel reaches past the image only at the image's edges.
+    const bool interior_row = y >= kMaxKernelReach && y < height - kMaxKernelReach;
+    for (int s = 0; s < strips_; ++s) {
+      const Strip& strip = strip_[s];
+      const uint32_t* const centre = strip.ring.Row(y % kRingSlots + kMaxKernelReach);
+      const uint32_t* const inside = strip.inside.Row(FirstMaskRow(y, height) + kMaxKernelReach);
+      const bool left_edge = strip.first == 0;
+      const bool right_edge = strip.first + strip.width == width;
+      const int begin = interior_row && left_edge ? kMaxKernelReach : 0;
+      const int end =
+          interior_row ? std::max(begin, strip.width - (right_edge ? kMaxKernelReach : 0)) : 0;
+      kernels::BestKernels().oriented_mean.write_row(
+          {centre, inside, codes + strip.first, out + strip.first}, begin, end, strip.width);
+    }
+    return;
+  }
   if (pitch_ != kRingPitch || width < kernels::kOrientedMeanGroup) {
+    // Rows wider than the row kernel's layout: pixel by pixel, the clipped
+    // form only where a kernel can reach past the image.
     const uint32_t* const* rows = rows_ + kMaxKernelReach;
-    for (int x = 0; x < width; ++x)
-      if (codes[x] != kKeepPixel) out[x] = ClippedMean(rows, width, height, x, y, codes[x]);
+    const bool interior_row = y >= kMaxKernelReach && y < height - kMaxKernelReach;
+    for (int x = 0; x < width; ++x) {
+      if (codes[x] == kKeepPixel) continue;
+      const bool interior = interior_row && x >= kMaxKernelReach && x < width - kMaxKernelReach;
+      out[x] = interior ? InteriorMean(rows, x, y, codes[x])
+                        : ClippedMean(rows, width, height, x, y, codes[x]);
+    }
     return;
   }
   // Slots y % kRingSlots onwards hold rows y - 6 .. y + 6 one after another.

@@ -38,7 +38,10 @@ uint8_t OrientedMean(const RowImage& source, int x, int y, int code);
 // from its pixel and no cell needs a bounds check. Near the border the weight
 // total is the kernel applied to a mask that is 1 inside the image and 0 past
 // it, which leaves the cells past the image out of both the sum and the
-// total. Images too wide for the fixed pitch take the clipped form instead.
+// total. An image too wide for the fixed pitch is cut into strips of
+// columns that fit it, each with copies of its own that take the columns
+// next to the strip as their margin; an image too wide for kMaxStrips of
+// them takes the clipped form instead.
 class OrientedMeanPass : WorkspaceView {
  public:
   static std::optional<OrientedMeanPass> New(RowImage& image, Workspace& workspace);
@@ -48,7 +51,17 @@ class OrientedMeanPass : WorkspaceView {
   void Write(int y);
 
  private:
+  // Strips of columns for images wider than one fixed-pitch copy holds.
+  static constexpr int kMaxStrips = 8;
+  struct Strip {
+    int first = 0;  // the strip's columns: first .. first + width - 1
+    int width = 0;
+    Plane<uint32_t> ring;
+    Plane<uint32_t> inside;
+  };
+  bool TakeStrips(int width, int height, Workspace& workspace);
   void FetchThrough(int last);
+  void CopyRow(int row, int slot);
 
   RowImage* image_ = nullptr;
   const kernels::WindowKernels* copies_ = nullptr;  // the kernels that widen row copies
@@ -61,6 +74,8 @@ class OrientedMeanPass : WorkspaceView {
   Plane<uint32_t> ring_;
   Plane<uint32_t> inside_;
   const uint32_t** rows_ = nullptr;  // rows -6 .. H + 5, for the clipped form
+  int strips_ = 0;                   // 0: the whole row in ring_ and inside_
+  Strip strip_[kMaxStrips];
 };
 
 // The two ways OrientedMean computes a value, exposed so that they can be

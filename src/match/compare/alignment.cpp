@@ -6,7 +6,6 @@
 #include "image/integer_math.h"
 
 namespace zentrova {
-
 namespace {
 
 constexpr int kMinPeakVotes = 20;

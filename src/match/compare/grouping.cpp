@@ -3,7 +3,6 @@
 #include <array>
 
 namespace zentrova {
-
 namespace {
 
 struct Membership {

@@ -8,7 +8,6 @@
 #include "zentrova/zentrova.h"
 
 namespace zentrova {
-
 namespace {
 
 // The keystream over one record: XORed with it in a loop the compiler turns

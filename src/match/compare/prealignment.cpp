@@ -8,7 +8,6 @@
 #include "match/compare/remap_pair_tables.h"
 
 namespace zentrova {
-
 namespace {
 
 constexpr int kCommonAreaMargin = 13;

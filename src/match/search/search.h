@@ -32,6 +32,20 @@ class Search {
   int32_t FindDuplicates(const uint8_t* gallery, int32_t count, int32_t level,
                          ZentrovaDuplicateCallback callback, void* user) noexcept;
 
+  // For searches of other kinds (match/search/record_search.h): body(threads) runs
+  // with this object's calls held and the calling thread marked as inside a
+  // callback, so that a call from within gets ZENTROVA_SEARCH_BUSY. False,
+  // with body not run, when called from inside a callback.
+  template <class Body>
+  bool RunExclusive(Body&& body) noexcept {
+    if (CalledFromCallback()) return false;
+    const std::lock_guard<std::mutex> call(calls_);
+    reporter_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    body(threads_);
+    reporter_.store(std::thread::id{}, std::memory_order_relaxed);
+    return true;
+  }
+
   // A worker's workspace, for tests that look at what its caches rebuilt.
   const MatchWorkspace& Workspace(int worker) const { return spaces_[worker].workspace; }
   int StartedThreads() const { return threads_.started(); }

@@ -9,7 +9,6 @@
 #include "match/compare/keep_near_centroids.h"
 
 namespace zentrova {
-
 namespace {
 
 constexpr int kCommonAreaMargin = 13;

@@ -10,7 +10,6 @@
 #include "match/compare/score/verify_candidate.h"
 
 namespace zentrova {
-
 namespace {
 
 // The leaders' sum: with fewer second-table pairs than kFewPairs a sum

@@ -6,7 +6,6 @@
 #include "match/common/match_geometry.h"
 
 namespace zentrova {
-
 namespace {
 
 constexpr int kMaxTurn = 10;

@@ -37,7 +37,7 @@ struct ScoreTerms {
   bool sharp_peak = false;     // which doubled the score
   bool verified = false;       // the candidate was verified
   int verification = 0;        // the verified score, before the singular proximity
-  int singular_proximity = 0;  // penalty for singular points near the overlap edge
+  int singular_proximity = 0;  // -20..0: a singular point without a partner in the other print
 };
 
 // A pass's terms: the phases' sums, the transform found, and the final score's

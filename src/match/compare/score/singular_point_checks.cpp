@@ -8,7 +8,6 @@
 #include "match/compare/keep_near_centroids.h"
 
 namespace zentrova {
-
 namespace {
 
 // A single pair of points whose directions differ by more than
