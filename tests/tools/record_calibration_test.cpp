@@ -10,7 +10,13 @@
 #include <string>
 #include <vector>
 
+#include <cmath>
+#include <sstream>
+
 #include "image_decoding.h"
+#include "interop/record_reader.h"
+#include "match/records/calibrate_score.h"
+#include "match/records/compare_prepared.h"
 #include "parallel_work.h"
 #include "test_support.h"
 #include "zentrova/record.h"
@@ -97,6 +103,62 @@ TEST(RecordCalibration, ThresholdsGiveTheirFalseMatchRatesOnTheOriginals) {
   std::sort(genuine.begin(), genuine.end());
   EXPECT_GT(genuine[genuine.size() / 2], 3 * ZENTROVA_RECORD_SCORE_FMR_1E3);
   EXPECT_LT(std::count(genuine.begin(), genuine.end(), 0), 10);
+}
+
+// The calibration fitted again from the raw scores of the impostor pairs, as
+// calibrate_score.cpp was: the knots at FMR 10^(-k/10), k = 0, 2, .. 30, and
+// the tail's slope, the least-squares line through the knots of k = 20 .. 38.
+// Each knot must land within one unit of its k on the library's scale; a
+// failure prints the table to put in calibrate_score.cpp.
+TEST(RecordCalibration, TableFitsTheImpostorScoresOfTheOriginals) {
+  ZENTROVA_REQUIRE_DATA();
+  const std::vector<Print> prints = OriginalRecords();
+  std::vector<zentrova::records::PreparedRecord> prepared(prints.size());
+  std::vector<char> ok(prints.size(), 0);
+  for (size_t i = 0; i < prints.size(); ++i) {
+    zentrova::records::RecordMinutiae minutiae;
+    if (prints[i].record.empty() ||
+        zentrova::records::ReadRecord(prints[i].record.data(), int(prints[i].record.size()),
+                                      minutiae) != ZENTROVA_OK)
+      continue;
+    zentrova::records::PrepareRecord(minutiae, prepared[i]);
+    ok[i] = 1;
+  }
+  std::vector<std::pair<size_t, size_t>> pairs;
+  for (size_t a = 0; a < prints.size(); ++a)
+    for (size_t b = a + 1; b < prints.size(); ++b)
+      if (prints[a].finger != prints[b].finger) pairs.push_back({a, b});
+  std::vector<int> raw(pairs.size(), -1);
+  zentrova_tools::ParallelFor(pairs.size(), [&](size_t k) {
+    const auto [a, b] = pairs[k];
+    if (ok[a] && ok[b]) raw[k] = zentrova::records::ComparePrepared(prepared[a], prepared[b]).raw;
+  });
+  std::sort(raw.begin(), raw.end(), std::greater<int>());
+  const double n = double(raw.size());
+  auto knot = [&](int k) {
+    const size_t at = size_t(std::pow(10.0, -k / 10.0) * n);
+    return raw[std::min(at, raw.size() - 1)];
+  };
+  std::vector<int> knots;
+  for (int k = 0; k <= 30; k += 2)
+    knots.push_back(std::max(knot(k), knots.empty() ? 0 : knots.back() + 1));
+  double mk = 0, mt = 0, sxy = 0, sxx = 0;
+  std::vector<int> ks;
+  for (int k = 20; k < 40; k += 2) ks.push_back(k);
+  for (int k : ks) mk += k, mt += knot(k);
+  mk /= double(ks.size());
+  mt /= double(ks.size());
+  for (int k : ks) sxy += (k - mk) * (knot(k) - mt), sxx += (k - mk) * (k - mk);
+  std::ostringstream table;
+  table << "constexpr std::array<int, " << knots.size() << "> kKnots = {";
+  for (size_t i = 0; i < knots.size(); ++i) table << (i ? ", " : "") << knots[i];
+  table << "};\nconstexpr int kTailStep = " << std::lround(sxy / sxx) << ";";
+  for (size_t i = 0; i < knots.size(); ++i) {
+    const int k = int(i) * 2;
+    EXPECT_NEAR(zentrova::records::CalibrateScore(knots[i]), k, 1)
+        << "knot of FMR 10^(-" << k << "/10); the table fitted now:\n"
+        << table.str();
+  }
 }
 
 }  // namespace
