@@ -148,9 +148,11 @@ TEST(DecodeImageFile, MeasuresWhatAHeaderClaimsAgainstTheFile) {
     return DecodeFailure(dir / name, plain);
   };
   EXPECT_EQ(pnm("whole.pgm", "P5 4 3 255\n", 12), "");
-  EXPECT_PRED2(Contains, pnm("short.pgm", "P5 4 3 255\n", 11), "truncated PNM data");
+  EXPECT_PRED2(Contains, pnm("short.pgm", "P5 4 3 255\n", 11),
+               "truncated PNM data (the header claims");
   EXPECT_EQ(pnm("whole16.ppm", "P6\n# c\n4 3 65535\n", 72), "");
-  EXPECT_PRED2(Contains, pnm("short16.ppm", "P6\n# c\n4 3 65535\n", 71), "truncated PNM data");
+  EXPECT_PRED2(Contains, pnm("short16.ppm", "P6\n# c\n4 3 65535\n", 71),
+               "truncated PNM data (the header claims");
   EXPECT_EQ(pnm("widest.pgm", "P5 8192 1 255\n", 8192), "");
   EXPECT_PRED2(Contains, pnm("wider.pgm", "P5 8193 1 255\n", 8193), "at most 8192");
   EXPECT_PRED2(Contains, pnm("intmax.pgm", "P5 2147483647 1 255\n", 0), "at most 8192");
