@@ -35,9 +35,13 @@ TEST(FuzzReplay, ImportRecordRaw) {
 TEST(FuzzReplay, SearchDifferential) {
   Replay(zentrova_fuzz::FuzzSearchDifferential, "search_differential", 40, 3000);
 }
+#if !defined(_WIN32)
+// The target draws into a framebuffer window; on Windows DisplayImage takes a
+// window handle, and the GDI back end has tests of its own.
 TEST(FuzzReplay, DisplayImage) {
   Replay(zentrova_fuzz::FuzzDisplayImage, "display_image", 500, 200);
 }
+#endif
 TEST(FuzzReplay, DesScramble) {
   Replay(zentrova_fuzz::FuzzDesScramble, "des_scramble", 300, 600);
 }

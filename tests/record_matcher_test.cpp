@@ -495,7 +495,7 @@ TEST(CompareRecords, PinnedScores) {
     records.push_back(IsoRecord(Moved(finger, int(f) * 3 - 15, 7, -5, 2, f)));
   }
   const std::vector<int32_t> scores = AllPairScores(records);
-  EXPECT_EQ(Digest(scores), 9837132660308855424ull) << "scores changed";
+  EXPECT_EQ(Digest(scores), 16823294312288160359ull) << "scores changed";
 }
 
 TEST(CompareRecords, PinnedScoresOnRealPrints) {
@@ -518,7 +518,7 @@ TEST(CompareRecords, PinnedScoresOnRealPrints) {
     }
   }
   const std::vector<int32_t> scores = AllPairScores(records);
-  EXPECT_EQ(Digest(scores), 6882807068842696343ull) << "scores changed";
+  EXPECT_EQ(Digest(scores), 14757781941614023779ull) << "scores changed";
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ ZENTROVA_API int32_t ZENTROVA_CALL ExtractRecord(const uint8_t* image, int32_t w
  * the measured rates beyond, so that 40 (1e-4, three pairs) rests on few
  * pairs and 50 (1e-5) is extrapolated. Measured again there: FMR 1.0e-2 at
  * 20, 1.0e-3 at 30, 7e-5 at 40. Genuine pairs score from a few points up to
- * about 230 (median 117); a record with itself 120 to 255; a record
+ * about 220 (median 118); a record with itself 140 to 256; a record
  * without minutiae 0. */
 
 /* Thresholds: a score at or above ZENTROVA_RECORD_SCORE_FMR_1E3 is reached

@@ -25,6 +25,8 @@ from ._results import (
     FIT_BAD_RESOLUTION,
     FIT_BAD_RULE,
     FIT_BAD_SIZE,
+    EXTRACT_BAD_RESOLUTION,
+    EXTRACT_BAD_SIZE,
     GALLERY_FULL,
     INVALID,
     NO_MATCH,

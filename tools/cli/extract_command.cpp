@@ -120,8 +120,7 @@ Outcome ExtractRecordOne(const Item& item, const FrameOptions& options, bool jso
                                          record.data(), int32_t(record.size()), &length);
     if (result == ZENTROVA_EXTRACT_BAD_SIZE)
       throw ToolError(item.image, "image of " + std::to_string(image.width) + " x " +
-                                      std::to_string(image.height) + " at " +
-                                      std::to_string(dpi) +
+                                      std::to_string(image.height) + " at " + std::to_string(dpi) +
                                       " dpi: a record takes at most 2048 pixels a side at 500 dpi");
     if (result == ZENTROVA_EXTRACT_BAD_RESOLUTION)
       throw ToolError(item.image, "resolution " + std::to_string(dpi) + " dpi outside 50..10000");
@@ -160,15 +159,15 @@ void RunExtract(const ExtractArguments& args) {
   const FrameOptions options = args.frame.Options();
   const char* extension = args.record ? ".iso" : ".bin";
   if (args.output.empty() == args.out_dir.empty())
-    throw ToolError("extract", std::string("give either -o OUT") + extension +
-                                   " (one image) or --out-dir DIR");
+    throw ToolError(
+        "extract", std::string("give either -o OUT") + extension + " (one image) or --out-dir DIR");
   if (!args.output.empty() && args.images.size() != 1)
-    throw ToolError("extract", std::string("-o names one ") +
-                                   (args.record ? "record" : "template") +
-                                   "; use --out-dir DIR for " +
-                                   std::to_string(args.images.size()) + " images");
+    throw ToolError(
+        "extract", std::string("-o names one ") + (args.record ? "record" : "template") +
+                       "; use --out-dir DIR for " + std::to_string(args.images.size()) + " images");
   if (args.record && !args.stages.empty())
-    throw ToolError("extract", "--stages pictures the template extraction; leave it out with --record");
+    throw ToolError("extract",
+                    "--stages pictures the template extraction; leave it out with --record");
   if (!args.out_dir.empty()) PrepareOutputDirectory(args.out_dir);
   if (!args.stages.empty()) PrepareOutputDirectory(args.stages);
 

@@ -16,9 +16,9 @@ namespace {
 // it goes on by kTailStep raw points a unit, the slope of the least-squares
 // line through the measured knots of k = 20 .. 38, where the last pairs are.
 constexpr int kKnotStep = 2;
-constexpr std::array<int, 16> kKnots = {3648,  20391, 26136, 35227, 42271, 48722,  54569,  63168,
-                                        72509, 78624, 84962, 90729, 97270, 108832, 119946, 128053};
-constexpr int kTailStep = 4028;
+constexpr std::array<int, 16> kKnots = {3648,  20391, 26068, 35206, 42257, 48600,  54382,  62785,
+                                        72021, 78151, 84564, 90484, 97196, 107078, 118336, 128053};
+constexpr int kTailStep = 4066;
 
 constexpr bool Increasing() {
   for (size_t i = 1; i < kKnots.size(); ++i)
