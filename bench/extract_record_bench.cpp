@@ -55,7 +55,8 @@ void BM_ExtractRecord(benchmark::State& state) {
   }
   std::nth_element(seconds.begin(), seconds.begin() + seconds.size() / 2, seconds.end());
   state.counters["median_us"] = seconds[seconds.size() / 2] * 1e6;
-  state.counters["minutiae"] = benchmark::Counter(double(minutiae), benchmark::Counter::kAvgIterations);
+  state.counters["minutiae"] =
+      benchmark::Counter(double(minutiae), benchmark::Counter::kAvgIterations);
   state.SetLabel(std::string(kSets[state.range(0)]) + " " + std::to_string(images[0].width) +
                  " x " + std::to_string(images[0].height));
   state.SetItemsProcessed(state.iterations());

@@ -78,7 +78,8 @@ RowImage Skeleton(const std::function<void(RowImage&)>& draw) {
 int ClassOf(const PointSpec& core, const std::function<void(RowImage&)>& draw,
             const RowImage& orientation) {
   const auto t = MakeTemplate({core});
-  return ClassifyPattern(t.data(), Skeleton(draw), orientation, zentrova_test::StageWorkspace());
+  return ClassifyPattern(zentrova_test::ValueOf(t), Skeleton(draw), orientation,
+                         zentrova_test::StageWorkspace());
 }
 
 // Ridges around a core at (140, 160) pointing up (direction 90), except where
@@ -155,7 +156,8 @@ TEST(ClassifyPattern, SkeletonIsLeftAsItCame) {
     const RowImage skeleton = Skeleton(p.draw);
     const RowImage original = Skeleton(p.draw);
     const auto t = MakeTemplate({{kCx, kCy, p.direction}});
-    ClassifyPattern(t.data(), skeleton, orientation, zentrova_test::StageWorkspace());
+    ClassifyPattern(zentrova_test::ValueOf(t), skeleton, orientation,
+                    zentrova_test::StageWorkspace());
     EXPECT_TRUE(
         std::equal(skeleton.data(), skeleton.data() + kImageWidth * kImageHeight, original.data()))
         << p.name;
@@ -181,7 +183,8 @@ TEST(ClassifyPattern, CoresDecideWhichPointsAreTraced) {
   };
   for (const Case& c : cases) {
     const auto t = MakeTemplate(c.singular);
-    EXPECT_EQ(ClassifyPattern(t.data(), c.skeleton, orientation, zentrova_test::StageWorkspace()),
+    EXPECT_EQ(ClassifyPattern(zentrova_test::ValueOf(t), c.skeleton, orientation,
+                              zentrova_test::StageWorkspace()),
               c.expected)
         << c.name;
   }
@@ -222,9 +225,9 @@ TEST(ClassifyPattern, TraceStepTiesGoToTheFirstCandidateAndNeverToAWeakerOne) {
   };
   const auto t = MakeTemplate({{kCx, kCy, 90}});
   for (const auto& c : cases)
-    EXPECT_EQ(
-        ClassifyPattern(t.data(), Skeleton(c.draw), orientation, zentrova_test::StageWorkspace()),
-        2)
+    EXPECT_EQ(ClassifyPattern(zentrova_test::ValueOf(t), Skeleton(c.draw), orientation,
+                              zentrova_test::StageWorkspace()),
+              2)
         << c.name;
 }
 
@@ -237,7 +240,8 @@ TEST(ClassifyPattern, BackgroundAtTheRadiusIsStillNearTheStart) {
     RowImage orientation = PrintArea();
     for (int y = 130; y <= 150; ++y)
       for (int x = notch; x < kImageWidth; ++x) orientation.At(x, y) |= kBackgroundBit;
-    EXPECT_EQ(ClassifyPattern(t.data(), skeleton, orientation, zentrova_test::StageWorkspace()),
+    EXPECT_EQ(ClassifyPattern(zentrova_test::ValueOf(t), skeleton, orientation,
+                              zentrova_test::StageWorkspace()),
               expected)
         << "background from column " << notch;
   }
@@ -267,7 +271,8 @@ TEST(ClassifyPattern, ADeadEndJumpsOnlyWithRidgeAroundAndWithinReach) {
       for (int i = 0; i < c.across; ++i) Plot(s, 200 + 20 * i, kCy - kRadius);
       for (int i = 0; i < c.below; ++i) Plot(s, 160, 150 + 10 * i);
     });
-    EXPECT_EQ(ClassifyPattern(t.data(), skeleton, orientation, zentrova_test::StageWorkspace()),
+    EXPECT_EQ(ClassifyPattern(zentrova_test::ValueOf(t), skeleton, orientation,
+                              zentrova_test::StageWorkspace()),
               c.expected)
         << "upper ridge on row " << c.upper_row << ", " << c.across << " across, " << c.below
         << " below";
@@ -287,7 +292,8 @@ TEST(ClassifyPattern, ADeadEndLevelWithTheBackPointJumpsDown) {
       DrawRow(s, 170, 181, 200);
       DrawRow(s, other_row, 190, 270);
     });
-    EXPECT_EQ(ClassifyPattern(t.data(), skeleton, orientation, zentrova_test::StageWorkspace()),
+    EXPECT_EQ(ClassifyPattern(zentrova_test::ValueOf(t), skeleton, orientation,
+                              zentrova_test::StageWorkspace()),
               expected)
         << "other ridge on row " << other_row;
   }
@@ -316,7 +322,8 @@ TEST(ClassifyPattern, EndsOnOneSideMustBeApartAndOnARidgeAcrossTheAxis) {
       DrawColumn(s, 200, 101, kCy - kRadius - c.gap);
       DrawRow(s, kCy - kRadius - c.gap, 201, 270);
     });
-    EXPECT_EQ(ClassifyPattern(t.data(), skeleton, orientation, zentrova_test::StageWorkspace()),
+    EXPECT_EQ(ClassifyPattern(zentrova_test::ValueOf(t), skeleton, orientation,
+                              zentrova_test::StageWorkspace()),
               c.expected)
         << "ends " << c.gap << " rows apart, forward ridge to column " << c.forward_ridge_end
         << ", other end at column " << c.other_out;
@@ -350,7 +357,8 @@ TEST(ClassifyPattern, ATraceEndsAtTheFirstPixelPastTheMargin) {
   };
   for (const auto& c : cases) {
     const auto t = MakeTemplate({c.core});
-    EXPECT_EQ(ClassifyPattern(t.data(), c.skeleton, orientation, zentrova_test::StageWorkspace()),
+    EXPECT_EQ(ClassifyPattern(zentrova_test::ValueOf(t), c.skeleton, orientation,
+                              zentrova_test::StageWorkspace()),
               c.expected)
         << c.edge;
   }
@@ -424,7 +432,8 @@ TEST(ClassifyPattern, ADeadEndTravellingStraightDownCountsTheRowToItsRight) {
       Plot(s, 170 + 30 * side, 200);
       Plot(s, 170 + 45 * side, 200);
     });
-    EXPECT_EQ(ClassifyPattern(t.data(), skeleton, orientation, zentrova_test::StageWorkspace()),
+    EXPECT_EQ(ClassifyPattern(zentrova_test::ValueOf(t), skeleton, orientation,
+                              zentrova_test::StageWorkspace()),
               expected)
         << (side > 0 ? "ridge pixels on the right" : "ridge pixels on the left");
   }
@@ -447,7 +456,8 @@ TEST(ClassifyPattern, PassingTheBackPointIsJudgedOnlyAfterThirtySteps) {
       s.At(dip, 167) = 255;
       Plot(s, dip, 168);
     });
-    EXPECT_EQ(ClassifyPattern(t.data(), skeleton, orientation, zentrova_test::StageWorkspace()),
+    EXPECT_EQ(ClassifyPattern(zentrova_test::ValueOf(t), skeleton, orientation,
+                              zentrova_test::StageWorkspace()),
               expected)
         << "dip at column " << dip;
   }
@@ -468,7 +478,8 @@ TEST(ClassifyPattern, ATraceBackInFrontOnItsOwnSideMustHaveGrownBySix) {
       DrawRow(s, 175, 171, x);
       DrawColumn(s, x, 100, 174);
     });
-    EXPECT_EQ(ClassifyPattern(t.data(), skeleton, orientation, zentrova_test::StageWorkspace()),
+    EXPECT_EQ(ClassifyPattern(zentrova_test::ValueOf(t), skeleton, orientation,
+                              zentrova_test::StageWorkspace()),
               expected)
         << "back up column " << x;
   }
@@ -488,7 +499,9 @@ TEST(ClassifyPattern, AnEndOneUnitBelowTheBackPointsLevelIsOnTheLowerSide) {
     DrawColumn(s, 240, 147, 199);
   });
   const auto t = MakeTemplate({{100, kCy, 5}});
-  EXPECT_EQ(ClassifyPattern(t.data(), skeleton, orientation, zentrova_test::StageWorkspace()), 2);
+  EXPECT_EQ(ClassifyPattern(zentrova_test::ValueOf(t), skeleton, orientation,
+                            zentrova_test::StageWorkspace()),
+            2);
 }
 
 // A core pointing at 22 degrees (cosine 949, sine 384 in 1/1024): the
@@ -505,7 +518,9 @@ TEST(ClassifyPattern, TheStartIsReachedAlongEightTimesTheSideVector) {
     for (int k = 1; k <= 100; ++k) Plot(s, 161 + k, 151 + k);
   });
   const auto t = MakeTemplate({{kCx, kCy, 22}});
-  EXPECT_EQ(ClassifyPattern(t.data(), skeleton, orientation, zentrova_test::StageWorkspace()), 2);
+  EXPECT_EQ(ClassifyPattern(zentrova_test::ValueOf(t), skeleton, orientation,
+                            zentrova_test::StageWorkspace()),
+            2);
 }
 
 // After a jump the trace probes back towards the ridge it left, once, at
@@ -547,7 +562,8 @@ TEST(ClassifyPattern, AJumpProbesBackOnceAtTheTwentyFirstStep) {
       for (int i = 0; i < 3; ++i) Plot(s, 160, 150 + 10 * i);
       c.draw(s);
     });
-    EXPECT_EQ(ClassifyPattern(t.data(), skeleton, orientation, zentrova_test::StageWorkspace()),
+    EXPECT_EQ(ClassifyPattern(zentrova_test::ValueOf(t), skeleton, orientation,
+                              zentrova_test::StageWorkspace()),
               c.expected)
         << c.name;
   }
@@ -564,7 +580,9 @@ TEST(ClassifyPattern, TheStartSearchStopsAtTheFirstPlaceOutsideTheMargin) {
     DrawColumn(s, 5, 0, 139);
   });
   const auto t = MakeTemplate({{1, kCy, 80}});
-  EXPECT_EQ(ClassifyPattern(t.data(), skeleton, Filled(60), zentrova_test::StageWorkspace()), 0);
+  EXPECT_EQ(ClassifyPattern(zentrova_test::ValueOf(t), skeleton, Filled(60),
+                            zentrova_test::StageWorkspace()),
+            0);
 }
 
 // The print covers the whole image. The forward trace from the start
@@ -579,7 +597,9 @@ TEST(ClassifyPattern, AJumpStopsAtTheMargin) {
     DrawRow(s, 1, 200, 230);
   });
   const auto t = MakeTemplate({{kCx, 40, 90}}, {{214, 20, 0}});
-  EXPECT_EQ(ClassifyPattern(t.data(), skeleton, Filled(60), zentrova_test::StageWorkspace()), 0);
+  EXPECT_EQ(ClassifyPattern(zentrova_test::ValueOf(t), skeleton, Filled(60),
+                            zentrova_test::StageWorkspace()),
+            0);
 }
 
 // Sides, projections and angles exactly at their bounds, each on a core at
@@ -680,8 +700,8 @@ TEST(ClassifyPattern, NoiseInputsAreSafe) {
     const auto t = MakeTemplate({{coordinate(random), coordinate(random), direction(random)},
                                  {coordinate(random), coordinate(random), direction(random)}},
                                 {{coordinate(random), coordinate(random), 0}});
-    const int pattern =
-        ClassifyPattern(t.data(), skeleton, orientation, zentrova_test::StageWorkspace());
+    const int pattern = ClassifyPattern(zentrova_test::ValueOf(t), skeleton, orientation,
+                                        zentrova_test::StageWorkspace());
     EXPECT_GE(pattern, 0);
     EXPECT_LE(pattern, 4);
     SingularOutputArea area;
@@ -692,11 +712,11 @@ TEST(ClassifyPattern, NoiseInputsAreSafe) {
 
 TEST(AtMinutia, ExactPositionsWithinTheCount) {
   auto t = MakeTemplate({}, {{50, 60, 0}, {70, 80, 0}});
-  EXPECT_EQ(AtMinutia(50, 60, t.data()), 1);
-  EXPECT_EQ(AtMinutia(70, 80, t.data()), 1);
-  EXPECT_EQ(AtMinutia(51, 60, t.data()), 0);
+  EXPECT_EQ(AtMinutia(50, 60, zentrova_test::ValueOf(t)), 1);
+  EXPECT_EQ(AtMinutia(70, 80, zentrova_test::ValueOf(t)), 1);
+  EXPECT_EQ(AtMinutia(51, 60, zentrova_test::ValueOf(t)), 0);
   WriteInt16(t.data(), kMinutiaCountOffset, 1);
-  EXPECT_EQ(AtMinutia(70, 80, t.data()), 0);
+  EXPECT_EQ(AtMinutia(70, 80, zentrova_test::ValueOf(t)), 0);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace zentrova {
 namespace {
 
 using zentrova_test::Fields;
-using zentrova_test::MakeTemplate;
+using zentrova_test::MakeMatchTemplate;
 using zentrova_test::TestMinutia;
 using zentrova_test::TestSingular;
 
@@ -40,7 +40,7 @@ TEST(NearestThree, MissingPlacesHoldTheirPlaceNumber) {
   };
   for (const Case& c : cases) {
     NearestNeighbours nearest{};
-    NearestThree(MakeTemplate(c.minutiae), nearest);
+    NearestThree(MakeMatchTemplate(c.minutiae), nearest);
     for (size_t i = 0; i < c.nearest.size(); ++i)
       EXPECT_EQ(nearest[i], c.nearest[i]) << c.minutiae.size() << " minutiae, minutia " << i;
   }
@@ -48,10 +48,10 @@ TEST(NearestThree, MissingPlacesHoldTheirPlaceNumber) {
 
 TEST(MatchNeighbourhoods, PairsGreedilyAndRewritesBothTemplates) {
   // Around the reference point (150, 100) at distance 50 the tolerance is 10.
-  const auto firstCopy = MakeTemplate({{100, 100, 64}, {200, 100, 64}, {150, 150, 64}});
+  const auto firstCopy = MakeMatchTemplate({{100, 100, 64}, {200, 100, 64}, {150, 150, 64}});
   auto first = firstCopy;
   first.minutiae[2].direction = -1;  // unmatched
-  const auto secondCopy = MakeTemplate({
+  const auto secondCopy = MakeMatchTemplate({
       {200, 110, 90},   // 10 from the second first-template minutia: within
       {100, 100, 180},  // at the first one, but turned
       {103, 100, 90},   // 3 from the first one
@@ -72,8 +72,8 @@ TEST(MatchNeighbourhoods, PairsGreedilyAndRewritesBothTemplates) {
 }
 
 TEST(MatchNeighbourhoods, ConfirmsPairsWhoseNeighboursCorrespond) {
-  const auto firstCopy = MakeTemplate(Grid(10, false));
-  const auto secondCopy = MakeTemplate(Grid(10, true));
+  const auto firstCopy = MakeMatchTemplate(Grid(10, false));
+  const auto secondCopy = MakeMatchTemplate(Grid(10, true));
   auto first = firstCopy;
   auto second = secondCopy;
   int count = 0;
@@ -108,22 +108,22 @@ TEST(CheckLocalDistances, SupportedCorrespondences) {
       {"cores 30 apart", 10, 0, core, farCore, false},
   };
   for (const Case& c : cases) {
-    const auto first = MakeTemplate(Grid(c.n, false), c.firstCore);
-    const auto second = MakeTemplate(Grid(c.n, true, c.dx), c.secondCore);
+    const auto first = MakeMatchTemplate(Grid(c.n, false), c.firstCore);
+    const auto second = MakeMatchTemplate(Grid(c.n, true, c.dx), c.secondCore);
     EXPECT_EQ(CheckLocalDistances(first, second, kCx, kCy, kP), c.pass) << c.what;
   }
 }
 
 TEST(ExtentAndExtremePointArea, SpannedByUnmarkedMinutiaeOnlyAndZeroWhenFlat) {
   const auto square =
-      MakeTemplate({{10, 10, 0}, {30, 10, 0}, {30, 30, 0}, {10, 30, 0}, {20, 20, -1}});
+      MakeMatchTemplate({{10, 10, 0}, {30, 10, 0}, {30, 30, 0}, {10, 30, 0}, {20, 20, -1}});
   EXPECT_EQ(ExtentArea(square, 8), 36 * 36);
   EXPECT_EQ(ExtremePointArea(square), 200);  // left (10,10), right (30,10), bottom (10,30)
-  const auto diamond = MakeTemplate({{20, 10, 0}, {10, 20, 0}, {30, 20, 0}, {20, 30, 0}});
+  const auto diamond = MakeMatchTemplate({{20, 10, 0}, {10, 20, 0}, {30, 20, 0}, {20, 30, 0}});
   EXPECT_EQ(ExtremePointArea(diamond), 200);
-  const auto column = MakeTemplate({{10, 10, 0}, {10, 50, 0}});
+  const auto column = MakeMatchTemplate({{10, 10, 0}, {10, 50, 0}});
   EXPECT_EQ(ExtremePointArea(column), 0);
-  const auto marked = MakeTemplate({{10, 10, -1}});
+  const auto marked = MakeMatchTemplate({{10, 10, -1}});
   EXPECT_EQ(ExtentArea(marked, 8), int64_t{16 - 20000} * (16 - 20000));
   EXPECT_EQ(ExtremePointArea(marked), 0);
 }
@@ -153,7 +153,7 @@ TEST(CheckCrowding, CrowdedPairsAreMarkedAndCounted) {
       {"twenty pairs always pass", 20, {{1, 48}, {2, 44}}, 3, true},
   };
   for (const Case& c : cases) {
-    auto first = MakeTemplate(Line(c.n, c.moved));
+    auto first = MakeMatchTemplate(Line(c.n, c.moved));
     auto second = first;
     auto firstCopy = first;
     auto secondCopy = first;
@@ -171,8 +171,8 @@ TEST(CheckCrowding, CrowdedPairsAreMarkedAndCounted) {
 
 TEST(CheckCrowding, InconsistentPositionErrorsAreMarked) {
   for (int error : {6, 10}) {
-    auto first = MakeTemplate(Line(10));
-    auto second = MakeTemplate(Line(10, {{5, 140 + error}}));
+    auto first = MakeMatchTemplate(Line(10));
+    auto second = MakeMatchTemplate(Line(10, {{5, 140 + error}}));
     auto firstCopy = first;
     auto secondCopy = second;
     int flag = 0;
@@ -183,10 +183,10 @@ TEST(CheckCrowding, InconsistentPositionErrorsAreMarked) {
 }
 
 TEST(CheckCrowding, FewPairsLeftOfLargeCopiesSetTheFlag) {
-  auto first = MakeTemplate(Line(10, {{1, 48}, {2, 44}}));
+  auto first = MakeMatchTemplate(Line(10, {{1, 48}, {2, 44}}));
   auto second = first;
   // Copies of 20 minutiae each: 6 pairs left is too few (100 x 36 < 10 x 400).
-  auto firstCopy = MakeTemplate(Line(20));
+  auto firstCopy = MakeMatchTemplate(Line(20));
   auto secondCopy = firstCopy;
   int flag = 0;
   EXPECT_FALSE(CheckCrowding(first, second, firstCopy, secondCopy, true, flag));
@@ -196,8 +196,8 @@ TEST(CheckCrowding, FewPairsLeftOfLargeCopiesSetTheFlag) {
 TEST(VerifyCandidate, ConfirmedCountSteps) {
   // With a threshold out of reach the score stops after the confirmed-count
   // step, so the step shows alone.
-  const auto grid1 = MakeTemplate(Grid(10, false), {}, 10);
-  const auto grid2 = MakeTemplate(Grid(10, true), {}, 10);
+  const auto grid1 = MakeMatchTemplate(Grid(10, false), {}, 10);
+  const auto grid2 = MakeMatchTemplate(Grid(10, true), {}, 10);
   const int expected[] = {872, 976, 984, 992, 1000, 1008, 1032, 1048, 1256, 1320, 1384};
   for (int a = 0; a <= 10; ++a) {
     auto first = grid1, second = grid2, firstCopy = grid1, secondCopy = grid2;
@@ -207,7 +207,7 @@ TEST(VerifyCandidate, ConfirmedCountSteps) {
   }
   // Ridge spacings 8 apart reduce the score first; 7 apart do not.
   for (int spacing : {17, 18}) {
-    auto first = grid1, firstCopy = grid1, second = MakeTemplate(Grid(10, true), {}, spacing),
+    auto first = grid1, firstCopy = grid1, second = MakeMatchTemplate(Grid(10, true), {}, spacing),
          secondCopy = second;
     const VerificationContext c{first, second, firstCopy, secondCopy, kCx,  kCy,
                                 kP,    300,    100000,    true,       false};
@@ -216,8 +216,8 @@ TEST(VerifyCandidate, ConfirmedCountSteps) {
 }
 
 TEST(VerifyCandidate, SoundCorrespondencesKeepTheRaisedScore) {
-  const auto grid1 = MakeTemplate(Grid(10, false));
-  const auto grid2 = MakeTemplate(Grid(10, true));
+  const auto grid1 = MakeMatchTemplate(Grid(10, false));
+  const auto grid2 = MakeMatchTemplate(Grid(10, true));
   struct Case {
     bool prealigned;
     int n, score;

@@ -20,16 +20,16 @@ struct TestSingular {
   int dir;  // -1: no direction
 };
 
-inline zentrova::MatchTemplate MakeTemplate(const std::vector<TestMinutia>& minutiae,
-                                            const std::vector<TestSingular>& singular = {},
-                                            int ridgeSpacing = 0) {
+inline zentrova::MatchTemplate MakeMatchTemplate(const std::vector<TestMinutia>& minutiae,
+                                                 const std::vector<TestSingular>& singular = {},
+                                                 int ridgeSpacing = 0) {
   TemplateBuilder builder;
   builder.RidgeSpacing(ridgeSpacing);
   for (const TestSingular& p : singular) builder.Singular({p.x, p.y, p.dir});
   for (const TestMinutia& m : minutiae) builder.Minutia({m.x, m.y, m.dir});
   const TemplateBytes bytes = builder.Bytes();
   zentrova::MatchTemplate t;
-  zentrova::DecodeMatchTemplate(bytes.data(), t);
+  zentrova::DecodeTemplate(bytes.data(), t);
   return t;
 }
 

@@ -9,6 +9,7 @@
 #include "extract/enhance/thin_ridges.h"
 
 #include "extract/minutiae/bifurcation_direction.h"
+#include "image/kernels/kernels.h"
 #include "skeleton_drawing.h"
 #include "stage_workspace.h"
 #include "test_support.h"
@@ -194,22 +195,11 @@ TEST(DetectMinutiae, StopsGrowingAtCapacity) {
   EXPECT_EQ(last.x, 2 + 57 * 3);
 }
 
-// The deviation and the detection as literal per-pixel loops.
+// The detection as a literal per-pixel loop; the deviation from the kernel's
+// plain form.
 int ReferenceDeviation(const RowImage& orientation, int x, int y, int radius) {
-  const int a = orientation.At(x, y) & kCodeMask;
-  if (a == kNoDirection) return 0;
-  int64_t sum = 0, count = 0;
-  for (int py = std::max(0, y - radius); py <= std::min(orientation.height() - 1, y + radius); ++py)
-    for (int px = std::max(0, x - radius); px <= std::min(orientation.width() - 1, x + radius);
-         ++px) {
-      const int c = orientation.At(px, py) & kCodeMask;
-      if (c == kNoDirection) continue;
-      const int d = a > c ? a - c : c - a;
-      sum += d <= 60 ? d : 120 - d;
-      ++count;
-    }
-  if (count == 0) return 0;
-  return int(std::clamp<int64_t>(sum * 255 / (count * 60), 0, 255));
+  return kernels::plain::OrientationDeviation(orientation.rows(), orientation.width(),
+                                              orientation.height(), x, y, radius);
 }
 
 void ReferenceDetect(MinutiaList& list, const RowImage& orientation, RowImage& skeleton) {

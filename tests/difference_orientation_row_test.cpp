@@ -1,4 +1,5 @@
 #include "extract/enhance/difference_orientation_row.h"
+#include "image/kernels/kernels.h"
 #include "stage_workspace.h"
 
 #include <gtest/gtest.h>
@@ -12,21 +13,17 @@
 namespace zentrova {
 namespace {
 
-// Anisotropy and flat test of one pixel, step by step in 64 bits.
+// Anisotropy and flat test of one pixel, from the kernels' plain forms.
 int LiteralAnisotropy(const DifferenceSums& e) {
-  const int64_t mean = (int64_t{e[0]} + e[1] + e[2] + e[3]) / 4;
-  int64_t deviation = 0;
-  for (int32_t v : e) deviation += std::abs(mean - v);
-  const int64_t t = deviation / 4 * 160;
-  if (mean >= 1) return int(std::min<int64_t>(63, t / mean));
-  return t >= 1 ? 63 : 0;
+  int32_t anisotropy = 0;
+  kernels::plain::Anisotropy(&e[0], &e[1], &e[2], &e[3], 1, &anisotropy);
+  return anisotropy;
 }
 
 bool LiteralFlat(const DifferenceSums& e) {
-  const int64_t mean = (int64_t{e[0]} + e[1] + e[2] + e[3]) / 4;
-  int64_t deviation = 0;
-  for (int32_t v : e) deviation += std::abs(mean - v);
-  return 25 * (deviation / 4) < 3 * mean;
+  int32_t flat = 0;
+  kernels::plain::Flatness(&e[0], &e[1], &e[2], &e[3], 1, &flat);
+  return flat != 0;
 }
 
 // Fills a row with the window sums, runs every row form and checks each

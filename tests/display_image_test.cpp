@@ -1,5 +1,6 @@
-// Image display: the drawing calls and their order, the empty rectangle, and
-// what the framebuffer drawing service puts into a window.
+// Image display: what the drawing service is asked, the GDI steps and their
+// order, the empty rectangle, and what the framebuffer back end puts into a
+// window.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,12 +11,11 @@
 
 #include "device/display_image.h"
 #include "device/framebuffer_drawing.h"
+#include "device/gdi_drawing_steps.h"
 #include "zentrova/zentrova.h"
 
 namespace {
 
-using zentrova::Colour;
-using zentrova::DrawingHandle;
 using Calls = std::vector<std::string>;
 
 std::string Hex(uint32_t value) {
@@ -24,10 +24,10 @@ std::string Hex(uint32_t value) {
   return text;
 }
 
-// A drawing service that records its calls. It hands out the window context
-// 1, the bitmap 2, the off-screen context 3 and reports 9 as the object that
-// the bitmap replaces; a failing one returns 0 from everything.
-struct RecordingDrawing final : zentrova::DrawingService {
+// A GDI that records its calls. It hands out the window context 1, the
+// bitmap 2, the off-screen context 3 and reports 9 as the object that the
+// bitmap replaces; a failing one returns 0 from everything.
+struct RecordingGdi {
   bool failing = false;
   Calls calls;
 
@@ -37,61 +37,77 @@ struct RecordingDrawing final : zentrova::DrawingService {
   }
   static std::string N(int64_t v) { return std::to_string(v); }
 
-  DrawingHandle WindowContext(void* window) override {
+  zentrova::GdiHandle WindowContext(void* window) {
     calls.push_back(std::string("WindowContext(") + (window ? "window" : "null") + ")");
     return Answer(1u);
   }
-  DrawingHandle CreateCompatibleBitmap(DrawingHandle context, int32_t width,
-                                       int32_t height) override {
+  zentrova::GdiHandle CreateCompatibleBitmap(zentrova::GdiHandle context, int32_t width,
+                                             int32_t height) {
     calls.push_back("CreateCompatibleBitmap(" + N(context) + ", " + N(width) + ", " + N(height) +
                     ")");
     return Answer(2u);
   }
-  DrawingHandle CreateMemoryContext(DrawingHandle context) override {
+  zentrova::GdiHandle CreateMemoryContext(zentrova::GdiHandle context) {
     calls.push_back("CreateMemoryContext(" + N(context) + ")");
     return Answer(3u);
   }
-  DrawingHandle SelectObject(DrawingHandle context, DrawingHandle object) override {
+  zentrova::GdiHandle SelectObject(zentrova::GdiHandle context, zentrova::GdiHandle object) {
     calls.push_back("SelectObject(" + N(context) + ", " + N(object) + ")");
     return Answer(object == 2 ? 9u : 2u);
   }
-  Colour SetPixel(DrawingHandle context, int32_t x, int32_t y, Colour colour) override {
+  void SetPixel(zentrova::GdiHandle context, int32_t x, int32_t y, uint32_t colour) {
     calls.push_back("SetPixel(" + N(context) + ", " + N(x) + ", " + N(y) + ", " + Hex(colour) +
                     ")");
-    return Answer(colour);
   }
-  int32_t StretchCopy(DrawingHandle target, int32_t left, int32_t top, int32_t width,
-                      int32_t height, DrawingHandle source, int32_t source_left, int32_t source_top,
-                      int32_t source_width, int32_t source_height,
-                      zentrova::RasterOperation operation) override {
-    calls.push_back(
-        "StretchCopy(" + N(target) + ", " + N(left) + ", " + N(top) + ", " + N(width) + ", " +
-        N(height) + ", " + N(source) + ", " + N(source_left) + ", " + N(source_top) + ", " +
-        N(source_width) + ", " + N(source_height) +
-        (operation == zentrova::RasterOperation::kSourceCopy ? ", source copy)" : ", other)"));
-    return Answer(1);
+  void StretchCopy(zentrova::GdiHandle target, int32_t left, int32_t top, int32_t width,
+                   int32_t height, zentrova::GdiHandle source, int32_t source_left,
+                   int32_t source_top, int32_t source_width, int32_t source_height) {
+    calls.push_back("StretchCopy(" + N(target) + ", " + N(left) + ", " + N(top) + ", " + N(width) +
+                    ", " + N(height) + ", " + N(source) + ", " + N(source_left) + ", " +
+                    N(source_top) + ", " + N(source_width) + ", " + N(source_height) + ")");
   }
-  int32_t DeleteContext(DrawingHandle context) override {
+  void DeleteContext(zentrova::GdiHandle context) {
     calls.push_back("DeleteContext(" + N(context) + ")");
-    return Answer(1);
   }
-  int32_t DeleteObject(DrawingHandle object) override {
+  void DeleteObject(zentrova::GdiHandle object) {
     calls.push_back("DeleteObject(" + N(object) + ")");
-    return Answer(1);
   }
-  int32_t ReleaseWindowContext(void* window, DrawingHandle context) override {
+  void ReleaseWindowContext(void* window, zentrova::GdiHandle context) {
     calls.push_back(std::string("ReleaseWindowContext(") + (window ? "window" : "null") + ", " +
                     N(context) + ")");
-    return Answer(1);
+  }
+};
+
+// A drawing service that records what it is asked to draw.
+struct RecordingDrawing final : zentrova::DrawingService {
+  Calls calls;
+  void DrawImage(void* window, int32_t left, int32_t top, int32_t width, int32_t height,
+                 const uint8_t*, int32_t image_width, int32_t image_height) override {
+    calls.push_back(std::string(window ? "window" : "null") + " " + std::to_string(left) + " " +
+                    std::to_string(top) + " " + std::to_string(width) + " " +
+                    std::to_string(height) + " " + std::to_string(image_width) + " " +
+                    std::to_string(image_height));
   }
 };
 
 int window_tag = 0;  // stands for a window: only its address is passed on
 
-TEST(DisplayImage, DrawsPixelByPixelThenStretchesAndReleasesInOrder) {
+// The service is asked for the rectangle's corner and size, up to the
+// largest size 32 bits hold.
+TEST(DisplayImage, AsksTheServiceForTheRectangle) {
   const uint8_t pixels[] = {0, 255, 128, 1, 2, 3};  // 3 x 2
+  const int32_t kMin = std::numeric_limits<int32_t>::min();
   RecordingDrawing drawing;
   EXPECT_EQ(zentrova::DisplayImage(drawing, &window_tag, 10, 20, 16, 24, pixels, 3, 2), 1);
+  EXPECT_EQ(zentrova::DisplayImage(drawing, nullptr, kMin, 0, -1, 1, pixels, 3, 2), 1);
+  EXPECT_EQ(drawing.calls, (Calls{"window 10 20 6 4 3 2",
+                                  "null " + std::to_string(kMin) + " 0 2147483647 1 3 2"}));
+}
+
+TEST(GdiSteps, DrawPixelByPixelThenStretchAndReleaseInOrder) {
+  const uint8_t pixels[] = {0, 255, 128, 1, 2, 3};  // 3 x 2
+  RecordingGdi drawing;
+  zentrova::DrawThroughGdi(drawing, &window_tag, 10, 20, 6, 4, pixels, 3, 2);
   EXPECT_EQ(drawing.calls, (Calls{
                                "WindowContext(window)",
                                "CreateCompatibleBitmap(1, 3, 2)",
@@ -103,7 +119,7 @@ TEST(DisplayImage, DrawsPixelByPixelThenStretchesAndReleasesInOrder) {
                                "SetPixel(3, 0, 1, 010101)",
                                "SetPixel(3, 1, 1, 020202)",
                                "SetPixel(3, 2, 1, 030303)",
-                               "StretchCopy(1, 10, 20, 6, 4, 3, 0, 0, 3, 2, source copy)",
+                               "StretchCopy(1, 10, 20, 6, 4, 3, 0, 0, 3, 2)",
                                "SelectObject(3, 9)",
                                "DeleteContext(3)",
                                "DeleteObject(2)",
@@ -111,20 +127,19 @@ TEST(DisplayImage, DrawsPixelByPixelThenStretchesAndReleasesInOrder) {
                            }));
 }
 
-// Failed drawing calls are not looked at: every step still runs and the
-// result stays 1.
-TEST(DisplayImage, GoesOnThroughFailedDrawingCalls) {
+// Failed GDI calls are not looked at: every step still runs.
+TEST(GdiSteps, GoOnThroughFailedCalls) {
   const uint8_t pixels[] = {7};
-  RecordingDrawing drawing;
+  RecordingGdi drawing;
   drawing.failing = true;
-  EXPECT_EQ(zentrova::DisplayImage(drawing, nullptr, 0, 0, 1, 1, pixels, 1, 1), 1);
+  zentrova::DrawThroughGdi(drawing, nullptr, 0, 0, 1, 1, pixels, 1, 1);
   EXPECT_EQ(drawing.calls, (Calls{
                                "WindowContext(null)",
                                "CreateCompatibleBitmap(0, 1, 1)",
                                "CreateMemoryContext(0)",
                                "SelectObject(0, 0)",
                                "SetPixel(0, 0, 0, 070707)",
-                               "StretchCopy(0, 0, 0, 1, 1, 0, 0, 0, 1, 1, source copy)",
+                               "StretchCopy(0, 0, 0, 1, 1, 0, 0, 0, 1, 1)",
                                "SelectObject(0, 0)",
                                "DeleteContext(0)",
                                "DeleteObject(0)",

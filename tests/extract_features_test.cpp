@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "extract/minutiae/template_fields.h"
+#include "digest.h"
 #include "template/feature_template.h"
 #include "test_support.h"
 #include "zentrova/zentrova.h"
@@ -93,7 +93,9 @@ void ExpectOutcome(const Pixels& input, const Extraction& e, const std::string& 
     EXPECT_GE(ReadInt16(t, kSingularCountOffset), 0);
     EXPECT_EQ(ReadInt16(t, kReservedOffset), 0);
     EXPECT_GE(ReadInt16(t, kRidgeSpacingOffset), 0);
-    EXPECT_TRUE(AllZero(t, SingularPointOffset(SingularPointCount(t)), kReservedOffset));
+    FeatureTemplate value;
+    DecodeTemplate(t, value);
+    EXPECT_TRUE(AllZero(t, SingularPointOffset(value.singular_count), kReservedOffset));
     EXPECT_TRUE(AllZero(t, MinutiaOffset(count), kTemplateSize));
     for (int i = 0; i < count; ++i) {
       const int x = ReadInt16(t + MinutiaOffset(i), kMinutiaX);
@@ -170,16 +172,16 @@ TEST(ExtractFeatures, SameImageGivesTheSameBytes) {
   ZENTROVA_REQUIRE_DATA();
   // Each print again after the others have run: no state carries over and no
   // uninitialised memory reaches the template.
-  uint32_t digest = 2166136261u;
+  zentrova_test::Digest digest;
   for (const auto& [name, print] : AllPrints()) {
     const Extraction again = Extract(print.first);
     EXPECT_EQ(again.result, print.second.result) << name;
     EXPECT_EQ(again.feature, print.second.feature) << name;
     EXPECT_EQ(again.buffer, print.second.buffer) << name;
-    for (uint8_t b : again.feature) digest = (digest ^ b) * 16777619u;
+    digest.Add(again.feature.data(), again.feature.size());
   }
   // Compared across builds (optimised and sanitised) from the XML report.
-  RecordProperty("template_digest", std::to_string(digest));
+  RecordProperty("template_digest", zentrova_test::Hex(digest.h));
 }
 
 struct Minutia {
@@ -188,10 +190,11 @@ struct Minutia {
 
 std::vector<Minutia> Minutiae(const Template& t) {
   std::vector<Minutia> list;
-  for (int i = 0; i < MinutiaCount(t.data()); ++i) {
-    const uint8_t* m = t.data() + MinutiaOffset(i);
-    list.push_back(
-        {ReadInt16(m, kMinutiaX), ReadInt16(m, kMinutiaY), ReadInt16(m, kMinutiaDirection)});
+  FeatureTemplate value;
+  DecodeTemplate(t.data(), value);
+  for (int i = 0; i < value.minutia_count; ++i) {
+    const TemplateMinutia& m = value.minutiae[i];
+    list.push_back({m.x, m.y, m.direction});
   }
   return list;
 }

@@ -2,21 +2,21 @@
 // prints and of a few real prints. Results are defined bit for bit, so any
 // change here is either a deliberate correction (update the values, say why
 // in the commit) or a fault, typically in an optimisation. The sample
-// templates are kept byte for byte in tests/golden/ and a failure lists the
-// fields that changed; the real prints stay outside the tree, and so do
+// templates are kept byte for byte in tests/sample_template_fixtures.h and a
+// failure lists the fields that changed; the real prints stay outside the tree, and so do
 // their templates: only a hash of each is pinned.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "digest.h"
 #include "extract/extract_features.h"
+#include "sample_template_fixtures.h"
 #include "template/feature_template.h"
 #include "template_difference.h"
 #include "test_support.h"
@@ -26,16 +26,10 @@ namespace {
 
 using Template = std::array<uint8_t, zentrova::kTemplateSize>;
 
-uint64_t Fnv1a(const Template& t) {
-  uint64_t h = 1469598103934665603ull;
-  for (uint8_t byte : t) h = (h ^ byte) * 1099511628211ull;
-  return h;
-}
+using zentrova_test::Hex;
 
-std::string Hex(uint64_t hash) {
-  char text[32];
-  std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(hash));
-  return text;
+uint64_t Fnv1a(const Template& t) {
+  return zentrova_test::Digest::Of(t);
 }
 
 // The template as the library returns it, and with the scrambling undone.
@@ -58,21 +52,17 @@ Extracted Extract(const zentrova_io::GrayImage& image) {
   return e;
 }
 
-// A golden file: a comment line with the result, then the 480 returned bytes
-// in hex.
-std::optional<Extracted> ReadGolden(const std::string& path) {
-  std::ifstream in(path);
-  std::string comment;
-  if (!std::getline(in, comment)) return std::nullopt;
-  Extracted e{};
-  if (std::sscanf(comment.c_str(), "# ExtractFeatures result %d", &e.result) != 1)
-    return std::nullopt;
-  for (uint8_t& byte : e.returned) {
-    unsigned value = 0;
-    if (!(in >> std::hex >> value) || value > 255) return std::nullopt;
-    byte = uint8_t(value);
+// The stored template of a sample print (tests/sample_template_fixtures.h,
+// the one copy the tests keep), which the extraction returned with result 1.
+std::optional<Extracted> StoredSample(const std::string& name) {
+  for (const zentrova_test::SampleTemplate& sample : zentrova_test::kSampleTemplates) {
+    if (name != sample.name) continue;
+    Extracted e{};
+    e.result = ZENTROVA_OK;
+    e.returned = sample.scrambled;
+    return e;
   }
-  return e;
+  return std::nullopt;
 }
 
 TEST(ExtractionGolden, SamplePrints) {
@@ -88,10 +78,10 @@ TEST(ExtractionGolden, SamplePrints) {
     SCOPED_TRACE(pin.name);
     const std::string source = ZENTROVA_SOURCE_DIR;
     const auto image = zentrova_io::ReadPgm(source + "/samples/" + pin.name + ".pgm");
-    const auto golden = ReadGolden(source + "/tests/golden/" + pin.name + ".hex");
+    const auto golden = StoredSample(pin.name);
     ASSERT_TRUE(image);
     ASSERT_TRUE(golden);
-    // The golden file itself is the one first pinned.
+    // The stored template itself is the one first pinned.
     ASSERT_EQ(Hex(Fnv1a(golden->returned)), Hex(pin.hash));
 
     const Extracted actual = Extract(*image);
@@ -131,7 +121,10 @@ TEST(ExtractionGolden, DifferenceReportNamesChangedFields) {
   zentrova::WriteInt16(a.data(), zentrova::kMinutiaCountOffset, 2);
   b = a;
   zentrova::WriteInt16(b.data(), zentrova::kRidgeSpacingOffset, 9);
-  zentrova::WriteMinutia(b.data() + zentrova::MinutiaOffset(1), 10, 20, 0, 0x45, 300);
+  zentrova::FeatureTemplate value;
+  zentrova::DecodeTemplate(b.data(), value);
+  value.minutiae[1] = {10, 20, 0, 0x45, 300};
+  zentrova::EncodeTemplate(value, b.data());
   EXPECT_EQ(zentrova_test::TemplateDifferences(a.data(), b.data()),
             "ridge spacing: 0 -> 9\n"
             "minutia 1 x: 0 -> 10\n"

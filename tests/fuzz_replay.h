@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -27,16 +28,21 @@ inline void Replay(Target target, const char* corpus, int random_inputs, size_t 
       std::filesystem::path(ZENTROVA_SOURCE_DIR) / "fuzz/corpus" / corpus;
   // Every target has a seed corpus in the tree: a missing folder is a fault.
   ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
-  int replayed = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    ++replayed;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::vector<uint8_t> input((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
-    SCOPED_TRACE(entry.path().string());
+  // In name order. No SCOPED_TRACE: a target that finds a fault traps the
+  // process, so a trace would never be printed, and on Windows GoogleTest
+  // keeps the trace in a thread-local slot watched by a thread of its own,
+  // which crashed the test program at exit now and then under Wine. To name
+  // the input that traps, run the target's libFuzzer build on the folder.
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  for (const std::filesystem::path& file : files) {
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> input((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
     target(input.data(), input.size());
   }
-  EXPECT_GT(replayed, 0) << dir;
+  EXPECT_GT(files.size(), 0u) << dir;
 }
 
 }  // namespace zentrova_test

@@ -62,7 +62,7 @@ inline Record Scrambled(Record r) {
 
 inline zentrova::MatchTemplate Decoded(const Record& r) {
   zentrova::MatchTemplate t;
-  zentrova::DecodeMatchTemplate(r.data(), t);
+  zentrova::DecodeTemplate(r.data(), t);
   return t;
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "digest.h"
 #include "impression_fixtures.h"
 #include "match/compare/match_finger.h"
 #include "match/compare/match_templates.h"
@@ -32,13 +33,7 @@ std::vector<Record> Impressions() {
   return out;
 }
 
-// FNV-1a over 32-bit values.
-struct Digest {
-  uint64_t h = 1469598103934665603ull;
-  void Add(int32_t v) {
-    for (int b = 0; b < 4; ++b) h = (h ^ ((uint32_t(v) >> (8 * b)) & 0xFF)) * 1099511628211ull;
-  }
-};
+using zentrova_test::Digest;
 
 // MatchFinger at level 2 on records[first] and records[second]: its result
 // and the score it reports.

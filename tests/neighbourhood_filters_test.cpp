@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "image/neighbourhood_filters.h"
+#include "rectangle_sums.h"
 #include "stage_workspace.h"
 #include "test_support.h"
 
@@ -20,18 +21,12 @@ RowImage RandomImage(int width, int height, unsigned seed) {
   return image;
 }
 
-// The clipped-window mean computed the slow, obvious way.
+// The clipped-window mean from the tests' plain reference of window sums.
 RowImage NaiveBoxMean(const RowImage& source, int radius) {
   RowImage out = zentrova_test::Filled(0, source.width(), source.height());
-  for (int y = 0; y < source.height(); ++y) {
-    for (int x = 0; x < source.width(); ++x) {
-      int sum = 0, count = 0;
-      for (int v = std::max(y - radius, 0); v <= std::min(y + radius, source.height() - 1); ++v)
-        for (int u = std::max(x - radius, 0); u <= std::min(x + radius, source.width() - 1); ++u)
-          sum += source.At(u, v), ++count;
-      out.At(x, y) = uint8_t(sum / count);
-    }
-  }
+  const zentrova_test::RectangleSums sums = zentrova_test::RectangleSums::Of(source);
+  for (int y = 0; y < source.height(); ++y)
+    for (int x = 0; x < source.width(); ++x) out.At(x, y) = uint8_t(sums.Mean(x, y, radius));
   return out;
 }
 

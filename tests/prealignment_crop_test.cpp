@@ -11,7 +11,7 @@ namespace zentrova {
 namespace {
 
 using zentrova_test::Fields;
-using zentrova_test::MakeTemplate;
+using zentrova_test::MakeMatchTemplate;
 using zentrova_test::TestMinutia;
 using zentrova_test::TestSingular;
 
@@ -31,7 +31,7 @@ std::vector<std::pair<int, int>> Pairs(const PairTable& table) {
 }
 
 TEST(TransformTemplate, TurnsAboutThePivotThenMoves) {
-  auto t = MakeTemplate({{110, 100, 300}, {100, 80, 10}}, {{120, 100, 45}, {100, 100, -1}});
+  auto t = MakeMatchTemplate({{110, 100, 300}, {100, 80, 10}}, {{120, 100, 45}, {100, 100, -1}});
   TransformTemplate(t, 100, 100, 90, 5, -5);
   // A quarter turn counter-clockwise on the screen: right becomes up.
   EXPECT_EQ(Fields(t.minutiae[0]), (TestMinutia{105, 85, 30}));
@@ -41,8 +41,8 @@ TEST(TransformTemplate, TurnsAboutThePivotThenMoves) {
 }
 
 TEST(CountAlignedMinutiae, DistanceAndDirectionBoundsIncluded) {
-  const auto other = MakeTemplate({{100, 100, 355}});
-  const auto moved = MakeTemplate({
+  const auto other = MakeMatchTemplate({{100, 100, 355}});
+  const auto moved = MakeMatchTemplate({
       {112, 105, 355},  // squared distance 169
       {113, 105, 355},  // 194
       {100, 100, 5},    // 10 degrees across 0
@@ -54,8 +54,8 @@ TEST(CountAlignedMinutiae, DistanceAndDirectionBoundsIncluded) {
 TEST(KeepNearCentroids, DiscEdgeIsKept) {
   // Second: centroid (110, 100), radius 10 + 13. First: centroid (125, 100),
   // radius 15 + 13.
-  auto first = MakeTemplate({{110, 100, 0}, {133, 100, 1}, {134, 100, 2}});
-  auto second = MakeTemplate({{100, 100, 0}, {120, 100, 1}, {96, 100, 2}});
+  auto first = MakeMatchTemplate({{110, 100, 0}, {133, 100, 1}, {134, 100, 2}});
+  auto second = MakeMatchTemplate({{100, 100, 0}, {120, 100, 1}, {96, 100, 2}});
   // The third second-template minutia moves the centroid: keep it out of it.
   second.minutia_count = 2;
   MinutiaRemap remap;
@@ -68,20 +68,20 @@ TEST(KeepNearCentroids, DiscEdgeIsKept) {
 }
 
 TEST(KeepNearCentroids, RemovedMinutiaeAndFailures) {
-  auto first = MakeTemplate({{100, 100, 0}, {110, 100, 0}});  // centroid (105, 100), radius 18
-  auto second = MakeTemplate({{80, 100, 0}, {100, 100, 0}, {130, 100, 0}, {110, 100, 0}});
+  auto first = MakeMatchTemplate({{100, 100, 0}, {110, 100, 0}});  // centroid (105, 100), radius 18
+  auto second = MakeMatchTemplate({{80, 100, 0}, {100, 100, 0}, {130, 100, 0}, {110, 100, 0}});
   MinutiaRemap remap;
   EXPECT_EQ(KeepNearCentroids(first, second, 13, &remap), 1);
   EXPECT_EQ(second.minutia_count, 2);
   EXPECT_EQ((std::array{remap[0], remap[1], remap[2], remap[3]}), (std::array{-1, 0, -1, 1}));
 
   // The first template keeps nothing: neither template changes.
-  auto far = MakeTemplate({{300, 300, 0}, {310, 300, 0}});
-  auto near = MakeTemplate({{100, 100, 0}, {110, 100, 0}});
+  auto far = MakeMatchTemplate({{300, 300, 0}, {310, 300, 0}});
+  auto near = MakeMatchTemplate({{100, 100, 0}, {110, 100, 0}});
   EXPECT_EQ(KeepNearCentroids(far, near, 13, nullptr), 0);
   EXPECT_EQ(far.minutia_count, 2);
   EXPECT_EQ(near.minutia_count, 2);
-  auto empty = MakeTemplate({});
+  auto empty = MakeMatchTemplate({});
   EXPECT_EQ(KeepNearCentroids(empty, near, 13, nullptr), 0);
 }
 
@@ -130,9 +130,9 @@ struct CropFixture {
 TEST(CropToCommonBox, KeepsTheCommonBoxWidenedBy13) {
   // Boxes x 100..200 and 150..250, y 100..200 both: the crop box runs over
   // x 137..213, y 87..213.
-  auto first =
-      MakeTemplate({{100, 150, 0}, {137, 150, 1}, {136, 160, 2}, {200, 100, 3}, {200, 200, 4}});
-  auto second = MakeTemplate({{150, 100, 0}, {250, 200, 1}, {213, 150, 2}, {214, 150, 3}});
+  auto first = MakeMatchTemplate(
+      {{100, 150, 0}, {137, 150, 1}, {136, 160, 2}, {200, 100, 3}, {200, 200, 4}});
+  auto second = MakeMatchTemplate({{150, 100, 0}, {250, 200, 1}, {213, 150, 2}, {214, 150, 3}});
   CropFixture f;
   f.Crop(first, second);
   ASSERT_EQ(first.minutia_count, 3);
@@ -157,9 +157,9 @@ TEST(CropToCommonBox, BoxesThatOnlyTouchStayUncropped) {
   for (int secondMinY : {100, 200}) {
     // Touching on x (200 against 200), or overlapping on x and touching on y.
     const int secondMinX = secondMinY == 100 ? 200 : 150;
-    auto first =
-        MakeTemplate({{100, 100, 0}, {200, 200, 0}, {120, 120, 0}, {130, 130, 0}, {140, 140, 0}});
-    auto second = MakeTemplate({{secondMinX, secondMinY, 0}, {300, 300, 0}, {260, 260, 0}});
+    auto first = MakeMatchTemplate(
+        {{100, 100, 0}, {200, 200, 0}, {120, 120, 0}, {130, 130, 0}, {140, 140, 0}});
+    auto second = MakeMatchTemplate({{secondMinX, secondMinY, 0}, {300, 300, 0}, {260, 260, 0}});
     CropFixture f;
     f.Crop(first, second);
     EXPECT_EQ(first.minutia_count, 5);
@@ -182,8 +182,8 @@ std::vector<TestMinutia> Cloud(int dx, int dy, int rot = 0) {
 TEST(AlignBySingularPoints, NotPossibleWithoutDirectedPoints) {
   for (const auto& points :
        {std::vector<TestSingular>{}, std::vector<TestSingular>{{100, 100, -1}}}) {
-    auto first = MakeTemplate(Cloud(0, 0), points);
-    auto second = MakeTemplate(Cloud(20, 0), {{120, 100, 90}});
+    auto first = MakeMatchTemplate(Cloud(0, 0), points);
+    auto second = MakeMatchTemplate(Cloud(20, 0), {{120, 100, 90}});
     const auto before = first;
     std::array<int32_t, kMaxMinutiae> directions{};
     EXPECT_EQ(AlignBySingularPoints(first, second, directions), 0);
@@ -194,8 +194,8 @@ TEST(AlignBySingularPoints, NotPossibleWithoutDirectedPoints) {
 TEST(AlignBySingularPoints, MeanPointsAndDirectionsOfTwoPairs) {
   // Means (100, 100) / 45 degrees and (130, 120) / 135: a quarter turn about
   // (100, 100), then a move by (30, 20).
-  auto first = MakeTemplate(Cloud(0, 0), {{80, 100, 40}, {120, 100, 50}});
-  auto second = MakeTemplate(Cloud(30, 20), {{110, 120, 120}, {150, 120, 150}});
+  auto first = MakeMatchTemplate(Cloud(0, 0), {{80, 100, 40}, {120, 100, 50}});
+  auto second = MakeMatchTemplate(Cloud(30, 20), {{110, 120, 120}, {150, 120, 150}});
   std::array<int32_t, kMaxMinutiae> directions{};
   EXPECT_EQ(AlignBySingularPoints(first, second, directions), 1);
   EXPECT_EQ(Fields(first.minutiae[0]), (TestMinutia{130, 160, 100}));  // from (60, 100)
@@ -215,22 +215,22 @@ TEST(AlignBySingularPoints, OneAgainstTwoChoosesTheTrialThatAgrees) {
       {"neither agrees", 75, 90, 150},
   };
   for (const Case& c : cases) {
-    auto first = MakeTemplate(Cloud(0, 0), {{100, 100, 90}});
-    auto second = MakeTemplate(Cloud(c.cloudDx, 0, c.turn), {{200, 100, 90}, {150, 100, 90}});
+    auto first = MakeMatchTemplate(Cloud(0, 0), {{100, 100, 90}});
+    auto second = MakeMatchTemplate(Cloud(c.cloudDx, 0, c.turn), {{200, 100, 90}, {150, 100, 90}});
     std::array<int32_t, kMaxMinutiae> directions{};
     EXPECT_EQ(AlignBySingularPoints(first, second, directions), 1) << c.what;
     EXPECT_EQ(first.singular[0].x, c.chosenX) << c.what;
     // Two against one: the first template's points take turns as the pivot.
-    auto first2 = MakeTemplate(Cloud(0, 0), {{100, 100, 90}, {150, 100, 90}});
-    auto second2 = MakeTemplate(Cloud(c.cloudDx, 0, c.turn), {{200, 100, 90}});
+    auto first2 = MakeMatchTemplate(Cloud(0, 0), {{100, 100, 90}, {150, 100, 90}});
+    auto second2 = MakeMatchTemplate(Cloud(c.cloudDx, 0, c.turn), {{200, 100, 90}});
     EXPECT_EQ(AlignBySingularPoints(first2, second2, directions), 1) << c.what;
     EXPECT_EQ(first2.singular[c.chosenX == 200 ? 0 : 1].x, 200) << c.what;
   }
 }
 
 TEST(AlignBySingularPoints, NoOverlapLeft) {
-  auto first = MakeTemplate(Cloud(0, 0), {{100, 100, 90}});
-  auto second = MakeTemplate(Cloud(0, 0), {{100, 100, 270}});  // half a turn apart
+  auto first = MakeMatchTemplate(Cloud(0, 0), {{100, 100, 90}});
+  auto second = MakeMatchTemplate(Cloud(0, 0), {{100, 100, 270}});  // half a turn apart
   second.minutiae[0] = {300, 300, 0, 0, 10};
   second.minutia_count = 1;
   std::array<int32_t, kMaxMinutiae> directions{};

@@ -9,27 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "digest.h"
 #include "test_support.h"
 #include "zentrova/zentrova.h"
 
 namespace {
 
-// FNV-1a over bytes and over 32-bit values.
-struct Digest {
-  uint64_t h = 1469598103934665603ull;
-  void Add(const uint8_t* data, size_t size) {
-    for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 1099511628211ull;
-  }
-  void Add(int32_t v) {
-    for (int b = 0; b < 4; ++b) h = (h ^ ((uint32_t(v) >> (8 * b)) & 0xFF)) * 1099511628211ull;
-  }
-};
-
-std::string Hex(uint64_t value) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(value));
-  return text;
-}
+using zentrova_test::Digest;
+using zentrova_test::Hex;
 
 struct PinnedSet {
   const char* name;

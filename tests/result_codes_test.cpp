@@ -48,14 +48,19 @@ TEST(ResultCodes, KeepTheirNumbersAndRanges) {
   // The codes of the original interface never change; the newer areas keep
   // to their hundreds.
   const std::map<std::string, int32_t> codes = HeaderCodes();
-  const std::map<std::string, int32_t> fixed = {
-      {"ZENTROVA_OK", 1},          {"ZENTROVA_REJECTED", 0},     {"ZENTROVA_INVALID", -1},
-      {"ZENTROVA_DEVICE_ERROR", -2}, {"ZENTROVA_NO_MATCH", -101}, {"ZENTROVA_NO_MEMORY", -201},
-      {"ZENTROVA_BAD_GALLERY", -301}, {"ZENTROVA_SEARCH_BUSY", -401}};
+  const std::map<std::string, int32_t> fixed = {{"ZENTROVA_OK", 1},
+                                                {"ZENTROVA_REJECTED", 0},
+                                                {"ZENTROVA_INVALID", -1},
+                                                {"ZENTROVA_DEVICE_ERROR", -2},
+                                                {"ZENTROVA_NO_MATCH", -101},
+                                                {"ZENTROVA_NO_MEMORY", -201},
+                                                {"ZENTROVA_BAD_GALLERY", -301},
+                                                {"ZENTROVA_SEARCH_BUSY", -401}};
   for (const auto& [name, value] : fixed) EXPECT_EQ(codes.at(name), value) << name;
   for (const auto& [name, value] : codes) {
     if (fixed.count(name)) continue;
-    EXPECT_TRUE(value <= -401 && value >= -899) << name << " = " << value << " is outside -4xx..-8xx";
+    EXPECT_TRUE(value <= -401 && value >= -899)
+        << name << " = " << value << " is outside -4xx..-8xx";
     if (name.rfind("ZENTROVA_RECORD_", 0) == 0) {
       EXPECT_EQ(value / 100, -5) << name;
     }

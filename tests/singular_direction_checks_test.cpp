@@ -7,7 +7,7 @@
 namespace zentrova {
 namespace {
 
-using zentrova_test::MakeTemplate;
+using zentrova_test::MakeMatchTemplate;
 using zentrova_test::TestMinutia;
 using zentrova_test::TestSingular;
 
@@ -20,19 +20,19 @@ std::vector<TestMinutia> Spread(const int (&dirs)[4], int dx = 0, int dy = 0) {
 }
 
 TEST(DirectionCorrelation, IdenticalLocalDirectionsGive100) {
-  const auto first = MakeTemplate(Spread({64, 96, 128, 160}));
-  const auto second = MakeTemplate(Spread({90, 135, 180, 225}));  // the same in degrees
+  const auto first = MakeMatchTemplate(Spread({64, 96, 128, 160}));
+  const auto second = MakeMatchTemplate(Spread({90, 135, 180, 225}));  // the same in degrees
   EXPECT_EQ(DirectionCorrelation(first, second), 100);
 }
 
 TEST(DirectionCorrelation, ZeroWhenItCannotBeComputed) {
-  const auto first = MakeTemplate(Spread({64, 96, 128, 160}));
+  const auto first = MakeMatchTemplate(Spread({64, 96, 128, 160}));
   // The neighbourhood reaches 20 pixels (bound included).
-  EXPECT_EQ(DirectionCorrelation(first, MakeTemplate(Spread({90, 135, 180, 225}, 20))), 100);
-  EXPECT_EQ(DirectionCorrelation(first, MakeTemplate(Spread({90, 135, 180, 225}, 20, 1))), 0);
+  EXPECT_EQ(DirectionCorrelation(first, MakeMatchTemplate(Spread({90, 135, 180, 225}, 20))), 100);
+  EXPECT_EQ(DirectionCorrelation(first, MakeMatchTemplate(Spread({90, 135, 180, 225}, 20, 1))), 0);
   // No spread of directions.
-  const auto uniform = MakeTemplate(Spread({64, 64, 64, 64}));
-  EXPECT_EQ(DirectionCorrelation(uniform, MakeTemplate(Spread({90, 90, 90, 90}))), 0);
+  const auto uniform = MakeMatchTemplate(Spread({64, 64, 64, 64}));
+  EXPECT_EQ(DirectionCorrelation(uniform, MakeMatchTemplate(Spread({90, 90, 90, 90}))), 0);
 }
 
 TEST(CompareSingularPoints, MeasureAndAgreementFlagByDistanceAndDirectionGap) {
@@ -63,8 +63,8 @@ TEST(CompareSingularPoints, MeasureAndAgreementFlagByDistanceAndDirectionGap) {
       {"no direction to compare", {{100, 100, 0}}, {{100, 100, -1}}, 400, 0, 0},
   };
   for (const Case& c : cases) {
-    const auto first = MakeTemplate({{60, 60, 0}}, c.first);
-    const auto second = MakeTemplate({{60, 60, 0}}, c.second);
+    const auto first = MakeMatchTemplate({{60, 60, 0}}, c.first);
+    const auto second = MakeMatchTemplate({{60, 60, 0}}, c.second);
     int flag = 0;
     EXPECT_EQ(CompareSingularPoints(first, second, flag, 100, 100, c.p), c.g) << c.what;
     EXPECT_EQ(flag, c.flag) << c.what;
@@ -94,8 +94,8 @@ TEST(SingularPenalty, UnitDependsOnAgreementAndCounts) {
   };
   int row = 0;
   for (const Case& c : cases) {
-    const auto first = MakeTemplate({}, c.first);
-    const auto second = MakeTemplate({}, c.second);
+    const auto first = MakeMatchTemplate({}, c.first);
+    const auto second = MakeMatchTemplate({}, c.second);
     EXPECT_EQ(SingularPenalty(first, second, c.flag, c.g, 100), c.penalty) << "row " << row++;
   }
 }
@@ -116,14 +116,17 @@ TEST(SingularProximityPenalty, ChargesPointsInsideTheAreaWithoutANearCounterpart
       {"just inside the edge", {{140, 244, 10}}, {}, -20},
   };
   for (const Case& c : cases) {
-    const auto first = MakeTemplate(area, c.first);
-    const auto second = MakeTemplate(area, c.second);
+    const auto first = MakeMatchTemplate(area, c.first);
+    const auto second = MakeMatchTemplate(area, c.second);
     EXPECT_EQ(SingularProximityPenalty(first, second), c.penalty) << c.what;
   }
   // An area whose radius comes out at -10 still holds the points within 10.
-  const auto tight = MakeTemplate({{100, 100, 0}, {110, 100, 0}});
-  EXPECT_EQ(SingularProximityPenalty(MakeTemplate({{100, 100, 0}}, {{105, 105, 3}}), tight), -20);
-  EXPECT_EQ(SingularProximityPenalty(MakeTemplate({}, {{140, 160, 10}}), MakeTemplate(area)), 0);
+  const auto tight = MakeMatchTemplate({{100, 100, 0}, {110, 100, 0}});
+  EXPECT_EQ(SingularProximityPenalty(MakeMatchTemplate({{100, 100, 0}}, {{105, 105, 3}}), tight),
+            -20);
+  EXPECT_EQ(
+      SingularProximityPenalty(MakeMatchTemplate({}, {{140, 160, 10}}), MakeMatchTemplate(area)),
+      0);
 }
 
 }  // namespace

@@ -13,12 +13,21 @@ using zentrova_test::MakeTemplate;
 using zentrova_test::MinutiaOrder;
 using zentrova_test::PointSpec;
 
+// Sorts template bytes through their value, as the extraction does.
+template <class Bytes>
+void Sort(Bytes& t) {
+  FeatureTemplate value;
+  DecodeTemplate(t.data(), value);
+  SortMinutiaeByCentre(value);
+  EncodeTemplate(value, t.data());
+}
+
 TEST(SortMinutiaeByCentre, OrdersOutwardsFromTheCores) {
   // Core at (140, 160); the delta without direction does not move the centre.
   auto t = MakeTemplate({{140, 160, 90}, {20, 20, -1}},
                         {{200, 160, 1}, {141, 161, 2}, {140, 100, 3}, {150, 150, 4}});
   const auto before = t;
-  SortMinutiaeByCentre(t.data());
+  Sort(t);
   EXPECT_EQ(MinutiaOrder(t), (std::vector<int>{1, 3, 2, 0}));
   // Whole entries move; the header stays.
   for (int i = 0; i < 4; ++i) {
@@ -33,7 +42,7 @@ TEST(SortMinutiaeByCentre, CentreIsTheMeanOfTwoCores) {
   // Cores at (100, 100) and (181, 101): centre (140, 100), truncated.
   auto t = MakeTemplate({{100, 100, 10}, {181, 101, 200}},
                         {{100, 100, 0}, {141, 100, 0}, {181, 101, 0}});
-  SortMinutiaeByCentre(t.data());
+  Sort(t);
   EXPECT_EQ(MinutiaOrder(t), (std::vector<int>{1, 0, 2}));
 }
 
@@ -42,7 +51,7 @@ TEST(SortMinutiaeByCentre, CentreIsTheMeanOfTwoCores) {
 TEST(SortMinutiaeByCentre, ACorePointingAtZeroDegreesCounts) {
   auto t =
       MakeTemplate({{100, 100, 0}, {181, 101, 200}}, {{100, 100, 0}, {141, 100, 0}, {181, 101, 0}});
-  SortMinutiaeByCentre(t.data());
+  Sort(t);
   EXPECT_EQ(MinutiaOrder(t), (std::vector<int>{1, 0, 2}));
 }
 
@@ -50,7 +59,7 @@ TEST(SortMinutiaeByCentre, WithoutCoresUsesTheMinutiaCentroid) {
   // Centroid (100, 100); the delta at (10, 10) is ignored.
   auto t =
       MakeTemplate({{10, 10, -1}}, {{40, 100, 0}, {130, 100, 0}, {130, 100, 0}, {100, 101, 0}});
-  SortMinutiaeByCentre(t.data());
+  Sort(t);
   EXPECT_EQ(MinutiaOrder(t), (std::vector<int>{3, 2, 1, 0}));
 }
 
@@ -58,7 +67,7 @@ TEST(SortMinutiaeByCentre, EqualKeysCanSwapThroughAThird) {
   // Keys 9, 9, 1: the nearest one is exchanged with the first, which puts the
   // two equal keys in reverse order.
   auto t = MakeTemplate({{100, 100, 0}}, {{103, 100, 0}, {100, 97, 0}, {101, 100, 0}});
-  SortMinutiaeByCentre(t.data());
+  Sort(t);
   EXPECT_EQ(MinutiaOrder(t), (std::vector<int>{2, 1, 0}));
 }
 
@@ -68,7 +77,7 @@ TEST(SortMinutiaeByCentre, LeavesTrivialTemplatesAlone) {
       MakeTemplate({{1, 2, 3}}, {{50, 60, 7}})};
   for (const auto& original : cases) {
     auto t = original;
-    SortMinutiaeByCentre(t.data());
+    Sort(t);
     EXPECT_EQ(t, original);
   }
 }

@@ -56,25 +56,26 @@ class TemplateBuilder {
     return *this;
   }
 
-  TemplateBytes Bytes() const {
-    using namespace zentrova;
-    TemplateBytes t{};
-    WriteInt16(t.data(), kPatternClassOffset, patternClass_);
-    WriteInt16(t.data(), kRidgeDensityOffset, ridgeDensity_);
-    WriteInt16(t.data(), kRidgeSpacingOffset, ridgeSpacing_);
-    WriteInt16(t.data(), kSingularCountOffset, int(singular_.size()));
-    for (size_t k = 0; k < singular_.size(); ++k) {
-      uint8_t* p = t.data() + SingularPointOffset(int(k));
-      WriteInt16(p, kPointX, singular_[k].x);
-      WriteInt16(p, kPointY, singular_[k].y);
-      WriteInt16(p, kPointDirection, singular_[k].direction);
-    }
-    WriteInt16(t.data(), kMinutiaCountOffset, int(minutiae_.size()));
+  // The template's value, and its bytes through the library's encoder.
+  zentrova::FeatureTemplate Value() const {
+    zentrova::FeatureTemplate v;
+    v.pattern_class = int16_t(patternClass_);
+    v.ridge_density = int16_t(ridgeDensity_);
+    v.ridge_spacing = int16_t(ridgeSpacing_);
+    v.singular_count = int(singular_.size());
+    for (size_t k = 0; k < singular_.size(); ++k)
+      v.singular[k] = {int16_t(singular_[k].x), int16_t(singular_[k].y),
+                       int16_t(singular_[k].direction)};
+    v.minutia_count = int(minutiae_.size());
     for (size_t k = 0; k < minutiae_.size(); ++k) {
       const BuilderMinutia& m = minutiae_[k];
-      WriteMinutia(t.data() + MinutiaOffset(int(k)), m.x, m.y, m.deviation, m.kind_byte,
-                   m.direction);
+      v.minutiae[k] = {int16_t(m.x), int16_t(m.y), m.deviation, m.kind_byte, int16_t(m.direction)};
     }
+    return v;
+  }
+  TemplateBytes Bytes() const {
+    TemplateBytes t{};
+    zentrova::EncodeTemplate(Value(), t.data());
     return t;
   }
 
@@ -85,5 +86,12 @@ class TemplateBuilder {
   std::vector<BuilderPoint> singular_;
   std::vector<BuilderMinutia> minutiae_;
 };
+
+// The value of unscrambled template bytes, through the library's decoder.
+inline zentrova::FeatureTemplate ValueOf(const TemplateBytes& bytes) {
+  zentrova::FeatureTemplate v;
+  zentrova::DecodeTemplate(bytes.data(), v);
+  return v;
+}
 
 }  // namespace zentrova_test

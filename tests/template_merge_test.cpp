@@ -15,7 +15,7 @@ namespace {
 
 using namespace zentrova;
 using zentrova_test::Fields;
-using zentrova_test::MakeTemplate;
+using zentrova_test::MakeMatchTemplate;
 using zentrova_test::TestMinutia;
 
 // A record listing (first-template index, second-template index) pairs.
@@ -66,7 +66,7 @@ TEST(InvertCorrespondence, ExchangesTheListsAndUndoesTheTransform) {
 
   // Moving by the record and then by its inverse comes back within rounding.
   r.rotation = 30;
-  MatchTemplate t = MakeTemplate({{60, 200, 10}, {180, 90, 300}}, {{130, 150, 45}});
+  MatchTemplate t = MakeMatchTemplate({{60, 200, 10}, {180, 90, 300}}, {{130, 150, 45}});
   const MatchTemplate original = t;
   TransformByCorrespondence(t, r.rotation, r.center_x, r.center_y, r.shift_x, r.shift_y);
   TransformByCorrespondence(t, inv.rotation, inv.center_x, inv.center_y, inv.shift_x, inv.shift_y);
@@ -79,13 +79,13 @@ TEST(InvertCorrespondence, ExchangesTheListsAndUndoesTheTransform) {
 }
 
 TEST(TransformByCorrespondence, TurnsAboutTheCentreThenShifts) {
-  MatchTemplate t = MakeTemplate({{110, 100, 350}}, {{100, 90, -1}, {90, 100, 300}});
+  MatchTemplate t = MakeMatchTemplate({{110, 100, 350}}, {{100, 90, -1}, {90, 100, 300}});
   TransformByCorrespondence(t, 90, 100, 100, 5, 5);
   EXPECT_EQ(Fields(t.minutiae[0]), (TestMinutia{105, 95, 80}));
   EXPECT_EQ(Fields(t.singular[0]), (TestMinutia{95, 105, -1}));
   EXPECT_EQ(Fields(t.singular[1]), (TestMinutia{105, 115, 30}));
   // Singular directions are not validated: one subtraction of 360, no more.
-  t = MakeTemplate({}, {{0, 0, 800}});
+  t = MakeMatchTemplate({}, {{0, 0, 800}});
   TransformByCorrespondence(t, 10, 0, 0, 0, 0);
   EXPECT_EQ(t.singular[0].direction, 450);
 }
@@ -93,9 +93,9 @@ TEST(TransformByCorrespondence, TurnsAboutTheCentreThenShifts) {
 TEST(MergeSingularPoints, JoinsAgreeingPointsOfTheSameKind) {
   // The core's directions straddle 0; the delta has no direction and joins
   // only a point without one, although a directed point lies nearer.
-  const MatchTemplate reference = MakeTemplate({}, {{100, 100, 5}, {200, 200, -1}});
-  const MatchTemplate second = MakeTemplate({}, {{103, 101, 356}, {210, 205, -1}});
-  const MatchTemplate third = MakeTemplate({}, {{106, 101, 2}, {201, 201, 0}});
+  const MatchTemplate reference = MakeMatchTemplate({}, {{100, 100, 5}, {200, 200, -1}});
+  const MatchTemplate second = MakeMatchTemplate({}, {{103, 101, 356}, {210, 205, -1}});
+  const MatchTemplate third = MakeMatchTemplate({}, {{106, 101, 2}, {201, 201, 0}});
   MatchTemplate merged;
   MergeSingularPoints(reference, second, third, merged);
   ASSERT_EQ(merged.singular_count, 2);
@@ -104,9 +104,9 @@ TEST(MergeSingularPoints, JoinsAgreeingPointsOfTheSameKind) {
 
   // 5 and 351 average to -2, which wraps to 358; 350, 15 degrees off, joins
   // nothing.
-  const MatchTemplate off = MakeTemplate({}, {{100, 100, 350}});
-  MergeSingularPoints(MakeTemplate({}, {{100, 100, 5}}), MakeTemplate({}, {{100, 104, 351}}), off,
-                      merged);
+  const MatchTemplate off = MakeMatchTemplate({}, {{100, 100, 350}});
+  MergeSingularPoints(MakeMatchTemplate({}, {{100, 100, 5}}),
+                      MakeMatchTemplate({}, {{100, 104, 351}}), off, merged);
   ASSERT_EQ(merged.singular_count, 1);
   EXPECT_EQ(Fields(merged.singular[0]), (TestMinutia{100, 102, 358}));
 }
@@ -114,9 +114,9 @@ TEST(MergeSingularPoints, JoinsAgreeingPointsOfTheSameKind) {
 TEST(MergeSingularPoints, JoinsUpToSquaredDistance360AndDropsPointsOnKeptOnes) {
   // (68, 56) is at squared distance 360 from the reference point and joins;
   // (69, 50), at 361, stays alone and falls on the joined point's mean.
-  const MatchTemplate reference = MakeTemplate({}, {{50, 50, -1}});
-  const MatchTemplate second = MakeTemplate({}, {{68, 56, -1}});
-  const MatchTemplate third = MakeTemplate({}, {{69, 50, -1}});
+  const MatchTemplate reference = MakeMatchTemplate({}, {{50, 50, -1}});
+  const MatchTemplate second = MakeMatchTemplate({}, {{68, 56, -1}});
+  const MatchTemplate third = MakeMatchTemplate({}, {{69, 50, -1}});
   MatchTemplate merged;
   MergeSingularPoints(reference, second, third, merged);
   ASSERT_EQ(merged.singular_count, 1);
@@ -126,9 +126,9 @@ TEST(MergeSingularPoints, JoinsUpToSquaredDistance360AndDropsPointsOnKeptOnes) {
 TEST(MergeSingularPoints, KeepsDirectedThenHeavierPointsTwoAtMost) {
   // Weights: reference points 2 and 1, the second's directed point 1 + 100,
   // the third's point 1.
-  const MatchTemplate reference = MakeTemplate({}, {{10, 10, -1}, {100, 100, -1}});
-  const MatchTemplate second = MakeTemplate({}, {{200, 200, 45}, {10, 12, -1}});
-  const MatchTemplate third = MakeTemplate({}, {{260, 300, -1}});
+  const MatchTemplate reference = MakeMatchTemplate({}, {{10, 10, -1}, {100, 100, -1}});
+  const MatchTemplate second = MakeMatchTemplate({}, {{200, 200, 45}, {10, 12, -1}});
+  const MatchTemplate third = MakeMatchTemplate({}, {{260, 300, -1}});
   MatchTemplate merged;
   MergeSingularPoints(reference, second, third, merged);
   ASSERT_EQ(merged.singular_count, 2);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "image/window_sums.h"
+#include "rectangle_sums.h"
 #include "stage_workspace.h"
 
 namespace zentrova {
@@ -61,17 +62,17 @@ TEST(MeanReciprocal, ExactForEveryWindowSum) {
 }
 
 // The sum and pixel count of the window of radius r centred on (x, y),
-// clipped to the image.
+// clipped to the image, from the tests' one plain reference of window sums.
 struct PlainWindow {
   int32_t sum = 0, count = 0;
 };
-PlainWindow PlainWindowAt(const std::vector<uint8_t>& pixels, int width, int height, int x, int y,
-                          int r) {
-  PlainWindow window;
-  for (int v = std::max(y - r, 0); v <= std::min(y + r, height - 1); ++v)
-    for (int u = std::max(x - r, 0); u <= std::min(x + r, width - 1); ++u)
-      window.sum += pixels[size_t(v) * width + u], ++window.count;
-  return window;
+PlainWindow PlainWindowAt(const zentrova_test::RectangleSums& table, int x, int y, int r) {
+  return {int32_t(table.Window(x, y, r)), int32_t(table.Count(x, y, r))};
+}
+
+zentrova_test::RectangleSums TableOf(const std::vector<uint8_t>& pixels, int width, int height) {
+  return zentrova_test::RectangleSums(
+      width, height, [&](int u, int v) { return int64_t{pixels[size_t(v) * width + u]}; });
 }
 
 // The 32-bit engine's sums, counts and means of every window against loops
@@ -87,6 +88,7 @@ TEST(WideWindowSums, MatchPlainWindowLoops) {
     for (int picture = 0; picture < 3; ++picture) {
       std::vector<uint8_t> pixels(size_t(c.width) * c.height);
       for (uint8_t& p : pixels) p = picture == 0 ? 255 : picture == 1 ? uint8_t(random()) : 0;
+      const zentrova_test::RectangleSums table = TableOf(pixels, c.width, c.height);
       std::optional<WindowSums> sums =
           WindowSums::Wide(c.width, c.height, {c.radius}, 1, zentrova_test::StageWorkspace());
       ASSERT_TRUE(sums);
@@ -97,7 +99,7 @@ TEST(WideWindowSums, MatchPlainWindowLoops) {
         sums->Sums(0, got_sums.data());
         sums->Means(0, got_means.data());
         for (int x = 0; x < c.width; ++x) {
-          const PlainWindow want = PlainWindowAt(pixels, c.width, c.height, x, y, c.radius);
+          const PlainWindow want = PlainWindowAt(table, x, y, c.radius);
           ASSERT_EQ(got_sums[x], want.sum) << c.width << "x" << c.height << " r" << c.radius;
           ASSERT_EQ(sums->Counts(0)[x], want.count)
               << c.width << "x" << c.height << " r" << c.radius;
@@ -137,6 +139,7 @@ TEST(WindowSums, SeveralRadiiMatchPlainWindowLoops) {
                                            : 0);
       }
       const auto row_of = [&](int i) { return pixels.data() + size_t(i) * c.width; };
+      const zentrova_test::RectangleSums table = TableOf(pixels, c.width, c.height);
       std::optional<WindowSums> narrow = WindowSums::Narrow(
           c.width, c.height, c.radii, c.windows, c.largest_value, zentrova_test::StageWorkspace());
       std::optional<WindowSums> wide =
@@ -157,7 +160,7 @@ TEST(WindowSums, SeveralRadiiMatchPlainWindowLoops) {
           wide->Sums(k, wide_sums.data());
           wide->Means(k, wide_means.data());
           for (int x = 0; x < c.width; ++x) {
-            const PlainWindow want = PlainWindowAt(pixels, c.width, c.height, x, y, r);
+            const PlainWindow want = PlainWindowAt(table, x, y, r);
             ASSERT_EQ(narrow->NarrowSums(k)[x], want.sum)
                 << c.width << "x" << c.height << " r" << r << " at " << x << "," << y;
             ASSERT_EQ(narrow->NarrowCounts(k)[x], want.count)

@@ -157,15 +157,16 @@ typedef struct ZentrovaX11Window {
  *     window draws nothing (and not on the whole screen).
  *   elsewhere: a ZentrovaWindow*; each window pixel shows the image pixel
  *     under its upper-left corner.
- * The image is first drawn pixel by pixel into an off-screen bitmap, which
- * is then copied into the rectangle; a drawing step that fails leaves the
- * window undrawn or partly drawn. Returns 1 once drawn (also after a failed
+ * On Windows the image is first drawn pixel by pixel into an off-screen
+ * bitmap, which is then stretched into the rectangle; elsewhere the window
+ * pixels are written directly. A drawing step that fails leaves the window
+ * undrawn or partly drawn. Returns 1 once drawn (also after a failed
  * drawing step, for example for a null window); -1 without drawing when the
  * rectangle is empty (left >= right or top >= bottom) or wider or taller
  * than 2^31 - 1 (right - left or bottom - top past INT32_MAX), pixels is
  * null or width or height is 0 or less. On Linux, window may instead point to a
- * ZentrovaX11Window (told apart by its tag); the same rules hold, the image
- * being drawn into a server-side pixmap first. */
+ * ZentrovaX11Window (told apart by its tag); the same rules hold, the
+ * visible part being drawn into a server-side pixmap first. */
 ZENTROVA_API int32_t ZENTROVA_CALL DisplayImage(void* window, int32_t left, int32_t top,
                                                 int32_t right, int32_t bottom,
                                                 const uint8_t* pixels, int32_t width,

@@ -20,6 +20,22 @@ _u8p = ctypes.POINTER(ctypes.c_uint8)
 _i32 = ctypes.c_int32
 _i32p = ctypes.POINTER(ctypes.c_int32)
 
+class SingularPointFields(ctypes.Structure):
+    _fields_ = [("x", _i32), ("y", _i32), ("direction", _i32)]
+
+
+class MinutiaFields(ctypes.Structure):
+    _fields_ = [("x", _i32), ("y", _i32), ("direction", _i32), ("kind", _i32),
+                ("deviation", _i32), ("anisotropy", _i32)]
+
+
+class TemplateFields(ctypes.Structure):
+    """ZentrovaTemplateFields of include/zentrova/template_fields.h."""
+    _fields_ = [("pattern_class", _i32), ("ridge_density", _i32), ("ridge_spacing", _i32),
+                ("singular_count", _i32), ("singular_points", SingularPointFields * 2),
+                ("minutia_count", _i32), ("minutiae", MinutiaFields * 57)]
+
+
 # FindDuplicates' callback: (user, first, second, score, done, total) -> 0 to go on.
 DUPLICATE_CALLBACK = ctypes.CFUNCTYPE(_i32, ctypes.c_void_p, _i32, _i32, _i32, ctypes.c_int64,
                                       ctypes.c_int64)
@@ -71,6 +87,8 @@ _OPTIONAL = {
     "ImportMinutiaRecord": (_i32, [_u8p, _i32, _i32, _u8p]),
     "IdentifyFinger": (_i32, [_u8p, _u8p, _i32, _i32, _i32, _i32p, _i32p]),
     "FindDuplicates": (_i32, [_u8p, _i32, _i32, _i32, DUPLICATE_CALLBACK, ctypes.c_void_p]),
+    "GetTemplateFields": (_i32, [_u8p, ctypes.POINTER(TemplateFields)]),
+    "GetLevelThreshold": (_i32, [_i32]),
     "CreateSearch": (ctypes.c_void_p, [_i32]),
     "DestroySearch": (None, [ctypes.c_void_p]),
     "IdentifyFingerWith": (_i32, [ctypes.c_void_p, _u8p, _u8p, _i32, _i32, _i32p, _i32p]),

@@ -31,7 +31,7 @@ FIT_BAD_SIZE = -601
 FIT_BAD_RESOLUTION = -602
 FIT_BAD_RULE = -603
 
-# Whole-finger records.
+# Whole-finger records and their galleries.
 EXTRACT_BAD_SIZE = -701
 EXTRACT_BAD_RESOLUTION = -702
 GALLERY_FULL = -711

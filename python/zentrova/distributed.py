@@ -49,14 +49,13 @@ from . import _native as _native_module
 from . import gallery as _gallery
 from .gallery import Gallery, ShardError, ShardFault, ShardIndex, TEMPLATE_SIZE
 
-# Scores at or above these make a match, levels 0..4; any other level acts as 2.
-LEVEL_THRESHOLDS = (30, 45, 60, 80, 100)
 
 from ._results import BAD_GALLERY, INVALID, NO_MATCH, NO_MEMORY, OK  # noqa: E402
 
 
 def threshold(level: int) -> int:
-    return LEVEL_THRESHOLDS[level] if 0 <= level <= 4 else LEVEL_THRESHOLDS[2]
+    """The score that makes a match at a level, as the library gives it."""
+    return _native_module.library().GetLevelThreshold(level)
 
 
 # ---------------------------------------------------------------- native calls

@@ -34,10 +34,6 @@ MINUTIA_DTYPE = np.dtype(
 SINGULAR_POINT_DTYPE = np.dtype([("x", np.int16), ("y", np.int16), ("direction", np.int16)])
 
 
-def _int16(data, offset):
-    return int.from_bytes(data[offset : offset + 2], "little", signed=True)
-
-
 def _keystream_applied(data):
     copy = _buffer(data)
     _native.library().Encoder(copy, len(data))
@@ -64,7 +60,7 @@ class Template:
     True
     """
 
-    __slots__ = ("_data", "_plain")
+    __slots__ = ("_data", "_plain", "_fields")
 
     def __init__(self, data: bytes):
         data = bytes(data)
@@ -72,6 +68,7 @@ class Template:
             raise ValueError(f"a template is {TEMPLATE_SIZE} bytes, got {len(data)}")
         self._data = data
         self._plain = None
+        self._fields = None
 
     @classmethod
     def from_plain(cls, plain: bytes) -> Template:
@@ -100,40 +97,45 @@ class Template:
         return hash(self._data)
 
     @property
+    def fields(self) -> _native.TemplateFields:
+        """The library's reading of the template (GetTemplateFields)."""
+        if self._fields is None:
+            fields = _native.TemplateFields()
+            _native.library().GetTemplateFields(_buffer(self._data), ctypes.byref(fields))
+            self._fields = fields
+        return self._fields
+
+    @property
     def pattern_class(self) -> int:
-        return _int16(self.plain, 0)
+        return self.fields.pattern_class
 
     @property
     def ridge_density(self) -> int:
         """The central ridge-density value, the search key of `sorted_index`."""
-        return _int16(self.plain, 2)
+        return self.fields.ridge_density
 
     @property
     def ridge_spacing(self) -> int:
-        return _int16(self.plain, 20)
+        return self.fields.ridge_spacing
 
     @property
     def singular_points(self) -> np.ndarray:
         """Cores and deltas: x, y and direction (-1 for none)."""
-        count = max(0, min(2, _int16(self.plain, 4)))
-        points = np.zeros(count, SINGULAR_POINT_DTYPE)
-        for i in range(count):
-            base = 6 + 6 * i
-            points[i] = (_int16(self.plain, base), _int16(self.plain, base + 2),
-                         _int16(self.plain, base + 4))
+        f = self.fields
+        points = np.zeros(f.singular_count, SINGULAR_POINT_DTYPE)
+        for i in range(f.singular_count):
+            p = f.singular_points[i]
+            points[i] = (p.x, p.y, p.direction)
         return points
 
     @property
     def minutiae(self) -> np.ndarray:
         """The minutiae as a structured array (see MINUTIA_DTYPE)."""
-        plain = self.plain
-        count = max(0, min(57, _int16(plain, 22)))
-        minutiae = np.zeros(count, MINUTIA_DTYPE)
-        for i in range(count):
-            base = 24 + 8 * i
-            kind_byte = plain[base + 5]
-            minutiae[i] = (_int16(plain, base), _int16(plain, base + 2), _int16(plain, base + 6),
-                           kind_byte >> 6, plain[base + 4], kind_byte & 0x3F)
+        f = self.fields
+        minutiae = np.zeros(f.minutia_count, MINUTIA_DTYPE)
+        for i in range(f.minutia_count):
+            m = f.minutiae[i]
+            minutiae[i] = (m.x, m.y, m.direction, m.kind, m.deviation, m.anisotropy)
         return minutiae
 
     def to_iso(self) -> bytes:

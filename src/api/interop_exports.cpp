@@ -33,14 +33,16 @@ extern "C" ZENTROVA_API int32_t ZENTROVA_CALL ExportMinutiaRecord(const uint8_t*
   const bool text = format == ZENTROVA_FORMAT_NBIS_XYT;
   if (!text && !StandardOf(format, standard)) return ZENTROVA_UNKNOWN_FORMAT;
 
-  std::array<uint8_t, zentrova::kTemplateSize> plain;
-  zentrova::ApplyKeystream(feature, plain.data(), zentrova::kTemplateSize);
-  if (!zentrova::ValidateTemplate(plain.data()) || !zentrova::PositionsInImage(plain.data()))
-    return ZENTROVA_INVALID;
+  std::array<uint8_t, zentrova::kTemplateSize> clear;
+  zentrova::ApplyKeystream(feature, clear.data(), zentrova::kTemplateSize);
+  if (!zentrova::ValidateTemplate(clear.data())) return ZENTROVA_INVALID;
+  zentrova::FeatureTemplate plain;
+  zentrova::DecodeTemplate(clear.data(), plain);
+  if (!zentrova::PositionsInImage(plain)) return ZENTROVA_INVALID;
 
   std::array<uint8_t, zentrova::kMaxExportSize> out;
-  const int size = text ? zentrova::WriteXytText(plain.data(), out.data())
-                        : zentrova::WriteMinutiaRecord(plain.data(), standard, out.data());
+  const int size = text ? zentrova::WriteXytText(plain, out.data())
+                        : zentrova::WriteMinutiaRecord(plain, standard, out.data());
   *length = size;
   if (record == nullptr || capacity < size) return ZENTROVA_BUFFER_TOO_SMALL;
   std::memcpy(record, out.data(), static_cast<size_t>(size));
@@ -53,9 +55,11 @@ extern "C" ZENTROVA_API int32_t ZENTROVA_CALL ImportMinutiaRecord(const uint8_t*
   if (record == nullptr || feature == nullptr || length < 0) return ZENTROVA_INVALID;
   zentrova::MinutiaStandard standard{};
   if (!StandardOf(format, standard)) return ZENTROVA_UNKNOWN_FORMAT;
-  std::array<uint8_t, zentrova::kTemplateSize> plain;
-  const int result = zentrova::ReadMinutiaRecord(record, length, standard, plain.data());
+  zentrova::FeatureTemplate plain;
+  const int result = zentrova::ReadMinutiaRecord(record, length, standard, plain);
   if (result != ZENTROVA_OK) return result;
-  zentrova::ApplyKeystream(plain.data(), feature, zentrova::kTemplateSize);
+  std::array<uint8_t, zentrova::kTemplateSize> clear{};
+  zentrova::EncodeTemplate(plain, clear.data());
+  zentrova::ApplyKeystream(clear.data(), feature, zentrova::kTemplateSize);
   return ZENTROVA_OK;
 }

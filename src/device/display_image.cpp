@@ -1,6 +1,5 @@
 #include "device/display_image.h"
 
-#include <cstddef>
 #include <cstdint>
 
 #include "zentrova/zentrova.h"
@@ -24,23 +23,8 @@ int32_t DisplayImage(DrawingService& drawing, void* window, int32_t left, int32_
   if (left >= right || top >= bottom) return ZENTROVA_INVALID;
   if (Extent(left, right) == 0 || Extent(top, bottom) == 0) return ZENTROVA_INVALID;
   if (pixels == nullptr || width <= 0 || height <= 0) return ZENTROVA_INVALID;
-
-  const DrawingHandle screen = drawing.WindowContext(window);
-  const DrawingHandle bitmap = drawing.CreateCompatibleBitmap(screen, width, height);
-  const DrawingHandle memory = drawing.CreateMemoryContext(screen);
-  const DrawingHandle replaced = drawing.SelectObject(memory, bitmap);
-
-  for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* row = pixels + size_t(y) * size_t(width);
-    for (int32_t x = 0; x < width; ++x) drawing.SetPixel(memory, x, y, Colour(row[x]) * 0x010101u);
-  }
-  drawing.StretchCopy(screen, left, top, Extent(left, right), Extent(top, bottom), memory, 0, 0,
-                      width, height, RasterOperation::kSourceCopy);
-
-  drawing.SelectObject(memory, replaced);
-  drawing.DeleteContext(memory);
-  drawing.DeleteObject(bitmap);
-  drawing.ReleaseWindowContext(window, screen);
+  drawing.DrawImage(window, left, top, Extent(left, right), Extent(top, bottom), pixels, width,
+                    height);
   return ZENTROVA_OK;
 }
 

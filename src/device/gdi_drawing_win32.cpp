@@ -4,65 +4,59 @@
 
 #include <cstdint>
 
+#include "device/gdi_drawing_steps.h"
+
 namespace zentrova {
 
 namespace {
 
-static_assert(sizeof(HANDLE) == sizeof(DrawingHandle), "GDI handles are 32-bit on this platform");
+static_assert(sizeof(HANDLE) == sizeof(GdiHandle), "GDI handles are 32-bit on this platform");
 
-DrawingHandle ToHandle(void* object) {
-  return DrawingHandle(reinterpret_cast<uintptr_t>(object));
+GdiHandle ToHandle(void* object) {
+  return GdiHandle(reinterpret_cast<uintptr_t>(object));
 }
 
 template <class Object>
-Object FromHandle(DrawingHandle handle) {
+Object FromHandle(GdiHandle handle) {
   return reinterpret_cast<Object>(uintptr_t(handle));
 }
 
+// GDI's calls in the terms of DrawThroughGdi.
+struct SystemGdi {
+  GdiHandle WindowContext(void* window) { return ToHandle(GetDC(static_cast<HWND>(window))); }
+  GdiHandle CreateCompatibleBitmap(GdiHandle context, int32_t width, int32_t height) {
+    return ToHandle(::CreateCompatibleBitmap(FromHandle<HDC>(context), width, height));
+  }
+  GdiHandle CreateMemoryContext(GdiHandle context) {
+    return ToHandle(CreateCompatibleDC(FromHandle<HDC>(context)));
+  }
+  GdiHandle SelectObject(GdiHandle context, GdiHandle object) {
+    return ToHandle(::SelectObject(FromHandle<HDC>(context), FromHandle<HGDIOBJ>(object)));
+  }
+  // The colour has the layout of a COLORREF: red in the low byte.
+  void SetPixel(GdiHandle context, int32_t x, int32_t y, uint32_t colour) {
+    ::SetPixel(FromHandle<HDC>(context), x, y, COLORREF(colour));
+  }
+  void StretchCopy(GdiHandle target, int32_t left, int32_t top, int32_t width, int32_t height,
+                   GdiHandle source, int32_t source_left, int32_t source_top, int32_t source_width,
+                   int32_t source_height) {
+    StretchBlt(FromHandle<HDC>(target), left, top, width, height, FromHandle<HDC>(source),
+               source_left, source_top, source_width, source_height, SRCCOPY);
+  }
+  void DeleteContext(GdiHandle context) { DeleteDC(FromHandle<HDC>(context)); }
+  void DeleteObject(GdiHandle object) { ::DeleteObject(FromHandle<HGDIOBJ>(object)); }
+  void ReleaseWindowContext(void* window, GdiHandle context) {
+    ReleaseDC(static_cast<HWND>(window), FromHandle<HDC>(context));
+  }
+};
+
 }  // namespace
 
-DrawingHandle GdiDrawing::WindowContext(void* window) {
-  if (window == nullptr) return 0;
-  return ToHandle(GetDC(static_cast<HWND>(window)));
-}
-
-DrawingHandle GdiDrawing::CreateCompatibleBitmap(DrawingHandle context, int32_t width,
-                                                 int32_t height) {
-  return ToHandle(::CreateCompatibleBitmap(FromHandle<HDC>(context), width, height));
-}
-
-DrawingHandle GdiDrawing::CreateMemoryContext(DrawingHandle context) {
-  return ToHandle(CreateCompatibleDC(FromHandle<HDC>(context)));
-}
-
-DrawingHandle GdiDrawing::SelectObject(DrawingHandle context, DrawingHandle object) {
-  return ToHandle(::SelectObject(FromHandle<HDC>(context), FromHandle<HGDIOBJ>(object)));
-}
-
-Colour GdiDrawing::SetPixel(DrawingHandle context, int32_t x, int32_t y, Colour colour) {
-  // Colour has the layout of a COLORREF: red in the low byte.
-  return ::SetPixel(FromHandle<HDC>(context), x, y, COLORREF(colour));
-}
-
-int32_t GdiDrawing::StretchCopy(DrawingHandle target, int32_t left, int32_t top, int32_t width,
-                                int32_t height, DrawingHandle source, int32_t source_left,
-                                int32_t source_top, int32_t source_width, int32_t source_height,
-                                RasterOperation) {
-  // kSourceCopy is the only operation there is.
-  return StretchBlt(FromHandle<HDC>(target), left, top, width, height, FromHandle<HDC>(source),
-                    source_left, source_top, source_width, source_height, SRCCOPY);
-}
-
-int32_t GdiDrawing::DeleteContext(DrawingHandle context) {
-  return DeleteDC(FromHandle<HDC>(context));
-}
-
-int32_t GdiDrawing::DeleteObject(DrawingHandle object) {
-  return ::DeleteObject(FromHandle<HGDIOBJ>(object));
-}
-
-int32_t GdiDrawing::ReleaseWindowContext(void* window, DrawingHandle context) {
-  return ReleaseDC(static_cast<HWND>(window), FromHandle<HDC>(context));
+void GdiDrawing::DrawImage(void* window, int32_t left, int32_t top, int32_t width, int32_t height,
+                           const uint8_t* pixels, int32_t image_width, int32_t image_height) {
+  if (window == nullptr) return;
+  SystemGdi gdi;
+  DrawThroughGdi(gdi, window, left, top, width, height, pixels, image_width, image_height);
 }
 
 }  // namespace zentrova

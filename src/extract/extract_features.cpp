@@ -38,6 +38,7 @@
 #include "image/row_image.h"
 #include "image/workspace.h"
 #include "template/feature_template.h"
+#include "template/template_keystream.h"
 #include "zentrova/zentrova.h"
 
 namespace zentrova {
@@ -73,23 +74,17 @@ std::optional<WorkingImages> TakeWorkingImages(Workspace& workspace) {
   return w;
 }
 
-// The first group of singular points goes into the template header.
-void WriteSingularPoints(uint8_t* feature, const SingularOutputArea& output) {
-  const uint8_t* group = output.Group(0);
-  const int count = ReadInt16(group, kSingularCountOffset);
-  WriteInt16(feature, kSingularCountOffset, count);
-  if (count > 0) {
-    std::memcpy(feature + kSingularPointsOffset, group + kSingularPointsOffset,
-                count * kSingularPointSize);
-  }
+// The first group of singular points goes into the template.
+void TakeSingularPoints(FeatureTemplate& feature, const SingularOutputArea& output) {
+  feature.singular_count = output.Count(0);
+  for (int i = 0; i < feature.singular_count; ++i) feature.singular[i] = output.Point(0, i);
 }
 
-void WriteMinutiae(uint8_t* feature, const MinutiaList& list) {
-  const int count = list.count < kMaxMinutiae ? list.count : kMaxMinutiae;
-  WriteInt16(feature, kMinutiaCountOffset, count);
-  for (int i = 0; i < count; ++i) {
+void TakeMinutiae(FeatureTemplate& feature, const MinutiaList& list) {
+  feature.minutia_count = list.count < kMaxMinutiae ? list.count : kMaxMinutiae;
+  for (int i = 0; i < feature.minutia_count; ++i) {
     const MinutiaEntry& m = list.entries[i];
-    WriteMinutia(feature + MinutiaOffset(i), m.x, m.y, m.deviation, m.kind, m.direction);
+    feature.minutiae[i] = {m.x, m.y, m.deviation, m.kind, m.direction};
   }
 }
 
@@ -242,12 +237,14 @@ int ExtractFeaturesIn(Workspace& workspace, uint8_t* image, uint8_t* feature,
   const RowImage& ridge_map = w.gray;
   RowImage& skeleton = w.scratch;
   CopyRowImage(skeleton, ridge_map);
+  // The template is built as a value and encoded once, at the end.
+  FeatureTemplate value;
   const int ridge_density = CentralRidgeDensity(singular_list, w.orientation, {}, skeleton);
-  WriteInt16(feature, kRidgeDensityOffset, ridge_density & 255);
+  value.ridge_density = static_cast<int16_t>(ridge_density & 255);
   SingularOutputArea singular_output;
   FindSingularPoints(w.orientation, w.flat, singular_output);
   observer.Publish("flat-regions-left", w.flat);
-  WriteSingularPoints(feature, singular_output);
+  TakeSingularPoints(value, singular_output);
   ThinRidges(skeleton, {}, workspace);
   observer.Publish("skeleton", skeleton);
 
@@ -255,18 +252,22 @@ int ExtractFeaturesIn(Workspace& workspace, uint8_t* image, uint8_t* feature,
   FindMinutiae(w, singular_list, minutiae, observer);
   if (exhausted()) return ZENTROVA_NO_MEMORY;
   if (minutiae.count <= 0) {
+    // The header found so far is handed back, not scrambled.
+    EncodeTemplate(value, feature);
     StoreRowImage(image, ridge_map);
     return ZENTROVA_REJECTED;
   }
-  WriteMinutiae(feature, minutiae);
+  TakeMinutiae(value, minutiae);
 
-  WriteInt16(feature, kPatternClassOffset,
-             ClassifyPattern(feature, skeleton, w.orientation, workspace));
-  WriteInt16(feature, kRidgeSpacingOffset, RidgeSpacing(ridge_map, w.orientation, singular_output));
-  SortMinutiaeByCentre(feature);
+  value.pattern_class =
+      static_cast<int16_t>(ClassifyPattern(value, skeleton, w.orientation, workspace));
+  value.ridge_spacing =
+      static_cast<int16_t>(RidgeSpacing(ridge_map, w.orientation, singular_output));
+  SortMinutiaeByCentre(value);
   if (exhausted()) return ZENTROVA_NO_MEMORY;
 
-  Encoder(feature, kTemplateSize);
+  EncodeTemplate(value, feature);
+  ApplyKeystream(feature, feature, kTemplateSize);
   return ZENTROVA_OK;
 }
 

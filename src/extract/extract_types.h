@@ -7,6 +7,7 @@
 
 #include "image/orientation_codes.h"
 #include "image/row_image.h"
+#include "template/feature_template.h"
 
 namespace zentrova {
 
@@ -50,6 +51,15 @@ struct SingularOutputArea {
   std::array<uint8_t, kSingularGroupSize * kSingularGroups> bytes{};
   uint8_t* Group(int index) { return bytes.data() + index * kSingularGroupSize; }
   const uint8_t* Group(int index) const { return bytes.data() + index * kSingularGroupSize; }
+  // The points of a group: its count kept within 0..2, and entry `index`.
+  int Count(int group) const {
+    const int count = ReadInt16(Group(group), kSingularCountOffset);
+    return count < 0 ? 0 : (count > kMaxSingularPoints ? kMaxSingularPoints : count);
+  }
+  TemplatePoint Point(int group, int index) const {
+    const uint8_t* p = Group(group) + SingularPointOffset(index);
+    return {ReadInt16(p, kPointX), ReadInt16(p, kPointY), ReadInt16(p, kPointDirection)};
+  }
 };
 
 // One detected minutia, the same fields as a template minutia.

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "extract/minutiae/sort_minutiae_by_centre.h"
-#include "extract/minutiae/template_fields.h"
 #include "image/row_image.h"
 #include "interop/minutia_mapping.h"
 #include "interop/record_bytes.h"
@@ -52,15 +51,15 @@ bool InImage(int x, int y) {
   return x >= 0 && x < kImageWidth && y >= 0 && y < kImageHeight;
 }
 
-int MinutiaQuality(const uint8_t* minutia) {
-  return QualityFromDeviation(minutia[kMinutiaDeviation]);
+int MinutiaQuality(const TemplateMinutia& minutia) {
+  return QualityFromDeviation(minutia.deviation);
 }
 
 // The core and delta area's data: cores are the points with a direction.
-void WriteCoreDeltaData(const uint8_t* plain, MinutiaStandard standard, RecordWriter& w) {
-  const int points = SingularPointCount(plain);
+void WriteCoreDeltaData(const FeatureTemplate& plain, MinutiaStandard standard, RecordWriter& w) {
+  const int points = plain.singular_count;
   int cores = 0;
-  for (int i = 0; i < points; ++i) cores += SingularPointAt(plain, i).direction >= 0;
+  for (int i = 0; i < points; ++i) cores += plain.singular[i].direction >= 0;
   const int deltas = points - cores;
 
   if (Iso(standard)) {
@@ -69,7 +68,7 @@ void WriteCoreDeltaData(const uint8_t* plain, MinutiaStandard standard, RecordWr
     w.Put8((cores > 0 ? kAngleFlag << 6 : 0) | cores);
   }
   for (int i = 0; i < points; ++i) {
-    const TemplatePoint p = SingularPointAt(plain, i);
+    const TemplatePoint& p = plain.singular[i];
     if (p.direction < 0) continue;
     w.Put16((Iso(standard) ? kAngleFlag << 14 : 0) | p.x);
     w.Put16(p.y);
@@ -77,7 +76,7 @@ void WriteCoreDeltaData(const uint8_t* plain, MinutiaStandard standard, RecordWr
   }
   w.Put8(deltas);  // both standards: no angles, information type 0
   for (int i = 0; i < points; ++i) {
-    const TemplatePoint p = SingularPointAt(plain, i);
+    const TemplatePoint& p = plain.singular[i];
     if (p.direction >= 0) continue;
     w.Put16(p.x);
     w.Put16(p.y);
@@ -87,33 +86,30 @@ void WriteCoreDeltaData(const uint8_t* plain, MinutiaStandard standard, RecordWr
 // The template fields area's data: pattern class, central ridge density,
 // ridge spacing and, per minutia in record order, the exact orientation
 // deviation and the anisotropy.
-void WriteTemplateFieldsData(const uint8_t* plain, RecordWriter& w) {
+void WriteTemplateFieldsData(const FeatureTemplate& plain, RecordWriter& w) {
   w.Put8(kTemplateFieldsVersion);
-  w.Put8(ReadInt16(plain, kPatternClassOffset));
-  w.Put16(ReadInt16(plain, kRidgeDensityOffset));
-  w.Put16(static_cast<uint16_t>(ReadInt16(plain, kRidgeSpacingOffset)));  // two's complement
-  const int count = MinutiaCount(plain);
+  w.Put8(plain.pattern_class);
+  w.Put16(plain.ridge_density);
+  w.Put16(static_cast<uint16_t>(plain.ridge_spacing));  // two's complement
+  const int count = plain.minutia_count;
   w.Put8(count);
   for (int i = 0; i < count; ++i) {
-    const uint8_t* m = plain + MinutiaOffset(i);
-    w.Put8(m[kMinutiaDeviation]);
-    w.Put8(m[kMinutiaKindByte] & 0x3F);
+    w.Put8(plain.minutiae[i].deviation);
+    w.Put8(plain.minutiae[i].Anisotropy());
   }
 }
 
 // The exact fields area's data: its version, the minutia count, each
 // minutia's direction, the singular-point count and both entries (x, y,
 // direction, two's complement).
-void WriteExactFieldsData(const uint8_t* plain, RecordWriter& w) {
+void WriteExactFieldsData(const FeatureTemplate& plain, RecordWriter& w) {
   w.Put8(kExactFieldsVersion);
-  const int count = MinutiaCount(plain);
+  const int count = plain.minutia_count;
   w.Put8(count);
-  for (int i = 0; i < count; ++i) w.Put16(ReadInt16(plain + MinutiaOffset(i), kMinutiaDirection));
-  w.Put8(SingularPointCount(plain));
-  for (int i = 0; i < kMaxSingularPoints; ++i) {
-    const TemplatePoint p = SingularPointAt(plain, i);
+  for (int i = 0; i < count; ++i) w.Put16(plain.minutiae[i].direction);
+  w.Put8(plain.singular_count);
+  for (const TemplatePoint& p : plain.singular)
     for (int v : {p.x, p.y, p.direction}) w.Put16(static_cast<uint16_t>(v));
-  }
 }
 
 // A 16-bit field of a record read as two's complement.
@@ -123,16 +119,24 @@ int Signed16(int value) {
 
 // Whether two templates hold the same values in every field the matcher
 // reads (counts as it clamps them).
-bool SameForMatching(const uint8_t* a, const uint8_t* b) {
-  for (int offset : {kPatternClassOffset, kRidgeDensityOffset, kRidgeSpacingOffset})
-    if (ReadInt16(a, offset) != ReadInt16(b, offset)) return false;
-  if (SingularPointCount(a) != SingularPointCount(b) || MinutiaCount(a) != MinutiaCount(b))
+bool SameForMatching(const FeatureTemplate& a, const FeatureTemplate& b) {
+  if (a.pattern_class != b.pattern_class || a.ridge_density != b.ridge_density ||
+      a.ridge_spacing != b.ridge_spacing || a.singular_count != b.singular_count ||
+      a.minutia_count != b.minutia_count)
     return false;
-  if (std::memcmp(a + kSingularPointsOffset, b + kSingularPointsOffset,
-                  kMaxSingularPoints * kSingularPointSize) != 0)
-    return false;
-  return std::memcmp(a + kMinutiaeOffset, b + kMinutiaeOffset,
-                     static_cast<size_t>(MinutiaCount(a) * kMinutiaSize)) == 0;
+  const auto same_point = [](const TemplatePoint& p, const TemplatePoint& q) {
+    return p.x == q.x && p.y == q.y && p.direction == q.direction;
+  };
+  for (int i = 0; i < kMaxSingularPoints; ++i)
+    if (!same_point(a.singular[i], b.singular[i])) return false;
+  for (int i = 0; i < a.minutia_count; ++i) {
+    const TemplateMinutia& m = a.minutiae[i];
+    const TemplateMinutia& n = b.minutiae[i];
+    if (m.x != n.x || m.y != n.y || m.deviation != n.deviation || m.kind_byte != n.kind_byte ||
+        m.direction != n.direction)
+      return false;
+  }
+  return true;
 }
 
 // Writes one extended data area: its type, its length (ANSI counts the four
@@ -275,9 +279,11 @@ int ReadExactFields(RecordReader& area, std::array<Candidate, kMaxRecordMinutiae
   if (!area.Get8(read.singular_count)) return ZENTROVA_RECORD_TRUNCATED;
   if (read.singular_count > kMaxSingularPoints) return ZENTROVA_RECORD_BAD_FIELD;
   for (TemplatePoint& p : read.singular) {
-    if (!area.Get16(p.x) || !area.Get16(p.y) || !area.Get16(p.direction))
+    int x = 0, y = 0, direction = 0;
+    if (!area.Get16(x) || !area.Get16(y) || !area.Get16(direction))
       return ZENTROVA_RECORD_TRUNCATED;
-    p = {Signed16(p.x), Signed16(p.y), Signed16(p.direction)};
+    p = {static_cast<int16_t>(Signed16(x)), static_cast<int16_t>(Signed16(y)),
+         static_cast<int16_t>(Signed16(direction))};
   }
   // The points the count covers lie in the image, as a record's must.
   for (int i = 0; i < read.singular_count; ++i)
@@ -363,19 +369,12 @@ int ChooseMinutiae(std::array<Candidate, kMaxRecordMinutiae>& candidates, int co
 }
 
 void FillTemplate(const std::array<Candidate, kMaxRecordMinutiae>& candidates, int count,
-                  const CoreDelta& points, const GlobalFields& fields, uint8_t* plain) {
-  std::memset(plain, 0, kTemplateSize);
-  WriteInt16(plain, kPatternClassOffset, fields.pattern_class);
-  WriteInt16(plain, kRidgeDensityOffset, fields.ridge_density);
-  WriteInt16(plain, kRidgeSpacingOffset, fields.ridge_spacing);
-  if (fields.exact) {
-    for (int i = 0; i < kMaxSingularPoints; ++i) {
-      uint8_t* slot = plain + SingularPointOffset(i);
-      WriteInt16(slot, kPointX, fields.singular[i].x);
-      WriteInt16(slot, kPointY, fields.singular[i].y);
-      WriteInt16(slot, kPointDirection, fields.singular[i].direction);
-    }
-  }
+                  const CoreDelta& points, const GlobalFields& fields, FeatureTemplate& plain) {
+  plain = FeatureTemplate{};
+  plain.pattern_class = static_cast<int16_t>(fields.pattern_class);
+  plain.ridge_density = static_cast<int16_t>(fields.ridge_density);
+  plain.ridge_spacing = static_cast<int16_t>(fields.ridge_spacing);
+  if (fields.exact) plain.singular = fields.singular;
   // Cores first, then deltas, as the extraction orders its points.
   int written = fields.singular_count;
   for (bool core : {true, false}) {
@@ -383,39 +382,34 @@ void FillTemplate(const std::array<Candidate, kMaxRecordMinutiae>& candidates, i
     for (int i = 0; i < points.count; ++i) {
       const RecordPoint& p = points.kept[i];
       if (p.core != core) continue;
-      uint8_t* slot = plain + SingularPointOffset(written++);
-      WriteInt16(slot, kPointX, p.x);
-      WriteInt16(slot, kPointY, p.y);
-      WriteInt16(slot, kPointDirection, p.direction);
+      plain.singular[written++] = {static_cast<int16_t>(p.x), static_cast<int16_t>(p.y),
+                                   static_cast<int16_t>(p.direction)};
     }
   }
-  WriteInt16(plain, kSingularCountOffset, written);
-  WriteInt16(plain, kMinutiaCountOffset, count);
+  plain.singular_count = written;
+  plain.minutia_count = count;
   for (int i = 0; i < count; ++i) {
     const Candidate& c = candidates[i];
-    WriteMinutia(plain + MinutiaOffset(i), c.x, c.y, static_cast<uint8_t>(c.deviation),
-                 static_cast<uint8_t>(c.kind << 6 | c.anisotropy), c.direction);
+    plain.minutiae[i] = {
+        static_cast<int16_t>(c.x), static_cast<int16_t>(c.y), static_cast<uint8_t>(c.deviation),
+        static_cast<uint8_t>(c.kind << 6 | c.anisotropy), static_cast<int16_t>(c.direction)};
   }
   if (!fields.exact) SortMinutiaeByCentre(plain);
 }
 
 }  // namespace
 
-bool PositionsInImage(const uint8_t* plain) {
-  for (int i = 0; i < SingularPointCount(plain); ++i) {
-    const TemplatePoint p = SingularPointAt(plain, i);
-    if (!InImage(p.x, p.y)) return false;
-  }
-  for (int i = 0; i < MinutiaCount(plain); ++i) {
-    const uint8_t* m = plain + MinutiaOffset(i);
-    if (!InImage(ReadInt16(m, kMinutiaX), ReadInt16(m, kMinutiaY))) return false;
-  }
+bool PositionsInImage(const FeatureTemplate& plain) {
+  for (int i = 0; i < plain.singular_count; ++i)
+    if (!InImage(plain.singular[i].x, plain.singular[i].y)) return false;
+  for (int i = 0; i < plain.minutia_count; ++i)
+    if (!InImage(plain.minutiae[i].x, plain.minutiae[i].y)) return false;
   return true;
 }
 
 namespace {
 
-int WriteRecord(const uint8_t* plain, MinutiaStandard standard, bool exact, uint8_t* out) {
+int WriteRecord(const FeatureTemplate& plain, MinutiaStandard standard, bool exact, uint8_t* out) {
   RecordWriter w(out, kMaxExportSize);
   for (char c : kMagic) w.Put8(c);
   const int length_at = w.size();
@@ -434,26 +428,25 @@ int WriteRecord(const uint8_t* plain, MinutiaStandard standard, bool exact, uint
   w.Put8(1);  // finger views
   w.Put8(0);  // reserved
 
-  const int count = MinutiaCount(plain);
+  const int count = plain.minutia_count;
   int quality_sum = 0;
-  for (int i = 0; i < count; ++i) quality_sum += MinutiaQuality(plain + MinutiaOffset(i));
+  for (int i = 0; i < count; ++i) quality_sum += MinutiaQuality(plain.minutiae[i]);
   w.Put8(0);  // finger position unknown
   w.Put8(0);  // view 0, live-scan plain impression
   w.Put8(count > 0 ? quality_sum / count : 0);
   w.Put8(count);
   for (int i = 0; i < count; ++i) {
-    const uint8_t* m = plain + MinutiaOffset(i);
-    const int kind = m[kMinutiaKindByte] >> 6;
-    const int type = kind == kKindBifurcation ? kTypeBifurcation : kTypeEnding;
-    w.Put16(type << 14 | ReadInt16(m, kMinutiaX));
-    w.Put16(ReadInt16(m, kMinutiaY));
-    w.Put8(AngleUnits(standard, StandardDegrees(ReadInt16(m, kMinutiaDirection))));
+    const TemplateMinutia& m = plain.minutiae[i];
+    const int type = m.Kind() == kKindBifurcation ? kTypeBifurcation : kTypeEnding;
+    w.Put16(type << 14 | m.x);
+    w.Put16(m.y);
+    w.Put8(AngleUnits(standard, StandardDegrees(m.direction)));
     w.Put8(MinutiaQuality(m));
   }
 
   const int block_at = w.size();
   w.Put16(0);
-  if (SingularPointCount(plain) > 0) {
+  if (plain.singular_count > 0) {
     WriteArea(w, standard, kCoreDeltaArea,
               [&](RecordWriter& data) { WriteCoreDeltaData(plain, standard, data); });
   }
@@ -474,20 +467,19 @@ int WriteRecord(const uint8_t* plain, MinutiaStandard standard, bool exact, uint
 
 }  // namespace
 
-int WriteMinutiaRecord(const uint8_t* plain, MinutiaStandard standard, uint8_t* out) {
+int WriteMinutiaRecord(const FeatureTemplate& plain, MinutiaStandard standard, uint8_t* out) {
   const int size = WriteRecord(plain, standard, false, out);
-  uint8_t back[kTemplateSize];
+  FeatureTemplate back;
   if (ReadMinutiaRecord(out, size, standard, back) == ZENTROVA_OK && SameForMatching(plain, back))
     return size;
   return WriteRecord(plain, standard, true, out);
 }
 
-int WriteXytText(const uint8_t* plain, uint8_t* out) {
+int WriteXytText(const FeatureTemplate& plain, uint8_t* out) {
   RecordWriter w(out, kMaxExportSize);
-  for (int i = 0; i < MinutiaCount(plain); ++i) {
-    const uint8_t* m = plain + MinutiaOffset(i);
-    const int fields[4] = {ReadInt16(m, kMinutiaX), kImageHeight - ReadInt16(m, kMinutiaY),
-                           ReadInt16(m, kMinutiaDirection), MinutiaQuality(m)};
+  for (int i = 0; i < plain.minutia_count; ++i) {
+    const TemplateMinutia& m = plain.minutiae[i];
+    const int fields[4] = {m.x, kImageHeight - m.y, m.direction, MinutiaQuality(m)};
     for (int f = 0; f < 4; ++f) {
       char digits[8];
       const auto end = std::to_chars(digits, digits + sizeof digits, fields[f]).ptr;
@@ -498,7 +490,8 @@ int WriteXytText(const uint8_t* plain, uint8_t* out) {
   return w.size();
 }
 
-int ReadMinutiaRecord(const uint8_t* record, int length, MinutiaStandard standard, uint8_t* plain) {
+int ReadMinutiaRecord(const uint8_t* record, int length, MinutiaStandard standard,
+                      FeatureTemplate& plain) {
   if (length < static_cast<int>(sizeof kMagic) || std::memcmp(record, kMagic, sizeof kMagic) != 0)
     return ZENTROVA_RECORD_BAD_MAGIC;
   RecordReader in(record, length);

@@ -1,8 +1,10 @@
-// The 480-byte fingerprint template. Fields are little-endian int16 at fixed
-// offsets and are always read and written byte by byte, never by casting the
-// buffer to a struct, so the layout holds on every platform.
+// The 480-byte fingerprint template and its value. Fields are little-endian
+// int16 at fixed offsets, read and written byte by byte (never by casting the
+// buffer to a struct) by the one decoder and encoder below, so the layout
+// holds on every platform. Code outside src/template works on the value.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace zentrova {
@@ -55,15 +57,48 @@ inline constexpr int SingularPointOffset(int index) {
   return kSingularPointsOffset + index * kSingularPointSize;
 }
 
-// Writes one minutia entry (8 bytes) at `slot`, field by field.
-inline void WriteMinutia(uint8_t* slot, int x, int y, uint8_t deviation, uint8_t kind_byte,
-                         int direction) {
-  WriteInt16(slot, kMinutiaX, x);
-  WriteInt16(slot, kMinutiaY, y);
-  slot[kMinutiaDeviation] = deviation;
-  slot[kMinutiaKindByte] = kind_byte;
-  WriteInt16(slot, kMinutiaDirection, direction);
-}
+// The template as a value: what the 480 bytes hold, with the counts kept in
+// range (0..2 singular points, 0..57 minutiae), so that no reader looks past
+// the entries. The reserved field (bytes 18-19) is no part of it.
+struct TemplatePoint {
+  int16_t x = 0;
+  int16_t y = 0;
+  int16_t direction = 0;  // degrees; -1 when the point has none
+};
+
+struct TemplateMinutia {
+  int16_t x = 0;
+  int16_t y = 0;
+  uint8_t deviation = 0;  // orientation deviation 0..255
+  uint8_t kind_byte = 0;  // bits 6-7 kind (kKindEnding, kKindBifurcation), bits 0-5 anisotropy
+  int16_t direction = 0;  // degrees 0..359
+  int Kind() const { return kind_byte >> 6; }
+  int Anisotropy() const { return kind_byte & 0x3F; }
+};
+
+struct FeatureTemplate {
+  int16_t pattern_class = 0;
+  int16_t ridge_density = 0;  // central ridge density 0..255
+  int singular_count = 0;     // 0..2
+  std::array<TemplatePoint, kMaxSingularPoints> singular{};
+  int16_t ridge_spacing = 0;
+  int minutia_count = 0;  // 0..57
+  std::array<TemplateMinutia, kMaxMinutiae> minutiae{};
+};
+
+// The value of an unscrambled template (any bytes: counts are clamped).
+void DecodeTemplate(const uint8_t* clear, FeatureTemplate& value);
+// What the encoder does with the entries past the counts: writes them from
+// the value (both singular-point entries, all 57 minutia entries; zeros in a
+// value the library builds), or leaves them as the buffer held them (the
+// merge writes into the caller's buffer).
+enum class PastTheCounts { kFromValue, kKept };
+
+// Writes the value's fields into the unscrambled template clear (counts
+// clamped as the decoder does). The reserved field keeps what the buffer
+// held.
+void EncodeTemplate(const FeatureTemplate& value, uint8_t* clear,
+                    PastTheCounts past = PastTheCounts::kFromValue);
 
 // 1 when the unscrambled template passes every check, else 0. Reads only.
 int ValidateTemplate(const uint8_t* feature);

@@ -48,10 +48,27 @@ constexpr uint8_t KeystreamByte(int32_t position) {
   return keystream_detail::kTable[(position + keystream_detail::kOffset) & keystream_detail::kMask];
 }
 
-// out[i] = in[i] XOR keystream(i) for i in 0..size-1; in and out may be the
-// same buffer. Scrambling and unscrambling are the same operation.
+namespace keystream_detail {
+
+// The stream by position over one period, so that the scrambling loop reads
+// it in order and the compiler turns it into vector instructions.
+inline constexpr std::array<uint8_t, 256> kByPosition = [] {
+  std::array<uint8_t, 256> stream{};
+  for (int i = 0; i < 256; ++i) stream[i] = KeystreamByte(i);
+  return stream;
+}();
+
+}  // namespace keystream_detail
+
+// The one scrambler: out[i] = in[i] XOR keystream(i) for i in 0..size-1; in
+// and out may be the same buffer. Scrambling and unscrambling are the same
+// operation.
 inline void ApplyKeystream(const uint8_t* in, uint8_t* out, int32_t size) {
-  for (int32_t i = 0; i < size; ++i) out[i] = static_cast<uint8_t>(in[i] ^ KeystreamByte(i));
+  for (int32_t start = 0; start < size; start += 256) {
+    const int32_t n = size - start < 256 ? size - start : 256;
+    for (int32_t i = 0; i < n; ++i)
+      out[start + i] = static_cast<uint8_t>(in[start + i] ^ keystream_detail::kByPosition[i]);
+  }
 }
 
 }  // namespace zentrova

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "frame_loading.h"
+#include "image/fit_frame.h"
 #include "image/row_image.h"
 #include "test_support.h"
 
@@ -164,6 +165,39 @@ TEST(CapturedFrame, FramesWithoutPixelsOrAValidHeader) {
   std::memcpy(raw.data() + 8, &bad_dpi, 4);
   zentrova::CorrectCapturedFrame(raw.data(), image.data());
   EXPECT_EQ(image, std::vector<uint8_t>(kImageSize, 255));
+}
+
+// The raw frame's header fields just inside and just outside their ranges:
+// an image of exactly the buffer's capacity and the resolution bounds give a
+// picture; one pixel more, or a resolution one past a bound, the white image.
+TEST(CapturedFrame, HeaderFieldsJustInsideAndJustOutside) {
+  const uint32_t capacity = uint32_t(zentrova::kCapturedFrameCapacity);  // 120784 = 7549 x 16
+  ASSERT_EQ(capacity, 7549u * 16u);
+  const std::vector<uint8_t> pattern = Pattern(300, 300);
+  const std::vector<uint8_t> white(kImageSize, 255);
+  struct Case {
+    const char* field;
+    uint32_t width, height, dpi;
+    bool picture;
+  } cases[] = {
+      {"size at the capacity", 7549, 16, 0, true},
+      {"size one row past it", 7549, 17, 0, false},
+      {"width 0", 0, 16, 0, false},
+      {"height 0", 300, 0, 0, false},
+      {"lowest resolution", 300, 300, uint32_t(zentrova::kMinSourceDpi), true},
+      {"below it", 300, 300, uint32_t(zentrova::kMinSourceDpi) - 1, false},
+      {"highest resolution", 300, 300, uint32_t(zentrova::kMaxSourceDpi), true},
+      {"above it", 300, 300, uint32_t(zentrova::kMaxSourceDpi) + 1, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> raw(kRawFrameSize, 0), image(kImageSize, 0);
+    const uint32_t header[4] = {c.width, c.height, c.dpi, 0};
+    std::memcpy(raw.data(), header, sizeof header);
+    for (size_t i = 0; i < size_t(zentrova::kCapturedFrameCapacity); ++i)
+      raw[16 + i] = pattern[i % pattern.size()];
+    zentrova::CorrectCapturedFrame(raw.data(), image.data());
+    EXPECT_EQ(image != white, c.picture) << c.field;
+  }
 }
 
 }  // namespace

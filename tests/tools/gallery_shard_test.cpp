@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "sample_template_fixtures.h"
@@ -234,6 +235,135 @@ TEST_F(GalleryShard, UpdatesRetireTheShardsTheyRewriteByGeneration) {
       std::invalid_argument);
   AddToGallery(dir_, std::vector<uint8_t>(templates_.begin(), templates_.begin() + 480), {ids_[1]});
   EXPECT_EQ(OpenGallery(dir_).shards.back().name, "shard-000003");
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Field table ----------------------------------------------------------------
+// A shard pair written field by field, with every checksum made right, so
+// that each case reaches the check of the one field it changes.
+struct ShardFields {
+  uint16_t version = 1;
+  uint16_t template_size = 480;
+  int64_t count_change = 0;           // added to the entry count in both headers
+  int64_t entries_length_change = 0;  // added to the entries' length in the sidecar header
+  std::vector<std::tuple<int, int, std::string>> entries;  // key, category, identifier
+  int64_t template_bytes_change = 0;                       // added to the templates' bytes
+};
+
+std::vector<uint8_t> Header(const char* magic, const ShardFields& f, uint32_t count,
+                            uint32_t templates_crc, uint32_t entries_crc, uint32_t entries_length) {
+  std::vector<uint8_t> h(magic, magic + 8);
+  PutLe(h, f.version, 2);
+  PutLe(h, f.template_size, 2);
+  PutLe(h, count, 4);
+  PutLe(h, templates_crc, 4);
+  PutLe(h, entries_crc, 4);
+  PutLe(h, entries_length, 4);
+  PutLe(h, uint32_t(crc32(0, h.data(), 28)), 4);
+  return h;
+}
+
+void WriteShardFiles(const fs::path& dir, const ShardFields& f, std::vector<uint8_t> templates) {
+  std::vector<uint8_t> entries;
+  for (const auto& [key, category, id] : f.entries) {
+    PutLe(entries, uint32_t(key), 2);
+    PutLe(entries, uint32_t(category), 2);
+    PutLe(entries, uint32_t(id.size()), 2);
+    entries.insert(entries.end(), id.begin(), id.end());
+  }
+  templates.resize(size_t(int64_t(templates.size()) + f.template_bytes_change), 0);
+  const uint32_t count = uint32_t(int64_t(f.entries.size()) + f.count_change);
+  const uint32_t templates_crc = uint32_t(crc32(0, templates.data(), uInt(templates.size())));
+  const uint32_t entries_crc = uint32_t(crc32(0, entries.data(), uInt(entries.size())));
+  const uint32_t length = uint32_t(entries.size());
+  std::vector<uint8_t> zgt = Header("ZNTVGTPL", f, count, templates_crc, entries_crc, length);
+  zgt.insert(zgt.end(), templates.begin(), templates.end());
+  std::vector<uint8_t> zgi = Header("ZNTVGIDX", f, count, templates_crc, entries_crc,
+                                    uint32_t(int64_t(length) + f.entries_length_change));
+  zgi.insert(zgi.end(), entries.begin(), entries.end());
+  fs::create_directories(dir);
+  for (const auto& [name, bytes] : {std::pair{"shard-000000.zgt", zgt}, {"shard-000000.zgi", zgi}})
+    std::ofstream(dir / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// What reading the shard pair gives: "" when both files read, else the reason.
+std::string ShardReadFault(const fs::path& dir) {
+  try {
+    const zentrova_tools::ShardIndex index = zentrova_tools::ReadShardIndex(dir, "shard-000000");
+    zentrova_tools::LoadShardTemplates(index);
+  } catch (const ShardError& error) {
+    return error.reason();
+  }
+  return "";
+}
+
+TEST_F(GalleryShard, EachFieldJustInsideReadsAndJustOutsideIsNamed) {
+  const std::vector<uint8_t> two(templates_.begin(), templates_.begin() + 2 * 480);
+  const zentrova_tools::ShardEntry k0 = zentrova_tools::OrderingKeys(two.data());
+  const zentrova_tools::ShardEntry k1 = zentrova_tools::OrderingKeys(two.data() + 480);
+  const ShardFields good{1, 480, 0, 0, {{k0.key, k0.category, "a"}, {k1.key, k1.category, "b"}}, 0};
+  auto changed = [&](auto edit) {
+    ShardFields f = good;
+    edit(f);
+    return f;
+  };
+  struct Case {
+    const char* field;
+    ShardFields inside, outside;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"version", good, changed([](ShardFields& f) { f.version = 2; }), "format version 2"},
+      {"version (below)", good, changed([](ShardFields& f) { f.version = 0; }), "format version 0"},
+      {"template size", good, changed([](ShardFields& f) { f.template_size = 481; }),
+       "template size 481"},
+      {"entries' length", good, changed([](ShardFields& f) { f.entries_length_change = 1; }),
+       "sidecar holds 14 bytes of entries, its header says 15"},
+      {"entry count", good, changed([](ShardFields& f) { f.count_change = 1; }),
+       "sidecar ends inside entry 2"},
+      {"entry count (below)", good, changed([](ShardFields& f) { f.count_change = -1; }),
+       "7 bytes past the last entry"},
+      {"key", changed([](ShardFields& f) { std::get<0>(f.entries[1]) = 255; }),
+       changed([](ShardFields& f) { std::get<0>(f.entries[1]) = 256; }), "has key 256"},
+      {"key (below)", changed([](ShardFields& f) { std::get<0>(f.entries[1]) = 0; }),
+       changed([](ShardFields& f) { std::get<0>(f.entries[1]) = -1; }), "has key -1"},
+      {"category", changed([](ShardFields& f) { std::get<1>(f.entries[1]) = 2; }),
+       changed([](ShardFields& f) { std::get<1>(f.entries[1]) = 3; }), "and category 3"},
+      {"identifier length", changed([](ShardFields& f) { std::get<2>(f.entries[1]) = "b"; }),
+       changed([](ShardFields& f) { std::get<2>(f.entries[1]) = ""; }), "empty identifier"},
+      {"identifier bytes", changed([](ShardFields& f) { std::get<2>(f.entries[1]) = "\x7F"; }),
+       changed([](ShardFields& f) { std::get<2>(f.entries[1]) = "\x80"; }), "is not UTF-8"},
+      {"templates' bytes", good, changed([](ShardFields& f) { f.template_bytes_change = 1; }),
+       "templates file has 993 bytes, 2 templates need 992"},
+  };
+  for (const Case& c : cases) {
+    for (bool outside : {false, true}) {
+      fs::remove_all(dir_);
+      WriteShardFiles(dir_, outside ? c.outside : c.inside, two);
+      const std::string fault = ShardReadFault(dir_);
+      // The keys of a changed entry no longer agree with its template: the
+      // sidecar itself still reads.
+      const auto& [key, category, id] = c.inside.entries[1];
+      const bool keys_changed = !outside && (key != k1.key || category != k1.category);
+      const std::string expected = outside        ? c.reason
+                                   : keys_changed ? "sidecar keys disagree with the templates"
+                                                  : "";
+      if (expected.empty()) {
+        EXPECT_EQ(fault, "") << c.field;
+      } else {
+        EXPECT_NE(fault.find(expected), std::string::npos) << c.field << ": " << fault;
+      }
+      // Reading and verifying write nothing.
+      const std::vector<uint8_t> before = Read(dir_ / "shard-000000.zgi");
+      VerifyGallery(dir_);
+      EXPECT_EQ(Read(dir_ / "shard-000000.zgi"), before);
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 #include "image_decoding.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <functional>
 
 #include "cli_runner.h"
 #include "frame_loading.h"
@@ -174,6 +178,88 @@ TEST(DecodeImageFile, MeasuresWhatAHeaderClaimsAgainstTheFile) {
   WriteBytes(dir / "head.png", png);
   EXPECT_PRED2(Contains, DecodeFailure(dir / "head.png", plain),
                "image claims 8000 x 8000 pixels but its file holds only 400");
+}
+
+// The size fields of every format's header just inside and just outside
+// zentrova::kMaxSourceSide (and 0): the outside value is refused for its size
+// (by the command line too, writing no template), the inside one is not (the
+// 1 x 1 raster behind these headers then fails for its data).
+TEST(DecodeImageFile, SizeFieldsOfEveryFormatJustInsideAndJustOutside) {
+  ScratchDir dir("decodesizes");
+  const uint8_t pixel[3] = {90, 90, 90};
+  auto big_endian = [](std::vector<uint8_t>& b, size_t at, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * (bytes - 1 - i)));
+  };
+  auto little_endian = [](std::vector<uint8_t>& b, size_t at, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+  };
+  // Each format: a 1 x 1 image and how to set its width.
+  struct Format {
+    const char* name;
+    std::function<void(std::vector<uint8_t>&, uint32_t)> set_width;
+  };
+  const Format formats[] = {
+      {"png",
+       [&](std::vector<uint8_t>& b, uint32_t w) {
+         big_endian(b, 16, w, 4);  // IHDR width, then the chunk's CRC
+         big_endian(b, 29, uint32_t(crc32(0, b.data() + 12, 17)), 4);
+       }},
+      {"bmp", [&](std::vector<uint8_t>& b, uint32_t w) { little_endian(b, 18, w, 4); }},
+      {"jpg",
+       [&](std::vector<uint8_t>& b, uint32_t w) {
+         for (size_t i = 2; i + 8 < b.size(); ++i)
+           if (b[i] == 0xFF && b[i + 1] == 0xC0) return big_endian(b, i + 7, w, 2);
+         FAIL() << "no SOF0 marker";
+       }},
+      {"tif",
+       [&](std::vector<uint8_t>& b, uint32_t w) {
+         const size_t ifd = size_t(b[4] | b[5] << 8 | b[6] << 16 | b[7] << 24);
+         const size_t entries = size_t(b[ifd] | b[ifd + 1] << 8);
+         for (size_t e = 0; e < entries; ++e) {
+           const size_t at = ifd + 2 + 12 * e;
+           if ((b[at] | b[at + 1] << 8) != 256) continue;  // ImageWidth
+           return little_endian(b, at + 8, w, (b[at + 2] | b[at + 3] << 8) == 3 ? 2 : 4);
+         }
+         FAIL() << "no ImageWidth tag";
+       }},
+      {"pgm",
+       [&](std::vector<uint8_t>& b, uint32_t w) {
+         const std::string header = "P5 " + std::to_string(w) + " 1 255\n";
+         b.assign(header.begin(), header.end());
+         b.push_back(90);
+       }},
+  };
+  for (const Format& f : formats) {
+    const std::string base = dir / (std::string("base.") + f.name);
+    if (std::string(f.name) == "tif") {
+      ASSERT_TRUE(WriteTiff(base, 1, 1, 1, 8, pixel));
+    } else {
+      const ImageKind kind = std::string(f.name) == "png"   ? ImageKind::kPng
+                             : std::string(f.name) == "bmp" ? ImageKind::kBmp
+                             : std::string(f.name) == "jpg" ? ImageKind::kJpeg
+                                                            : ImageKind::kPgm;
+      ASSERT_TRUE(WriteImage(kind, base, 1, 1, 1, pixel));
+    }
+    for (uint32_t width : {8192u, 8193u, 0u}) {
+      std::vector<uint8_t> bytes = ReadBytes(base);
+      f.set_width(bytes, width);
+      const std::string name = std::to_string(width) + "." + f.name;
+      WriteBytes(dir / name, bytes);
+      const std::string failure = DecodeFailure(dir / name, {zentrova_tools::FitRule::kCentre, 0});
+      EXPECT_FALSE(failure.empty()) << name;
+      const bool size_refused = Contains(failure, "at most 8192") ||
+                                Contains(failure, "size 0 x 1") || Contains(failure, "corrupt");
+      EXPECT_EQ(Contains(failure, "at most 8192"), width == 8193) << name << ": " << failure;
+      if (width == 0) {
+        EXPECT_TRUE(size_refused) << name << ": " << failure;
+      }
+    }
+    // The command line refuses the outside one and writes no template.
+    const CliRun run =
+        RunCli({"extract", std::string("8193.") + f.name, "-o", "out.bin"}, dir.path());
+    EXPECT_EQ(run.status, 2) << f.name;
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.bin")) << f.name;
+  }
 }
 
 }  // namespace

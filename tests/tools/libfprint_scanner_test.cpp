@@ -57,7 +57,8 @@ TEST(LibfprintScanner, VirtualDeviceCaptureGivesTheTemplateOfTheFittedImage) {
   REQUIRE_LIBFPRINT();
   const auto print = Sample();
   for (const auto& frame : {print, print, InMargin(print, 20, 20), InMargin(print, 50, 10)}) {
-    const zentrova_tools::GrayImage decoded{frame.width, frame.height, frame.pixels, 0, 0, "PNM", {}};
+    const zentrova_tools::GrayImage decoded{frame.width, frame.height, frame.pixels, 0, 0, "PNM",
+                                            {}};
     const zentrova_tools::Frame fitted = zentrova_tools::FitImage(decoded, {}, "frame");
     std::vector<uint8_t> scratch = fitted.pixels, expected(kTemplateSize);
     ASSERT_EQ(zentrova::ExtractFeatures(scratch.data(), expected.data()), ZENTROVA_OK);

@@ -107,7 +107,8 @@ TEST(RecordPrints, OriginalsAreAcceptedWithTheWholeFinger) {
         names.push_back(std::to_string(finger) + "_" + std::to_string(impression));
     std::vector<int> record_counts(names.size(), -1), template_counts(names.size(), -1);
     zentrova_tools::ParallelFor(names.size(), [&](size_t i) {
-      const auto image = zentrova_tools::DecodeImageFile((DataDir() / set / (names[i] + ".tif")).string());
+      const auto image =
+          zentrova_tools::DecodeImageFile((DataDir() / set / (names[i] + ".tif")).string());
       int result = 0;
       const std::vector<uint8_t> record = LibraryRecord(image, 500, &result);
       if (result == ZENTROVA_OK) record_counts[i] = record[27];

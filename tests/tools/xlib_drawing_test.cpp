@@ -174,10 +174,9 @@ TEST(XlibDrawing, TargetWithoutDisplayOrWindowHasNoContext) {
   const uint8_t pixel = 0;
   ZentrovaX11Window no_display{ZENTROVA_X11_WINDOW_TAG, nullptr, 5};
   EXPECT_EQ(::DisplayImage(&no_display, 0, 0, 1, 1, &pixel, 1, 1), ZENTROVA_OK);
-  zentrova::XlibDrawing drawing;
-  EXPECT_EQ(drawing.WindowContext(&no_display), 0u);
+  ZentrovaX11Window no_window{ZENTROVA_X11_WINDOW_TAG, reinterpret_cast<void*>(8), 0};
+  EXPECT_EQ(::DisplayImage(&no_window, 0, 0, 1, 1, &pixel, 1, 1), ZENTROVA_OK);
   ZentrovaWindow framebuffer{1, 1, nullptr};
-  EXPECT_EQ(drawing.WindowContext(&framebuffer), 0u);
   EXPECT_FALSE(zentrova::XlibDrawing::IsX11Window(&framebuffer));
   EXPECT_TRUE(zentrova::XlibDrawing::IsX11Window(&no_display));
 }

@@ -432,7 +432,7 @@ void RunEvaluate(const EvaluateArguments& args) {
                {"scores", (fs::path(args.plot) / "scores.png").string()}};
     PrintJson({{"sets", json_sets},
                {"fit", args.frame.fit},
-               {"thresholds", kLevelThresholds},
+               {"thresholds", LevelThresholds()},
                {"plots", plots}});
   }
   SetExitStatus(unreadable ? kExitBadInput : kExitOk);

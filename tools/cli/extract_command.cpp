@@ -17,6 +17,7 @@
 #include "output_files.h"
 #include "parallel_work.h"
 #include "pictures.h"
+#include "record_files.h"
 #include "template_files.h"
 #include "tool_error.h"
 #include "zentrova/record.h"
@@ -99,20 +100,6 @@ Outcome ExtractOne(const Item& item, const FrameOptions& options, bool json, Pro
   }
 }
 
-// The resolution a record's image is taken at: --dpi N, the file's tags
-// with --dpi auto, else 500.
-int RecordDpi(const GrayImage& image, const FrameOptions& options, const std::string& path) {
-  if (options.dpi == 0) return 500;
-  if (options.dpi != kDpiFromFile) return options.dpi;
-  if (image.dpi_x <= 0 || image.dpi_y <= 0)
-    throw ToolError(path, "--dpi auto: the file holds no resolution; give --dpi N");
-  if (image.dpi_x != image.dpi_y)
-    throw ToolError(path, "--dpi auto: the file's resolutions differ (" +
-                              std::to_string(image.dpi_x) + " x " + std::to_string(image.dpi_y) +
-                              "); give --dpi N");
-  return image.dpi_x;
-}
-
 // One image's whole-finger record, reported like a template.
 Outcome ExtractRecordOne(const Item& item, const FrameOptions& options, bool json,
                          Progress& progress) {
@@ -122,7 +109,7 @@ Outcome ExtractRecordOne(const Item& item, const FrameOptions& options, bool jso
       throw ToolError(item.image,
                       "has the same output name as " + item.clash + " (" + item.output + ")");
     const GrayImage image = DecodeImageFile(item.image);
-    const int dpi = RecordDpi(image, options, item.image);
+    const int dpi = RecordImageDpi(image.dpi_x, image.dpi_y, options, item.image);
     line["source"] = {{"format", image.format},
                       {"width", image.width},
                       {"height", image.height},
@@ -133,8 +120,7 @@ Outcome ExtractRecordOne(const Item& item, const FrameOptions& options, bool jso
                                          record.data(), int32_t(record.size()), &length);
     if (result == ZENTROVA_EXTRACT_BAD_SIZE)
       throw ToolError(item.image, "image of " + std::to_string(image.width) + " x " +
-                                      std::to_string(image.height) + " at " +
-                                      std::to_string(dpi) +
+                                      std::to_string(image.height) + " at " + std::to_string(dpi) +
                                       " dpi: a record takes at most 2048 pixels a side at 500 dpi");
     if (result == ZENTROVA_EXTRACT_BAD_RESOLUTION)
       throw ToolError(item.image, "resolution " + std::to_string(dpi) + " dpi outside 50..10000");
@@ -173,15 +159,15 @@ void RunExtract(const ExtractArguments& args) {
   const FrameOptions options = args.frame.Options();
   const char* extension = args.record ? ".iso" : ".bin";
   if (args.output.empty() == args.out_dir.empty())
-    throw ToolError("extract", std::string("give either -o OUT") + extension +
-                                   " (one image) or --out-dir DIR");
+    throw ToolError(
+        "extract", std::string("give either -o OUT") + extension + " (one image) or --out-dir DIR");
   if (!args.output.empty() && args.images.size() != 1)
-    throw ToolError("extract", std::string("-o names one ") +
-                                   (args.record ? "record" : "template") +
-                                   "; use --out-dir DIR for " +
-                                   std::to_string(args.images.size()) + " images");
+    throw ToolError(
+        "extract", std::string("-o names one ") + (args.record ? "record" : "template") +
+                       "; use --out-dir DIR for " + std::to_string(args.images.size()) + " images");
   if (args.record && !args.stages.empty())
-    throw ToolError("extract", "--stages pictures the template extraction; leave it out with --record");
+    throw ToolError("extract",
+                    "--stages pictures the template extraction; leave it out with --record");
   if (!args.out_dir.empty()) PrepareOutputDirectory(args.out_dir);
   if (!args.stages.empty()) PrepareOutputDirectory(args.stages);
 

@@ -17,6 +17,7 @@
 #include "tool_error.h"
 #include "zentrova/debug.h"
 #include "zentrova/record.h"
+#include "zentrova/template_fields.h"
 #include "zentrova/zentrova.h"
 
 namespace zentrova_cli {
@@ -139,7 +140,7 @@ void RunMatch(const MatchArguments& args) {
                 match                         ? "match"
                 : result == ZENTROVA_REJECTED ? "pattern classes incompatible"
                                               : ZentrovaResultName(result),
-                score, kLevelThresholds[size_t(args.level)]);
+                score, GetLevelThreshold(args.level));
     if (args.explain && terms.pass != 0) {
       std::printf("  ended: %s\n", StopText(terms.stop));
       for (const auto& [name, value] : NamedTerms(terms)) std::printf("  %-18s %d\n", name, value);

@@ -50,7 +50,7 @@ void RunShow(const ShowArguments& args) {
     PrintJson(j);
     return;
   }
-  const TemplateFields f = ReadFields(ClearTemplate(t));
+  const TemplateFields f = ReadFields(t);
   std::printf("pattern class %d, central ridge density %d, ridge spacing %d\n", f.pattern_class,
               f.ridge_density, f.ridge_spacing);
   for (size_t i = 0; i < f.singular_points.size(); ++i)

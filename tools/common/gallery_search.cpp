@@ -4,6 +4,7 @@
 
 #include "tool_error.h"
 #include "zentrova/search.h"
+#include "zentrova/template_fields.h"
 #include "zentrova/zentrova.h"
 
 namespace zentrova_tools {
@@ -40,7 +41,7 @@ GallerySearch SearchGallery(const Template& probe, const std::vector<Template>& 
     hit.position = position;
     hit.index = search.order[position];
     hit.score = scores[hit.index];
-    hit.result = hit.score >= kLevelThresholds[size_t(level)] ? ZENTROVA_OK : ZENTROVA_NO_MATCH;
+    hit.result = hit.score >= GetLevelThreshold(level) ? ZENTROVA_OK : ZENTROVA_NO_MATCH;
     if (int32_t(hit.index) == match_index) search.first_match = hit;
   }
   std::stable_sort(hits.begin(), hits.end(),

@@ -8,6 +8,7 @@
 #include <numbers>
 #include <thread>
 
+#include "zentrova/template_fields.h"
 #include "zentrova/zentrova.h"
 
 // Xlib's macros (Bool, Status, None...) come after every other header.
@@ -20,10 +21,6 @@ namespace {
 
 Display* AsDisplay(void* display) {
   return static_cast<Display*>(display);
-}
-
-int Field(const uint8_t* clear, int offset) {
-  return int16_t(uint16_t(clear[offset] | (clear[offset + 1] << 8)));
 }
 
 }  // namespace
@@ -59,14 +56,12 @@ std::string ImageWindow::Open(std::vector<uint8_t> pixels, int width, int height
   height_ = height;
 
   if (feature != nullptr) {
-    // Templates leave the library scrambled; the scrambler undoes itself.
-    std::vector<uint8_t> clear(feature, feature + ZENTROVA_TEMPLATE_SIZE);
-    Encoder(clear.data(), int32_t(clear.size()));
-    const int count = std::clamp(Field(clear.data(), 22), 0, 57);
-    for (int i = 0; i < count; ++i) {
-      const int base = 24 + 8 * i;
-      marks_.push_back({Field(clear.data(), base), Field(clear.data(), base + 2),
-                        Field(clear.data(), base + 6), (clear[size_t(base) + 5] >> 6) == 1});
+    // The library reads the template's minutiae.
+    ZentrovaTemplateFields fields;
+    GetTemplateFields(feature, &fields);
+    for (int i = 0; i < fields.minutia_count; ++i) {
+      const ZentrovaMinutia& m = fields.minutiae[i];
+      marks_.push_back({m.x, m.y, m.direction, m.kind == 1});
     }
   }
 

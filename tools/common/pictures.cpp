@@ -148,7 +148,7 @@ void WriteMinutiaeOverlay(const std::string& path, const std::vector<uint8_t>& f
   cairo_paint(cr.get());
   cairo_restore(cr.get());
 
-  const TemplateFields f = ReadFields(ClearTemplate(scrambled));
+  const TemplateFields f = ReadFields(scrambled);
   cairo_set_line_width(cr.get(), 2);
   // Template angles turn counter-clockwise on the screen (y grows downwards).
   auto tick = [&](double x, double y, int degrees, double length) {
@@ -341,8 +341,9 @@ void WriteScoreHistograms(const std::string& path, const std::vector<ScoreSet>& 
     bars(impostor, 0.85, 0.15, 0.15, 28);
     bars(genuine, 0.15, 0.55, 0.15, 44);
     cairo_set_line_width(cr, 1);
-    for (size_t level = 0; level < kLevelThresholds.size(); ++level) {
-      const double x = kLeft + double(kLevelThresholds[level]) / kBin * bar_w;
+    const std::array<int, 5> thresholds = LevelThresholds();
+    for (size_t level = 0; level < thresholds.size(); ++level) {
+      const double x = kLeft + double(thresholds[level]) / kBin * bar_w;
       cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
       const double dash[] = {4, 3};
       cairo_set_dash(cr, dash, 2, 0);

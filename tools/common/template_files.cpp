@@ -7,14 +7,13 @@
 
 #include "extraction.h"
 #include "image_decoding.h"
-#include "template/feature_template.h"
 #include "tool_error.h"
+#include "zentrova/template_fields.h"
 #include "zentrova/zentrova.h"
 
 namespace zentrova_tools {
 
 namespace fs = std::filesystem;
-using zentrova::ReadInt16;
 
 Template ReadTemplateFile(const std::string& path) {
   std::ifstream in = OpenInputFile(path, "a template file");
@@ -26,7 +25,8 @@ Template ReadTemplateFile(const std::string& path) {
                                                         : std::to_string(got) + " bytes, not") +
                               " a " + std::to_string(ZENTROVA_TEMPLATE_SIZE) + "-byte template");
   t.resize(ZENTROVA_TEMPLATE_SIZE);
-  if (!zentrova::ValidateTemplate(ClearTemplate(t).data()))
+  ZentrovaTemplateFields fields;
+  if (GetTemplateFields(t.data(), &fields) != ZENTROVA_OK)
     throw ToolError(path, "template fails validation (corrupt, or not a template)");
   return t;
 }
@@ -71,40 +71,32 @@ std::vector<Template> ReadTemplateFiles(const std::vector<std::string>& files,
   return templates;
 }
 
-Template ClearTemplate(const Template& scrambled) {
-  Template t = scrambled;
-  Encoder(t.data(), int32_t(t.size()));
-  return t;
-}
-
-TemplateFields ReadFields(const Template& clear) {
-  const uint8_t* t = clear.data();
+TemplateFields ReadFields(const Template& scrambled) {
+  ZentrovaTemplateFields raw;
+  GetTemplateFields(scrambled.data(), &raw);
   TemplateFields f;
-  f.pattern_class = ReadInt16(t, zentrova::kPatternClassOffset);
-  f.ridge_density = ReadInt16(t, zentrova::kRidgeDensityOffset);
-  f.ridge_spacing = ReadInt16(t, zentrova::kRidgeSpacingOffset);
-  const int points = std::clamp<int>(ReadInt16(t, zentrova::kSingularCountOffset), 0,
-                                     zentrova::kMaxSingularPoints);
-  for (int i = 0; i < points; ++i) {
-    const uint8_t* p = t + zentrova::SingularPointOffset(i);
-    f.singular_points.push_back({ReadInt16(p, zentrova::kPointX), ReadInt16(p, zentrova::kPointY),
-                                 ReadInt16(p, zentrova::kPointDirection)});
+  f.pattern_class = raw.pattern_class;
+  f.ridge_density = raw.ridge_density;
+  f.ridge_spacing = raw.ridge_spacing;
+  for (int i = 0; i < raw.singular_count; ++i) {
+    const ZentrovaSingularPoint& p = raw.singular_points[i];
+    f.singular_points.push_back({p.x, p.y, p.direction});
   }
-  const int count =
-      std::clamp<int>(ReadInt16(t, zentrova::kMinutiaCountOffset), 0, zentrova::kMaxMinutiae);
-  for (int i = 0; i < count; ++i) {
-    const uint8_t* m = t + zentrova::MinutiaOffset(i);
-    const uint8_t kind = m[zentrova::kMinutiaKindByte];
-    f.minutiae.push_back({ReadInt16(m, zentrova::kMinutiaX), ReadInt16(m, zentrova::kMinutiaY),
-                          ReadInt16(m, zentrova::kMinutiaDirection),
-                          (kind >> 6) == zentrova::kKindBifurcation, m[zentrova::kMinutiaDeviation],
-                          kind & 63});
+  for (int i = 0; i < raw.minutia_count; ++i) {
+    const ZentrovaMinutia& m = raw.minutiae[i];
+    f.minutiae.push_back({m.x, m.y, m.direction, m.kind == 1, m.deviation, m.anisotropy});
   }
   return f;
 }
 
+std::array<int, 5> LevelThresholds() {
+  std::array<int, 5> thresholds{};
+  for (int level = 0; level < 5; ++level) thresholds[size_t(level)] = GetLevelThreshold(level);
+  return thresholds;
+}
+
 std::string DescribeTemplate(const Template& scrambled) {
-  const TemplateFields f = ReadFields(ClearTemplate(scrambled));
+  const TemplateFields f = ReadFields(scrambled);
   char text[160];
   std::snprintf(text, sizeof text,
                 "%2zu minutiae, class %d, ridge density %3d, spacing %3d, %zu singular",
@@ -114,7 +106,7 @@ std::string DescribeTemplate(const Template& scrambled) {
 }
 
 nlohmann::json TemplateJson(const Template& scrambled, bool with_minutiae) {
-  const TemplateFields f = ReadFields(ClearTemplate(scrambled));
+  const TemplateFields f = ReadFields(scrambled);
   nlohmann::json j = {{"minutiae", f.minutiae.size()},
                       {"pattern_class", f.pattern_class},
                       {"ridge_density", f.ridge_density},

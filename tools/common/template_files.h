@@ -34,9 +34,6 @@ std::vector<std::string> TemplateFilesIn(const std::vector<std::string>& argumen
 std::vector<Template> ReadTemplateFiles(const std::vector<std::string>& files,
                                         std::vector<std::string>& names, bool& unreadable);
 
-// The template in the clear (unscrambled copy).
-Template ClearTemplate(const Template& scrambled);
-
 struct SingularPointField {
   int x, y, direction;
 };
@@ -53,16 +50,17 @@ struct TemplateFields {
   std::vector<MinutiaField> minutiae;
 };
 
-// The fields of a template given in the clear (counts clamped to the record).
-TemplateFields ReadFields(const Template& clear);
+// The fields of a scrambled template, as the library reads them (counts
+// clamped to the record).
+TemplateFields ReadFields(const Template& scrambled);
 
 // One line: minutia count, class, ridge values, singular points.
 std::string DescribeTemplate(const Template& scrambled);
 // The fields as JSON; with_minutiae adds every minutia and singular point.
 nlohmann::json TemplateJson(const Template& scrambled, bool with_minutiae);
 
-// The score thresholds of the security levels 0..4.
-inline constexpr std::array<int, 5> kLevelThresholds = {30, 45, 60, 80, 100};
+// The score thresholds of the security levels 0..4, from the library.
+std::array<int, 5> LevelThresholds();
 
 // A template from a file that is either a template or an image (extracted
 // with the frame options). Throws ToolError: bad input, or kExitNegative when

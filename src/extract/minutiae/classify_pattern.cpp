@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "extract/extract_types.h"
-#include "extract/minutiae/template_fields.h"
 #include "image/integer_math.h"
 
 namespace zentrova {
@@ -107,8 +106,8 @@ struct TraceEnd {
 
 class Trace {
  public:
-  Trace(RowImage& work, const RowImage& orientation, const uint8_t* feature, const Core& core,
-        Point start, int sign)
+  Trace(RowImage& work, const RowImage& orientation, const FeatureTemplate& feature,
+        const Core& core, Point start, int sign)
       : work_(work),
         orientation_(orientation),
         feature_(feature),
@@ -286,7 +285,7 @@ class Trace {
 
   RowImage& work_;
   const RowImage& orientation_;
-  const uint8_t* feature_;
+  const FeatureTemplate& feature_;
   const Core& core_;
   const Point start_;
   Point p_;
@@ -358,7 +357,7 @@ int CombineTraces(const RowImage& skeleton, const Core& core, const TraceEnd& fi
 }
 
 int ClassifyCore(RowImage& work, const RowImage& skeleton, const RowImage& orientation,
-                 const uint8_t* feature, const Core& core) {
+                 const FeatureTemplate& feature, const Core& core) {
   CopyRowImage(work, skeleton);
   const std::optional<Point> start = FindStart(work, core);
   if (!start) return 0;
@@ -376,25 +375,25 @@ int ClassifyCore(RowImage& work, const RowImage& skeleton, const RowImage& orien
 
 }  // namespace
 
-int AtMinutia(int x, int y, const uint8_t* feature) {
-  for (int i = 0; i < MinutiaCount(feature); ++i) {
-    const uint8_t* m = feature + MinutiaOffset(i);
-    if (ReadInt16(m, kMinutiaX) == x && ReadInt16(m, kMinutiaY) == y) return 1;
+int AtMinutia(int x, int y, const FeatureTemplate& feature) {
+  for (int i = 0; i < feature.minutia_count; ++i) {
+    const TemplateMinutia& m = feature.minutiae[i];
+    if (m.x == x && m.y == y) return 1;
   }
   return 0;
 }
 
-int ClassifyPattern(const uint8_t* feature, const RowImage& skeleton, const RowImage& orientation,
-                    Workspace& workspace) {
+int ClassifyPattern(const FeatureTemplate& feature, const RowImage& skeleton,
+                    const RowImage& orientation, Workspace& workspace) {
   const Workspace::Scope scope(workspace);
-  const int count = SingularPointCount(feature);
+  const int count = feature.singular_count;
   if (count == 0) return 0;
   std::optional<RowImage> work = NewRowImage(skeleton.width(), skeleton.height(), workspace);
   if (!work) return 0;
   int result = 0;
   int cores = 0;
   for (int k = 0; k < count; ++k) {
-    const TemplatePoint point = SingularPointAt(feature, k);
+    const TemplatePoint& point = feature.singular[k];
     if (point.direction < 0) continue;
     ++cores;
     if (result == 0) result = ClassifyCore(*work, skeleton, orientation, feature, MakeCore(point));

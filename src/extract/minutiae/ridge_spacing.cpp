@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "extract/minutiae/template_fields.h"
 #include "image/integer_math.h"
 
 namespace zentrova {
@@ -43,9 +42,8 @@ int CountEntries(const RowImage& ridge_map, Point from, int u, int v, uint8_t pr
 }
 
 bool NearSingularPoint(const SingularOutputArea& singular, int x, int y) {
-  const uint8_t* group = singular.Group(0);
-  for (int i = 0; i < SingularPointCount(group); ++i) {
-    const TemplatePoint p = SingularPointAt(group, i);
+  for (int i = 0; i < singular.Count(0); ++i) {
+    const TemplatePoint p = singular.Point(0, i);
     if (p.x > x - kProbeReach && p.x < x + kProbeReach && p.y > y - kProbeReach &&
         p.y < y + kProbeReach)
       return true;

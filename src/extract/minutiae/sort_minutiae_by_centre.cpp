@@ -1,11 +1,7 @@
 #include "extract/minutiae/sort_minutiae_by_centre.h"
 
 #include <array>
-#include <cstring>
 #include <utility>
-
-#include "extract/minutiae/template_fields.h"
-#include "template/feature_template.h"
 
 namespace zentrova {
 namespace {
@@ -16,12 +12,12 @@ struct Centre {
 };
 
 // Mean of the cores, else of the minutiae; false when there is neither.
-bool FindCentre(const uint8_t* feature, Centre& centre) {
+bool FindCentre(const FeatureTemplate& feature, Centre& centre) {
   int sum_x = 0;
   int sum_y = 0;
   int cores = 0;
-  for (int i = 0; i < SingularPointCount(feature); ++i) {
-    const TemplatePoint p = SingularPointAt(feature, i);
+  for (int i = 0; i < feature.singular_count; ++i) {
+    const TemplatePoint& p = feature.singular[i];
     if (p.direction < 0) continue;
     sum_x += p.x;
     sum_y += p.y;
@@ -31,39 +27,32 @@ bool FindCentre(const uint8_t* feature, Centre& centre) {
     centre = {sum_x / cores, sum_y / cores};
     return true;
   }
-  const int count = MinutiaCount(feature);
+  const int count = feature.minutia_count;
   if (count == 0) return false;
   for (int i = 0; i < count; ++i) {
-    sum_x += ReadInt16(feature + MinutiaOffset(i), kMinutiaX);
-    sum_y += ReadInt16(feature + MinutiaOffset(i), kMinutiaY);
+    sum_x += feature.minutiae[i].x;
+    sum_y += feature.minutiae[i].y;
   }
   centre = {sum_x / count, sum_y / count};
   return true;
 }
 
-void SwapEntries(uint8_t* feature, int i, int j) {
-  std::array<uint8_t, kMinutiaSize> held;
-  std::memcpy(held.data(), feature + MinutiaOffset(i), kMinutiaSize);
-  std::memcpy(feature + MinutiaOffset(i), feature + MinutiaOffset(j), kMinutiaSize);
-  std::memcpy(feature + MinutiaOffset(j), held.data(), kMinutiaSize);
-}
-
 }  // namespace
 
-void SortMinutiaeByCentre(uint8_t* feature) {
+void SortMinutiaeByCentre(FeatureTemplate& feature) {
   Centre centre;
   if (!FindCentre(feature, centre)) return;
-  const int count = MinutiaCount(feature);
+  const int count = feature.minutia_count;
   std::array<int64_t, kMaxMinutiae> keys{};
   for (int i = 0; i < count; ++i) {
-    const int64_t dx = ReadInt16(feature + MinutiaOffset(i), kMinutiaX) - centre.x;
-    const int64_t dy = ReadInt16(feature + MinutiaOffset(i), kMinutiaY) - centre.y;
+    const int64_t dx = feature.minutiae[i].x - centre.x;
+    const int64_t dy = feature.minutiae[i].y - centre.y;
     keys[i] = dx * dx + dy * dy;
   }
   for (int i = 0; i + 1 < count; ++i) {
     for (int j = i + 1; j < count; ++j) {
       if (keys[j] < keys[i]) {
-        SwapEntries(feature, i, j);
+        std::swap(feature.minutiae[i], feature.minutiae[j]);
         std::swap(keys[i], keys[j]);
       }
     }

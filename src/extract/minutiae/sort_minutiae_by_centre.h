@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cstdint>
+#include "template/feature_template.h"
 
 namespace zentrova {
 
@@ -9,6 +9,6 @@ namespace zentrova {
 // the minutiae's own centroid when there is no core. An exchange sort on the
 // squared distance; equal keys are never exchanged directly. Count and every
 // other field stay.
-void SortMinutiaeByCentre(uint8_t* feature);
+void SortMinutiaeByCentre(FeatureTemplate& feature);
 
 }  // namespace zentrova

@@ -250,8 +250,8 @@ int ExtractWholeFinger(const uint8_t* pixels, int width, int height, FingerMinut
     f.y = m.y;
     f.direction = m.direction;
     f.kind = uint8_t(MinutiaKind(m) == kKindBifurcation ? kRecordBifurcation : kRecordEnding);
-    f.quality = uint8_t(MinutiaQuality(m.deviation, m.kind & kAnisotropyMask,
-                                       distance.At(m.x, m.y)));
+    f.quality =
+        uint8_t(MinutiaQuality(m.deviation, m.kind & kAnisotropyMask, distance.At(m.x, m.y)));
     quality_sum += f.quality;
   }
   KeepBestMinutiae(found, listed, finger);

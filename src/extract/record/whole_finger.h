@@ -31,9 +31,9 @@ struct FingerMinutia {
 };
 
 struct FingerMinutiae {
-  int width = 0;   // of the 500 dpi image
+  int width = 0;  // of the 500 dpi image
   int height = 0;
-  int quality = 0;  // of the finger, 0..100
+  int quality = 0;     // of the finger, 0..100
   int foreground = 0;  // pixels of print
   int count = 0;
   std::array<FingerMinutia, kMaxFingerMinutiae> minutiae{};

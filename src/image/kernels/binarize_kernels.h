@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "image/orientation_codes.h"
-#include "image/window_sums.h"
+#include "image/mean_reciprocal.h"
 
 namespace zentrova::kernels {
 

@@ -12,7 +12,7 @@
 #include <type_traits>
 
 #include "image/lane_order.h"
-#include "image/window_sums.h"
+#include "image/mean_reciprocal.h"
 
 namespace zentrova::kernels {
 

@@ -16,39 +16,17 @@ namespace zentrova {
 enum class MatchMode : int { kVerify = 0, kCorrespond = 1 };
 
 // ---------------------------------------------------------------------------
-// Templates as the matcher sees them, decoded from the 480-byte record.
+// Templates as the matcher sees them: the template's value, decoded from the
+// 480-byte record by DecodeTemplate (counts clamped to 0..2 and 0..57, so no
+// reader ever looks past the arrays).
 // Coordinates and directions stay 16-bit: a value moved out of range wraps as
 // it would in the record. Directions are whole degrees as decoded; the first
 // template's minutia directions become binary angles during the comparison;
 // -1 marks a minutia outside every matched structure.
 
-struct MatchMinutia {
-  int16_t x = 0;
-  int16_t y = 0;
-  uint8_t deviation = 0;  // record byte 4
-  uint8_t kind_byte = 0;  // record byte 5: bits 6-7 kind, bits 0-5 anisotropy
-  int16_t direction = 0;
-};
-
-struct MatchSingularPoint {
-  int16_t x = 0;
-  int16_t y = 0;
-  int16_t direction = 0;  // degrees, or -1 when unknown; binary on the turned first template
-};
-
-struct MatchTemplate {
-  int16_t pattern_class = 0;
-  int16_t ridge_density = 0;  // central ridge density, record offset 2
-  int singular_count = 0;     // 0..2 (a negative count in the record decodes as 0)
-  std::array<MatchSingularPoint, kMaxSingularPoints> singular{};
-  int16_t ridge_spacing = 0;  // record offset 20
-  int minutia_count = 0;      // 0..57 (a negative count in the record decodes as 0)
-  std::array<MatchMinutia, kMaxMinutiae> minutiae{};
-};
-
-// Reads an unscrambled, validated record; counts are clamped to 0..2 and
-// 0..57, so no reader ever looks past the arrays.
-void DecodeMatchTemplate(const uint8_t* feature, MatchTemplate& out);
+using MatchMinutia = TemplateMinutia;
+using MatchSingularPoint = TemplatePoint;
+using MatchTemplate = FeatureTemplate;
 
 inline int Low6(const MatchMinutia& m) {
   return m.kind_byte & 0x3F;

@@ -1,29 +1,14 @@
 #include "match/compare/match_finger.h"
 
-#include <array>
-
 #include "match/compare/match_templates.h"
 #include "template/feature_template.h"
 #include "template/template_keystream.h"
 #include "zentrova/zentrova.h"
 
 namespace zentrova {
-namespace {
-
-// The keystream over one record: XORed with it in a loop the compiler turns
-// into vector instructions, where the keystream's own loop looks every byte
-// up in its 256-byte table.
-constexpr auto kRecordKeystream = [] {
-  std::array<uint8_t, kTemplateSize> stream{};
-  for (int i = 0; i < kTemplateSize; ++i) stream[i] = KeystreamByte(i);
-  return stream;
-}();
-
-}  // namespace
 
 void Unscramble(const uint8_t* scrambled, ClearRecord& clear) {
-  for (int i = 0; i < kTemplateSize; ++i)
-    clear.bytes[i] = static_cast<uint8_t>(scrambled[i] ^ kRecordKeystream[i]);
+  ApplyKeystream(scrambled, clear.bytes, kTemplateSize);
   clear.valid = ValidateTemplate(clear.bytes) == 1;
 }
 

@@ -34,8 +34,8 @@ int Compare(ComparisonState& s, MatchCaches& caches, const uint8_t* first, const
   b.threshold = request.threshold;
   WorkingTemplates& w = s.templates;
   PairTables& t = s.tables;
-  DecodeMatchTemplate(first, w.first);
-  DecodeMatchTemplate(second, w.second);
+  DecodeTemplate(first, w.first);
+  DecodeTemplate(second, w.second);
 
   // Tables: the second template's from the cache when it still holds it.
   PairTableCache& cache = caches.second;

@@ -26,34 +26,14 @@ void Align(MatchTemplate& t, const MatchCorrespondence& r) {
   TransformByCorrespondence(t, r.rotation, r.center_x, r.center_y, r.shift_x, r.shift_y);
 }
 
-// Writes the fused fields of merged into the record; entries past the counts
-// and the reserved field stay as they were.
-void WriteMerged(const MatchTemplate& merged, uint8_t* record) {
-  WriteInt16(record, kPatternClassOffset, merged.pattern_class);
-  WriteInt16(record, kRidgeDensityOffset, merged.ridge_density);
-  WriteInt16(record, kSingularCountOffset, merged.singular_count);
-  for (int k = 0; k < merged.singular_count; ++k) {
-    uint8_t* p = record + SingularPointOffset(k);
-    WriteInt16(p, kPointX, merged.singular[k].x);
-    WriteInt16(p, kPointY, merged.singular[k].y);
-    WriteInt16(p, kPointDirection, merged.singular[k].direction);
-  }
-  WriteInt16(record, kRidgeSpacingOffset, merged.ridge_spacing);
-  WriteInt16(record, kMinutiaCountOffset, merged.minutia_count);
-  for (int k = 0; k < merged.minutia_count; ++k) {
-    const MatchMinutia& m = merged.minutiae[k];
-    WriteMinutia(record + MinutiaOffset(k), m.x, m.y, m.deviation, m.kind_byte, m.direction);
-  }
-}
-
 }  // namespace
 
 int MergeThreeTemplates(const uint8_t* t1, const uint8_t* t2, const uint8_t* t3, uint8_t* merged) {
   if (!ValidateTemplate(t1) || !ValidateTemplate(t2) || !ValidateTemplate(t3)) return 0;
   MatchTemplate c1, c2, c3;
-  DecodeMatchTemplate(t1, c1);
-  DecodeMatchTemplate(t2, c2);
-  DecodeMatchTemplate(t3, c3);
+  DecodeTemplate(t1, c1);
+  DecodeTemplate(t2, c2);
+  DecodeTemplate(t3, c3);
 
   // The matcher only reads the records, so each comparison starts from the
   // templates as they came.
@@ -83,7 +63,8 @@ int MergeThreeTemplates(const uint8_t* t1, const uint8_t* t2, const uint8_t* t3,
   MergeMinutiae(c1, c2, c3, {r21, r31, low == 0 ? &r23 : nullptr}, out);
   out.ridge_spacing =
       static_cast<int16_t>((c1.ridge_spacing + c2.ridge_spacing + c3.ridge_spacing) / 3);
-  WriteMerged(out, merged);
+  // The merge writes into the caller's buffer: what lies past the counts stays.
+  EncodeTemplate(out, merged, PastTheCounts::kKept);
   return 1;
 }
 
