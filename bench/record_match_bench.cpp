@@ -7,7 +7,7 @@
 // BM_ComparePrepared: the comparison alone, both records prepared already.
 // BM_PrepareRecord: reading and preparing one record.
 // BM_IdentifyRecord/threads: IdentifyRecordWith over a gallery of 24,000
-// records (the 240 repeated) on 1 and 15 threads; items are comparisons.
+// records (the 240 repeated) on 1, 4, 8 and 15 threads; items are comparisons.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -138,7 +138,7 @@ void BM_IdentifyRecord(benchmark::State& state) {
   DestroySearch(search);
   DestroyRecordGallery(gallery);
 }
-BENCHMARK(BM_IdentifyRecord)->Arg(1)->Arg(15)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdentifyRecord)->Arg(1)->Arg(4)->Arg(8)->Arg(15)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 #endif
