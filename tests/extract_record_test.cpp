@@ -21,6 +21,7 @@
 #include "image/orientation_codes.h"
 #include "golden_records.h"
 #include "interop/finger_record.h"
+#include "skeleton_drawing.h"
 #include "test_support.h"
 #include "zentrova/record.h"
 
@@ -296,20 +297,13 @@ TEST(ExtractRecord, ShortEndingDirections) {
   rows[16].replace(20, 14, 14, '#');
   zentrova::RowImage skeleton = zentrova_test::FromAscii(rows);
   zentrova::RowImage before = zentrova_test::FromAscii(rows);
-  const auto ending = [](int x, int y, int direction, int kind = zentrova::kKindEnding) {
-    zentrova::MinutiaEntry m;
-    m.x = int16_t(x);
-    m.y = int16_t(y);
-    m.kind = uint8_t(kind << zentrova::kKindShift);
-    m.direction = int16_t(direction);
-    return m;
-  };
+  using zentrova_test::Minutia;
   zentrova::MinutiaList list;
-  list.entries[0] = ending(5, 5, zentrova::kNoReliableDirection);
-  list.entries[1] = ending(18, 5, zentrova::kNoReliableDirection);
-  list.entries[2] = ending(5, 12, zentrova::kNoReliableDirection);
-  list.entries[3] = ending(20, 16, zentrova::kNoReliableDirection, zentrova::kKindBifurcation);
-  list.entries[4] = ending(33, 16, 77);
+  list.entries[0] = Minutia(5, 5, zentrova::kNoReliableDirection);
+  list.entries[1] = Minutia(18, 5, zentrova::kNoReliableDirection);
+  list.entries[2] = Minutia(5, 12, zentrova::kNoReliableDirection);
+  list.entries[3] = Minutia(20, 16, zentrova::kNoReliableDirection, zentrova::kKindBifurcation);
+  list.entries[4] = Minutia(33, 16, 77);
   list.count = 5;
   zentrova::ShortEndingDirections(list, skeleton);
   EXPECT_EQ(list.entries[0].direction, 180);  // the ridge runs right: the ending points left

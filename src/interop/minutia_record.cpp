@@ -299,34 +299,20 @@ int ReadExactFields(RecordReader& area, std::array<Candidate, kMaxRecordMinutiae
 int ReadExtendedData(RecordReader& in, MinutiaStandard standard, ImageSize image, CoreDelta& points,
                      std::array<Candidate, kMaxRecordMinutiae>& candidates, int kept,
                      int record_count, GlobalFields& fields) {
-  int block_length = 0;
-  RecordReader block(nullptr, 0);
-  if (!in.Get16(block_length) || !in.Split(block_length, block)) return ZENTROVA_RECORD_TRUNCATED;
-  while (block.remaining() > 0) {
-    int type = 0;
-    int area_length = 0;
-    if (!block.Get16(type) || !block.Get16(area_length)) return ZENTROVA_RECORD_TRUNCATED;
-    // An ANSI area's length counts its own four header bytes, an ISO one's does not.
-    const int data_length = Iso(standard) ? area_length : area_length - 4;
-    if (data_length < 0) return ZENTROVA_RECORD_BAD_LENGTH;
-    RecordReader area(nullptr, 0);
-    if (!block.Split(data_length, area)) return ZENTROVA_RECORD_TRUNCATED;
-    if (type == kTemplateFieldsArea || type == kExactFieldsArea) {
-      const int result = type == kTemplateFieldsArea
-                             ? ReadTemplateFields(area, candidates, kept, record_count, fields)
-                             : ReadExactFields(area, candidates, kept, record_count, fields);
-      if (result != ZENTROVA_OK) return result;
-      continue;
-    }
-    if (type != kCoreDeltaArea) continue;  // ridge counts, zonal quality, others' vendor data
+  return ReadExtendedAreas(in, Iso(standard), [&](int type, RecordReader& area) -> int {
+    if (type == kTemplateFieldsArea)
+      return ReadTemplateFields(area, candidates, kept, record_count, fields);
+    if (type == kExactFieldsArea)
+      return ReadExactFields(area, candidates, kept, record_count, fields);
+    // Ridge counts, zonal quality and others' vendor data are skipped.
+    if (type != kCoreDeltaArea) return ZENTROVA_OK;
     points = {};
     for (bool core : {true, false}) {
       const int result = ReadSingularPoints(area, standard, core, image, points);
       if (result != ZENTROVA_OK) return result;
     }
-    if (area.remaining() != 0) return ZENTROVA_RECORD_BAD_LENGTH;
-  }
-  return ZENTROVA_OK;
+    return area.remaining() != 0 ? ZENTROVA_RECORD_BAD_LENGTH : ZENTROVA_OK;
+  });
 }
 
 // Keeps at most 57: highest quality, then nearest the centre, then record

@@ -1,9 +1,12 @@
 // Big-endian byte streams over fixed buffers for the exchange records: a
 // writer that stops counting past its end (so the caller can report the size
-// it needed) and a reader whose every read says whether the bytes were there.
+// it needed) and a reader whose every read says whether the bytes were there,
+// and the walk over a record's extended data.
 #pragma once
 
 #include <cstdint>
+
+#include "zentrova/interop.h"
 
 namespace zentrova {
 
@@ -90,5 +93,30 @@ class RecordReader {
   int size_;
   int position_ = 0;
 };
+
+// Reads the extended data block at in: its two-byte length, then areas of a
+// two-byte type and a two-byte length each. Calls visit(type, area) with a
+// reader over each area's data, in order, and returns the first result other
+// than ZENTROVA_OK (a truncated block or area, a negative length, or what
+// visit returned).
+template <typename Visit>
+int ReadExtendedAreas(RecordReader& in, bool iso, Visit&& visit) {
+  int block_length = 0;
+  RecordReader block(nullptr, 0);
+  if (!in.Get16(block_length) || !in.Split(block_length, block)) return ZENTROVA_RECORD_TRUNCATED;
+  while (block.remaining() > 0) {
+    int type = 0;
+    int area_length = 0;
+    if (!block.Get16(type) || !block.Get16(area_length)) return ZENTROVA_RECORD_TRUNCATED;
+    // An ANSI area's length counts its own four header bytes, an ISO one's does not.
+    const int data_length = iso ? area_length : area_length - 4;
+    if (data_length < 0) return ZENTROVA_RECORD_BAD_LENGTH;
+    RecordReader area(nullptr, 0);
+    if (!block.Split(data_length, area)) return ZENTROVA_RECORD_TRUNCATED;
+    const int result = visit(type, area);
+    if (result != ZENTROVA_OK) return result;
+  }
+  return ZENTROVA_OK;
+}
 
 }  // namespace zentrova

@@ -37,18 +37,7 @@ int AnsiToBinary(int units) {
 }
 
 int SkipExtendedData(RecordReader& in, bool iso) {
-  int block_length = 0;
-  RecordReader block(nullptr, 0);
-  if (!in.Get16(block_length) || !in.Split(block_length, block)) return ZENTROVA_RECORD_TRUNCATED;
-  while (block.remaining() > 0) {
-    int type = 0;
-    int area_length = 0;
-    if (!block.Get16(type) || !block.Get16(area_length)) return ZENTROVA_RECORD_TRUNCATED;
-    const int data_length = iso ? area_length : area_length - 4;
-    if (data_length < 0) return ZENTROVA_RECORD_BAD_LENGTH;
-    if (!block.Skip(data_length)) return ZENTROVA_RECORD_TRUNCATED;
-  }
-  return ZENTROVA_OK;
+  return ReadExtendedAreas(in, iso, [](int, RecordReader&) -> int { return ZENTROVA_OK; });
 }
 
 }  // namespace

@@ -59,30 +59,17 @@ nlohmann::json FrameJson(const Frame& f) {
   return j;
 }
 
-// One image: extracted, rejected by the library, or failed (bad input,
-// unwritable output). Reports its own line.
-Outcome ExtractOne(const Item& item, const FrameOptions& options, bool json, Progress& progress) {
+// One image's work, which fills in and reports its line when it succeeds:
+// extracted, or else rejected by the library or failed (bad input,
+// unwritable output), reported here.
+template <typename Work>
+Outcome ExtractReported(const Item& item, bool json, Progress& progress, Work work) {
   nlohmann::json line = {{"image", item.image}};
   try {
     if (!item.clash.empty())
       throw ToolError(item.image,
                       "has the same output name as " + item.clash + " (" + item.output + ")");
-    const Frame frame = LoadFrame(item.image, options);
-    Extraction e = ExtractFrame(frame.pixels, !item.stages.empty());
-    if (!item.stages.empty()) {
-      WriteStagePictures(item.stages, e.stages);
-      if (e.result == ZENTROVA_OK)
-        WriteMinutiaeOverlay((fs::path(item.stages) / "minutiae.png").string(), frame.pixels,
-                             e.feature);
-    }
-    line["source"] = FrameJson(frame);
-    ThrowUnlessExtracted(item.image, e.result);
-    WriteFileAtomically(item.output, e.feature.data(), e.feature.size());
-    line["status"] = "extracted";
-    line["output"] = item.output;
-    line["template"] = TemplateJson(e.feature, false);
-    progress.Out(json ? line.dump()
-                      : item.image + ": " + DescribeTemplate(e.feature) + " -> " + item.output);
+    work(line);
     return Outcome::kExtracted;
   } catch (const ToolError& error) {
     const bool rejected = error.status() == kExitNegative;
@@ -100,14 +87,32 @@ Outcome ExtractOne(const Item& item, const FrameOptions& options, bool json, Pro
   }
 }
 
+// One image's template.
+Outcome ExtractOne(const Item& item, const FrameOptions& options, bool json, Progress& progress) {
+  return ExtractReported(item, json, progress, [&](nlohmann::json& line) {
+    const Frame frame = LoadFrame(item.image, options);
+    Extraction e = ExtractFrame(frame.pixels, !item.stages.empty());
+    if (!item.stages.empty()) {
+      WriteStagePictures(item.stages, e.stages);
+      if (e.result == ZENTROVA_OK)
+        WriteMinutiaeOverlay((fs::path(item.stages) / "minutiae.png").string(), frame.pixels,
+                             e.feature);
+    }
+    line["source"] = FrameJson(frame);
+    ThrowUnlessExtracted(item.image, e.result);
+    WriteFileAtomically(item.output, e.feature.data(), e.feature.size());
+    line["status"] = "extracted";
+    line["output"] = item.output;
+    line["template"] = TemplateJson(e.feature, false);
+    progress.Out(json ? line.dump()
+                      : item.image + ": " + DescribeTemplate(e.feature) + " -> " + item.output);
+  });
+}
+
 // One image's whole-finger record, reported like a template.
 Outcome ExtractRecordOne(const Item& item, const FrameOptions& options, bool json,
                          Progress& progress) {
-  nlohmann::json line = {{"image", item.image}};
-  try {
-    if (!item.clash.empty())
-      throw ToolError(item.image,
-                      "has the same output name as " + item.clash + " (" + item.output + ")");
+  return ExtractReported(item, json, progress, [&](nlohmann::json& line) {
     const GrayImage image = DecodeImageFile(item.image);
     const int dpi = RecordImageDpi(image.dpi_x, image.dpi_y, options, item.image);
     line["source"] = {{"format", image.format},
@@ -138,21 +143,7 @@ Outcome ExtractRecordOne(const Item& item, const FrameOptions& options, bool jso
     progress.Out(json ? line.dump()
                       : item.image + ": " + std::to_string(minutiae) + " minutiae, quality " +
                             std::to_string(quality) + " -> " + item.output);
-    return Outcome::kExtracted;
-  } catch (const ToolError& error) {
-    const bool rejected = error.status() == kExitNegative;
-    line["status"] = rejected ? "rejected" : "failed";
-    line["error"] = error.what();
-    if (json) progress.Out(line.dump());
-    progress.Err(std::string("zentrova-cli: ") + error.what());
-    return rejected ? Outcome::kRejected : Outcome::kFailed;
-  } catch (const std::bad_alloc&) {
-    line["status"] = "failed";
-    line["error"] = item.image + ": out of memory";
-    if (json) progress.Out(line.dump());
-    progress.Err("zentrova-cli: " + item.image + ": out of memory");
-    return Outcome::kFailed;
-  }
+  });
 }
 
 void RunExtract(const ExtractArguments& args) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "argument_files.h"
 #include "exchange_files.h"
 #include "extraction.h"
 #include "image_decoding.h"
@@ -64,22 +65,12 @@ Record RecordFromFile(const std::string& path, const FrameOptions& options) {
 }
 
 std::vector<std::string> RecordFilesIn(const std::vector<std::string>& arguments) {
-  std::vector<std::string> files;
-  for (const std::string& argument : arguments) {
-    std::error_code ec;
-    if (!fs::is_directory(argument, ec)) {
-      files.push_back(argument);
-      continue;
-    }
-    std::vector<std::string> found;
-    for (const fs::directory_entry& entry : fs::directory_iterator(argument, ec))
-      if (entry.is_regular_file() && IsRecordFile(entry.path().string()))
-        found.push_back(entry.path().string());
-    if (found.empty()) throw ToolError(argument, "holds no finger minutiae record");
-    std::sort(found.begin(), found.end());
-    files.insert(files.end(), found.begin(), found.end());
-  }
-  return files;
+  return FilesInArguments(
+      arguments,
+      [](const fs::directory_entry& entry) {
+        return entry.is_regular_file() && IsRecordFile(entry.path().string());
+      },
+      "holds no finger minutiae record");
 }
 
 Record XytToIsoRecord(const std::string& text, int width, int height, const std::string& subject) {

@@ -1,10 +1,10 @@
 #include "template_files.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
+#include "argument_files.h"
 #include "extraction.h"
 #include "image_decoding.h"
 #include "tool_error.h"
@@ -38,21 +38,10 @@ bool IsTemplateFile(const std::string& path) {
 }
 
 std::vector<std::string> TemplateFilesIn(const std::vector<std::string>& arguments) {
-  std::vector<std::string> files;
-  for (const std::string& argument : arguments) {
-    std::error_code ec;
-    if (!fs::is_directory(argument, ec)) {
-      files.push_back(argument);
-      continue;
-    }
-    std::vector<std::string> inside;
-    for (const fs::directory_entry& entry : fs::directory_iterator(argument, ec))
-      if (IsTemplateFile(entry.path().string())) inside.push_back(entry.path().string());
-    if (inside.empty()) throw ToolError(argument, "folder holds no template files");
-    std::sort(inside.begin(), inside.end());
-    files.insert(files.end(), inside.begin(), inside.end());
-  }
-  return files;
+  return FilesInArguments(
+      arguments,
+      [](const fs::directory_entry& entry) { return IsTemplateFile(entry.path().string()); },
+      "folder holds no template files");
 }
 
 std::vector<Template> ReadTemplateFiles(const std::vector<std::string>& files,
