@@ -158,11 +158,13 @@ void XlibDrawing::DrawImage(void* window, int32_t left, int32_t top, int32_t wid
         api->draw_point(display, scratch, gc, int(i - i_begin), int(r));
       }
     }
+    // A plain variable: clang before 16 cannot capture a structured binding.
+    const int64_t window_x = left + i_begin;
     ForEachRun(
         j_begin, j_end, [&](int64_t j) { return SourceIndex(j, image_height, height); },
         [&](int64_t j, int64_t sy, int64_t count) {
           api->copy_area(display, scratch, target->window, gc, 0, int(sy - first_row),
-                         unsigned(columns), unsigned(count), int(left + i_begin), int(top + j));
+                         unsigned(columns), unsigned(count), int(window_x), int(top + j));
         });
     api->free_pixmap(display, scratch);
   }
