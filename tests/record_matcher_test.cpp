@@ -25,7 +25,7 @@ struct Minutia {
 
 enum class Standard { kIso, kAnsi };
 
-struct RecordSpec {
+struct RecordLayout {
   Standard standard = Standard::kIso;
   int width = 400;
   int height = 400;
@@ -41,30 +41,30 @@ void Put16(std::vector<uint8_t>& out, int v) {
 }
 
 // A record written by hand, as another system would write it.
-std::vector<uint8_t> Write(const RecordSpec& spec) {
+std::vector<uint8_t> Write(const RecordLayout& layout) {
   std::vector<uint8_t> r = {'F', 'M', 'R', 0, ' ', '2', '0', 0};
-  const bool iso = spec.standard == Standard::kIso;
+  const bool iso = layout.standard == Standard::kIso;
   if (iso) {
     r.insert(r.end(), {0, 0, 0, 0});
   } else {
     r.insert(r.end(), {0, 0, 0x01, 0x03, 0, 0});  // length, product identifier
   }
   Put16(r, 0);
-  Put16(r, spec.width);
-  Put16(r, spec.height);
-  Put16(r, spec.resolution);
-  Put16(r, spec.resolution);
-  r.push_back(uint8_t(spec.views));
+  Put16(r, layout.width);
+  Put16(r, layout.height);
+  Put16(r, layout.resolution);
+  Put16(r, layout.resolution);
+  r.push_back(uint8_t(layout.views));
   r.push_back(0);
-  r.insert(r.end(), {0, 0, 60, uint8_t(spec.minutiae.size())});
-  for (const Minutia& m : spec.minutiae) {
+  r.insert(r.end(), {0, 0, 60, uint8_t(layout.minutiae.size())});
+  for (const Minutia& m : layout.minutiae) {
     Put16(r, m.type << 14 | m.x);
     Put16(r, m.y);
     r.push_back(uint8_t(iso ? m.angle : (m.angle * 360 / 256) / 2));
     r.push_back(uint8_t(m.quality));
   }
-  Put16(r, int(spec.extended.size()));
-  r.insert(r.end(), spec.extended.begin(), spec.extended.end());
+  Put16(r, int(layout.extended.size()));
+  r.insert(r.end(), layout.extended.begin(), layout.extended.end());
   const size_t n = r.size();
   if (iso) {
     r[10] = uint8_t(n >> 8);
@@ -129,19 +129,19 @@ int32_t Compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
 }
 
 std::vector<uint8_t> IsoRecord(const std::vector<Minutia>& minutiae) {
-  RecordSpec spec;
-  spec.minutiae = minutiae;
-  return Write(spec);
+  RecordLayout layout;
+  layout.minutiae = minutiae;
+  return Write(layout);
 }
 
 TEST(CompareRecords, MalformedRecordsGiveTheirCodeAndWriteNothing) {
   const std::vector<Minutia> finger = Finger(1, 20);
   const std::vector<uint8_t> good = IsoRecord(finger);
-  auto edit = [](RecordSpec spec, auto change) {
-    change(spec);
-    return Write(spec);
+  auto edit = [](RecordLayout layout, auto change) {
+    change(layout);
+    return Write(layout);
   };
-  RecordSpec base;
+  RecordLayout base;
   base.minutiae = finger;
   std::vector<uint8_t> bad_magic = good;
   bad_magic[1] = 'X';
@@ -168,24 +168,24 @@ TEST(CompareRecords, MalformedRecordsGiveTheirCodeAndWriteNothing) {
       {"length field", long_field, ZENTROVA_RECORD_BAD_LENGTH},
       {"cut short", cut, ZENTROVA_RECORD_TRUNCATED},
       {"data after the view", trailing, ZENTROVA_RECORD_BAD_LENGTH},
-      {"two views", edit(base, [](RecordSpec& s) { s.views = 2; }), ZENTROVA_RECORD_FINGER_VIEWS},
-      {"no views", edit(base, [](RecordSpec& s) { s.views = 0; }), ZENTROVA_RECORD_FINGER_VIEWS},
-      {"resolution 0", edit(base, [](RecordSpec& s) { s.resolution = 0; }),
+      {"two views", edit(base, [](RecordLayout& s) { s.views = 2; }), ZENTROVA_RECORD_FINGER_VIEWS},
+      {"no views", edit(base, [](RecordLayout& s) { s.views = 0; }), ZENTROVA_RECORD_FINGER_VIEWS},
+      {"resolution 0", edit(base, [](RecordLayout& s) { s.resolution = 0; }),
        ZENTROVA_RECORD_RESOLUTION},
-      {"resolution 2000 dpi", edit(base, [](RecordSpec& s) { s.resolution = 788; }),
+      {"resolution 2000 dpi", edit(base, [](RecordLayout& s) { s.resolution = 788; }),
        ZENTROVA_RECORD_RESOLUTION},
-      {"reserved type", edit(base, [](RecordSpec& s) { s.minutiae[3].type = 3; }),
+      {"reserved type", edit(base, [](RecordLayout& s) { s.minutiae[3].type = 3; }),
        ZENTROVA_RECORD_BAD_FIELD},
-      {"x outside", edit(base, [](RecordSpec& s) { s.minutiae[0].x = 400; }),
+      {"x outside", edit(base, [](RecordLayout& s) { s.minutiae[0].x = 400; }),
        ZENTROVA_RECORD_BAD_FIELD},
-      {"y outside", edit(base, [](RecordSpec& s) { s.height = 100; }), ZENTROVA_RECORD_BAD_FIELD},
-      {"quality 101", edit(base, [](RecordSpec& s) { s.minutiae[5].quality = 101; }),
+      {"y outside", edit(base, [](RecordLayout& s) { s.height = 100; }), ZENTROVA_RECORD_BAD_FIELD},
+      {"quality 101", edit(base, [](RecordLayout& s) { s.minutiae[5].quality = 101; }),
        ZENTROVA_RECORD_BAD_FIELD},
-      {"image above 4096", edit(base, [](RecordSpec& s) { s.width = 5000; }),
+      {"image above 4096", edit(base, [](RecordLayout& s) { s.width = 5000; }),
        ZENTROVA_RECORD_BAD_FIELD},
       {"area past the block",
        edit(base,
-            [](RecordSpec& s) {
+            [](RecordLayout& s) {
               s.extended = {0x00, 0x02, 0x00, 0x09, 0x00};
             }),
        ZENTROVA_RECORD_TRUNCATED},
@@ -202,7 +202,7 @@ TEST(CompareRecords, MalformedRecordsGiveTheirCodeAndWriteNothing) {
     }
   }
   // An ANSI angle above 179 (two-degree units).
-  RecordSpec ansi = base;
+  RecordLayout ansi = base;
   ansi.standard = Standard::kAnsi;
   std::vector<uint8_t> ansi_bad = Write(ansi);
   ansi_bad[32 + 4] = 180;  // the first minutia's angle
@@ -225,15 +225,15 @@ TEST(CompareRecords, MalformedRecordsGiveTheirCodeAndWriteNothing) {
 
 TEST(CompareRecords, ForeignAreasAndAnsiRecordsAreRead) {
   const std::vector<Minutia> finger = Finger(2);
-  RecordSpec spec;
-  spec.minutiae = finger;
-  const std::vector<uint8_t> plain = Write(spec);
+  RecordLayout layout;
+  layout.minutiae = finger;
+  const std::vector<uint8_t> plain = Write(layout);
   // A ridge count area and another vendor's area are skipped.
-  spec.extended = {0x00, 0x01, 0x00, 0x03, 0x01, 0x02, 0x03, 0x7F, 0x01, 0x00, 0x01, 0xAA};
-  const std::vector<uint8_t> with_areas = Write(spec);
+  layout.extended = {0x00, 0x01, 0x00, 0x03, 0x01, 0x02, 0x03, 0x7F, 0x01, 0x00, 0x01, 0xAA};
+  const std::vector<uint8_t> with_areas = Write(layout);
   EXPECT_EQ(Compare(plain, with_areas), Compare(plain, plain));
   // ANSI angles come in two-degree units: the same finger, nearly the same score.
-  RecordSpec ansi;
+  RecordLayout ansi;
   ansi.standard = Standard::kAnsi;
   ansi.minutiae = finger;
   const std::vector<uint8_t> ansi_record = Write(ansi);
@@ -257,7 +257,7 @@ TEST(CompareRecords, ScoreIsSymmetricAndSeesThroughTurnsShiftsAndResolution) {
 
   // The same minutiae at 1000 dpi (positions doubled) compare exactly as
   // at 500 dpi.
-  RecordSpec fine;
+  RecordLayout fine;
   fine.width = 800;
   fine.height = 800;
   fine.resolution = 394;
