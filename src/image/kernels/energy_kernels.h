@@ -16,10 +16,10 @@
 namespace zentrova {
 
 // Sums (and so energies) below this bound keep every intermediate value of
-// the row forms (up to 255 x 2^7 x 1.5 x the bound) within 32 bits. Windows
+// the row forms (up to 2^9 x 1.5 x the bound) within 31 bits. Windows
 // of 25 x 25 pixels of byte differences stay far below it; rows whose sums
 // may reach it take the per-pixel forms.
-inline constexpr int32_t kNarrowRowEnergy = int32_t{1} << 22;
+inline constexpr int32_t kNarrowRowEnergy = int32_t{1} << 21;
 
 namespace kernels {
 

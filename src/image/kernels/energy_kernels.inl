@@ -1,6 +1,7 @@
 // Every intermediate value below is bounded through energies below
-// kNarrowRowEnergy = B: pair sums < 2B, |den| <= 4B, |numerator x 15| <= 60B,
-// hi' <= 1.5B, 255 x lo' < 2^30, and every shifted divisor stays below 2^31.
+// kNarrowRowEnergy = B = 2^21: pair sums < 2B, |den| <= 4B, |numerator x 15|
+// <= 60B, hi' <= 1.5B, 255 x lo' < 2^29, and every divisor x 2^(bits + 1) of
+// ShortQuotient stays at most 2^31.
 
 // 71 x d / 100 of sums below B (no overflow in 32 bits).
 void DiagonalEnergies(int32_t* __restrict values, int n) {
@@ -28,6 +29,27 @@ using UnsignedLanes = uint32_t __attribute__((vector_size(sizeof(Lanes))));
 }
 [[gnu::always_inline]] inline void StoreLanes(int32_t* values, const Lanes& v) {
   std::memcpy(values, &v, sizeof v);
+}
+
+// dividend / divisor, truncated, for 0 <= dividend < 2^kBits x divisor with
+// divisor x 2^(kBits + 1) <= 2^31; a zero divisor gives 2^kBits - 1 (as
+// BoundedQuotient). Long division in one register: the remainder in the
+// bits from kBits up and the quotient's bits entering at the bottom, so
+// that each bit takes an add, a compare, an and-not and a subtract (the
+// divisor never moves, and the quotient needs no register of its own).
+template <int kBits>
+[[gnu::always_inline]] inline Lanes ShortQuotient(const Lanes& dividend, const Lanes& divisor) {
+  const Lanes step = divisor << kBits;
+  // Taking the step off also sets the quotient bit just shifted in.
+  const Lanes take = step - 1;
+  Lanes r = dividend;
+#pragma GCC unroll 8
+  for (int bit = 0; bit < kBits; ++bit) {
+    r += r;
+    const Lanes short_of = step > r;
+    r -= take & ~short_of;
+  }
+  return r & ((1 << kBits) - 1);
 }
 
 // The estimator of DifferenceOrientation for energies below B, kLanes
@@ -75,7 +97,7 @@ template <bool kCoherence>
   const Lanes den = first_pair + third_pair - (largest << 2);
   const Lanes numerator = (3 * (a3 - a4) + (a2 - a1)) * 15;
   const Lanes positive = numerator > 0;
-  const Lanes magnitude = BoundedQuotient<4>(positive ? numerator : -numerator, -den);
+  const Lanes magnitude = ShortQuotient<4>(positive ? numerator : -numerator, -den);
   const Lanes code = 30 * low + 15 + (positive ? -magnitude : magnitude);
   const Lanes undirected = den == 0;
   codes = undirected ? Lanes{} + 127 : code & ~(code == 120);
@@ -88,7 +110,7 @@ template <bool kCoherence>
     const Lanes lo_minus_m = lo - m;
     const Lanes lo_corrected = lo_minus_m & ~(lo_minus_m < 0);
     const Lanes hi_corrected = hi + m;
-    const Lanes f = BoundedQuotient<8>((lo_corrected << 8) - lo_corrected, hi_corrected);
+    const Lanes f = ShortQuotient<8>((lo_corrected << 8) - lo_corrected, hi_corrected);
     const Lanes none = undirected | (hi_corrected == 0) | (largest <= weak);
     coherence = none ? Lanes{} + 255 : f;
   }
@@ -180,7 +202,7 @@ void Anisotropy(const int32_t* __restrict p0, const int32_t* __restrict p1,
                     const Lanes t = (deviation >> 2) * 160;
                     // min(63, t / m) = min(t, 63 m) / m, a quotient of six bits.
                     const Lanes most = 63 * mean;
-                    const Lanes capped = BoundedQuotient<6>(t < most ? t : most, mean);
+                    const Lanes capped = ShortQuotient<6>(t < most ? t : most, mean);
                     const Lanes none = mean == 0;
                     r[0] = none ? (t == 0 ? Lanes{} : Lanes{} + 63) : capped;
                   });
