@@ -117,8 +117,10 @@ template <bool kCoherence>
 }
 
 // Runs group(e, results) over n pixels kLanes at a time, e the four energy
-// planes, results the kOutputs result planes: whole groups, then
-// the rest padded with zeros (the group's results there are dropped).
+// planes, results the kOutputs result planes: whole groups, then the rest
+// as a whole group ending at the row's end (its first pixels worked out
+// again, to the same results), or in rows narrower than a group padded with
+// zeros (the group's results there are dropped).
 template <int kOutputs, class Group>
 [[gnu::always_inline]] inline void ForEachGroup(const int32_t* p0, const int32_t* p1,
                                                 const int32_t* p2, const int32_t* p3, int n,
@@ -143,6 +145,14 @@ template <int kOutputs, class Group>
     run(p0 + x, p1 + x, p2 + x, p3 + x, to);
   }
   if (x == n) return;
+  if (n >= kLanes) {
+    x = n - kLanes;
+    int32_t* to[kOutputs];
+#pragma GCC unroll 2
+    for (int o = 0; o < kOutputs; ++o) to[o] = out[o] + x;
+    run(p0 + x, p1 + x, p2 + x, p3 + x, to);
+    return;
+  }
   const size_t rest = sizeof(int32_t) * size_t(n - x);
   int32_t in[kDifferenceTerms][kLanes] = {};
   int32_t results[kOutputs][kLanes];

@@ -286,6 +286,12 @@ template <int kPlanes, bool kEnergies, class Column>
                                                          int reach, int n, int32_t* const* planes);
 
 template <int kPlanes, bool kEnergies, class Column>
+[[gnu::always_inline]] inline void SlideRestInEightsOf(const Column* columns, int stride,
+                                                       int reach, int from, int n,
+                                                       const std::array<uint32_t, kPlanes>& before,
+                                                       const std::array<int32_t*, kPlanes>& out);
+
+template <int kPlanes, bool kEnergies, class Column>
 [[gnu::always_inline]] inline void SlideAcrossOf(const Column* columns, int stride, int reach,
                                                  int n, int32_t* const* planes) {
   if constexpr (kVectorBytes < sizeof(EightLanes)) {
@@ -302,18 +308,30 @@ template <int kPlanes, bool kEnergies, class Column>
 template <int kPlanes, bool kEnergies, class Column>
 [[gnu::always_inline]] inline void SlideAcrossInEightsOf(const Column* columns, int stride,
                                                          int reach, int n, int32_t* const* planes) {
-  const EightLanes zero = {};
   std::array<int32_t*, kPlanes> out;
   for (int t = 0; t < kPlanes; ++t) out[t] = planes[t];
-  std::array<EightLanes, kPlanes> carry;
+  std::array<uint32_t, kPlanes> before;
   for (int t = 0; t < kPlanes; ++t) {
     // The window left of column 0 holds columns -reach - 1 .. reach - 1.
     uint32_t sum = 0;
     for (int x = 0; x < reach; ++x) sum += uint32_t(columns[t * stride + x]);
-    carry[t] = zero + sum;
+    before[t] = sum;
   }
+  SlideRestInEightsOf<kPlanes, kEnergies>(columns, stride, reach, 0, n, before, out);
+}
+
+// SlideAcrossInEightsOf from column `from` on, before[t] the window sum of
+// plane t left of it.
+template <int kPlanes, bool kEnergies, class Column>
+[[gnu::always_inline]] inline void SlideRestInEightsOf(const Column* columns, int stride,
+                                                       int reach, int from, int n,
+                                                       const std::array<uint32_t, kPlanes>& before,
+                                                       const std::array<int32_t*, kPlanes>& out) {
+  const EightLanes zero = {};
+  std::array<EightLanes, kPlanes> carry;
+  for (int t = 0; t < kPlanes; ++t) carry[t] = zero + before[t];
   constexpr int kLanes = 8;
-  int x = 0;
+  int x = from;
   for (; x + kLanes <= n; x += kLanes) {
 #pragma GCC unroll 4
     for (int t = 0; t < kPlanes; ++t) {
@@ -423,6 +441,80 @@ template <int kPlanes, bool kEnergies, class Column>
   }
 }
 
+// The difference window's planes where a register holds sixteen 32-bit
+// lanes: groups of sixteen, each group's running sum within each quarter
+// as the eights' halves, then the sums of the quarters before each; the
+// rest as SlideAcrossInEightsOf goes on from the carry (a group of eight,
+// then one by one).
+using SixteenLanes = uint32_t __attribute__((vector_size(64)));
+using SixteenPairs = uint64_t __attribute__((vector_size(64)));
+using Narrow16 = uint16_t __attribute__((vector_size(32)));
+
+// Sixteen column sums from p into 32-bit lanes. (Templates, so that only a
+// target with registers this wide compiles them.)
+template <class V>
+[[gnu::always_inline]] inline void LoadSixteen(V& v, const uint32_t* p) {
+  std::memcpy(&v, p, sizeof v);
+}
+template <class V>
+[[gnu::always_inline]] inline void LoadSixteen(V& v, const uint16_t* p) {
+  Narrow16 narrow;
+  std::memcpy(&narrow, p, sizeof narrow);
+  v = WidenLanes<V>(narrow);
+}
+
+template <int kPlanes, bool kEnergies, class Column, class V = SixteenLanes>
+[[gnu::always_inline]] inline void SlideAcrossInSixteensOf(const Column* columns, int stride,
+                                                           int reach, int n,
+                                                           int32_t* const* planes) {
+  using Pairs = SixteenPairs;
+  const V zero = {};
+  constexpr V kUpperPairs = {0, 0, ~0u, ~0u, 0, 0, ~0u, ~0u, 0, 0, ~0u, ~0u, 0, 0, ~0u, ~0u};
+  std::array<int32_t*, kPlanes> out;
+  for (int t = 0; t < kPlanes; ++t) out[t] = planes[t];
+  std::array<V, kPlanes> carry;
+  for (int t = 0; t < kPlanes; ++t) {
+    // The window left of column 0 holds columns -reach - 1 .. reach - 1.
+    uint32_t sum = 0;
+    for (int x = 0; x < reach; ++x) sum += uint32_t(columns[t * stride + x]);
+    carry[t] = zero + sum;
+  }
+  constexpr int kLanes = 16;
+  int x = 0;
+  for (; x + kLanes <= n; x += kLanes) {
+#pragma GCC unroll 4
+    for (int t = 0; t < kPlanes; ++t) {
+      V in, off;
+      LoadSixteen(in, columns + t * stride + x + reach);
+      LoadSixteen(off, columns + t * stride + x - reach - 1);
+      V steps = in - off;
+      steps += V(NextLaneWithinPairs(Pairs(steps)));
+      steps +=
+          __builtin_shufflevector(steps, steps, 1, 1, 1, 1, 5, 5, 5, 5, 9, 9, 9, 9, 13, 13, 13, 13) &
+          kUpperPairs;
+      // Each quarter's sum across it, the sums of the quarters one and two
+      // before it, and their sum.
+      const V quarters = __builtin_shufflevector(steps, steps, 3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11,
+                                                 11, 15, 15, 15, 15);
+      const V shifted = __builtin_shufflevector(quarters, zero, 16, 16, 16, 16, 0, 1, 2, 3, 4, 5,
+                                                6, 7, 8, 9, 10, 11);
+      const V two = quarters + shifted;
+      steps += shifted + __builtin_shufflevector(two, zero, 16, 16, 16, 16, 16, 16, 16, 16, 0, 1,
+                                                 2, 3, 4, 5, 6, 7);
+      V sums = steps + carry[t];
+      if (kEnergies && t % 2 == 1) sums = DivideLanes<100>(sums * 71u);
+      std::memcpy(out[t] + x, &sums, sizeof sums);
+      carry[t] += __builtin_shufflevector(steps, steps, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15,
+                                          15, 15, 15, 15, 15);
+    }
+  }
+  if (x == n) return;
+  // The rest: the window sums left of column x, then the eights' steps.
+  std::array<uint32_t, kPlanes> before;
+  for (int t = 0; t < kPlanes; ++t) before[t] = carry[t][0];
+  SlideRestInEightsOf<kPlanes, kEnergies>(columns, stride, reach, x, n, before, out);
+}
+
 // Eight lanes at a time pay where a vector holds eight 32-bit lanes (AVX2);
 // on the baseline's 128-bit vectors the planes run in fours.
 constexpr bool kEightLaneVectors = kVectorBytes >= sizeof(EightLanes);
@@ -435,23 +527,35 @@ void SlideAcross(const int32_t* columns, int reach, int n, int32_t* out) {
   }
 }
 
+// The difference window's four planes: in sixteens where a register holds
+// them.
+template <bool kEnergies, class Column>
+[[gnu::always_inline]] inline void SlideTermPlanes(const Column* columns, int stride, int reach,
+                                                   int n, int32_t* const* out) {
+  if constexpr (kVectorBytes >= sizeof(SixteenLanes)) {
+    SlideAcrossInSixteensOf<kWindowTerms, kEnergies>(columns, stride, reach, n, out);
+  } else {
+    SlideAcrossOf<kWindowTerms, kEnergies>(columns, stride, reach, n, out);
+  }
+}
+
 void SlideTermsAcross(const uint16_t* columns, int stride, int reach, int n, int32_t* const* out) {
-  SlideAcrossOf<kWindowTerms, false>(columns, stride, reach, n, out);
+  SlideTermPlanes<false>(columns, stride, reach, n, out);
 }
 
 void SlideEnergiesAcross(const uint16_t* columns, int stride, int reach, int n,
                          int32_t* const* out) {
-  SlideAcrossOf<kWindowTerms, true>(columns, stride, reach, n, out);
+  SlideTermPlanes<true>(columns, stride, reach, n, out);
 }
 
 void SlideTermsAcrossWide(const uint32_t* columns, int stride, int reach, int n,
                           int32_t* const* out) {
-  SlideAcrossOf<kWindowTerms, false>(columns, stride, reach, n, out);
+  SlideTermPlanes<false>(columns, stride, reach, n, out);
 }
 
 void SlideEnergiesAcrossWide(const uint32_t* columns, int stride, int reach, int n,
                              int32_t* const* out) {
-  SlideAcrossOf<kWindowTerms, true>(columns, stride, reach, n, out);
+  SlideTermPlanes<true>(columns, stride, reach, n, out);
 }
 
 constexpr WindowKernels kWindowKernels = {
