@@ -9,6 +9,8 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #include "image/bounded_quotient.h"
 #include "image/orientation_estimate.h"

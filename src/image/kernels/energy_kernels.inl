@@ -52,134 +52,201 @@ template <int kBits>
   return r & ((1 << kBits) - 1);
 }
 
-// The estimator of DifferenceOrientation for energies below B, kLanes
-// pixels at a time; with kCoherence also DirectionCoherence (255 where the largest
-// energy is at most weak).
-template <bool kCoherence>
-[[gnu::always_inline]] inline void EstimateLanes(const Lanes& e0, const Lanes& e1, const Lanes& e2,
-                                                 const Lanes& e3, int32_t weak, Lanes& codes,
-                                                 Lanes& coherence) {
+// f(0), f(1), .. f(K - 1), in that order: each step of the kernels below
+// for K groups of lanes one after the other, so that the groups' chains of
+// dependent steps run side by side.
+template <int K, class F>
+[[gnu::always_inline]] inline void Each(const F& f) {
+  [&]<int... k>(std::integer_sequence<int, k...>) ZENTROVA_INLINE {
+    (f(k), ...);
+  }(std::make_integer_sequence<int, K>());
+}
+
+// ShortQuotient of K groups side by side.
+template <int kBits, int K>
+[[gnu::always_inline]] inline void ShortQuotients(Lanes (&r)[K], const Lanes (&divisor)[K]) {
+  Lanes step[K], take[K];
+  Each<K>([&](int k) ZENTROVA_INLINE { step[k] = divisor[k] << kBits; });
+  Each<K>([&](int k) ZENTROVA_INLINE { take[k] = step[k] - 1; });
+#pragma GCC unroll 8
+  for (int bit = 0; bit < kBits; ++bit) {
+    Each<K>([&](int k) ZENTROVA_INLINE { r[k] += r[k]; });
+    Each<K>([&](int k) ZENTROVA_INLINE { r[k] -= take[k] & ~(step[k] > r[k]); });
+  }
+  Each<K>([&](int k) ZENTROVA_INLINE { r[k] &= (1 << kBits) - 1; });
+}
+
+// The estimator of DifferenceOrientation for energies below B, K groups of
+// kLanes pixels at a time; with kCoherence also DirectionCoherence (255
+// where the largest energy is at most weak).
+template <bool kCoherence, int K>
+[[gnu::always_inline]] inline void EstimateLanes(const Lanes (&e)[K][kDifferenceTerms],
+                                                 int32_t weak, Lanes (&codes)[K],
+                                                 Lanes (&coherence)[K]) {
   // Intervals from their lower sampled code / 30 in the order 1, 2, 3, 0
   // (centres 45, 75, 105, 15); a later one wins only with a strictly smaller
   // pair sum.
-  const Lanes first_pair = e0 + e1, third_pair = e2 + e3;
-  Lanes low = Lanes{} + 1;
-  Lanes best = e1 + e2;
-  const auto consider = [&](int32_t next, const Lanes& pair) ZENTROVA_INLINE {
-    const Lanes smaller = pair < best;
-    low = smaller ? Lanes{} + next : low;
-    best = smaller ? pair : best;
+  Lanes first_pair[K], third_pair[K], low[K], best[K];
+  Each<K>([&](int k) ZENTROVA_INLINE {
+    first_pair[k] = e[k][0] + e[k][1];
+    third_pair[k] = e[k][2] + e[k][3];
+    best[k] = e[k][1] + e[k][2];
+    low[k] = Lanes{} + 1;
+  });
+  const auto consider = [&](int32_t next, const auto& pair) ZENTROVA_INLINE {
+    Each<K>([&](int k) ZENTROVA_INLINE {
+      const Lanes p = pair(k);
+      const Lanes smaller = p < best[k];
+      low[k] = smaller ? Lanes{} + next : low[k];
+      best[k] = smaller ? p : best[k];
+    });
   };
-  consider(2, third_pair);
-  consider(3, e3 + e0);
-  consider(0, first_pair);
+  consider(2, [&](int k) ZENTROVA_INLINE { return third_pair[k]; });
+  consider(3, [&](int k) ZENTROVA_INLINE { return e[k][3] + e[k][0]; });
+  consider(0, [&](int k) ZENTROVA_INLINE { return first_pair[k]; });
   // The energies from sampled code 30 x low onwards.
-  // (Asked as "bit clear", a single compare.)
-  const Lanes by_two_not = (low & 2) == 0;
-  const Lanes x0 = by_two_not ? e0 : e2;
-  const Lanes x1 = by_two_not ? e1 : e3;
-  const Lanes x2 = by_two_not ? e2 : e0;
-  const Lanes x3 = by_two_not ? e3 : e1;
-  const Lanes by_one_not = (low & 1) == 0;
-  const Lanes a1 = by_one_not ? x0 : x1;
-  const Lanes a2 = by_one_not ? x1 : x2;
-  const Lanes a3 = by_one_not ? x2 : x3;
-  const Lanes a4 = by_one_not ? x3 : x0;
-  const Lanes larger_first = e0 > e1 ? e0 : e1;
-  const Lanes larger_third = e2 > e3 ? e2 : e3;
-  const Lanes largest = larger_first > larger_third ? larger_first : larger_third;
+  Lanes a1[K], a2[K], a3[K], a4[K], largest[K], den[K], numerator[K];
+  Each<K>([&](int k) ZENTROVA_INLINE {
+    // (Asked as "bit clear", a single compare.)
+    const Lanes by_two_not = (low[k] & 2) == 0;
+    const Lanes x0 = by_two_not ? e[k][0] : e[k][2];
+    const Lanes x1 = by_two_not ? e[k][1] : e[k][3];
+    const Lanes x2 = by_two_not ? e[k][2] : e[k][0];
+    const Lanes x3 = by_two_not ? e[k][3] : e[k][1];
+    const Lanes by_one_not = (low[k] & 1) == 0;
+    a1[k] = by_one_not ? x0 : x1;
+    a2[k] = by_one_not ? x1 : x2;
+    a3[k] = by_one_not ? x2 : x3;
+    a4[k] = by_one_not ? x3 : x0;
+  });
+  Each<K>([&](int k) ZENTROVA_INLINE {
+    const Lanes larger_first = e[k][0] > e[k][1] ? e[k][0] : e[k][1];
+    const Lanes larger_third = e[k][2] > e[k][3] ? e[k][2] : e[k][3];
+    largest[k] = larger_first > larger_third ? larger_first : larger_third;
+  });
   // den <= 0. The interval has the smallest pair sum, so a1 <= a3 and
   // a2 <= a4; with n = 3 a3 + a2 - 3 a4 - a1,
   //   -den - n = 4 (largest - a3) + 2 (a4 - a2) >= 0,
   //   -den + n = 4 (largest - a4) + 2 (a3 - a1) >= 0,
   // so |15 n| <= 15 |den|: the quotient has at most four bits. Equal
   // energies (den 0) have n = 0.
-  const Lanes den = first_pair + third_pair - (largest << 2);
-  const Lanes numerator = (3 * (a3 - a4) + (a2 - a1)) * 15;
-  const Lanes positive = numerator > 0;
-  const Lanes magnitude = ShortQuotient<4>(positive ? numerator : -numerator, -den);
-  const Lanes code = 30 * low + 15 + (positive ? -magnitude : magnitude);
-  const Lanes undirected = den == 0;
-  codes = undirected ? Lanes{} + 127 : code & ~(code == 120);
+  Each<K>([&](int k) ZENTROVA_INLINE {
+    den[k] = first_pair[k] + third_pair[k] - (largest[k] << 2);
+    numerator[k] = (3 * (a3[k] - a4[k]) + (a2[k] - a1[k])) * 15;
+  });
+  Lanes magnitude[K], divisor[K];
+  Each<K>([&](int k) ZENTROVA_INLINE {
+    magnitude[k] = numerator[k] > 0 ? numerator[k] : -numerator[k];
+    divisor[k] = -den[k];
+  });
+  ShortQuotients<4>(magnitude, divisor);
+  Each<K>([&](int k) ZENTROVA_INLINE {
+    const Lanes code =
+        30 * low[k] + 15 + (numerator[k] > 0 ? -magnitude[k] : magnitude[k]);
+    codes[k] = den[k] == 0 ? Lanes{} + 127 : code & ~(code == 120);
+  });
   if constexpr (kCoherence) {
-    const Lanes second = a2 < a1;
-    const Lanes lo = second ? a2 : a1;
-    const Lanes hi = second ? a4 : a3;
-    // hi >= lo, so M >= 0; lo' <= hi' makes the quotient 0..255.
-    const Lanes m = Lanes(DivideLanes<30>(UnsignedLanes((15 - magnitude) * (hi - lo))));
-    const Lanes lo_minus_m = lo - m;
-    const Lanes lo_corrected = lo_minus_m & ~(lo_minus_m < 0);
-    const Lanes hi_corrected = hi + m;
-    const Lanes f = ShortQuotient<8>((lo_corrected << 8) - lo_corrected, hi_corrected);
-    const Lanes none = undirected | (hi_corrected == 0) | (largest <= weak);
-    coherence = none ? Lanes{} + 255 : f;
+    Lanes lo_corrected[K], hi_corrected[K];
+    Each<K>([&](int k) ZENTROVA_INLINE {
+      const Lanes second = a2[k] < a1[k];
+      const Lanes lo = second ? a2[k] : a1[k];
+      const Lanes hi = second ? a4[k] : a3[k];
+      // hi >= lo, so M >= 0; lo' <= hi' makes the quotient 0..255.
+      const Lanes m =
+          Lanes(DivideLanes<30>(UnsignedLanes((15 - magnitude[k]) * (hi - lo))));
+      const Lanes lo_minus_m = lo - m;
+      lo_corrected[k] = lo_minus_m & ~(lo_minus_m < 0);
+      hi_corrected[k] = hi + m;
+    });
+    Lanes f[K];
+    Each<K>([&](int k) ZENTROVA_INLINE { f[k] = (lo_corrected[k] << 8) - lo_corrected[k]; });
+    ShortQuotients<8>(f, hi_corrected);
+    Each<K>([&](int k) ZENTROVA_INLINE {
+      const Lanes none = (den[k] == 0) | (hi_corrected[k] == 0) | (largest[k] <= weak);
+      coherence[k] = none ? Lanes{} + 255 : f[k];
+    });
   }
 }
 
-// Runs group(e, results) over n pixels kLanes at a time, e the four energy
-// planes, results the kOutputs result planes: whole groups, then the rest
-// as a whole group ending at the row's end (its first pixels worked out
-// again, to the same results), or in rows narrower than a group padded with
-// zeros (the group's results there are dropped).
+// How many groups the row kernels take side by side: the chains of one
+// group's steps are long, and one group at a time leaves the vector units
+// waiting. Four with AVX2 and AVX-512 (measured best; eight run out of
+// AVX2's registers), two on the 64-bit baseline, one where the 32-bit
+// build has only eight vector registers.
+constexpr int kSideBySide = kVectorBytes >= 32 ? 4 : sizeof(void*) >= 8 ? 2 : 1;
+
+// Runs group(e, results) over n pixels, e the four energy planes of K
+// groups of kLanes pixels, results the kOutputs result planes of each:
+// kSideBySide groups at a time, then single ones, then the rest as a whole
+// group ending at the row's end (its first pixels worked out again, to the
+// same results), or in rows narrower than a group padded with zeros (the
+// group's results there are dropped). group is a template taking K.
 template <int kOutputs, class Group>
 [[gnu::always_inline]] inline void ForEachGroup(const int32_t* p0, const int32_t* p1,
                                                 const int32_t* p2, const int32_t* p3, int n,
                                                 const std::array<int32_t*, kOutputs>& out,
                                                 const Group& group) {
-  const auto run = [&](const int32_t* q0, const int32_t* q1, const int32_t* q2, const int32_t* q3,
-                       int32_t* const(&to)[kOutputs]) ZENTROVA_INLINE {
-    Lanes e[kDifferenceTerms], results[kOutputs];
-    LoadLanes(e[0], q0);
-    LoadLanes(e[1], q1);
-    LoadLanes(e[2], q2);
-    LoadLanes(e[3], q3);
+  const int32_t* const planes[kDifferenceTerms] = {p0, p1, p2, p3};
+  // K groups from x on, from planes `from` into planes `to`.
+  const auto run = [&]<int K>(std::integral_constant<int, K>, const int32_t* const(&from)[4],
+                              int32_t* const(&to)[kOutputs], int x) ZENTROVA_INLINE {
+    Lanes e[K][kDifferenceTerms], results[K][kOutputs];
+    Each<K>([&](int k) ZENTROVA_INLINE {
+#pragma GCC unroll 4
+      for (int t = 0; t < kDifferenceTerms; ++t) LoadLanes(e[k][t], from[t] + x + k * kLanes);
+    });
     group(e, results);
+    Each<K>([&](int k) ZENTROVA_INLINE {
 #pragma GCC unroll 2
-    for (int o = 0; o < kOutputs; ++o) StoreLanes(to[o], results[o]);
+      for (int o = 0; o < kOutputs; ++o) StoreLanes(to[o] + x + k * kLanes, results[k][o]);
+    });
   };
+  int32_t* to[kOutputs];
+  for (int o = 0; o < kOutputs; ++o) to[o] = out[o];
   int x = 0;
-  for (; x + kLanes <= n; x += kLanes) {
-    int32_t* to[kOutputs];
-#pragma GCC unroll 2
-    for (int o = 0; o < kOutputs; ++o) to[o] = out[o] + x;
-    run(p0 + x, p1 + x, p2 + x, p3 + x, to);
-  }
+  for (; x + kSideBySide * kLanes <= n; x += kSideBySide * kLanes)
+    run(std::integral_constant<int, kSideBySide>{}, planes, to, x);
+  for (; x + kLanes <= n; x += kLanes) run(std::integral_constant<int, 1>{}, planes, to, x);
   if (x == n) return;
   if (n >= kLanes) {
-    x = n - kLanes;
-    int32_t* to[kOutputs];
-#pragma GCC unroll 2
-    for (int o = 0; o < kOutputs; ++o) to[o] = out[o] + x;
-    run(p0 + x, p1 + x, p2 + x, p3 + x, to);
+    run(std::integral_constant<int, 1>{}, planes, to, n - kLanes);
     return;
   }
   const size_t rest = sizeof(int32_t) * size_t(n - x);
   int32_t in[kDifferenceTerms][kLanes] = {};
   int32_t results[kOutputs][kLanes];
-  const int32_t* const planes[kDifferenceTerms] = {p0, p1, p2, p3};
   for (int t = 0; t < kDifferenceTerms; ++t) std::memcpy(in[t], planes[t] + x, rest);
-  int32_t* to[kOutputs];
-  for (int o = 0; o < kOutputs; ++o) to[o] = results[o];
-  run(in[0], in[1], in[2], in[3], to);
+  const int32_t* const from[kDifferenceTerms] = {in[0], in[1], in[2], in[3]};
+  int32_t* into[kOutputs];
+  for (int o = 0; o < kOutputs; ++o) into[o] = results[o];
+  run(std::integral_constant<int, 1>{}, from, into, 0);
   for (int o = 0; o < kOutputs; ++o) std::memcpy(out[o] + x, results[o], rest);
 }
 
 void Codes(const int32_t* __restrict p0, const int32_t* __restrict p1, const int32_t* __restrict p2,
            const int32_t* __restrict p3, int n, int32_t* __restrict codes) {
   ForEachGroup<1>(p0, p1, p2, p3, n, {codes},
-                  [](const Lanes(&e)[kDifferenceTerms], Lanes(&r)[1]) ZENTROVA_INLINE {
-                    Lanes unused;
-                    EstimateLanes<false>(e[0], e[1], e[2], e[3], 0, r[0], unused);
-                  });
+                  []<int K>(const Lanes(&e)[K][kDifferenceTerms], Lanes(&r)[K][1])
+                      ZENTROVA_INLINE {
+                        Lanes codes[K], unused[K];
+                        EstimateLanes<false>(e, 0, codes, unused);
+                        Each<K>([&](int k) ZENTROVA_INLINE { r[k][0] = codes[k]; });
+                      });
 }
 
 void CodesAndCoherence(const int32_t* __restrict p0, const int32_t* __restrict p1,
                        const int32_t* __restrict p2, const int32_t* __restrict p3, int n,
                        int32_t* __restrict codes, int32_t* __restrict coherence, int32_t weak) {
   ForEachGroup<2>(p0, p1, p2, p3, n, {codes, coherence},
-                  [weak](const Lanes(&e)[kDifferenceTerms], Lanes(&r)[2]) ZENTROVA_INLINE {
-                    EstimateLanes<true>(e[0], e[1], e[2], e[3], weak, r[0], r[1]);
-                  });
+                  [weak]<int K>(const Lanes(&e)[K][kDifferenceTerms], Lanes(&r)[K][2])
+                      ZENTROVA_INLINE {
+                        Lanes codes[K], coherence[K];
+                        EstimateLanes<true>(e, weak, codes, coherence);
+                        Each<K>([&](int k) ZENTROVA_INLINE {
+                          r[k][0] = codes[k];
+                          r[k][1] = coherence[k];
+                        });
+                      });
 }
 
 // Byte results are worked out in 32-bit lanes and packed afterwards: a loop
@@ -202,32 +269,41 @@ void PackBytes(uint8_t* __restrict out, const int32_t* __restrict values, int n)
   }
 }
 
+// Anisotropy's result for each lane.
+[[gnu::always_inline]] inline Lanes AnisotropyOf(const Lanes (&e)[kDifferenceTerms]) {
+  Lanes mean, deviation;
+  SpreadOf(e, mean, deviation);
+  const Lanes t = (deviation >> 2) * 160;
+  // min(63, t / m) = min(t, 63 m) / m, a quotient of six bits.
+  const Lanes most = 63 * mean;
+  const Lanes capped = ShortQuotient<6>(t < most ? t : most, mean);
+  const Lanes none = mean == 0;
+  return none ? (t == 0 ? Lanes{} : Lanes{} + 63) : capped;
+}
+
 void Anisotropy(const int32_t* __restrict p0, const int32_t* __restrict p1,
                 const int32_t* __restrict p2, const int32_t* __restrict p3, int n,
                 int32_t* __restrict anisotropy) {
   ForEachGroup<1>(p0, p1, p2, p3, n, {anisotropy},
-                  [](const Lanes(&e)[kDifferenceTerms], Lanes(&r)[1]) ZENTROVA_INLINE {
-                    Lanes mean, deviation;
-                    SpreadOf(e, mean, deviation);
-                    const Lanes t = (deviation >> 2) * 160;
-                    // min(63, t / m) = min(t, 63 m) / m, a quotient of six bits.
-                    const Lanes most = 63 * mean;
-                    const Lanes capped = ShortQuotient<6>(t < most ? t : most, mean);
-                    const Lanes none = mean == 0;
-                    r[0] = none ? (t == 0 ? Lanes{} : Lanes{} + 63) : capped;
-                  });
+                  []<int K>(const Lanes(&e)[K][kDifferenceTerms], Lanes(&r)[K][1])
+                      ZENTROVA_INLINE {
+                        Each<K>([&](int k) ZENTROVA_INLINE { r[k][0] = AnisotropyOf(e[k]); });
+                      });
 }
 
 void Flatness(const int32_t* __restrict p0, const int32_t* __restrict p1,
               const int32_t* __restrict p2, const int32_t* __restrict p3, int n,
               int32_t* __restrict flat) {
   ForEachGroup<1>(p0, p1, p2, p3, n, {flat},
-                  [](const Lanes(&e)[kDifferenceTerms], Lanes(&r)[1]) ZENTROVA_INLINE {
-                    Lanes mean, deviation;
-                    SpreadOf(e, mean, deviation);
-                    // All ones where flat; MarkBytes takes any non-zero value.
-                    r[0] = 25 * (deviation >> 2) < 3 * mean;
-                  });
+                  []<int K>(const Lanes(&e)[K][kDifferenceTerms], Lanes(&r)[K][1])
+                      ZENTROVA_INLINE {
+                        Each<K>([&](int k) ZENTROVA_INLINE {
+                          Lanes mean, deviation;
+                          SpreadOf(e[k], mean, deviation);
+                          // All ones where flat; MarkBytes takes any non-zero value.
+                          r[k][0] = 25 * (deviation >> 2) < 3 * mean;
+                        });
+                      });
 }
 
 void MarkBytes(uint8_t* __restrict out, const int32_t* __restrict flags, int n) {
