@@ -158,6 +158,24 @@ struct EnergyPlanes {
   const int32_t* p[4];
 };
 
+// Energies of a few levels only (0, B/4, B/2, 3B/4 and the largest, each
+// give or take one), so that pair sums tie and the interval choice's order
+// decides, and pairs of equal energies give every sampled code.
+struct TiedEnergyPlanes {
+  explicit TiedEnergyPlanes(Call& c) {
+    for (const int32_t*& plane : p) {
+      int32_t* const values = c.In<int32_t>(0);
+      for (int x = 0; x < c.width; ++x) {
+        const uint32_t draw = c.Draw();
+        const int32_t level = int32_t(draw % 5) * (kLargestEnergy / 4);
+        values[x] = std::clamp<int32_t>(level + int32_t(draw / 5 % 3) - 1, 0, kLargestEnergy);
+      }
+      plane = values;
+    }
+  }
+  const int32_t* p[4];
+};
+
 // Rows of a binary image as the density stages see them: runs of 0 and 255,
 // and of 1 and 254, whose 3 x 3 blocks sum to exactly the edge bounds.
 const uint8_t* BinaryRow(Call& c) {
@@ -602,6 +620,18 @@ const KernelCase kKernelCases[] = {
        int32_t* codes = c.Out<int32_t>();
        k.energy.codes_and_coherence(e.p[0], e.p[1], e.p[2], e.p[3], c.width, codes,
                                     c.Out<int32_t>(), weak);
+     }},
+    {"CodesOfTiedEnergies", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const TiedEnergyPlanes e(c);
+       k.energy.codes(e.p[0], e.p[1], e.p[2], e.p[3], c.width, c.Out<int32_t>());
+     }},
+    {"CodesAndCoherenceOfTiedEnergies", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const TiedEnergyPlanes e(c);
+       int32_t* codes = c.Out<int32_t>();
+       k.energy.codes_and_coherence(e.p[0], e.p[1], e.p[2], e.p[3], c.width, codes,
+                                    c.Out<int32_t>(), c.offset % 2 == 0 ? -1 : kLargestEnergy / 2);
      }},
     {"Anisotropy", 1, 300,
      [](const Kernels& k, Call& c) {
