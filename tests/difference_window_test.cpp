@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "image/kernels/window_kernels.h"
 #include "stage_workspace.h"
 #include "test_support.h"
 
@@ -100,30 +101,35 @@ TEST(DifferenceWindow, LargestTermsFillTheColumnSums) {
 }
 
 // Column stripes of 0 and 255 fill the horizontal and both diagonal terms;
-// a window of 349 x 349 pixels sums them past UINT32_MAX / 71, where the
-// diagonal energies must be scaled in 64 bits.
-TEST(DifferenceWindow, EnergiesOfSumsTooLargeForNarrowScaling) {
+// windows of 315 x 315 pixels sum them past the slides' limit for the
+// energies forms (kDiagonalSumLimit), of 349 x 349 past UINT32_MAX / 71,
+// where the diagonal energies must be scaled in 64 bits.
+TEST(DifferenceWindow, EnergiesOfSumsTooLargeForTheRowForms) {
   RowImage image = zentrova_test::Filled(0, 350, 350);
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x) image.At(x, y) = x % 2 ? 255 : 0;
-  const int half = 174;
-  auto window =
-      DifferenceWindow::New(image.width(), image.height(), half, zentrova_test::StageWorkspace());
-  ASSERT_TRUE(window);
-  ASSERT_GT(window->LargestSum(), int64_t{UINT32_MAX / 71});
-  const int w = image.width();
-  std::vector<int32_t> energies(size_t(w) * kDifferenceTerms);
-  const TermPlanes planes = {energies.data(), energies.data() + w, energies.data() + 2 * w,
-                             energies.data() + 3 * w};
-  for (int y = 0; y <= half + 1; ++y) window->MoveTo(y, image.rows());
-  window->RowEnergies(planes);
-  for (const int x : {0, half, half + 1, w - 1}) {
-    const DifferenceSums at = {planes[0][x], planes[1][x], planes[2][x], planes[3][x]};
-    const DifferenceSums sums = BruteForceSums(image, x, half + 1, half);
-    if (x == half + 1) {
-      ASSERT_GT(sums[1], int32_t{UINT32_MAX / 71});
+  for (const int half : {157, 174}) {
+    auto window =
+        DifferenceWindow::New(image.width(), image.height(), half, zentrova_test::StageWorkspace());
+    ASSERT_TRUE(window);
+    ASSERT_GE(window->LargestSum(), int64_t{kernels::kDiagonalSumLimit});
+    const int w = image.width();
+    std::vector<int32_t> energies(size_t(w) * kDifferenceTerms);
+    const TermPlanes planes = {energies.data(), energies.data() + w, energies.data() + 2 * w,
+                               energies.data() + 3 * w};
+    for (int y = 0; y <= half + 1; ++y) window->MoveTo(y, image.rows());
+    window->RowEnergies(planes);
+    for (const int x : {0, half, half + 1, w - 1}) {
+      const DifferenceSums at = {planes[0][x], planes[1][x], planes[2][x], planes[3][x]};
+      const DifferenceSums sums = BruteForceSums(image, x, half + 1, half);
+      if (x == half + 1) {
+        ASSERT_GE(sums[1], int64_t{kernels::kDiagonalSumLimit});
+        if (half == 174) {
+          ASSERT_GT(sums[1], int32_t{UINT32_MAX / 71});
+        }
+      }
+      ASSERT_EQ(at, WindowEnergies(sums)) << half << " " << x;
     }
-    ASSERT_EQ(at, WindowEnergies(sums)) << x;
   }
 }
 

@@ -334,6 +334,8 @@ void SlideTermsAcross(const Kernels& k, Call& c) {
   const int reach = (c.offset * 7 + c.width) % 41;
   const int stride = c.width + 2 * reach + 1;
   const uint32_t largest = std::is_same_v<Column, uint16_t> ? 0xFFFF : 1u << 19;
+  // The largest sums, of 81 columns, stay below the energies forms' limit.
+  static_assert(81 * (uint64_t{1} << 19) < kDiagonalSumLimit);
   Column* const planes = c.In<Column>(largest, kWindowTerms * stride - c.width);
   for (int t = 0; t < kWindowTerms; ++t) {
     Column* const plane = planes + t * stride;

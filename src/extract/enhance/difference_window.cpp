@@ -128,7 +128,7 @@ void DifferenceWindow::RowSums(const TermPlanes& sums) const {
 }
 
 void DifferenceWindow::RowEnergies(const TermPlanes& energies) const {
-  if (LargestSum() > UINT32_MAX / 71) {
+  if (LargestSum() >= kernels::kDiagonalSumLimit) {
     RowSums(energies);
     for (int t : {1, 3})
       for (int x = 0; x < width_; ++x) energies[t][x] = DiagonalEnergy(energies[t][x]);

@@ -11,6 +11,12 @@
 #include <string_view>
 #include <type_traits>
 
+#if defined(__x86_64__) || defined(__i386__)
+// The diagonal energies' multiply-high, where the vector extensions have no
+// form for it.
+#include <immintrin.h>
+#endif
+
 #include "image/lane_order.h"
 #include "image/mean_reciprocal.h"
 
@@ -75,8 +81,8 @@ struct WindowKernels {
                                    const uint8_t* row, const uint8_t* below, int width);
   // out[t][x] = the sum of columns x - reach .. x + reach of plane t, for
   // x = 0 .. n - 1, columns -reach - 1 .. -1 of every plane being 0; the
-  // energies forms give the diagonal planes 1 and 3 as 71 x sum / 100 (in
-  // 32 bits: sums up to UINT32_MAX / 71).
+  // energies forms give the diagonal planes 1 and 3 as 71 x sum / 100, for
+  // sums below kDiagonalSumLimit.
   void (*slide_terms_across)(const uint16_t* columns, int stride, int reach, int n,
                              int32_t* const* out);
   void (*slide_energies_across)(const uint16_t* columns, int stride, int reach, int n,
@@ -89,6 +95,13 @@ struct WindowKernels {
 
 // The difference terms of a window and the planes they sum into.
 inline constexpr int kWindowTerms = 4;
+
+// The energies forms of the slides across hold for window sums below this:
+// there 71 x sum / 100 is the high half of sum x kDiagonalMultiplier (a
+// 64-bit product), checked for every sum (the first that differs is
+// 51130569).
+inline constexpr uint32_t kDiagonalSumLimit = uint32_t{3} << 24;
+inline constexpr uint32_t kDiagonalMultiplier = 3049426781u;  // ceil(71 x 2^32 / 100)
 
 namespace plain {
 

@@ -261,6 +261,52 @@ constexpr EightLanes kUpperPairs = {0, 0, ~0u, ~0u, 0, 0, ~0u, ~0u};
 constexpr EightLanes kUpperHalf = {0, 0, 0, 0, ~0u, ~0u, ~0u, ~0u};
 using Narrow8 = uint16_t __attribute__((vector_size(16)));
 
+// 71 x sum / 100 of each lane, sums below kDiagonalSumLimit: the high halves
+// of the 64-bit products with kDiagonalMultiplier, even and odd lanes apart.
+// (The vector extensions take the multiply by 71 as shifts and adds, and the
+// division as a multiply-high of its own.)
+template <class V>
+[[gnu::always_inline]] inline V DiagonalLanes(V sums) {
+#if defined(__x86_64__) || defined(__i386__)
+  if constexpr (sizeof(V) == 64 && kVectorBytes >= 64) {
+    __m512i s;
+    std::memcpy(&s, &sums, sizeof s);
+    const __m512i m = _mm512_set1_epi32(int32_t(kDiagonalMultiplier));
+    // (The masked forms: the plain ones start from an undefined value,
+    // which GCC takes for an uninitialized one.)
+    constexpr __mmask8 kAll = 0xFF;
+    const __m512i even =
+        _mm512_maskz_srli_epi64(kAll, _mm512_maskz_mul_epu32(kAll, s, m), 32);
+    const __m512i odd = _mm512_maskz_mul_epu32(kAll, _mm512_maskz_srli_epi64(kAll, s, 32), m);
+    const __m512i r = _mm512_mask_blend_epi32(__mmask16(0xAAAA), even, odd);
+    std::memcpy(&sums, &r, sizeof r);
+    return sums;
+  } else if constexpr (sizeof(V) == 32 && kVectorBytes >= 32) {
+    __m256i s;
+    std::memcpy(&s, &sums, sizeof s);
+    const __m256i m = _mm256_set1_epi32(int32_t(kDiagonalMultiplier));
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(s, m), 32);
+    const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(s, 32), m);
+    const __m256i r = _mm256_blend_epi32(even, odd, 0xAA);
+    std::memcpy(&sums, &r, sizeof r);
+    return sums;
+#ifdef __SSE2__
+  } else if constexpr (sizeof(V) == 16) {
+    __m128i s;
+    std::memcpy(&s, &sums, sizeof s);
+    const __m128i m = _mm_set1_epi32(int32_t(kDiagonalMultiplier));
+    const __m128i even = _mm_srli_epi64(_mm_mul_epu32(s, m), 32);
+    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(s, 32), m);
+    const __m128i r =
+        _mm_or_si128(even, _mm_and_si128(odd, _mm_set_epi32(-1, 0, -1, 0)));
+    std::memcpy(&sums, &r, sizeof r);
+    return sums;
+#endif
+  }
+#endif
+  return DivideLanes<100>(sums * 71u);
+}
+
 // Eight column sums from p into 32-bit lanes.
 [[gnu::always_inline]] inline void LoadLanes(EightLanes& v, const uint32_t* p) {
   std::memcpy(&v, p, sizeof v);
@@ -351,7 +397,7 @@ template <int kPlanes, bool kEnergies, class Column>
           EightLanes(__builtin_shufflevector(Pairs(quarter), Pairs(quarter), 2, 3, 0, 1));
       steps += swapped & kUpperHalf;
       EightLanes sums = steps + carry[t];
-      if (kEnergies && t % 2 == 1) sums = DivideLanes<100>(sums * 71u);
+      if (kEnergies && t % 2 == 1) sums = DiagonalLanes(sums);
       std::memcpy(out[t] + x, &sums, sizeof sums);
       carry[t] += quarter + swapped;
     }
@@ -396,7 +442,7 @@ template <int kPlanes, bool kEnergies, class Column>
       v += __builtin_shufflevector(v, zero, 4, 0, 1, 2);
       v += __builtin_shufflevector(v, zero, 4, 4, 0, 1);
       Four sums = v + carry[t];
-      if (kEnergies && t % 2 == 1) sums = DivideLanes<100>(sums * 71u);
+      if (kEnergies && t % 2 == 1) sums = DiagonalLanes(sums);
       std::memcpy(out[t] + x, &sums, sizeof sums);
       carry[t] += __builtin_shufflevector(v, v, 3, 3, 3, 3);
     }
@@ -502,7 +548,7 @@ template <int kPlanes, bool kEnergies, class Column, class V = SixteenLanes>
       steps += shifted + __builtin_shufflevector(two, zero, 16, 16, 16, 16, 16, 16, 16, 16, 0, 1,
                                                  2, 3, 4, 5, 6, 7);
       V sums = steps + carry[t];
-      if (kEnergies && t % 2 == 1) sums = DivideLanes<100>(sums * 71u);
+      if (kEnergies && t % 2 == 1) sums = DiagonalLanes(sums);
       std::memcpy(out[t] + x, &sums, sizeof sums);
       carry[t] += __builtin_shufflevector(steps, steps, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15,
                                           15, 15, 15, 15, 15);
