@@ -33,10 +33,11 @@ using UnsignedLanes = uint32_t __attribute__((vector_size(sizeof(Lanes))));
 
 // dividend / divisor, truncated, for 0 <= dividend < 2^kBits x divisor with
 // divisor x 2^(kBits + 1) <= 2^31; a zero divisor with a zero dividend
-// gives 2^kBits - 1 (as BoundedQuotient). Long division in one register: the remainder in the
-// bits from kBits up and the quotient's bits entering at the bottom, so
-// that each bit takes an add, a compare, an and-not and a subtract (the
-// divisor never moves, and the quotient needs no register of its own).
+// gives 2^kBits - 1 (as BoundedQuotient). Long division in one register:
+// the remainder in the bits from kBits up and the quotient's bits entering
+// at the bottom, so that each bit takes an add, a compare, an and-not and a
+// subtract (the divisor never moves, and the quotient needs no register of
+// its own).
 template <int kBits>
 [[gnu::always_inline]] inline Lanes ShortQuotient(const Lanes& dividend, const Lanes& divisor) {
   const Lanes step = divisor << kBits;

@@ -535,9 +535,9 @@ template <int kPlanes, bool kEnergies, class Column, class V = SixteenLanes>
       LoadSixteen(off, columns + t * stride + x - reach - 1);
       V steps = in - off;
       steps += V(NextLaneWithinPairs(Pairs(steps)));
-      steps +=
-          __builtin_shufflevector(steps, steps, 1, 1, 1, 1, 5, 5, 5, 5, 9, 9, 9, 9, 13, 13, 13, 13) &
-          kUpperPairs;
+      steps += __builtin_shufflevector(steps, steps, 1, 1, 1, 1, 5, 5, 5, 5, 9, 9, 9, 9, 13, 13,
+                                       13, 13) &
+               kUpperPairs;
       // Each quarter's sum across it, the sums of the quarters one and two
       // before it, and their sum.
       const V quarters = __builtin_shufflevector(steps, steps, 3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11,
