@@ -120,13 +120,10 @@ template <bool kCoherence, int K>
     a3[k] = by_one_not ? x2 : x3;
     a4[k] = by_one_not ? x3 : x0;
   });
-  Each<K>([&](int k) ZENTROVA_INLINE {
-    const Lanes larger_first = e[k][0] > e[k][1] ? e[k][0] : e[k][1];
-    const Lanes larger_third = e[k][2] > e[k][3] ? e[k][2] : e[k][3];
-    largest[k] = larger_first > larger_third ? larger_first : larger_third;
-  });
-  // den <= 0. The interval has the smallest pair sum, so a1 <= a3 and
-  // a2 <= a4; with n = 3 a3 + a2 - 3 a4 - a1,
+  // The interval has the smallest pair sum, so a1 <= a3 and a2 <= a4: the
+  // largest energy is a3 or a4.
+  Each<K>([&](int k) ZENTROVA_INLINE { largest[k] = a3[k] > a4[k] ? a3[k] : a4[k]; });
+  // den <= 0. With n = 3 a3 + a2 - 3 a4 - a1,
   //   -den - n = 4 (largest - a3) + 2 (a4 - a2) >= 0,
   //   -den + n = 4 (largest - a4) + 2 (a3 - a1) >= 0,
   // so |15 n| <= 15 |den|: the quotient has at most four bits. Equal
