@@ -168,10 +168,10 @@ template <bool kCoherence, int K>
 
 // How many groups the row kernels take side by side: the chains of one
 // group's steps are long, and one group at a time leaves the vector units
-// waiting. Four with AVX2 and AVX-512, three on the 64-bit baseline
-// (measured best; more run out of registers), one where the 32-bit build
-// has only eight vector registers.
-constexpr int kSideBySide = kVectorBytes >= 32 ? 4 : sizeof(void*) >= 8 ? 3 : 1;
+// waiting. Four with AVX2 and AVX-512, three on the 64-bit baseline, two
+// in the 32-bit build with its eight vector registers (each measured best;
+// more run out of registers).
+constexpr int kSideBySide = kVectorBytes >= 32 ? 4 : sizeof(void*) >= 8 ? 3 : 2;
 
 // Runs group(e, results) over n pixels, e the four energy planes of K
 // groups of kLanes pixels, results the kOutputs result planes of each:
