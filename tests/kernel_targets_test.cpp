@@ -250,8 +250,8 @@ void WriteOrientedMeans(const Kernels& k, Call& c) {
   constexpr int kRows = 2 * kReach + 1;
   const int above = c.offset % 4 == 1 ? c.offset % 7 : kReach;
   const int below = c.offset % 4 == 3 ? c.offset / 4 % 7 : kReach;
-  uint32_t* const cells = c.In<uint32_t>(255, kRows * kPitch - c.width);
-  uint32_t* const inside = c.In<uint32_t>(0, kRows * kPitch - c.width);
+  uint16_t* const cells = c.In<uint16_t>(255, kRows * kPitch - c.width);
+  uint16_t* const inside = c.In<uint16_t>(0, kRows * kPitch - c.width);
   for (int r = 0; r < kRows; ++r) {
     for (int i = 0; i < kPitch; ++i) {
       const int x = i - kReach;
