@@ -166,6 +166,7 @@ constexpr std::array<WindowKernel, kDirectionCodes> kWindowKernels = MakeWindowK
 constexpr int kMaxWindowPairs = (kMaxWindowTaps + 2) / 2;
 
 struct PairedWindow {
+  int first = 0;  // the window's first code
   int pairs = 0;
   // The pairs the first kNarrowCodes codes need.
   int narrow_pairs = 0;
@@ -182,6 +183,7 @@ constexpr std::array<PairedWindow, kDirectionCodes> MakePairedWindows() {
   for (int first = 0; first < kDirectionCodes; ++first) {
     const WindowKernel& w = kWindowKernels[size_t(first)];
     PairedWindow& p = paired[size_t(first)];
+    p.first = first;
     p.pairs = (w.taps + 2) / 2;
     p.narrow_pairs = (w.narrow_taps + 2) / 2;
     for (int slot = 1; slot <= w.taps; ++slot) p.offset[size_t(slot)] = w.offset[size_t(slot - 1)];
@@ -210,6 +212,24 @@ constexpr bool EveryWeightFitsSixteenBits() {
 static_assert(EveryWeightFitsSixteenBits());
 
 constexpr std::array<PairedWindow, kDirectionCodes> kPairedWindows = MakePairedWindows();
+
+// The same weight pairs code by code: for each window and each of its codes,
+// the code's pairs one after another (padded with 0 to a multiple of four),
+// for targets that gather a group's weights by transposing its codes' rows.
+constexpr int kPaddedPairs = (kMaxWindowPairs + 3) / 4 * 4;
+using PairsByCode = std::array<std::array<uint32_t, kPaddedPairs>, kWindowCodes>;
+
+constexpr std::array<PairsByCode, kDirectionCodes> MakePairsByCode() {
+  std::array<PairsByCode, kDirectionCodes> by_code{};
+  for (int first = 0; first < kDirectionCodes; ++first)
+    for (int pair = 0; pair < kMaxWindowPairs; ++pair)
+      for (int j = 0; j < kWindowCodes; ++j)
+        by_code[size_t(first)][size_t(j)][size_t(pair)] =
+            kPairedWindows[size_t(first)].weight[size_t(pair)][size_t(j)];
+  return by_code;
+}
+
+constexpr std::array<PairsByCode, kDirectionCodes> kPairsByCode = MakePairsByCode();
 
 }  // namespace oriented_mean_tables
 

@@ -190,6 +190,58 @@ template <class V>
   return Interleave(a, Load(cells + second) + Load(cells - second));
 }
 
+// Whether a group's weights are permuted from a window's row of weights by
+// each lane's index (one shuffle per register), or else gathered by
+// transposing the rows of the lanes' codes, four pairs at a time.
+#if defined(__clang__)
+constexpr bool kPermuteWeights = false;
+#else
+constexpr bool kPermuteWeights = kHalf >= kWindowCodes;
+#endif
+
+// The lanes of four rows turned into four registers: register j holds lane
+// j of every row.
+template <class V>
+[[gnu::always_inline]] inline void Transpose(V (&w)[4]) {
+  const V t0 = __builtin_shufflevector(w[0], w[1], 0, 4, 1, 5);
+  const V t1 = __builtin_shufflevector(w[0], w[1], 2, 6, 3, 7);
+  const V t2 = __builtin_shufflevector(w[2], w[3], 0, 4, 1, 5);
+  const V t3 = __builtin_shufflevector(w[2], w[3], 2, 6, 3, 7);
+  w[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+  w[1] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+  w[2] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+  w[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
+
+// Calls body(pair, weights) for pairs 0 .. pairs - 1 of the window, with
+// each lane's weights of that pair under the kernel of code first + index.
+template <class Body>
+[[gnu::always_inline]] inline void ForEachPair(const PairedWindow& k, int pairs, const Index& index,
+                                               Body body) {
+  if constexpr (kPermuteWeights || kHalf != 4) {
+    for (int pair = 0; pair < pairs; ++pair) body(pair, Weights(k, pair, index));
+  } else {
+    const PairsByCode& rows = kPairsByCode[size_t(k.first)];
+    const uint32_t* low[4];
+    const uint32_t* high[4];
+    for (int i = 0; i < 4; ++i) {
+      low[i] = rows[index.low[i] % kWindowCodes].data();
+      high[i] = rows[index.high[i] % kWindowCodes].data();
+    }
+    for (int pair = 0; pair < pairs; pair += 4) {
+      Lanes w_low[4];
+      Lanes w_high[4];
+      for (int i = 0; i < 4; ++i) {
+        std::memcpy(&w_low[i], low[i] + pair, sizeof(Lanes));
+        std::memcpy(&w_high[i], high[i] + pair, sizeof(Lanes));
+      }
+      Transpose(w_low);
+      Transpose(w_high);
+      for (int j = 0; j < 4 && pair + j < pairs; ++j) body(pair + j, Sums{w_low[j], w_high[j]});
+    }
+  }
+}
+
 // The weighted sums of the group's pixels under the kernels of the window,
 // each lane under the kernel of code first + index (index taken modulo the
 // window), on the scale of kKernelWeightSum, over the window's first `pairs`
@@ -197,9 +249,11 @@ template <class V>
 // kNarrowCodes): at most kKernelWeightSum x 255 < 2^25 per lane.
 [[gnu::always_inline]] inline Sums WindowSums(const PairedWindow& k, int pairs, const Index& index,
                                               const uint16_t* cells) {
-  Sums sum = MultiplyAdd(PairCells(k, 0, cells), Weights(k, 0, index));
-  for (int pair = 1; pair < pairs; ++pair)
-    sum += MultiplyAdd(PairCells(k, pair, cells), Weights(k, pair, index));
+  Sums sum{};
+  ForEachPair(
+      k, pairs, index, [&](int pair, const Sums& weights) __attribute__((always_inline)) {
+        sum += MultiplyAdd(PairCells(k, pair, cells), weights);
+      });
   return sum;
 }
 
@@ -216,11 +270,11 @@ struct GroupSums {
                                                           const Index& index, const uint16_t* cells,
                                                           const uint16_t* inside) {
   GroupSums sums{};
-  for (int pair = 0; pair < pairs; ++pair) {
-    const Sums weights = Weights(k, pair, index);
-    sums.sum += MultiplyAdd(PairCells(k, pair, cells), weights);
-    sums.total += MultiplyAdd(PairCells(k, pair, inside), weights);
-  }
+  ForEachPair(
+      k, pairs, index, [&](int pair, const Sums& weights) __attribute__((always_inline)) {
+        sums.sum += MultiplyAdd(PairCells(k, pair, cells), weights);
+        sums.total += MultiplyAdd(PairCells(k, pair, inside), weights);
+      });
   return sums;
 }
 
