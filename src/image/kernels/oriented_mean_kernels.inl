@@ -63,8 +63,16 @@ template <class V>
   return (a & mask) | (b & ~mask);
 }
 
+// Whether any lane of a mask (each lane 0 or all ones) is set: the bytes'
+// top bits at once on x86.
 template <class V>
 [[gnu::always_inline]] inline bool AnyLane(V v) {
+#if defined(__SSE2__) && ZENTROVA_KERNEL_VECTOR_BYTES >= 32
+  if constexpr (sizeof(V) == 32) return _mm256_movemask_epi8(__m256i(v)) != 0;
+#endif
+#if defined(__SSE2__)
+  if constexpr (sizeof(V) == 16) return _mm_movemask_epi8(__m128i(v)) != 0;
+#endif
   uint64_t words[sizeof(V) / sizeof(uint64_t)];
   std::memcpy(words, &v, sizeof(words));
   uint64_t any = 0;
@@ -219,7 +227,9 @@ template <class Body>
 [[gnu::always_inline]] inline void ForEachPair(const PairedWindow& k, int pairs, const Index& index,
                                                Body body) {
   if constexpr (kPermuteWeights || kHalf != 4) {
-    for (int pair = 0; pair < pairs; ++pair) body(pair, Weights(k, pair, index));
+    // The centre's pair apart, so that the loop's pairs all have two cells.
+    body(0, Weights(k, 0, index));
+    for (int pair = 1; pair < pairs; ++pair) body(pair, Weights(k, pair, index));
   } else {
     const PairsByCode& rows = kPairsByCode[size_t(k.first)];
     const uint32_t* low[4];
