@@ -298,22 +298,46 @@ struct GroupSums {
 }
 
 // Lane i ^ kDistance for every lane i.
-template <int kDistance, size_t... I>
-[[gnu::always_inline]] inline Codes Exchanged(Codes v, std::index_sequence<I...>) {
+template <int kDistance, class V, size_t... I>
+[[gnu::always_inline]] inline V Exchanged(V v, std::index_sequence<I...>) {
   return __builtin_shufflevector(v, v, int(I ^ kDistance)...);
 }
 
 // The smallest lane: each lane the smaller of itself and its partner, at
 // half the group apart, then a quarter, ...
-template <int kDistance = kGroup / 2>
-[[gnu::always_inline]] inline int SmallestLane(Codes v) {
-  const Codes partner = Exchanged<kDistance>(v, std::make_index_sequence<size_t(kGroup)>());
+template <int kDistance = kGroup / 2, class V>
+[[gnu::always_inline]] inline int SmallestLane(V v) {
+  const V partner = Exchanged<kDistance>(v, std::make_index_sequence<size_t(kGroup)>());
   v = v < partner ? v : partner;
   if constexpr (kDistance > 1) {
     return SmallestLane<kDistance / 2>(v);
   } else {
     return v[0];
   }
+}
+
+// The smallest lane of v as unsigned 16-bit values: where SSE4.1 is at hand
+// (the AVX2 and AVX-512 tables), by its search for the smallest of eight,
+// else lane against lane.
+template <class V>
+[[gnu::always_inline]] inline int SmallestOf(V v) {
+#if defined(__SSE2__) && ZENTROVA_KERNEL_VECTOR_BYTES >= 32
+  if constexpr (sizeof(V) == 32) {
+    const __m256i all = __m256i(v);
+    const __m128i halves =
+        _mm_min_epu16(_mm256_castsi256_si128(all), _mm256_extracti128_si256(all, 1));
+    return _mm_cvtsi128_si32(_mm_minpos_epu16(halves)) & 0xFFFF;
+  }
+#endif
+  // Signed lanes compare in one step on every target: offset by 2^15.
+  constexpr int16_t kBias = INT16_MIN;
+  return SmallestLane(Codes(v) ^ kBias) - kBias;
+}
+
+// The largest kernel code (or turned code) of a group's lanes: the smallest
+// of the codes' complements, lanes without a kernel left out as 0.
+[[gnu::always_inline]] inline int LargestOf(Codes codes, Codes kernel) {
+  return 0xFFFF - SmallestOf(~(codes & kernel));
 }
 
 // The position of each lane's code in the window of kWindowCodes codes from
@@ -349,20 +373,22 @@ template <bool kClipped>
     group.sum = {sum.low & mask.low, sum.high & mask.high};
   }
   while (AnyLane(pending)) {
-    const int first = SmallestLane(Select(pending, lane_codes, Codes{} + int16_t(kKeepPixel)));
+    const int first = SmallestOf(lane_codes | ~pending);
     const Codes index = lane_codes - int16_t(first);
     const Codes covered = pending & Codes(Cells(index) < uint16_t(kWindowCodes));
     const PairedWindow& k = kPairedWindows[size_t(first)];
+    const bool narrow = !AnyLane(covered & Codes(Cells(index) >= uint16_t(kNarrowCodes)));
+    const int pairs = narrow ? k.narrow_pairs : k.pairs;
     const Sums mask = WidenMask(covered);
     const Index lanes = IndexLanes(index);
     if constexpr (kClipped) {
-      const GroupSums sums = ClippedWindowSums(k, k.pairs, lanes, cells, inside);
+      const GroupSums sums = ClippedWindowSums(k, pairs, lanes, cells, inside);
       group.total = {Select(mask.low, sums.total.low, group.total.low),
                      Select(mask.high, sums.total.high, group.total.high)};
       group.sum = {Select(mask.low, sums.sum.low, group.sum.low),
                    Select(mask.high, sums.sum.high, group.sum.high)};
     } else {
-      const Sums sums = WindowSums(k, k.pairs, lanes, cells);
+      const Sums sums = WindowSums(k, pairs, lanes, cells);
       group.sum = {Select(mask.low, sums.low, group.sum.low),
                    Select(mask.high, sums.high, group.sum.high)};
     }
@@ -463,24 +489,24 @@ struct GroupCells {
 
 // The window that starts at the smallest code of the group; for groups
 // whose codes wrap around from 119 to 0, the smallest once the codes are
-// turned by half a turn.
+// turned by half a turn. The window holds the group when the group's codes
+// span fewer than kWindowCodes codes.
 [[gnu::always_inline]] inline int GroupWindow(Codes lane_codes) {
   const Codes keep = Codes(lane_codes == int16_t(kKeepPixel));
   const Codes kernel = Codes(lane_codes < int16_t(kDirectionCodes));
   if (AnyLane(~(keep | kernel))) return kMixedGroup;
-  const auto outside = [&](int first, int codes) {
-    return AnyLane(kernel & Codes(WindowIndex(lane_codes, first) >= int16_t(codes)));
-  };
-  const auto window = [&](int first) {
-    return outside(first, kNarrowCodes) ? first : first + kNarrowWindow;
-  };
-  const Codes none = Codes{} + int16_t(kKeepPixel);
-  const int smallest = SmallestLane(Select(kernel, lane_codes, none));
-  if (!outside(smallest, kWindowCodes)) return window(smallest);
-  constexpr int kHalfTurn = kDirectionCodes / 2;
-  const Codes turned = WindowIndex(lane_codes, kHalfTurn);
-  const int first = (SmallestLane(Select(kernel, turned, none)) + kHalfTurn) % kDirectionCodes;
-  return outside(first, kWindowCodes) ? kMixedGroup : window(first);
+  // Lanes to keep (every lane that has no kernel) count as all ones.
+  int first = SmallestOf(lane_codes | keep);
+  int span = LargestOf(lane_codes, kernel) - first;
+  if (span >= kWindowCodes) {
+    constexpr int kHalfTurn = kDirectionCodes / 2;
+    const Codes turned = WindowIndex(lane_codes, kHalfTurn);
+    const int smallest = SmallestOf(turned | keep);
+    span = LargestOf(turned, kernel) - smallest;
+    if (span >= kWindowCodes) return kMixedGroup;
+    first = (smallest + kHalfTurn) % kDirectionCodes;
+  }
+  return span < kNarrowCodes ? first + kNarrowWindow : first;
 }
 
 // Pixels x .. x + kGroup - 1 of a row whose kernels may be cut at the
