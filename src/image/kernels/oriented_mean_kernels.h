@@ -171,6 +171,9 @@ struct PairedWindow {
   // The pairs the first kNarrowCodes codes need.
   int narrow_pairs = 0;
   std::array<int32_t, 2 * kMaxWindowPairs> offset{};
+  // The mirror cells' offsets (-offset), so that either cell is one load
+  // at a stored distance.
+  std::array<int32_t, 2 * kMaxWindowPairs> mirror{};
   std::array<std::array<uint32_t, kWindowCodes>, kMaxWindowPairs> weight{};
 };
 
@@ -186,7 +189,10 @@ constexpr std::array<PairedWindow, kDirectionCodes> MakePairedWindows() {
     p.first = first;
     p.pairs = (w.taps + 2) / 2;
     p.narrow_pairs = (w.narrow_taps + 2) / 2;
-    for (int slot = 1; slot <= w.taps; ++slot) p.offset[size_t(slot)] = w.offset[size_t(slot - 1)];
+    for (int slot = 1; slot <= w.taps; ++slot) {
+      p.offset[size_t(slot)] = w.offset[size_t(slot - 1)];
+      p.mirror[size_t(slot)] = -w.offset[size_t(slot - 1)];
+    }
     const auto weight = [&](int slot, int j) {
       if (slot == 0) return w.centre[size_t(j)];
       return slot <= w.taps ? w.weight[size_t(slot - 1)][size_t(j)] : 0u;

@@ -192,10 +192,11 @@ template <class V>
 // with its mirror.
 [[gnu::always_inline]] inline Sums PairCells(const PairedWindow& k, int pair,
                                              const uint16_t* cells) {
-  const int32_t first = k.offset[size_t(2 * pair)];
-  const int32_t second = k.offset[size_t(2 * pair + 1)];
-  const Cells a = pair == 0 ? Load(cells) : Load(cells + first) + Load(cells - first);
-  return Interleave(a, Load(cells + second) + Load(cells - second));
+  const size_t first = size_t(2 * pair);
+  const size_t second = first + 1;
+  const Cells a =
+      pair == 0 ? Load(cells) : Load(cells + k.offset[first]) + Load(cells + k.mirror[first]);
+  return Interleave(a, Load(cells + k.offset[second]) + Load(cells + k.mirror[second]));
 }
 
 // Whether a group's weights are permuted from a window's row of weights by
