@@ -242,8 +242,8 @@ std::vector<const uint8_t*> OrientationRows(Call& c, int height) {
 // One row of an oriented-mean pass: random copies of the rows around it,
 // zero past the image, all of them in the image or, near the top or bottom,
 // only some; codes in runs of nearby directions (within a window of four,
-// of eight, or wider; across 119 to 0 too), with pixels to keep, pixels
-// without a direction and codes past 119.
+// of eight, or wider; across 119 to 0 too) or of any direction, with pixels
+// to keep, pixels without a direction and codes past 119.
 void WriteOrientedMeans(const Kernels& k, Call& c) {
   constexpr int kReach = kMaxKernelReach;
   constexpr int kPitch = kOrientedMeanPitch;
@@ -262,7 +262,9 @@ void WriteOrientedMeans(const Kernels& k, Call& c) {
   }
   uint8_t* const codes = c.In<uint8_t>(0);
   const uint32_t base = c.Draw() % kDirectionCodes;
-  const uint32_t spread = 1 + c.Draw() % 12;
+  // Codes anywhere in a quarter of the calls (groups of codes from many
+  // windows), else within a few codes of each other.
+  const uint32_t spread = c.Draw() % 4 == 0 ? kDirectionCodes : 1 + c.Draw() % 12;
   for (int x = 0; x < c.width; ++x) {
     const uint32_t draw = c.Draw();
     const uint32_t kind = draw % 32;
