@@ -14,8 +14,10 @@ constexpr int kRingPitch = kOrientedMeanPitch;
 // block, so the first ("low") register holds pixels 0 .. 3 of each block of
 // eight, the second ("high") pixels 4 .. 7, and packing the two back into
 // 16-bit lanes, block by block, restores the pixels' order.
-// At most 16 pixels: groups of 32 would more often hold codes of several
-// windows, which costs more than the wider registers gain.
+//
+// Groups hold at most 16 pixels, on the AVX-512 table too: groups of 32
+// more often hold codes of several windows, which costs more than the wider
+// registers gain.
 constexpr size_t kGroupBytes = std::min<size_t>(kVectorBytes, 32);
 constexpr int kGroup = int(kGroupBytes / sizeof(uint16_t));
 static_assert(kGroup == 8 || kGroup == 16);
@@ -124,9 +126,6 @@ template <bool kHigh, class V, size_t... I>
 // (A template, so that only the branch of the target's width is compiled.)
 template <class V>
 [[gnu::always_inline]] inline V MultiplyAdd(V pairs, V weights) {
-#if defined(__SSE2__) && ZENTROVA_KERNEL_VECTOR_BYTES == 64
-  if constexpr (sizeof(V) == 64) return V(_mm512_madd_epi16(__m512i(pairs), __m512i(weights)));
-#endif
 #if defined(__SSE2__) && ZENTROVA_KERNEL_VECTOR_BYTES >= 32
   if constexpr (sizeof(V) == 32) return V(_mm256_madd_epi16(__m256i(pairs), __m256i(weights)));
 #endif
@@ -160,8 +159,7 @@ struct Index {
 }
 
 // Lane i of `table` for every lane i of `index` (taken modulo the window):
-// one shuffle where a register holds at least the window (GCC), else a load
-// a lane.
+// one shuffle where a register holds the window (GCC), else a load a lane.
 template <class V>
 [[gnu::always_inline]] inline V Permute(const std::array<uint32_t, kWindowCodes>& table, V index) {
   constexpr size_t kLanes = sizeof(V) / sizeof(uint32_t);
@@ -169,13 +167,6 @@ template <class V>
   if constexpr (kLanes == kWindowCodes) {
     V lanes;
     std::memcpy(&lanes, table.data(), sizeof(lanes));
-    return __builtin_shuffle(lanes, index);
-  } else if constexpr (kLanes == 2 * kWindowCodes) {
-    using Window = typename VectorOf<uint32_t, kWindowCodes * sizeof(uint32_t)>::type;
-    Window window;
-    std::memcpy(&window, table.data(), sizeof(window));
-    const V lanes =
-        __builtin_shufflevector(window, window, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
     return __builtin_shuffle(lanes, index);
   }
 #endif
@@ -409,14 +400,6 @@ template <class S = Sums>
 [[gnu::always_inline]] inline Bytes Packed(const S& means) {
   using V = decltype(means.low);
   Bytes bytes;
-#if defined(__SSE2__) && ZENTROVA_KERNEL_VECTOR_BYTES == 64
-  if constexpr (sizeof(V) == 64) {
-    const __m256i packed = _mm512_maskz_cvtepi16_epi8(
-        ~__mmask32{0}, _mm512_packs_epi32(__m512i(means.low), __m512i(means.high)));
-    std::memcpy(&bytes, &packed, sizeof(bytes));
-    return bytes;
-  }
-#endif
 #if defined(__SSE2__) && ZENTROVA_KERNEL_VECTOR_BYTES >= 32
   if constexpr (sizeof(V) == 32) {
     const __m256i words = _mm256_packs_epi32(__m256i(means.low), __m256i(means.high));
