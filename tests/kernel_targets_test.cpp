@@ -627,6 +627,12 @@ const KernelCase kKernelCases[] = {
      }},
     {"WriteOrientedMeans", kOrientedMeanGroup, kOrientedMeanPitch - 2 * kMaxKernelReach,
      WriteOrientedMeans},
+    {"WidenRowTwice", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const uint8_t* pixels = c.In<uint8_t>(255);
+       uint16_t* first = c.Out<uint16_t>();
+       k.oriented_mean.widen_twice(pixels, c.width, first, c.Out<uint16_t>());
+     }},
     // The window engine's kernels: 16-bit rows of sums up to 2^16 - 1 (the
     // running totals wrap), 32-bit column sums of up to 2^23 rows of bytes.
     {"Widen", 1, 300,

@@ -164,7 +164,7 @@ std::optional<OrientedMeanPass> OrientedMeanPass::New(RowImage& image, Workspace
   const int width = image.width();
   const int height = image.height();
   pass.image_ = &image;
-  pass.copies_ = &kernels::BestKernels().window;
+  pass.kernels_ = &kernels::BestKernels().oriented_mean;
   if (width > kMaxStripWidth) {
     pass.pitch_ = width + 2 * kMaxKernelReach;
     pass.codes_ = workspace.Take<uint8_t>(size_t(width));
@@ -210,8 +210,7 @@ void OrientedMeanPass::FetchThrough(int last) {
     uint16_t* const first = ring_.Row(fetched_ % kRingSlots);
     uint16_t* const second = first + size_t(kRingSlots) * ring_.stride();
     if (row >= 0 && row < height) {
-      copies_->widen(image_->Row(row), width, first);
-      std::copy_n(first, width, second);
+      kernels_->widen_twice(image_->Row(row), width, first, second);
     } else {
       std::fill_n(first, width, uint16_t{0});
       std::fill_n(second, width, uint16_t{0});
@@ -233,8 +232,7 @@ void OrientedMeanPass::CopyRow(int row, int slot) {
     uint16_t* const first = strip.ring.Row(slot) - left;
     uint16_t* const second = first + size_t(kRingSlots) * strip.ring.stride();
     if (in_image) {
-      copies_->widen(image_->Row(row) + strip.first - left, count, first);
-      std::copy_n(first, count, second);
+      kernels_->widen_twice(image_->Row(row) + strip.first - left, count, first, second);
     } else {
       std::fill_n(first, count, uint16_t{0});
       std::fill_n(second, count, uint16_t{0});
@@ -261,8 +259,8 @@ void OrientedMeanPass::Write(int y) {
       const int begin = interior_row && left_edge ? kMaxKernelReach : 0;
       const int end =
           interior_row ? std::max(begin, strip.width - (right_edge ? kMaxKernelReach : 0)) : 0;
-      kernels::BestKernels().oriented_mean.write_row(
-          {centre, inside, codes + strip.first, out + strip.first}, begin, end, strip.width);
+      kernels_->write_row({centre, inside, codes + strip.first, out + strip.first}, begin, end,
+                          strip.width);
     }
     return;
   }
@@ -286,7 +284,7 @@ void OrientedMeanPass::Write(int y) {
   const bool interior_row = y >= kMaxKernelReach && y < height - kMaxKernelReach;
   const int begin = interior_row ? kMaxKernelReach : 0;
   const int end = interior_row ? std::max(begin, width - kMaxKernelReach) : 0;
-  kernels::BestKernels().oriented_mean.write_row({centre, inside, codes, out}, begin, end, width);
+  kernels_->write_row({centre, inside, codes, out}, begin, end, width);
 }
 
 uint8_t OrientedMean(const RowImage& source, int x, int y, int code) {

@@ -14,9 +14,6 @@
 #include "image/workspace.h"
 
 namespace zentrova {
-namespace kernels {
-struct WindowKernels;
-}
 
 // The oriented mean at (x, y) of a width x height source given as row
 // pointers (rows[i] is row i; only rows y - 6 .. y + 6 are read). Codes
@@ -64,7 +61,7 @@ class OrientedMeanPass : WorkspaceView {
   void CopyRow(int row, int slot);
 
   RowImage* image_ = nullptr;
-  const kernels::WindowKernels* copies_ = nullptr;  // the kernels that widen row copies
+  const kernels::OrientedMeanKernels* kernels_ = nullptr;
   int pitch_ = 0;
   int fetched_ = 0;  // rows -6 .. fetched_ - 7 have been copied
   uint8_t* codes_ = nullptr;

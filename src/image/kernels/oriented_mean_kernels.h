@@ -57,6 +57,8 @@ struct OrientedMeanKernels {
   // none is known to). Needs kOrientedMeanGroup <= width <=
   // kOrientedMeanPitch - 12.
   void (*write_row)(const OrientedMeanRow& row, int begin, int end, int width);
+  // first[i] = second[i] = pixels[i] for i < n: a row's two copies.
+  void (*widen_twice)(const uint8_t* pixels, int n, uint16_t* first, uint16_t* second);
 };
 
 namespace oriented_mean_tables {
@@ -270,10 +272,15 @@ inline void WriteOrientedMeans(const OrientedMeanRow& row, int, int, int width) 
   }
 }
 
+inline void WidenTwice(const uint8_t* pixels, int n, uint16_t* first, uint16_t* second) {
+  for (int i = 0; i < n; ++i) first[i] = second[i] = pixels[i];
+}
+
 }  // namespace plain
 
 inline constexpr OrientedMeanKernels kPlainOrientedMeanKernels = {
     .write_row = plain::WriteOrientedMeans,
+    .widen_twice = plain::WidenTwice,
 };
 
 }  // namespace kernels

@@ -580,6 +580,18 @@ void WriteRow(const OrientedMeanRow& row, int begin, int end, int width) {
   WriteClippedGroups(row, std::min(end, width - kGroup), width);
 }
 
+void WidenTwice(const uint8_t* __restrict pixels, int n, uint16_t* __restrict first,
+                uint16_t* __restrict second) {
+  int i = 0;
+  for (; i + kGroup <= n; i += kGroup) {
+    const Cells wide = __builtin_convertvector(LoadBytes(pixels + i), Cells);
+    std::memcpy(first + i, &wide, sizeof(wide));
+    std::memcpy(second + i, &wide, sizeof(wide));
+  }
+  for (; i < n; ++i) first[i] = second[i] = pixels[i];
+}
+
 constexpr OrientedMeanKernels kOrientedMeanKernels = {
     .write_row = WriteRow,
+    .widen_twice = WidenTwice,
 };
