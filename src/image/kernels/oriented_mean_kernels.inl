@@ -570,14 +570,17 @@ struct GroupCells {
 }
 
 void WriteRow(const OrientedMeanRow& row, int begin, int end, int width) {
-  if (end - begin < kGroup) {
+  // Clipped groups cover the columns before `begin` and from `end` on, where
+  // there are any, and the interior groups the columns between them.
+  const int from = begin > 0 ? std::max(begin, kGroup) : 0;
+  const int to = end < width ? std::min(end, width - kGroup) : width;
+  if (to - from < kGroup) {
     WriteClippedGroups(row, 0, width);
     return;
   }
-  // The clipped groups cover the columns before `begin` and from `end` on.
-  WriteClippedGroups(row, 0, std::max(begin, kGroup));
-  WriteInteriorGroups(row, begin, end);
-  WriteClippedGroups(row, std::min(end, width - kGroup), width);
+  if (from > 0) WriteClippedGroups(row, 0, from);
+  WriteInteriorGroups(row, from, to);
+  if (to < width) WriteClippedGroups(row, to, width);
 }
 
 void WidenTwice(const uint8_t* __restrict pixels, int n, uint16_t* __restrict first,
