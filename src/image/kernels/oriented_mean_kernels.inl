@@ -310,7 +310,7 @@ template <int kDistance = kGroup / 2, class V>
 
 // The smallest lane of v as unsigned 16-bit values: where SSE4.1 is at hand
 // (the AVX2 and AVX-512 tables), by its search for the smallest of eight,
-// else lane against lane.
+// else by halving the lanes in question.
 template <class V>
 [[gnu::always_inline]] inline int SmallestOf(V v) {
 #if defined(__SSE2__) && ZENTROVA_KERNEL_VECTOR_BYTES >= 32
