@@ -390,41 +390,9 @@ template <bool kClipped>
 }
 
 // sum / total per lane, truncated: every mean is below 256 (sum < 256 x
-// total, and total, at most the kernel's weight, is below 2^17), so eight
-// steps of long division give it exactly. The remainder stays in the bits
-// from 8 up and the quotient's bits enter at the bottom: each bit takes an
-// add, a compare, an and-not and a subtract.
+// total, total < 2^23), so eight restoring steps give it exactly.
 [[gnu::always_inline]] inline Lanes SmallQuotients(Lanes sum, Lanes total) {
-  const SignedLanes step = SignedLanes(total) << 8;
-  // Taking the step off also sets the quotient bit just shifted in.
-  const SignedLanes take = step - 1;
-  SignedLanes r = SignedLanes(sum);
-#pragma GCC unroll 8
-  for (int bit = 0; bit < 8; ++bit) {
-    r += r;
-    r -= take & ~SignedLanes(step > r);
-  }
-  return Lanes(r & 0xFF);
-}
-
-// s / kKernelWeightSum per lane, truncated, for s < 2^25, by two
-// multiply-adds of 16-bit halves (what the SSE2 and AVX2 units lack is a
-// 32-bit multiply-high, which division by a constant would need). With d
-// the weight sum, t = s / 2^10 (below 2^15) and M = 2^31 / d (both
-// truncated), the estimate e = t x M / 2^21 is at most s / d, and more than
-// s / d - 1 (t and M each fall short by less than 1, which costs less than
-// s / 2^31 + 2^10 / d < 1): the quotient is e or e + 1, the latter where
-// (e + 1) x d <= s. That product comes from one multiply-add too: e + 1 in
-// the lane's low half and 4 (e + 1) in its high half, against the weights
-// d mod 4 and d / 4.
-[[gnu::always_inline]] inline Lanes WeightSumQuotients(Lanes s) {
-  constexpr uint32_t kEstimate = (uint32_t{1} << 31) / uint32_t(kKernelWeightSum);
-  constexpr uint32_t kLowWeight = uint32_t(kKernelWeightSum) % 4;
-  constexpr uint32_t kHighWeight = uint32_t(kKernelWeightSum) / 4;
-  static_assert(kEstimate < 0x8000 && kHighWeight < 0x8000 && kKernelWeightSum > 2048);
-  const Lanes next = (MultiplyAdd(s >> 10, Lanes{} + kEstimate) >> 21) + 1;
-  const Lanes product = MultiplyAdd(next + (next << 18), Lanes{} + (kLowWeight | kHighWeight << 16));
-  return next + Lanes(SignedLanes(product) > SignedLanes(s));
+  return Lanes(BoundedQuotient<8>(SignedLanes(sum), SignedLanes(total)));
 }
 
 // Means of at most 255, a byte per pixel in the pixels' order.
@@ -596,7 +564,8 @@ struct GroupCells {
                         cells);
     }
     StoreMeans(row.out + x, group_codes,
-               Packed({WeightSumQuotients(sums.low), WeightSumQuotients(sums.high)}));
+               Packed({DivideLanes<kKernelWeightSum>(sums.low),
+                       DivideLanes<kKernelWeightSum>(sums.high)}));
   }
 }
 
