@@ -356,6 +356,14 @@ const KernelCase kKernelCases[] = {
        const int32_t* deviation = c.In<int32_t>(255);
        c.Result(k.contrast.stretch_row(row, source, deviation, c.width, int16_t(c.offset % 10)));
      }},
+    {"StretchRowSmallSpreads", 1, 300,
+     [](const Kernels& k, Call& c) {
+       // Spreads around the flat limit and small divisors.
+       uint8_t* row = c.InOut<uint8_t>(255);
+       const uint8_t* source = c.In<uint8_t>(255);
+       const int32_t* deviation = c.In<int32_t>(12);
+       c.Result(k.contrast.stretch_row(row, source, deviation, c.width, int16_t(c.offset % 10)));
+     }},
     {"AddThreeRows", 1, 300,
      [](const Kernels& k, Call& c) {
        const uint8_t* up = c.In<uint8_t>(255);
