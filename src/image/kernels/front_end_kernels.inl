@@ -65,22 +65,72 @@ void SaturatedRuns(const uint8_t* const* rows, int height, int first, int n, int
   std::copy_n(bottom_sides.count.begin(), n, bottom);
 }
 
-// The same values as NeighbourMedian, in one loop over the row without a
-// call per pixel.
+// A register of bytes, a pixel to a lane.
+using PixelBytes = uint8_t __attribute__((vector_size(kVectorBytes)));
+constexpr int kPixelLanes = int(kVectorBytes);
+
+[[gnu::always_inline]] inline PixelBytes LoadPixels(const uint8_t* p) {
+  PixelBytes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+[[gnu::always_inline]] inline PixelBytes Least(PixelBytes a, PixelBytes b) { return a < b ? a : b; }
+[[gnu::always_inline]] inline PixelBytes Greatest(PixelBytes a, PixelBytes b) {
+  return a > b ? a : b;
+}
+
+[[gnu::always_inline]] inline void OrderLanes(PixelBytes& a, PixelBytes& b) {
+  const PixelBytes low = Least(a, b);
+  b = Greatest(a, b);
+  a = low;
+}
+
+[[gnu::always_inline]] inline void SortLanes(PixelBytes& a, PixelBytes& b, PixelBytes& c,
+                                            PixelBytes& d) {
+  OrderLanes(a, b);
+  OrderLanes(c, d);
+  OrderLanes(a, c);
+  OrderLanes(b, d);
+  OrderLanes(b, c);
+}
+
+// MiddlePairOfEight lane by lane, and the truncated mean of the pair.
+[[gnu::always_inline]] inline PixelBytes MedianLanes(const uint8_t* above, const uint8_t* row,
+                                                     const uint8_t* below, int x) {
+  PixelBytes a0 = LoadPixels(above + x - 1), a1 = LoadPixels(above + x),
+             a2 = LoadPixels(above + x + 1), a3 = LoadPixels(row + x - 1);
+  PixelBytes b0 = LoadPixels(row + x + 1), b1 = LoadPixels(below + x - 1),
+             b2 = LoadPixels(below + x), b3 = LoadPixels(below + x + 1);
+  SortLanes(a0, a1, a2, a3);
+  SortLanes(b0, b1, b2, b3);
+  const PixelBytes lower = Least(Least(Least(a3, b3), Greatest(a0, b2)),
+                                 Least(Greatest(a1, b1), Greatest(a2, b0)));
+  const PixelBytes upper = Greatest(Greatest(Greatest(a0, b0), Least(a1, b3)),
+                                    Greatest(Least(a2, b2), Least(a3, b1)));
+  return (lower >> 1) + (upper >> 1) + (lower & upper & 1);
+}
+
+// The same values as NeighbourMedian, a register of pixels at a time; the
+// last group overlaps the one before it when the span is not a whole number
+// of groups, which leaves the extremes as they are.
 ByteRange MedianRange(ByteRange range, const uint8_t* above, const uint8_t* row,
                       const uint8_t* below, int first, int last) {
-  uint8_t lo = range.lo;
-  uint8_t hi = range.hi;
-  for (int x = first; x < last; ++x) {
-    const MiddlePair middle = MiddlePairOfEight(above[x - 1], above[x], above[x + 1], row[x - 1],
-                                                row[x + 1], below[x - 1], below[x], below[x + 1]);
-    // (lower + upper) / 2 without leaving the byte range.
-    const uint8_t median =
-        uint8_t((middle.lower >> 1) + (middle.upper >> 1) + (middle.lower & middle.upper & 1));
-    lo = std::min(lo, median);
-    hi = std::max(hi, median);
+  if (last - first < kPixelLanes) return plain::MedianRange(range, above, row, below, first, last);
+  PixelBytes lo = PixelBytes{} + range.lo;
+  PixelBytes hi = PixelBytes{} + range.hi;
+  for (int x = first;; x += kPixelLanes) {
+    const int group = std::min(x, last - kPixelLanes);
+    const PixelBytes median = MedianLanes(above, row, below, group);
+    lo = Least(lo, median);
+    hi = Greatest(hi, median);
+    if (group + kPixelLanes >= last) break;
   }
-  return {lo, hi};
+  for (int i = 0; i < kPixelLanes; ++i) {
+    range.lo = std::min(range.lo, lo[i]);
+    range.hi = std::max(range.hi, hi[i]);
+  }
+  return range;
 }
 
 constexpr FrontEndKernels kFrontEndKernels = {
