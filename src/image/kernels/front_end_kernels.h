@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "image/middle_pair_of_eight.h"
 #include "image/orientation_codes.h"
 #include "image/orientation_estimate.h"

@@ -1,37 +1,91 @@
-// Adds |g - before[x + shift]| + |g - after[x - shift]| for g = row[x],
-// x = 1 .. last, to column[x]: one difference term along a row.
-[[gnu::always_inline]] inline void AddTerm(uint16_t* __restrict column,
-                                           const uint8_t* __restrict row,
-                                           const uint8_t* __restrict before,
-                                           const uint8_t* __restrict after, int shift, int last) {
-  for (int x = 1; x <= last; ++x) {
-    const int g = row[x];
-    column[x] =
-        uint16_t(column[x] + std::abs(g - before[x + shift]) + std::abs(g - after[x - shift]));
-  }
+// The difference terms in groups of up to a block's width of pixels in
+// 16-bit lanes, a group's four term sums kept in registers down the rows of
+// the block row (at most 16 x 510 a lane), then added across into the
+// block. Groups start at multiples of their width, so each lies in one
+// block; pixel 0 has no terms, and a group reaching past last_x is left to
+// the pixel loop.
+constexpr int kTermLanes = std::min(int(kVectorBytes / sizeof(int16_t)), kBlockSize);
+static_assert(kBlockSize % kTermLanes == 0);
+using TermWords = int16_t __attribute__((vector_size(kTermLanes * sizeof(int16_t))));
+using TermBytes = uint8_t __attribute__((vector_size(kTermLanes)));
+
+[[gnu::always_inline]] inline TermWords WidenedTermBytes(const uint8_t* bytes) {
+#if ZENTROVA_KERNEL_VECTOR_BYTES == 16 && defined(__SSE2__)
+  const __m128i loaded = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes));
+  return TermWords(_mm_unpacklo_epi8(loaded, _mm_setzero_si128()));
+#else
+  TermBytes narrow;
+  std::memcpy(&narrow, bytes, sizeof narrow);
+  return __builtin_convertvector(narrow, TermWords);
+#endif
 }
 
-// The terms are first summed per pixel column (a column sums at most 16 x
-// 510, so 16 bits hold it), then per block.
-void AddBlockTerms(const uint8_t* const* rows, int first, int last, int last_x, int columns,
-                   uint16_t* sums, DifferenceSums* blocks) {
-  const size_t span = size_t(columns) * kBlockSize;
-  std::fill_n(sums, span * kDifferenceTerms, 0);
-  uint16_t* term[kDifferenceTerms];
-  for (int t = 0; t < kDifferenceTerms; ++t) term[t] = sums + span * t;
+// Lane i of v moved to lane i + 1 (lane 0 taking lane 0): the pixels left
+// of a group at column 0, whose lane 0 is never counted.
+template <size_t... I>
+[[gnu::always_inline]] inline TermWords ShiftedRight(TermWords v, std::index_sequence<I...>) {
+  return __builtin_shufflevector(v, v, (I == 0 ? 0 : int(I) - 1)...);
+}
+
+[[gnu::always_inline]] inline TermWords AbsoluteDifference(TermWords a, TermWords b) {
+  return (a > b ? a : b) - (a < b ? a : b);
+}
+
+template <bool kFirstGroup>
+[[gnu::always_inline]] inline void AddGroupTerms(const uint8_t* const* rows, int first, int last,
+                                                 int x, DifferenceSums& block) {
+  TermWords sum[kDifferenceTerms] = {};
+  const auto left_of = [&](const uint8_t* r, const TermWords& at) __attribute__((always_inline)) {
+    if constexpr (kFirstGroup) {
+      return ShiftedRight(at, std::make_index_sequence<kTermLanes>());
+    } else {
+      return WidenedTermBytes(r + x - 1);
+    }
+  };
   for (int y = first; y <= last; ++y) {
     const uint8_t* above = rows[y - 1];
     const uint8_t* row = rows[y];
     const uint8_t* below = rows[y + 1];
-    AddTerm(term[0], row, row, row, -1, last_x);
-    AddTerm(term[1], row, above, below, -1, last_x);
-    AddTerm(term[2], row, above, below, 0, last_x);
-    AddTerm(term[3], row, above, below, 1, last_x);
+    const TermWords g = WidenedTermBytes(row + x);
+    const TermWords up = WidenedTermBytes(above + x);
+    const TermWords down = WidenedTermBytes(below + x);
+    sum[0] += AbsoluteDifference(g, left_of(row, g)) +
+              AbsoluteDifference(g, WidenedTermBytes(row + x + 1));
+    sum[1] += AbsoluteDifference(g, left_of(above, up)) +
+              AbsoluteDifference(g, WidenedTermBytes(below + x + 1));
+    sum[2] += AbsoluteDifference(g, up) + AbsoluteDifference(g, down);
+    sum[3] += AbsoluteDifference(g, WidenedTermBytes(above + x + 1)) +
+              AbsoluteDifference(g, left_of(below, down));
   }
-  for (int bx = 0; bx < columns; ++bx) {
-    DifferenceSums& block = blocks[bx];
-    for (int t = 0; t < kDifferenceTerms; ++t)
-      for (int x = bx * kBlockSize; x < (bx + 1) * kBlockSize; ++x) block[t] += term[t][x];
+  for (int t = 0; t < kDifferenceTerms; ++t) {
+    int32_t total = 0;
+    for (int i = kFirstGroup ? 1 : 0; i < kTermLanes; ++i) total += uint16_t(sum[t][i]);
+    block[t] += total;
+  }
+}
+
+void AddBlockTerms(const uint8_t* const* rows, int first, int last, int last_x, int columns,
+                   uint16_t* sums, DifferenceSums* blocks) {
+  if (last_x + 1 < kTermLanes) {
+    plain::AddBlockTerms(rows, first, last, last_x, columns, sums, blocks);
+    return;
+  }
+  AddGroupTerms<true>(rows, first, last, 0, blocks[0]);
+  int x = kTermLanes;
+  for (; x + kTermLanes - 1 <= last_x; x += kTermLanes)
+    AddGroupTerms<false>(rows, first, last, x, blocks[x / kBlockSize]);
+  for (int y = first; y <= last && x <= last_x; ++y) {
+    const uint8_t* above = rows[y - 1];
+    const uint8_t* row = rows[y];
+    const uint8_t* below = rows[y + 1];
+    for (int p = x; p <= last_x; ++p) {
+      const int g = row[p];
+      DifferenceSums& block = blocks[p / kBlockSize];
+      block[0] += std::abs(g - row[p - 1]) + std::abs(g - row[p + 1]);
+      block[1] += std::abs(g - above[p - 1]) + std::abs(g - below[p + 1]);
+      block[2] += std::abs(g - above[p]) + std::abs(g - below[p]);
+      block[3] += std::abs(g - above[p + 1]) + std::abs(g - below[p - 1]);
+    }
   }
 }
 
