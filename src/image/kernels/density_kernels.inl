@@ -10,7 +10,7 @@ void MarkEdges(const uint8_t* above, const uint8_t* row, const uint8_t* below, c
 // steps before and after that run. The every-target test checks it against
 // the table for every code.
 template <typename T>
-[[gnu::always_inline]] inline T FoldedDirectionFactor(T code) {
+[[gnu::always_inline]] constexpr T FoldedDirectionFactor(T code) {
   const T half = T(code >= 60 ? code - 60 : code);
   const T t = T(half <= 30 ? half : 60 - half);
   const T steep = T(104 - std::clamp<T>(t, 11, 24));
@@ -19,12 +19,39 @@ template <typename T>
   return T(code >= kDirectionCodes ? 100 : steep + early - late);
 }
 
+// The direction factor of every 7-bit code, for the pixel loop.
+constexpr std::array<uint8_t, 128> kFactorOfCode = [] {
+  std::array<uint8_t, 128> factors{};
+  for (int code = 0; code < 128; ++code) factors[size_t(code)] = uint8_t(FoldedDirectionFactor(code));
+  return factors;
+}();
+
+// The multiplier form a pixel at a time, skipping background pixels: with
+// 16-byte registers the multipliers and factors would be gathered lane by
+// lane and the 32-bit products emulated, which costs more than the pixel.
+[[gnu::always_inline]] inline void WriteDensityByPixel(uint8_t* __restrict out,
+                                                       const uint8_t* __restrict codes,
+                                                       const int32_t* __restrict counted,
+                                                       const int32_t* __restrict edges, int width,
+                                                       const uint32_t* __restrict multipliers) {
+  for (int x = 0; x < width; ++x) {
+    const uint8_t code = codes[x];
+    if (code & kBackgroundBit) continue;
+    const uint32_t share = (uint32_t(edges[x]) * multipliers[counted[x]]) >> kEdgeShareShift;
+    out[x] = uint8_t(uint32_t{kFactorOfCode[code & kCodeMask]} * share / 100);
+  }
+}
+
 // The share lies in 0..255 (there are never more edge pixels than counted
 // ones); without multipliers it is taken by restoring steps.
 void WriteDensity(uint8_t* __restrict out, const uint8_t* __restrict codes,
                   const int32_t* __restrict counted, const int32_t* __restrict edges, int width,
                   const uint32_t* __restrict multipliers) {
   if (multipliers) {
+#if ZENTROVA_KERNEL_VECTOR_BYTES == 16
+    WriteDensityByPixel(out, codes, counted, edges, width, multipliers);
+    return;
+#endif
     for (int x = 0; x < width; ++x) {
       const uint16_t share =
           uint16_t((uint32_t(edges[x]) * multipliers[counted[x]]) >> kEdgeShareShift);
