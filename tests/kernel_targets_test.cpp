@@ -444,6 +444,28 @@ const KernelCase kKernelCases[] = {
        k.density.write_density(c.InOut<uint8_t>(255), codes, counts.counts, counts.part, c.width,
                                multiplied ? ShareMultipliers().data() : nullptr);
      }},
+    {"MoveMarkColumns", 1, 300,
+     [](const Kernels& k, Call& c) {
+       // Entering and leaving marks, either left out in a third of the calls.
+       const uint8_t* marks[4];
+       for (const uint8_t*& row : marks) row = c.In<uint8_t>(1);
+       const int form = c.offset % 3;
+       k.density.move_mark_columns(c.InOut<uint32_t>(0xFFFFFFFF), form == 2 ? nullptr : marks[0],
+                                   form == 2 ? nullptr : marks[1], form == 1 ? nullptr : marks[2],
+                                   form == 1 ? nullptr : marks[3], c.width);
+     }},
+    {"WritePackedDensity", 1, 300,
+     [](const Kernels& k, Call& c) {
+       // As WriteDensity, counted + edges x 2^16 in one lane.
+       const bool multiplied = c.offset % 2 == 0;
+       const Counts counts(c, multiplied ? uint32_t(kEdgeShareLimit) : 0xFFFF, 1);
+       uint32_t* const sums = c.In<uint32_t>(0);
+       for (int x = 0; x < c.width; ++x)
+         sums[x] = uint32_t(counts.counts[x]) | uint32_t(counts.part[x]) << 16;
+       const uint8_t* codes = c.In<uint8_t>(255);
+       k.density.write_packed_density(c.InOut<uint8_t>(255), codes, sums, c.width,
+                                      multiplied ? ShareMultipliers().data() : nullptr);
+     }},
     {"CountForeground", 1, 300,
      [](const Kernels& k, Call& c) {
        const RowForeground row = k.density.count_foreground(c.In<uint8_t>(255), c.width);
