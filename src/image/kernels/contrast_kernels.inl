@@ -28,6 +28,10 @@ template <size_t... I>
 #if ZENTROVA_KERNEL_VECTOR_BYTES == 16 && defined(__SSE2__)
   const __m128i loaded = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes));
   return StretchWords(_mm_unpacklo_epi8(loaded, _mm_setzero_si128()));
+#elif ZENTROVA_KERNEL_VECTOR_BYTES == 64 && defined(__x86_64__)
+  // GCC widens the generic form here half a register at a time.
+  return StretchWords(
+      _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes))));
 #else
   StretchBytes narrow;
   std::memcpy(&narrow, bytes, sizeof narrow);

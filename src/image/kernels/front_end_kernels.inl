@@ -13,6 +13,9 @@ using TermBytes = uint8_t __attribute__((vector_size(kTermLanes)));
 #if ZENTROVA_KERNEL_VECTOR_BYTES == 16 && defined(__SSE2__)
   const __m128i loaded = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes));
   return TermWords(_mm_unpacklo_epi8(loaded, _mm_setzero_si128()));
+#elif ZENTROVA_KERNEL_VECTOR_BYTES >= 32 && defined(__x86_64__)
+  // Sixteen lanes; GCC widens the generic form half a register at a time.
+  return TermWords(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes))));
 #else
   TermBytes narrow;
   std::memcpy(&narrow, bytes, sizeof narrow);
