@@ -324,6 +324,16 @@ template <class V>
 // stride apart), for kPlanes planes, with kEnergies the odd planes (the
 // diagonal terms) taking 71 x sum / 100 as they are stored: in groups of
 // eight lanes where a register holds them, else of four.
+// The window left of column 0: columns -reach - 1 .. reach - 1, as they are
+// (zeros left of the image's column 0, or the columns before a span that
+// starts further on).
+template <class Column>
+[[gnu::always_inline]] inline uint32_t WindowBefore(const Column* plane, int reach) {
+  uint32_t sum = 0;
+  for (int x = -reach - 1; x < reach; ++x) sum += uint32_t(plane[x]);
+  return sum;
+}
+
 template <int kPlanes, bool kEnergies, class Column>
 [[gnu::always_inline]] inline void SlideAcrossInFoursOf(const Column* columns, int stride,
                                                         int reach, int n, int32_t* const* planes);
@@ -357,12 +367,7 @@ template <int kPlanes, bool kEnergies, class Column>
   std::array<int32_t*, kPlanes> out;
   for (int t = 0; t < kPlanes; ++t) out[t] = planes[t];
   std::array<uint32_t, kPlanes> before;
-  for (int t = 0; t < kPlanes; ++t) {
-    // The window left of column 0 holds columns -reach - 1 .. reach - 1.
-    uint32_t sum = 0;
-    for (int x = 0; x < reach; ++x) sum += uint32_t(columns[t * stride + x]);
-    before[t] = sum;
-  }
+  for (int t = 0; t < kPlanes; ++t) before[t] = WindowBefore(columns + t * stride, reach);
   SlideRestInEightsOf<kPlanes, kEnergies>(columns, stride, reach, 0, n, before, out);
 }
 
@@ -423,12 +428,7 @@ template <int kPlanes, bool kEnergies, class Column>
   std::array<int32_t*, kPlanes> out;
   for (int t = 0; t < kPlanes; ++t) out[t] = planes[t];
   std::array<Four, kPlanes> carry;
-  for (int t = 0; t < kPlanes; ++t) {
-    // The window left of column 0 holds columns -reach - 1 .. reach - 1.
-    uint32_t sum = 0;
-    for (int x = 0; x < reach; ++x) sum += uint32_t(columns[t * stride + x]);
-    carry[t] = zero + sum;
-  }
+  for (int t = 0; t < kPlanes; ++t) carry[t] = zero + WindowBefore(columns + t * stride, reach);
   const auto load = [](const Column* p) {
     FourColumns v;
     std::memcpy(&v, p, sizeof v);
@@ -519,12 +519,7 @@ template <int kPlanes, bool kEnergies, class Column, class V = SixteenLanes>
   std::array<int32_t*, kPlanes> out;
   for (int t = 0; t < kPlanes; ++t) out[t] = planes[t];
   std::array<V, kPlanes> carry;
-  for (int t = 0; t < kPlanes; ++t) {
-    // The window left of column 0 holds columns -reach - 1 .. reach - 1.
-    uint32_t sum = 0;
-    for (int x = 0; x < reach; ++x) sum += uint32_t(columns[t * stride + x]);
-    carry[t] = zero + sum;
-  }
+  for (int t = 0; t < kPlanes; ++t) carry[t] = zero + WindowBefore(columns + t * stride, reach);
   constexpr int kLanes = 16;
   int x = 0;
   for (; x + kLanes <= n; x += kLanes) {
