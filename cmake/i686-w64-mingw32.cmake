@@ -10,8 +10,10 @@ set(CMAKE_RC_COMPILER ${ZENTROVA_MINGW_TRIPLET}-windres)
 set(CMAKE_DLLTOOL ${ZENTROVA_MINGW_TRIPLET}-dlltool)
 
 # SSE2 is the baseline of every 32-bit Windows machine in use; without it
-# GCC warns that the vector types change the ABI. The AVX2 clones are
-# x86-64 only, so this target runs the baseline code paths.
+# GCC warns that the vector types change the ABI. The kernels' AVX2 table is
+# built beside the baseline one and chosen where the processor and system
+# run it, as on x86-64 (eight vector registers instead of sixteen); the
+# AVX-512 table is x86-64 only.
 set(CMAKE_C_FLAGS_INIT -msse2)
 set(CMAKE_CXX_FLAGS_INIT -msse2)
 

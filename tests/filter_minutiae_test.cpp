@@ -314,5 +314,29 @@ TEST(MinutiaAnisotropy, StoresTheDiscMeanBelowTheKindBits) {
   EXPECT_EQ(list.entries[1].kind, 70 & kAnisotropyMask);
 }
 
+// Every position of a random image, borders and corners included, against
+// the disc mean written out pixel by pixel.
+TEST(MinutiaAnisotropy, MatchesTheLiteralDiscMeanEverywhere) {
+  constexpr int w = 37, h = 29;
+  std::mt19937 random(3);
+  std::vector<uint8_t> buffer(w * h);
+  for (uint8_t& v : buffer) v = uint8_t(random() % 64);
+  buffer[5 * w + 7] = 255;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      int sum = 0, count = 0;
+      for (int py = 0; py < h; ++py)
+        for (int px = 0; px < w; ++px)
+          if ((px - x) * (px - x) + (py - y) * (py - y) <= 100) {
+            sum += buffer[py * w + px];
+            ++count;
+          }
+      MinutiaList list = ListOf({Minutia(x, y, 5)});
+      MinutiaAnisotropy(list, buffer.data(), w, h);
+      ASSERT_EQ(list.entries[0].kind & kAnisotropyMask, (sum / count) & kAnisotropyMask)
+          << x << "," << y;
+    }
+}
+
 }  // namespace
 }  // namespace zentrova

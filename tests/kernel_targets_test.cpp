@@ -259,28 +259,36 @@ std::vector<const uint8_t*> OrientationRows(Call& c, int height) {
 
 // One row of an oriented-mean pass: random copies of the rows around it,
 // zero past the image, all of them in the image or, near the top or bottom,
-// only some; codes in runs of nearby directions (within a window of four,
-// of eight, or wider; across 119 to 0 too), with pixels to keep, pixels
-// without a direction and codes past 119.
+// only some; the image ending at the row's ends or going on past either;
+// codes in runs of nearby directions (within a window of four, of eight, or
+// wider; across 119 to 0 too) or of any direction, with pixels to keep,
+// pixels without a direction and codes past 119.
 void WriteOrientedMeans(const Kernels& k, Call& c) {
   constexpr int kReach = kMaxKernelReach;
   constexpr int kPitch = kOrientedMeanPitch;
   constexpr int kRows = 2 * kReach + 1;
   const int above = c.offset % 4 == 1 ? c.offset % 7 : kReach;
   const int below = c.offset % 4 == 3 ? c.offset / 4 % 7 : kReach;
-  uint32_t* const cells = c.In<uint32_t>(255, kRows * kPitch - c.width);
-  uint32_t* const inside = c.In<uint32_t>(0, kRows * kPitch - c.width);
+  // In some calls the image goes on past the row's left or right end (a
+  // strip of a wider image), its columns there in the margins.
+  const bool open_left = c.offset % 8 == 2 || c.offset % 8 == 6;
+  const bool open_right = c.offset % 8 == 4 || c.offset % 8 == 6;
+  uint16_t* const cells = c.In<uint16_t>(255, kRows * kPitch - c.width);
+  uint16_t* const inside = c.In<uint16_t>(0, kRows * kPitch - c.width);
   for (int r = 0; r < kRows; ++r) {
     for (int i = 0; i < kPitch; ++i) {
       const int x = i - kReach;
-      const bool in_image = x >= 0 && x < c.width && r >= kReach - above && r <= kReach + below;
+      const bool in_image = (x >= 0 || open_left) && (x < c.width || open_right) &&
+                            r >= kReach - above && r <= kReach + below;
       if (!in_image) cells[r * kPitch + i] = 0;
       inside[r * kPitch + i] = in_image;
     }
   }
   uint8_t* const codes = c.In<uint8_t>(0);
   const uint32_t base = c.Draw() % kDirectionCodes;
-  const uint32_t spread = 1 + c.Draw() % 12;
+  // Codes anywhere in a quarter of the calls (groups of codes from many
+  // windows), else within a few codes of each other.
+  const uint32_t spread = c.Draw() % 4 == 0 ? kDirectionCodes : 1 + c.Draw() % 12;
   for (int x = 0; x < c.width; ++x) {
     const uint32_t draw = c.Draw();
     const uint32_t kind = draw % 32;
@@ -291,8 +299,8 @@ void WriteOrientedMeans(const Kernels& k, Call& c) {
                    : uint8_t((base + uint32_t(x) / 32 + draw / 32 % spread) % kDirectionCodes);
   }
   const bool interior = above == kReach && below == kReach;
-  const int begin = interior ? kReach : 0;
-  const int end = interior ? std::max(begin, c.width - kReach) : 0;
+  const int begin = interior && !open_left ? kReach : 0;
+  const int end = interior ? std::max(begin, c.width - (open_right ? 0 : kReach)) : 0;
   k.oriented_mean.write_row({cells + kReach * kPitch + kReach, inside + kReach * kPitch + kReach,
                              codes, c.InOut<uint8_t>(255)},
                             begin, end, c.width);
@@ -378,6 +386,14 @@ const KernelCase kKernelCases[] = {
        const int32_t* deviation = c.In<int32_t>(255);
        c.Result(k.contrast.stretch_row(row, source, deviation, c.width, int16_t(c.offset % 10)));
      }},
+    {"StretchRowSmallSpreads", 1, 300,
+     [](const Kernels& k, Call& c) {
+       // Spreads around the flat limit and small divisors.
+       uint8_t* row = c.InOut<uint8_t>(255);
+       const uint8_t* source = c.In<uint8_t>(255);
+       const int32_t* deviation = c.In<int32_t>(12);
+       c.Result(k.contrast.stretch_row(row, source, deviation, c.width, int16_t(c.offset % 10)));
+     }},
     {"AddThreeRows", 1, 300,
      [](const Kernels& k, Call& c) {
        const uint8_t* up = c.In<uint8_t>(255);
@@ -457,6 +473,28 @@ const KernelCase kKernelCases[] = {
        const uint8_t* codes = c.In<uint8_t>(255);
        k.density.write_density(c.InOut<uint8_t>(255), codes, counts.counts, counts.part, c.width,
                                multiplied ? ShareMultipliers().data() : nullptr);
+     }},
+    {"MoveMarkColumns", 1, 300,
+     [](const Kernels& k, Call& c) {
+       // Entering and leaving marks, either left out in a third of the calls.
+       const uint8_t* marks[4];
+       for (const uint8_t*& row : marks) row = c.In<uint8_t>(1);
+       const int form = c.offset % 3;
+       k.density.move_mark_columns(c.InOut<uint32_t>(0xFFFFFFFF), form == 2 ? nullptr : marks[0],
+                                   form == 2 ? nullptr : marks[1], form == 1 ? nullptr : marks[2],
+                                   form == 1 ? nullptr : marks[3], c.width);
+     }},
+    {"WritePackedDensity", 1, 300,
+     [](const Kernels& k, Call& c) {
+       // As WriteDensity, counted + edges x 2^16 in one lane.
+       const bool multiplied = c.offset % 2 == 0;
+       const Counts counts(c, multiplied ? uint32_t(kEdgeShareLimit) : 0xFFFF, 1);
+       uint32_t* const sums = c.In<uint32_t>(0);
+       for (int x = 0; x < c.width; ++x)
+         sums[x] = uint32_t(counts.counts[x]) | uint32_t(counts.part[x]) << 16;
+       const uint8_t* codes = c.In<uint8_t>(255);
+       k.density.write_packed_density(c.InOut<uint8_t>(255), codes, sums, c.width,
+                                      multiplied ? ShareMultipliers().data() : nullptr);
      }},
     {"CountForeground", 1, 300,
      [](const Kernels& k, Call& c) {
@@ -659,6 +697,12 @@ const KernelCase kKernelCases[] = {
      }},
     {"WriteOrientedMeans", kOrientedMeanGroup, kOrientedMeanPitch - 2 * kMaxKernelReach,
      WriteOrientedMeans},
+    {"WidenRowTwice", 1, 300,
+     [](const Kernels& k, Call& c) {
+       const uint8_t* pixels = c.In<uint8_t>(255);
+       uint16_t* first = c.Out<uint16_t>();
+       k.oriented_mean.widen_twice(pixels, c.width, first, c.Out<uint16_t>());
+     }},
     // The window engine's kernels: 16-bit rows of sums up to 2^16 - 1 (the
     // running totals wrap), 32-bit column sums of up to 2^23 rows of bytes.
     {"Widen", 1, 300,

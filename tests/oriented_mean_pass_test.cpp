@@ -1,8 +1,9 @@
 // The pass of oriented means computes whole groups of pixels at once, one
-// vector per window of neighbouring codes or per distinct code of a group,
-// in row copies at a fixed pitch. Every
+// sweep per window of neighbouring codes the group's codes need, in row
+// copies at a fixed pitch. Every
 // value it writes must equal the straightforward clipped mean of the image as
 // it was when the pass began.
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -109,10 +110,9 @@ TEST(OrientedMeanPass, EveryPixelIsTheClippedMeanOfTheImageBeforeThePass) {
   // (two strips), a whole-finger record's width (two), the widest eight
   // strips hold and one past it (the clipped form); heights around the
   // reach of the kernels.
-  const std::pair<int, int> sizes[] = {{7, 5},     {8, 13},    {13, 13},   {19, 17},  {20, 20},
-                                       {21, 14},   {27, 31},   {37, 12},   {45, 26},  {280, 320},
-                                       {308, 19},  {309, 15},  {388, 40},  {2464, 13},
-                                       {2465, 14}};
+  const std::pair<int, int> sizes[] = {{7, 5},    {8, 13},   {13, 13},  {19, 17},   {20, 20},
+                                       {21, 14},  {27, 31},  {37, 12},  {45, 26},   {280, 320},
+                                       {308, 19}, {309, 15}, {388, 40}, {2464, 13}, {2465, 14}};
   uint32_t seed = 1;
   for (auto [width, height] : sizes) {
     for (Fill fill : {Fill::kRandom, Fill::kZero, Fill::kFull, Fill::kAlternating}) {
@@ -147,40 +147,52 @@ TEST(OrientedMeanPass, CodesThatChangeSlowlyAcrossTheRow) {
   }
 }
 
-// Groups of eight pixels whose codes span exactly eight codes (one window
-// holds them), nine (two windows), four and five (the first half of a
-// window or all of it), and the same across the wrap from 119 to 0, each
-// group laid over every kernel code.
+// Groups of eight and of sixteen pixels (the row kernel's groups on the
+// baseline and on the wider tables) whose codes span exactly eight codes
+// (one window holds them), nine (two windows), four and five (the first half
+// of a window or all of it), and the same across the wrap from 119 to 0,
+// each group laid over every kernel code.
 TEST(OrientedMeanPass, GroupsAtTheEdgesOfAWindowOfCodes) {
   const int spans[][8] = {{0, 7, 3, 3, 3, 3, 3, 3}, {0, 8, 3, 3, 3, 3, 3, 3},
                           {7, 1, 0, 2, 6, 5, 4, 3}, {0, 1, 2, 3, 4, 5, 6, 8},
                           {0, 0, 0, 0, 0, 0, 0, 7}, {8, 0, 0, 0, 0, 0, 0, 0},
                           {3, 0, 1, 2, 3, 3, 3, 3}, {0, 4, 0, 0, 0, 0, 0, 0}};
-  const int width = 8 * 34 + 2 * kMaxKernelReach;
-  for (const auto& span : spans) {
-    RowImage image = TestImage(width, 2 * kMaxKernelReach + 1, Fill::kRandom, 7);
-    const RowImage before = Copy(image);
-    std::optional<OrientedMeanPass> pass =
-        OrientedMeanPass::New(image, zentrova_test::StageWorkspace());
-    ASSERT_TRUE(pass);
-    std::vector<uint8_t> codes(size_t(width), kKeepPixel);
-    for (int base = 0; base < kDirectionCodes; base += 4) {
-      // Groups start at column kMaxKernelReach; one group per base code.
-      const int x0 = kMaxKernelReach + 8 * (base / 4);
-      for (int i = 0; i < 8; ++i)
-        codes[size_t(x0 + i)] = uint8_t((base + span[i] + kDirectionCodes - 4) % kDirectionCodes);
-    }
-    for (int y = 0; y < image.height(); ++y) {
-      std::copy(codes.begin(), codes.end(), pass->codes());
-      pass->Write(y);
-    }
-    const int y = kMaxKernelReach;
-    for (int x = 0; x < width; ++x) {
-      const int expected =
-          codes[size_t(x)] == kKeepPixel
-              ? before.At(x, y)
-              : OrientedMeanClipped(before.rows(), width, image.height(), x, y, codes[size_t(x)]);
-      ASSERT_EQ(image.At(x, y), expected) << "column " << x << " code " << int(codes[size_t(x)]);
+  constexpr int kBases = kDirectionCodes / 4;
+  for (const int group : {8, 16}) {
+    // As many groups as one row copy holds, starting at column
+    // kMaxKernelReach (where the row kernel's interior groups start).
+    const int per_image = (kernels::kOrientedMeanPitch - 4 * kMaxKernelReach) / group;
+    for (const auto& span : spans) {
+      for (int chunk = 0; chunk < kBases; chunk += per_image) {
+        const int groups = std::min(per_image, kBases - chunk);
+        const int width = group * groups + 2 * kMaxKernelReach;
+        RowImage image = TestImage(width, 2 * kMaxKernelReach + 1, Fill::kRandom, 7);
+        const RowImage before = Copy(image);
+        std::optional<OrientedMeanPass> pass =
+            OrientedMeanPass::New(image, zentrova_test::StageWorkspace());
+        ASSERT_TRUE(pass);
+        std::vector<uint8_t> codes(size_t(width), kKeepPixel);
+        for (int g = 0; g < groups; ++g) {
+          const int base = 4 * (chunk + g);
+          const int x0 = kMaxKernelReach + group * g;
+          for (int i = 0; i < group; ++i)
+            codes[size_t(x0 + i)] =
+                uint8_t((base + span[i % 8] + kDirectionCodes - 4) % kDirectionCodes);
+        }
+        for (int y = 0; y < image.height(); ++y) {
+          std::copy(codes.begin(), codes.end(), pass->codes());
+          pass->Write(y);
+        }
+        const int y = kMaxKernelReach;
+        for (int x = 0; x < width; ++x) {
+          const int expected = codes[size_t(x)] == kKeepPixel
+                                   ? before.At(x, y)
+                                   : OrientedMeanClipped(before.rows(), width, image.height(), x, y,
+                                                         codes[size_t(x)]);
+          ASSERT_EQ(image.At(x, y), expected)
+              << "groups of " << group << ", column " << x << " code " << int(codes[size_t(x)]);
+        }
+      }
     }
   }
 }

@@ -167,7 +167,9 @@ TEST(ThinRidges, MatchesPixelByPixelReference) {
   struct Case {
     int width, height, black_percent, limit;
   } cases[] = {{40, 30, 50, 12}, {40, 30, 80, 12}, {40, 30, 95, 3},  {33, 41, 65, 100},
-               {3, 20, 90, 12},  {20, 3, 90, 12},  {70, 50, 30, 12}, {281, 9, 75, 12}};
+               {3, 20, 90, 12},  {20, 3, 90, 12},  {70, 50, 30, 12}, {281, 9, 75, 12},
+               // Rows of exactly one, two and three words, and one bit past two.
+               {64, 14, 70, 12}, {128, 12, 70, 12}, {192, 10, 60, 12}, {129, 16, 80, 12}};
   std::mt19937 random(5);
   for (const Case& c : cases) {
     RowImage image = zentrova_test::Filled(255, c.width, c.height);

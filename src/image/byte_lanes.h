@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zentrova {
 
@@ -30,13 +33,18 @@ inline ByteLanes ZeroLanes(ByteLanes v) {
 inline constexpr ByteLanes kLaneWeights = {1, 2, 4, 8, 16, 32, 64, 128,
                                            1, 2, 4, 8, 16, 32, 64, 128};
 
-// Lanes of 0xFF or 0 as bits 0 .. 15. Each lane keeps its own bit of a byte,
-// so a multiply sums a half's eight bytes into its top byte without carries.
+// Lanes of 0xFF or 0 as bits 0 .. 15: on x86 the lanes' top bits gathered
+// by one instruction; elsewhere each lane keeps its own bit of a byte, so a
+// multiply sums a half's eight bytes into its top byte without carries.
 inline uint32_t LaneBits(ByteLanes set) {
+#if defined(__SSE2__)
+  return uint32_t(_mm_movemask_epi8(reinterpret_cast<__m128i>(set)));
+#else
   using Halves = uint64_t __attribute__((vector_size(kByteLanes)));
   const Halves halves = reinterpret_cast<Halves>(set & kLaneWeights);
   constexpr uint64_t kSumBytes = 0x0101010101010101;
   return uint32_t((halves[0] * kSumBytes) >> 56) | uint32_t(((halves[1] * kSumBytes) >> 56) << 8);
+#endif
 }
 
 // Eight lanes of 0xFF or 0 for each byte of bits, bit i giving lane i.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <span>
@@ -22,15 +23,17 @@ constexpr int kMaxIslandPixels = 32;
 // neighbours of the entry that took it over the limit.
 constexpr int kFillListSize = 50;
 
-// Bit x % 64 of word x / 64 of a row mask stands for column x.
-constexpr int kWordBits = 64;
+// Row masks are in words of the machine's width: bit x % kWordBits of word
+// x / kWordBits stands for column x.
+using Word = std::uintptr_t;
+constexpr int kWordBits = int(sizeof(Word)) * 8;
 
 int RowWords(int width) {
   return (width + kWordBits - 1) / kWordBits;
 }
 
-uint64_t ColumnBit(int column) {
-  return uint64_t{1} << (column % kWordBits);
+Word ColumnBit(int column) {
+  return Word{1} << (column % kWordBits);
 }
 
 struct Cell {
@@ -49,7 +52,7 @@ struct Cell {
 // for the marks (failed empty) every fill runs in full, with the same result.
 class IslandFill {
  public:
-  IslandFill(RowImage& image, std::span<uint64_t> failed)
+  IslandFill(RowImage& image, std::span<Word> failed)
       : image_(image), failed_(failed), words_(RowWords(image.width())) {}
 
   // Fills the white region of the start pixel black; returns false and leaves
@@ -70,11 +73,11 @@ class IslandFill {
   std::span<const Cell> Cells() const { return {list_.data(), size_t(count_)}; }
 
  private:
-  uint64_t& Word(int row, int column) const {
+  Word& MarkWord(int row, int column) const {
     return failed_[size_t(row) * words_ + column / kWordBits];
   }
   bool KnownToFail(int row, int column) const {
-    return !failed_.empty() && (Word(row, column) & ColumnBit(column)) != 0;
+    return !failed_.empty() && (MarkWord(row, column) & ColumnBit(column)) != 0;
   }
 
   // Enters a white neighbour; false when it belongs to a region known to fail.
@@ -102,12 +105,12 @@ class IslandFill {
   void Undo() {
     for (int i = 0; i < count_; ++i) {
       image_.At(list_[i].column, list_[i].row) = kWhite;
-      if (!failed_.empty()) Word(list_[i].row, list_[i].column) |= ColumnBit(list_[i].column);
+      if (!failed_.empty()) MarkWord(list_[i].row, list_[i].column) |= ColumnBit(list_[i].column);
     }
   }
 
   RowImage& image_;
-  std::span<uint64_t> failed_;
+  std::span<Word> failed_;
   int words_;
   std::array<Cell, kFillListSize> list_{};
   int count_ = 0;
@@ -116,14 +119,14 @@ class IslandFill {
 // The row mask of the pixels whose lane test gives 0xFF, sixteen pixels at a
 // time; the last group reads a padded copy of the row's end.
 template <typename LaneTest>
-void RowMask(const uint8_t* row, int width, uint64_t* mask, LaneTest test) {
+void RowMask(const uint8_t* row, int width, Word* mask, LaneTest test) {
   std::fill_n(mask, RowWords(width), 0);
   for (int x = 0; x < width; x += kByteLanes) {
     const int n = std::min(kByteLanes, width - x);
     uint8_t tail[kByteLanes] = {};
     if (n < kByteLanes) std::memcpy(tail, row + x, n);
     const uint32_t group = LaneBits(test(LoadByteLanes(n < kByteLanes ? tail : row + x)));
-    mask[x / kWordBits] |= uint64_t{group & ((uint32_t{1} << n) - 1)} << (x % kWordBits);
+    mask[x / kWordBits] |= Word{group & ((uint32_t{1} << n) - 1)} << (x % kWordBits);
   }
 }
 
@@ -131,11 +134,11 @@ constexpr auto kWhiteLanes = [](ByteLanes v) { return ZeroLanes(v ^ kWhite); };
 constexpr auto kBackgroundLanes = [](ByteLanes v) { return ~ZeroLanes(v & kBackgroundBit); };
 
 // Bits of columns from .. end - 1 within word j.
-uint64_t ColumnRange(int j, int from, int end) {
+Word ColumnRange(int j, int from, int end) {
   const int first = std::clamp(from - j * kWordBits, 0, kWordBits);
   const int stop = std::clamp(end - j * kWordBits, 0, kWordBits);
-  const uint64_t up_to_stop = stop == kWordBits ? ~uint64_t{0} : ColumnBit(stop) - 1;
-  const uint64_t below_first = first == kWordBits ? ~uint64_t{0} : ColumnBit(first) - 1;
+  const Word up_to_stop = stop == kWordBits ? ~Word{0} : ColumnBit(stop) - 1;
+  const Word below_first = first == kWordBits ? ~Word{0} : ColumnBit(first) - 1;
   return up_to_stop & ~below_first;
 }
 
@@ -149,32 +152,32 @@ uint64_t ColumnRange(int j, int from, int end) {
 class RowScan {
  public:
   static constexpr int kMasks = 4;
-  RowScan(int width, uint64_t* masks) : width_(width), words_(RowWords(width)), masks_(masks) {}
+  RowScan(int width, Word* masks) : width_(width), words_(RowWords(width)), masks_(masks) {}
 
-  void Run(IslandFill& fill, const uint8_t* marks, const uint8_t* row, uint64_t* marked,
-           const uint64_t* marked_above, int y) {
-    uint64_t* white = masks_;
-    uint64_t* background = white + words_;
-    uint64_t* spread = background + words_;
-    uint64_t* none_above = spread + words_;
+  void Run(IslandFill& fill, const uint8_t* marks, const uint8_t* row, Word* marked,
+           const Word* marked_above, int y) {
+    Word* white = masks_;
+    Word* background = white + words_;
+    Word* spread = background + words_;
+    Word* none_above = spread + words_;
     std::fill_n(none_above, words_, 0);
-    const uint64_t* above = marked_above ? marked_above : none_above;
+    const Word* above = marked_above ? marked_above : none_above;
     RowMask(marks, width_, background, kBackgroundLanes);
     RowMask(row, width_, white, kWhiteLanes);
     for (int from = 0; from < width_;) {
       // The mark of the pixel left of `from` spreads into it.
-      uint64_t carry = from > 0 && (marked[(from - 1) / kWordBits] & ColumnBit(from - 1)) != 0
+      Word carry = from > 0 && (marked[(from - 1) / kWordBits] & ColumnBit(from - 1)) != 0
                            ? ColumnBit(from)
                            : 0;
       int start = width_;
       const int first_word = from / kWordBits;
       int j = first_word;
       for (; j < words_; ++j) {
-        const uint64_t run = white[j] & ColumnRange(j, from, width_);
-        const uint64_t seeds = (marked[j] | above[j] | carry) & run;
+        const Word run = white[j] & ColumnRange(j, from, width_);
+        const Word seeds = (marked[j] | above[j] | carry) & run;
         spread[j] = (run & ~(run + seeds)) | seeds;
         carry = spread[j] >> (kWordBits - 1);
-        const uint64_t starts = run & ~spread[j] & ~background[j];
+        const Word starts = run & ~spread[j] & ~background[j];
         if (starts != 0) {
           start = j * kWordBits + std::countr_zero(starts);
           break;
@@ -194,7 +197,7 @@ class RowScan {
  private:
   int width_;
   int words_;
-  uint64_t* masks_;
+  Word* masks_;
 };
 
 }  // namespace
@@ -204,11 +207,11 @@ void FillWhiteIslands(const RowImage& orientation, RowImage& ridge_map, Workspac
   const int width = ridge_map.width();
   const size_t words = size_t(RowWords(width));
   const size_t failed_words = words * size_t(ridge_map.height());
-  uint64_t* const failed = workspace.TakeZeroed<uint64_t>(failed_words);
-  uint64_t* const masks = workspace.Take<uint64_t>(words * RowScan::kMasks);
+  Word* const failed = workspace.TakeZeroed<Word>(failed_words);
+  Word* const masks = workspace.Take<Word>(words * RowScan::kMasks);
   const bool marks = failed != nullptr && masks != nullptr;
   IslandFill fill(ridge_map,
-                  marks ? std::span<uint64_t>(failed, failed_words) : std::span<uint64_t>());
+                  marks ? std::span<Word>(failed, failed_words) : std::span<Word>());
   if (!marks) {
     for (int y = 0; y < ridge_map.height(); ++y) {
       const uint8_t* marks = orientation.Row(y);
@@ -223,7 +226,7 @@ void FillWhiteIslands(const RowImage& orientation, RowImage& ridge_map, Workspac
   // starts no fill.
   RowScan scan(width, masks);
   for (int y = 0; y < ridge_map.height(); ++y) {
-    uint64_t* marked = &failed[size_t(y) * words];
+    Word* marked = &failed[size_t(y) * words];
     scan.Run(fill, orientation.Row(y), ridge_map.Row(y), marked, y > 0 ? marked - words : nullptr,
              y);
   }

@@ -140,10 +140,10 @@ bool OrientedMeanPass::TakeStrips(int width, int height, Workspace& workspace) {
     strip.first = s * width / count;
     strip.width = (s + 1) * width / count - strip.first;
     const int after = kRingPitch - strip.width - kMaxKernelReach;
-    std::optional<Plane<uint32_t>> ring =
-        Plane<uint32_t>::New(strip.width, 2 * kRingSlots, kMaxKernelReach, after, workspace);
-    std::optional<Plane<uint32_t>> inside =
-        Plane<uint32_t>::New(strip.width, mask_rows, kMaxKernelReach, after, workspace);
+    std::optional<Plane<uint16_t>> ring =
+        Plane<uint16_t>::New(strip.width, 2 * kRingSlots, kMaxKernelReach, after, workspace);
+    std::optional<Plane<uint16_t>> inside =
+        Plane<uint16_t>::New(strip.width, mask_rows, kMaxKernelReach, after, workspace);
     if (!ring || !inside) return false;
     strip.ring = std::move(*ring);
     strip.inside = std::move(*inside);
@@ -152,7 +152,7 @@ bool OrientedMeanPass::TakeStrips(int width, int height, Workspace& workspace) {
     const int right = std::min(width - strip.first - strip.width, kMaxKernelReach);
     for (int row = 0; row < InsideRows(height); ++row)
       std::fill_n(strip.inside.Row(row + kMaxKernelReach) - left, left + strip.width + right,
-                  uint32_t{1});
+                  uint16_t{1});
   }
   strips_ = count;
   pitch_ = kRingPitch;
@@ -164,11 +164,11 @@ std::optional<OrientedMeanPass> OrientedMeanPass::New(RowImage& image, Workspace
   const int width = image.width();
   const int height = image.height();
   pass.image_ = &image;
-  pass.copies_ = &kernels::BestKernels().window;
+  pass.kernels_ = &kernels::BestKernels().oriented_mean;
   if (width > kMaxStripWidth) {
     pass.pitch_ = width + 2 * kMaxKernelReach;
     pass.codes_ = workspace.Take<uint8_t>(size_t(width));
-    pass.rows_ = workspace.Take<const uint32_t*>(size_t(height) + 2 * kMaxKernelReach);
+    pass.rows_ = workspace.Take<const uint16_t*>(size_t(height) + 2 * kMaxKernelReach);
     if (!pass.codes_ || !pass.rows_ || !pass.TakeStrips(width, height, workspace))
       return std::nullopt;
     if (pass.strips_ > 0) return pass;
@@ -178,16 +178,17 @@ std::optional<OrientedMeanPass> OrientedMeanPass::New(RowImage& image, Workspace
   const int after = pass.pitch_ - width - kMaxKernelReach;
   const int mask_rows = InsideRows(height) + 2 * kMaxKernelReach;
   if (!pass.codes_) pass.codes_ = workspace.Take<uint8_t>(size_t(width));
-  std::optional<Plane<uint32_t>> ring =
-      Plane<uint32_t>::New(width, 2 * kRingSlots, kMaxKernelReach, after, workspace);
-  std::optional<Plane<uint32_t>> inside =
-      Plane<uint32_t>::New(width, mask_rows, kMaxKernelReach, after, workspace);
-  if (!pass.rows_) pass.rows_ = workspace.Take<const uint32_t*>(size_t(height) + 2 * kMaxKernelReach);
+  std::optional<Plane<uint16_t>> ring =
+      Plane<uint16_t>::New(width, 2 * kRingSlots, kMaxKernelReach, after, workspace);
+  std::optional<Plane<uint16_t>> inside =
+      Plane<uint16_t>::New(width, mask_rows, kMaxKernelReach, after, workspace);
+  if (!pass.rows_)
+    pass.rows_ = workspace.Take<const uint16_t*>(size_t(height) + 2 * kMaxKernelReach);
   if (!pass.codes_ || !ring || !inside || !pass.rows_) return std::nullopt;
   pass.ring_ = std::move(*ring);
   pass.inside_ = std::move(*inside);
   for (int row = 0; row < InsideRows(height); ++row)
-    std::fill_n(pass.inside_.Row(row + kMaxKernelReach), width, uint32_t{1});
+    std::fill_n(pass.inside_.Row(row + kMaxKernelReach), width, uint16_t{1});
   return pass;
 }
 
@@ -206,13 +207,13 @@ void OrientedMeanPass::FetchThrough(int last) {
       CopyRow(row, fetched_ % kRingSlots);
       continue;
     }
-    uint32_t* const first = ring_.Row(fetched_ % kRingSlots);
-    uint32_t* const second = first + size_t(kRingSlots) * ring_.stride();
+    uint16_t* const first = ring_.Row(fetched_ % kRingSlots);
+    uint16_t* const second = first + size_t(kRingSlots) * ring_.stride();
     if (row >= 0 && row < height) {
-      copies_->widen_twice(image_->Row(row), width, first, second);
+      kernels_->widen_twice(image_->Row(row), width, first, second);
     } else {
-      std::fill_n(first, width, uint32_t{0});
-      std::fill_n(second, width, uint32_t{0});
+      std::fill_n(first, width, uint16_t{0});
+      std::fill_n(second, width, uint16_t{0});
     }
     rows_[size_t(fetched_)] = first;
   }
@@ -228,13 +229,13 @@ void OrientedMeanPass::CopyRow(int row, int slot) {
     const int left = std::min(strip.first, kMaxKernelReach);
     const int right = std::min(width - strip.first - strip.width, kMaxKernelReach);
     const int count = left + strip.width + right;
-    uint32_t* const first = strip.ring.Row(slot) - left;
-    uint32_t* const second = first + size_t(kRingSlots) * strip.ring.stride();
+    uint16_t* const first = strip.ring.Row(slot) - left;
+    uint16_t* const second = first + size_t(kRingSlots) * strip.ring.stride();
     if (in_image) {
-      copies_->widen_twice(image_->Row(row) + strip.first - left, count, first, second);
+      kernels_->widen_twice(image_->Row(row) + strip.first - left, count, first, second);
     } else {
-      std::fill_n(first, count, uint32_t{0});
-      std::fill_n(second, count, uint32_t{0});
+      std::fill_n(first, count, uint16_t{0});
+      std::fill_n(second, count, uint16_t{0});
     }
   }
 }
@@ -251,22 +252,22 @@ void OrientedMeanPass::Write(int y) {
     const bool interior_row = y >= kMaxKernelReach && y < height - kMaxKernelReach;
     for (int s = 0; s < strips_; ++s) {
       const Strip& strip = strip_[s];
-      const uint32_t* const centre = strip.ring.Row(y % kRingSlots + kMaxKernelReach);
-      const uint32_t* const inside = strip.inside.Row(FirstMaskRow(y, height) + kMaxKernelReach);
+      const uint16_t* const centre = strip.ring.Row(y % kRingSlots + kMaxKernelReach);
+      const uint16_t* const inside = strip.inside.Row(FirstMaskRow(y, height) + kMaxKernelReach);
       const bool left_edge = strip.first == 0;
       const bool right_edge = strip.first + strip.width == width;
       const int begin = interior_row && left_edge ? kMaxKernelReach : 0;
       const int end =
           interior_row ? std::max(begin, strip.width - (right_edge ? kMaxKernelReach : 0)) : 0;
-      kernels::BestKernels().oriented_mean.write_row(
-          {centre, inside, codes + strip.first, out + strip.first}, begin, end, strip.width);
+      kernels_->write_row({centre, inside, codes + strip.first, out + strip.first}, begin, end,
+                          strip.width);
     }
     return;
   }
   if (pitch_ != kRingPitch || width < kernels::kOrientedMeanGroup) {
     // Rows wider than the row kernel's layout: pixel by pixel, the clipped
     // form only where a kernel can reach past the image.
-    const uint32_t* const* rows = rows_ + kMaxKernelReach;
+    const uint16_t* const* rows = rows_ + kMaxKernelReach;
     const bool interior_row = y >= kMaxKernelReach && y < height - kMaxKernelReach;
     for (int x = 0; x < width; ++x) {
       if (codes[x] == kKeepPixel) continue;
@@ -277,13 +278,13 @@ void OrientedMeanPass::Write(int y) {
     return;
   }
   // Slots y % kRingSlots onwards hold rows y - 6 .. y + 6 one after another.
-  const uint32_t* const centre = ring_.Row(y % kRingSlots + kMaxKernelReach);
-  const uint32_t* const inside = inside_.Row(FirstMaskRow(y, height) + kMaxKernelReach);
+  const uint16_t* const centre = ring_.Row(y % kRingSlots + kMaxKernelReach);
+  const uint16_t* const inside = inside_.Row(FirstMaskRow(y, height) + kMaxKernelReach);
   // Columns begin .. end - 1 of an interior row reach no cell past the image.
   const bool interior_row = y >= kMaxKernelReach && y < height - kMaxKernelReach;
   const int begin = interior_row ? kMaxKernelReach : 0;
   const int end = interior_row ? std::max(begin, width - kMaxKernelReach) : 0;
-  kernels::BestKernels().oriented_mean.write_row({centre, inside, codes, out}, begin, end, width);
+  kernels_->write_row({centre, inside, codes, out}, begin, end, width);
 }
 
 uint8_t OrientedMean(const RowImage& source, int x, int y, int code) {

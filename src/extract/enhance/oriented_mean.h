@@ -14,9 +14,6 @@
 #include "image/workspace.h"
 
 namespace zentrova {
-namespace kernels {
-struct WindowKernels;
-}
 
 // The oriented mean at (x, y) of a width x height source given as row
 // pointers (rows[i] is row i; only rows y - 6 .. y + 6 are read). Codes
@@ -56,24 +53,24 @@ class OrientedMeanPass : WorkspaceView {
   struct Strip {
     int first = 0;  // the strip's columns: first .. first + width - 1
     int width = 0;
-    Plane<uint32_t> ring;
-    Plane<uint32_t> inside;
+    Plane<uint16_t> ring;
+    Plane<uint16_t> inside;
   };
   bool TakeStrips(int width, int height, Workspace& workspace);
   void FetchThrough(int last);
   void CopyRow(int row, int slot);
 
   RowImage* image_ = nullptr;
-  const kernels::WindowKernels* copies_ = nullptr;  // the kernels that widen row copies
+  const kernels::OrientedMeanKernels* kernels_ = nullptr;
   int pitch_ = 0;
   int fetched_ = 0;  // rows -6 .. fetched_ - 7 have been copied
   uint8_t* codes_ = nullptr;
-  // Row copies widened to 32 bits, every copy twice so that a window is
+  // Row copies widened to 16 bits, every copy twice so that a window is
   // contiguous, and the mask rows: planes at the fixed pitch, the image's
   // columns after a margin of the kernels' reach.
-  Plane<uint32_t> ring_;
-  Plane<uint32_t> inside_;
-  const uint32_t** rows_ = nullptr;  // rows -6 .. H + 5, for the clipped form
+  Plane<uint16_t> ring_;
+  Plane<uint16_t> inside_;
+  const uint16_t** rows_ = nullptr;  // rows -6 .. H + 5, for the clipped form
   int strips_ = 0;                   // 0: the whole row in ring_ and inside_
   Strip strip_[kMaxStrips];
 };

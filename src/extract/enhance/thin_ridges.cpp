@@ -1,6 +1,7 @@
 #include "extract/enhance/thin_ridges.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <utility>
@@ -26,16 +27,28 @@ constexpr uint8_t kBlack = 0;
 constexpr uint8_t kWhite = 255;
 constexpr int kLanes = 64;
 
+// Two words side by side: the sub-passes take a row two words at a time.
+using WordPair = uint64_t __attribute__((vector_size(16)));
+
+WordPair LoadPair(const uint64_t* words) {
+  WordPair pair;
+  std::memcpy(&pair, words, sizeof pair);
+  return pair;
+}
+void StorePair(uint64_t* words, WordPair pair) {
+  std::memcpy(words, &pair, sizeof pair);
+}
+
 // The ridge map as bits: bit i of word j of a row is column 64 j + i, set
-// when the pixel is black. Bits past the last column are clear, and each row
-// has a clear word before and after it, so that neighbours across word
-// boundaries need no tests.
+// when the pixel is black. A row has an even number of words, bits past the
+// last column are clear, and two clear words lie between rows and before the
+// first, so that neighbours across word boundaries need no tests.
 class BitRows {
  public:
   static std::optional<BitRows> New(const RowImage& image, Workspace& workspace) {
     BitRows rows;
-    rows.words_ = (image.width() + kLanes - 1) / kLanes;
-    rows.size_ = size_t(rows.words_ + 2) * size_t(image.height());
+    rows.words_ = (image.width() + 2 * kLanes - 1) / (2 * kLanes) * 2;
+    rows.size_ = kGap + size_t(rows.words_ + kGap) * size_t(image.height());
     rows.bits_ = workspace.TakeZeroed<uint64_t>(rows.size_);
     if (rows.bits_ == nullptr) return std::nullopt;
     for (int y = 0; y < image.height(); ++y) {
@@ -62,22 +75,25 @@ class BitRows {
     std::copy_n(bits_, size_, copy.bits_);
     return copy;
   }
+  // Even.
   int words() const { return words_; }
-  // Words -1 and words() of the row are the clear ones around it.
-  uint64_t* Row(int y) { return &bits_[size_t(y) * (words_ + 2) + 1]; }
+  // Words -2, -1, words() and words() + 1 of the row are clear.
+  uint64_t* Row(int y) { return &bits_[kGap + size_t(y) * (words_ + kGap)]; }
 
  private:
+  static constexpr int kGap = 2;
   int words_ = 0;
   size_t size_ = 0;
   uint64_t* bits_ = nullptr;
 };
 
-// Bit x of the result is bit x + 1 (East) or x - 1 (West) of the row.
-uint64_t East(const uint64_t* row, int j) {
-  return (row[j] >> 1) | (row[j + 1] << 63);
+// Bit x of each word of the result is bit x + 1 (East) or x - 1 (West) of
+// the row, for words j and j + 1 of it.
+WordPair East(const uint64_t* row, int j) {
+  return (LoadPair(row + j) >> 1) | (LoadPair(row + j + 1) << 63);
 }
-uint64_t West(const uint64_t* row, int j) {
-  return (row[j] << 1) | (row[j - 1] >> 63);
+WordPair West(const uint64_t* row, int j) {
+  return (LoadPair(row + j) << 1) | (LoadPair(row + j - 1) >> 63);
 }
 
 // The deletions of one row waiting to be applied: a row's deletions are
@@ -87,6 +103,10 @@ struct PendingRows {
   uint64_t* previous = nullptr;
   uint64_t* current = nullptr;
 };
+
+void ApplyDeletions(uint64_t* row, const uint64_t* deletions, int words) {
+  for (int j = 0; j < words; j += 2) StorePair(row + j, LoadPair(row + j) & ~LoadPair(deletions + j));
+}
 
 // One sub-pass over the rows not flagged as settled; returns whether any
 // pixel was deleted. A row is flagged when examined and unflagged by a deletion.
@@ -104,31 +124,27 @@ bool ThinSubPass(BitRows& bits, int height, const uint64_t* interior, PendingRow
       const uint64_t* up = Turn > 0 ? bits.Row(y - 1) : bits.Row(y + 1);
       const uint64_t* at = bits.Row(y);
       const uint64_t* down = Turn > 0 ? bits.Row(y + 1) : bits.Row(y - 1);
-      uint64_t row_deleted = 0;
-      for (int j = 0; j < words; ++j) {
+      WordPair row_deleted{};
+      for (int j = 0; j < words; j += 2) {
         const auto ahead = [&](const uint64_t* r) { return Turn > 0 ? East(r, j) : West(r, j); };
         const auto behind = [&](const uint64_t* r) { return Turn > 0 ? West(r, j) : East(r, j); };
-        const std::array<uint64_t, 8> neighbours = {up[j],   ahead(up),    ahead(at),  ahead(down),
-                                                    down[j], behind(down), behind(at), behind(up)};
-        const uint64_t deletions = at[j] & interior[j] & DeletableLanes(neighbours);
-        pending.current[j] = deletions;
+        const std::array<WordPair, 8> neighbours = {
+            LoadPair(up + j),   ahead(up),    ahead(at),  ahead(down),
+            LoadPair(down + j), behind(down), behind(at), behind(up)};
+        const WordPair deletions =
+            LoadPair(at + j) & LoadPair(interior + j) & DeletableLanes(neighbours);
+        StorePair(pending.current + j, deletions);
         row_deleted |= deletions;
       }
-      settled[y] = row_deleted == 0;
-      deleted = deleted || row_deleted != 0;
-      current_pending = row_deleted != 0;
+      current_pending = (row_deleted[0] | row_deleted[1]) != 0;
+      settled[y] = !current_pending;
+      deleted = deleted || current_pending;
     }
-    if (previous_pending) {
-      uint64_t* row = bits.Row(y - 1);
-      for (int j = 0; j < words; ++j) row[j] &= ~pending.previous[j];
-    }
+    if (previous_pending) ApplyDeletions(bits.Row(y - 1), pending.previous, words);
     std::swap(pending.previous, pending.current);
     previous_pending = current_pending;
   }
-  if (previous_pending) {
-    uint64_t* row = bits.Row(height - 2);
-    for (int j = 0; j < words; ++j) row[j] &= ~pending.previous[j];
-  }
+  if (previous_pending) ApplyDeletions(bits.Row(height - 2), pending.previous, words);
   return deleted;
 }
 
@@ -157,8 +173,8 @@ void StoreDeletions(RowImage& image, BitRows& before, BitRows& after) {
 constexpr std::array<uint8_t, 256> kThinningTable = MakeThinningTable();
 
 // The sub-passes run on a copy of the map with one bit per pixel, 64 pixels
-// to a word; each word's deletions follow from the words around it as they
-// were at the start of the sub-pass.
+// to a word, two words at a time; each word's deletions follow from the
+// words around it as they were at the start of the sub-pass.
 void ThinRidges(RowImage& ridge_map, const ThinRidgesParameters& parameters, Workspace& workspace) {
   const int max_iterations = parameters.max_iterations;
   const Workspace::Scope scope(workspace);

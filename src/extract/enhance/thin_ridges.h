@@ -14,16 +14,19 @@ namespace zentrova {
 extern const std::array<uint8_t, 256> kThinningTable;
 
 // Bit i of the result is kThinningTable of the code whose bit k is bit i of
-// n[k]: the table looked up for 64 neighbourhoods at once. The 34 deletable
+// n[k]: the table looked up for 64 (or 128) neighbourhoods at once. The 34 deletable
 // codes as a sum of products of the neighbour bits (a_k: neighbour k black,
 // b_k: white), products with common factors grouped; checked against the
-// table for every code. Inline: the thinning calls it for every word.
-inline uint64_t DeletableLanes(const std::array<uint64_t, 8>& n) {
+// table for every code. Words may be integers or vectors of them (the
+// thinning takes two words at a time). Inline: the thinning calls it for
+// every word.
+template <class Word>
+inline Word DeletableLanes(const std::array<Word, 8>& n) {
   const auto& [a0, a1, a2, a3, a4, a5, a6, a7] = n;
-  const uint64_t b0 = ~a0, b1 = ~a1, b2 = ~a2, b3 = ~a3, b4 = ~a4, b5 = ~a5, b6 = ~a6, b7 = ~a7;
-  const uint64_t white234 = b2 & b3 & b4;
-  const uint64_t white012 = b0 & b1 & b2;
-  const uint64_t black234 = a2 & a3 & a4;
+  const Word b0 = ~a0, b1 = ~a1, b2 = ~a2, b3 = ~a3, b4 = ~a4, b5 = ~a5, b6 = ~a6, b7 = ~a7;
+  const Word white234 = b2 & b3 & b4;
+  const Word white012 = b0 & b1 & b2;
+  const Word black234 = a2 & a3 & a4;
   return (a0 & a6 & white234 & (a1 | a5 | a7)) | (a4 & a6 & white012 & (a3 | a5 | a7)) |
          (black234 & b6 & ((a0 & a1) | (b0 & b7))) | (a1 & a2 & b5 & b6 & ((a0 & b4) | (a3 & b7))) |
          (black234 & a5 & a6 & b0) | (a3 & a4 & a5 & b0 & b1 & b7) |

@@ -1,6 +1,8 @@
 #include "extract/minutiae/minutia_anisotropy.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 
 #include "extract/minutiae/detect_minutiae.h"
 
@@ -9,21 +11,32 @@ namespace {
 
 constexpr int kRadius = 10;
 
-int DiscMean(const uint8_t* anisotropy, int width, int height, int x, int y) {
-  int64_t sum = 0;
-  int64_t count = 0;
-  const int last_row = std::min(height - 1, y + kRadius);
-  const int last_column = std::min(width - 1, x + kRadius);
-  for (int py = std::max(0, y - kRadius); py <= last_row; ++py) {
-    const int dy = py - y;
-    for (int px = std::max(0, x - kRadius); px <= last_column; ++px) {
-      const int dx = px - x;
-      if (dx * dx + dy * dy > kRadius * kRadius) continue;
-      sum += anisotropy[int64_t{py} * width + px];
-      ++count;
-    }
+// For each row offset dy of the disc, the largest dx with dx^2 + dy^2 <=
+// kRadius^2: the disc's row dy spans columns -half .. half.
+constexpr auto kHalfWidths = [] {
+  std::array<int, 2 * kRadius + 1> half{};
+  for (int dy = -kRadius; dy <= kRadius; ++dy) {
+    int dx = 0;
+    while ((dx + 1) * (dx + 1) + dy * dy <= kRadius * kRadius) ++dx;
+    half[dy + kRadius] = dx;
   }
-  return count == 0 ? 0 : int(sum / count);
+  return half;
+}();
+
+// The sums stay below 441 x 255, so plain ints hold them.
+int DiscMean(const uint8_t* anisotropy, int width, int height, int x, int y) {
+  int sum = 0;
+  int count = 0;
+  const int last_row = std::min(height - 1, y + kRadius);
+  for (int py = std::max(0, y - kRadius); py <= last_row; ++py) {
+    const int half = kHalfWidths[py - y + kRadius];
+    const int first_column = std::max(0, x - half);
+    const int last_column = std::min(width - 1, x + half);
+    const uint8_t* row = anisotropy + ptrdiff_t{py} * width;
+    for (int px = first_column; px <= last_column; ++px) sum += row[px];
+    count += std::max(0, last_column - first_column + 1);
+  }
+  return count == 0 ? 0 : sum / count;
 }
 
 }  // namespace

@@ -58,19 +58,24 @@
 #include "image/kernels/point_kernels.h"
 #include "image/kernels/window_kernels.h"
 
-// The AVX2 table is built with GCC on x86-64 unless the build asked for the
-// baseline only. Clang (the fuzzing build) takes the baseline table: it
-// checks the calling convention of 32-byte vectors at every call, also into
-// the always-inline lane helpers, which the shared headers declare for the
-// baseline.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
+// The AVX2 table is built with GCC on x86, 64-bit and 32-bit (the Windows
+// DLL, which then runs it wherever the processor and system do), unless the
+// build asked for the baseline only. Clang (the fuzzing build) takes the
+// baseline table: it checks the calling convention of 32-byte vectors at
+// every call, also into the always-inline lane helpers, which the shared
+// headers declare for the baseline.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && !defined(__clang__) && \
     !defined(ZENTROVA_NO_VECTOR_CLONES)
 #define ZENTROVA_KERNELS_AVX2 1
 #else
 #define ZENTROVA_KERNELS_AVX2 0
 #endif
-// The AVX-512 table likewise, wherever the AVX2 one is built.
-#define ZENTROVA_KERNELS_AVX512 ZENTROVA_KERNELS_AVX2
+// The AVX-512 table likewise, on x86-64 only.
+#if ZENTROVA_KERNELS_AVX2 && defined(__x86_64__)
+#define ZENTROVA_KERNELS_AVX512 1
+#else
+#define ZENTROVA_KERNELS_AVX512 0
+#endif
 
 namespace zentrova::kernels {
 

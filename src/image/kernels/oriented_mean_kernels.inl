@@ -1,127 +1,306 @@
 using namespace oriented_mean_tables;
 constexpr int kRingPitch = kOrientedMeanPitch;
 
-// A row is computed in groups of kGroup neighbouring pixels, as one vector
-// per group: with the kernels of the one window of codes that holds every
-// code of the group, or else one window or code at a time, each pixel taking
-// its sums from the one that holds its code. The sums of the group are then
-// divided once.
-// A group is as wide as a register, and at most kOrientedMeanGroup (eight
-// pixels with AVX2, four on the baseline: GCC takes selections on vectors
-// wider than a register a lane at a time).
-constexpr int kGroup = std::min(kOrientedMeanGroup, int(kVectorBytes / sizeof(uint32_t)));
-static_assert(kGroup == 4 || kGroup == 8);
-// The codes of a group, a byte each, as one word.
-using GroupWord = std::conditional_t<kGroup == 8, uint64_t, uint32_t>;
-// The helpers taking and returning these vectors are always inlined into the
-// row function, so the calling convention of vector arguments (which differs
-// between the baseline and the AVX2 build of that function) never applies.
-using Lanes = uint32_t __attribute__((vector_size(kGroup * sizeof(uint32_t))));
-using SignedLanes = int32_t __attribute__((vector_size(sizeof(Lanes))));
+// A row is computed in groups of kGroup neighbouring pixels, a register of
+// 16-bit cells per group: with the kernels of the one window of codes that
+// holds every code of the group, or else one window at a time, each pixel
+// taking its sums from the one that holds its code. The sums of the group
+// are then divided once.
+//
+// Each kernel cell's value and its mirror's are added in 16 bits; the sums
+// of two cells are interleaved, so that one multiply-add of 16-bit pairs
+// gives each pixel both cells' weighted values in a 32-bit lane. A group's
+// 32-bit sums take two registers: interleaving works within each 128-bit
+// block, so the first ("low") register holds pixels 0 .. 3 of each block of
+// eight, the second ("high") pixels 4 .. 7, and packing the two back into
+// 16-bit lanes, block by block, restores the pixels' order.
+//
+// Groups hold at most 16 pixels, on the AVX-512 table too: groups of 32
+// more often hold codes of several windows, which costs more than the wider
+// registers gain.
+constexpr size_t kGroupBytes = std::min<size_t>(kVectorBytes, 32);
+constexpr int kGroup = int(kGroupBytes / sizeof(uint16_t));
+static_assert(kGroup == 8 || kGroup == 16);
+static_assert(kGroup <= kOrientedMeanGroup);
+constexpr int kHalf = kGroup / 2;
+// The helpers taking and returning these vectors are always inlined into
+// the row function, so the calling convention of vector arguments (which
+// differs between the baseline and the AVX2 build of that function) never
+// applies.
+using Cells = VectorOf<uint16_t, kGroupBytes>::type;
+using Codes = VectorOf<int16_t, kGroupBytes>::type;
+using Lanes = VectorOf<uint32_t, kGroupBytes>::type;
+using SignedLanes = VectorOf<int32_t, kGroupBytes>::type;
+using Bytes = VectorOf<uint8_t, size_t(kGroup)>::type;
 
-[[gnu::always_inline]] inline Lanes Load(const uint32_t* cells) {
-  Lanes lanes;
+// The 32-bit lanes of a group's pixels: the low and the high register.
+struct Sums {
+  Lanes low;
+  Lanes high;
+  Sums& operator+=(const Sums& other) {
+    low += other.low;
+    high += other.high;
+    return *this;
+  }
+};
+
+[[gnu::always_inline]] inline Cells Load(const uint16_t* cells) {
+  Cells lanes;
   std::memcpy(&lanes, cells, sizeof(lanes));
   return lanes;
 }
 
-// Lanes of `a` where `mask` is all ones, of `b` elsewhere.
-[[gnu::always_inline]] inline Lanes Select(Lanes mask, Lanes a, Lanes b) {
+[[gnu::always_inline]] inline Bytes LoadBytes(const uint8_t* bytes) {
+  Bytes lanes;
+  std::memcpy(&lanes, bytes, sizeof(lanes));
+  return lanes;
+}
+
+[[gnu::always_inline]] inline Codes LoadCodes(const uint8_t* codes) {
+  return __builtin_convertvector(LoadBytes(codes), Codes);
+}
+
+template <class V>
+[[gnu::always_inline]] inline V Select(V mask, V a, V b) {
   return (a & mask) | (b & ~mask);
+}
+
+// Whether any lane of a mask (each lane 0 or all ones) is set: the bytes'
+// top bits at once on x86.
+template <class V>
+[[gnu::always_inline]] inline bool AnyLane(V v) {
+#if defined(__SSE2__) && ZENTROVA_KERNEL_VECTOR_BYTES >= 32
+  if constexpr (sizeof(V) == 32) return _mm256_movemask_epi8(__m256i(v)) != 0;
+#endif
+#if defined(__SSE2__)
+  if constexpr (sizeof(V) == 16) return _mm_movemask_epi8(__m128i(v)) != 0;
+#endif
+  uint64_t words[sizeof(V) / sizeof(uint64_t)];
+  std::memcpy(words, &v, sizeof(words));
+  uint64_t any = 0;
+  for (const uint64_t word : words) any |= word;
+  return any != 0;
+}
+
+// Where lane `element` of the low (or high) interleaving of a and b comes
+// from: a's lanes 0 .. kGroup - 1, b's kGroup on.
+constexpr int InterleavedSource(int element, bool high) {
+  const int pixel = element / 8 * 8 + (high ? 4 : 0) + element % 8 / 2;
+  return element % 2 == 0 ? pixel : kGroup + pixel;
+}
+
+template <bool kHigh, class V, size_t... I>
+[[gnu::always_inline]] inline V Interleaved(V a, V b, std::index_sequence<I...>) {
+  return __builtin_shufflevector(a, b, InterleavedSource(int(I), kHigh)...);
+}
+
+// Pixel i's lanes of a and b side by side, as the 16-bit halves of its
+// 32-bit lane (a's in the lower-addressed half).
+[[gnu::always_inline]] inline Sums Interleave(Cells a, Cells b) {
+  constexpr auto kLanes = std::make_index_sequence<size_t(kGroup)>();
+  Sums pairs;
+  const Cells low = Interleaved<false>(a, b, kLanes);
+  const Cells high = Interleaved<true>(a, b, kLanes);
+  std::memcpy(&pairs.low, &low, sizeof(low));
+  std::memcpy(&pairs.high, &high, sizeof(high));
+  return pairs;
+}
+
+// Each 16-bit lane of v zero-extended to its pixel's 32-bit lane.
+[[gnu::always_inline]] inline Sums Widen(Cells v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    return Interleave(v, Cells{});
+  } else {
+    return Interleave(Cells{}, v);
+  }
+}
+
+// Each 16-bit mask lane (0 or all ones) spread over its pixel's 32-bit lane.
+[[gnu::always_inline]] inline Sums WidenMask(Codes mask) {
+  const Cells bits = Cells(mask);
+  return Interleave(bits, bits);
+}
+
+// Per 32-bit lane, the products of its two 16-bit halves in `pairs` and in
+// `weights` (signed, each product and their sum within 32 bits), added.
+// (A template, so that only the branch of the target's width is compiled.)
+template <class V>
+[[gnu::always_inline]] inline V MultiplyAdd(V pairs, V weights) {
+#if defined(__SSE2__) && ZENTROVA_KERNEL_VECTOR_BYTES >= 32
+  if constexpr (sizeof(V) == 32) return V(_mm256_madd_epi16(__m256i(pairs), __m256i(weights)));
+#endif
+#if defined(__SSE2__) && ZENTROVA_KERNEL_VECTOR_BYTES >= 16
+  if constexpr (sizeof(V) == 16) return V(_mm_madd_epi16(__m128i(pairs), __m128i(weights)));
+#endif
+  using Halves = typename VectorOf<int16_t, sizeof(V)>::type;
+  Halves a;
+  Halves b;
+  std::memcpy(&a, &pairs, sizeof(a));
+  std::memcpy(&b, &weights, sizeof(b));
+  V sums;
+  for (int i = 0; i < kHalf; ++i)
+    sums[i] = uint32_t(int32_t(a[2 * i]) * b[2 * i] + int32_t(a[2 * i + 1]) * b[2 * i + 1]);
+  return sums;
+}
+
+[[gnu::always_inline]] inline Sums MultiplyAdd(const Sums& pairs, const Sums& weights) {
+  return {MultiplyAdd(pairs.low, weights.low), MultiplyAdd(pairs.high, weights.high)};
+}
+
+// The window index of each pixel's code, in its pixel's 32-bit lane.
+struct Index {
+  Lanes low;
+  Lanes high;
+};
+
+[[gnu::always_inline]] inline Index IndexLanes(Codes index) {
+  const Sums wide = Widen(Cells(index));
+  return {wide.low, wide.high};
+}
+
+// Lane i of `table` for every lane i of `index` (taken modulo the window):
+// one shuffle where a register holds the window (GCC), else a load a lane.
+template <class V>
+[[gnu::always_inline]] inline V Permute(const std::array<uint32_t, kWindowCodes>& table, V index) {
+  constexpr size_t kLanes = sizeof(V) / sizeof(uint32_t);
+#if !defined(__clang__)
+  if constexpr (kLanes == kWindowCodes) {
+    V lanes;
+    std::memcpy(&lanes, table.data(), sizeof(lanes));
+    return __builtin_shuffle(lanes, index);
+  }
+#endif
+  V permuted;
+  for (size_t i = 0; i < kLanes; ++i) permuted[i] = table[index[i] % kWindowCodes];
+  return permuted;
+}
+
+[[gnu::always_inline]] inline Sums Weights(const PairedWindow& k, int pair, const Index& index) {
+  return {Permute(k.weight[size_t(pair)], index.low), Permute(k.weight[size_t(pair)], index.high)};
+}
+
+// A pair of slots' cell sums: the centre alone for slot 0, else each cell
+// with its mirror.
+[[gnu::always_inline]] inline Sums PairCells(const PairedWindow& k, int pair,
+                                             const uint16_t* cells) {
+  const size_t first = size_t(2 * pair);
+  const size_t second = first + 1;
+  const Cells a =
+      pair == 0 ? Load(cells) : Load(cells + k.offset[first]) + Load(cells + k.mirror[first]);
+  return Interleave(a, Load(cells + k.offset[second]) + Load(cells + k.mirror[second]));
+}
+
+// Whether a group's weights are permuted from a window's row of weights by
+// each lane's index (one shuffle per register), or else gathered by
+// transposing the rows of the lanes' codes, four pairs at a time.
+#if defined(__clang__)
+constexpr bool kPermuteWeights = false;
+#else
+constexpr bool kPermuteWeights = kHalf >= kWindowCodes;
+#endif
+
+// The lanes of four rows turned into four registers: register j holds lane
+// j of every row.
+template <class V>
+[[gnu::always_inline]] inline void Transpose(V (&w)[4]) {
+  const V t0 = __builtin_shufflevector(w[0], w[1], 0, 4, 1, 5);
+  const V t1 = __builtin_shufflevector(w[0], w[1], 2, 6, 3, 7);
+  const V t2 = __builtin_shufflevector(w[2], w[3], 0, 4, 1, 5);
+  const V t3 = __builtin_shufflevector(w[2], w[3], 2, 6, 3, 7);
+  w[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+  w[1] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+  w[2] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+  w[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
+
+// Calls body(pair, weights) for pairs 0 .. pairs - 1 of the window, with
+// each lane's weights of that pair under the kernel of code first + index.
+template <class Body>
+[[gnu::always_inline]] inline void ForEachPair(const PairedWindow& k, int pairs, const Index& index,
+                                               Body body) {
+  if constexpr (kPermuteWeights || kHalf != 4) {
+    // The centre's pair apart, so that the loop's pairs all have two cells.
+    body(0, Weights(k, 0, index));
+    for (int pair = 1; pair < pairs; ++pair) body(pair, Weights(k, pair, index));
+  } else {
+    const PairsByCode& rows = kPairsByCode[size_t(k.first)];
+    const uint32_t* low[4];
+    const uint32_t* high[4];
+    for (int i = 0; i < 4; ++i) {
+      low[i] = rows[index.low[i] % kWindowCodes].data();
+      high[i] = rows[index.high[i] % kWindowCodes].data();
+    }
+    for (int pair = 0; pair < pairs; pair += 4) {
+      Lanes w_low[4];
+      Lanes w_high[4];
+      for (int i = 0; i < 4; ++i) {
+        std::memcpy(&w_low[i], low[i] + pair, sizeof(Lanes));
+        std::memcpy(&w_high[i], high[i] + pair, sizeof(Lanes));
+      }
+      Transpose(w_low);
+      Transpose(w_high);
+      for (int j = 0; j < 4 && pair + j < pairs; ++j) body(pair + j, Sums{w_low[j], w_high[j]});
+    }
+  }
+}
+
+// The weighted sums of the group's pixels under the kernels of the window,
+// each lane under the kernel of code first + index (index taken modulo the
+// window), on the scale of kKernelWeightSum, over the window's first `pairs`
+// pairs of slots (all of them, or the narrow ones when every index is below
+// kNarrowCodes): at most kKernelWeightSum x 255 < 2^25 per lane.
+[[gnu::always_inline]] inline Sums WindowSums(const PairedWindow& k, int pairs, const Index& index,
+                                              const uint16_t* cells) {
+  Sums sum{};
+  ForEachPair(
+      k, pairs, index, [&](int pair, const Sums& weights) __attribute__((always_inline)) {
+        sum += MultiplyAdd(PairCells(k, pair, cells), weights);
+      });
+  return sum;
 }
 
 // The sums of a group whose kernels may be cut at the border: weighted cell
 // values, on the scale of the kernel weights, and the weight total of each
 // pixel.
 struct GroupSums {
-  Lanes sum;
-  Lanes total;
+  Sums sum;
+  Sums total;
 };
 
-// The weighted sums of the group's pixels under a kernel, at most
-// kKernelWeightSum x 255 < 2^25 per lane; with the weight totals, the same
-// kernel applied to the mask.
-[[gnu::always_inline]] inline GroupSums KernelSums(const RingKernel& k, const uint32_t* cells,
-                                                   const uint32_t* inside) {
-  GroupSums sums{k.centre * Load(cells), k.centre * Load(inside)};
-  for (int i = 0; i < k.taps; ++i) {
-    const int32_t offset = k.offset[size_t(i)];
-    const uint32_t weight = k.weight[size_t(i)];
-    sums.sum += weight * (Load(cells + offset) + Load(cells - offset));
-    sums.total += weight * (Load(inside + offset) + Load(inside - offset));
-  }
+// WindowSums with the weight totals: the same kernels applied to the mask.
+[[gnu::always_inline]] inline GroupSums ClippedWindowSums(const PairedWindow& k, int pairs,
+                                                          const Index& index, const uint16_t* cells,
+                                                          const uint16_t* inside) {
+  GroupSums sums{};
+  ForEachPair(
+      k, pairs, index, [&](int pair, const Sums& weights) __attribute__((always_inline)) {
+        sums.sum += MultiplyAdd(PairCells(k, pair, cells), weights);
+        sums.total += MultiplyAdd(PairCells(k, pair, inside), weights);
+      });
   return sums;
 }
 
-[[gnu::always_inline]] inline Lanes NeighbourhoodSums(const uint32_t* cells) {
-  Lanes sum =
+// The sum of the 3 x 3 neighbourhood, at most 9 x 255.
+[[gnu::always_inline]] inline Cells NeighbourhoodSums(const uint16_t* cells) {
+  Cells sum =
       Load(cells - kRingPitch - 1) + Load(cells - kRingPitch) + Load(cells - kRingPitch + 1);
   sum += Load(cells - 1) + Load(cells) + Load(cells + 1);
   sum += Load(cells + kRingPitch - 1) + Load(cells + kRingPitch) + Load(cells + kRingPitch + 1);
   return sum;
 }
 
-// What the means of one row of a pass read and write: the row's pixel 0 in
-// the row copies and in the mask (both at kRingPitch), its codes (also
-// widened to 32 bits) and the output row.
-struct PassRow {
-  const uint32_t* centre;
-  const uint32_t* inside;
-  const uint8_t* codes;
-  const uint32_t* wide_codes;
-  uint8_t* out;
-};
-
-// Lane i of `table` for every lane i of `index` (taken modulo the window):
-// one shuffle where a group is as wide as the window (GCC), else a load a
-// lane.
-[[gnu::always_inline]] inline Lanes Permute(const std::array<uint32_t, kWindowCodes>& table,
-                                            Lanes index) {
-#if !defined(__clang__)
-  if constexpr (kGroup == kWindowCodes) {
-    Lanes lanes;
-    std::memcpy(&lanes, table.data(), sizeof(lanes));
-    return __builtin_shuffle(lanes, index);
-  }
-#endif
-  Lanes permuted;
-  for (int i = 0; i < kGroup; ++i) permuted[i] = table[index[i] % kWindowCodes];
-  return permuted;
-}
-
-// The sums of the group's pixels under the kernels of the window, each lane
-// under the kernel of code first + index (index taken modulo the window), on
-// the scale of kKernelWeightSum, over the window's first `taps` cells (all of
-// them, or the narrow ones when every index is below kNarrowCodes). The
-// cells are taken two at a time; a cell past the count weighs 0 for every
-// lane it can matter to.
-[[gnu::always_inline]] inline Lanes WindowSums(const WindowKernel& k, int taps, Lanes index,
-                                               const uint32_t* cells) {
-  // Two partial sums (even and odd cells) halve the chain of dependent adds.
-  Lanes sum[2] = {Permute(k.centre, index) * Load(cells), Lanes{}};
-  static_assert(kMaxWindowTaps % 2 == 0);
-  for (int i = 0; i < taps; i += 2) {
-    for (int j = 0; j < 2; ++j) {
-      const int32_t offset = k.offset[size_t(i + j)];
-      sum[j] +=
-          Permute(k.weight[size_t(i + j)], index) * (Load(cells + offset) + Load(cells - offset));
-    }
-  }
-  return sum[0] + sum[1];
-}
-
 // Lane i ^ kDistance for every lane i.
-template <int kDistance, size_t... I>
-[[gnu::always_inline]] inline Lanes Exchanged(Lanes v, std::index_sequence<I...>) {
+template <int kDistance, class V, size_t... I>
+[[gnu::always_inline]] inline V Exchanged(V v, std::index_sequence<I...>) {
   return __builtin_shufflevector(v, v, int(I ^ kDistance)...);
 }
 
 // The smallest lane: each lane the smaller of itself and its partner, at
 // half the group apart, then a quarter, ...
-template <int kDistance = kGroup / 2>
-[[gnu::always_inline]] inline uint32_t SmallestLane(Lanes v) {
-  const Lanes partner = Exchanged<kDistance>(v, std::make_index_sequence<kGroup>());
-  v = Select(Lanes(v < partner), v, partner);
+template <int kDistance = kGroup / 2, class V>
+[[gnu::always_inline]] inline int SmallestLane(V v) {
+  const V partner = Exchanged<kDistance>(v, std::make_index_sequence<size_t(kGroup)>());
+  v = v < partner ? v : partner;
   if constexpr (kDistance > 1) {
     return SmallestLane<kDistance / 2>(v);
   } else {
@@ -129,43 +308,85 @@ template <int kDistance = kGroup / 2>
   }
 }
 
-[[gnu::always_inline]] inline bool AnyLane(Lanes v) {
-  uint64_t words[sizeof(Lanes) / sizeof(uint64_t)];
-  std::memcpy(words, &v, sizeof(words));
-  uint64_t any = 0;
-  for (const uint64_t word : words) any |= word;
-  return any != 0;
+// The smallest lane of v as unsigned 16-bit values: where SSE4.1 is at hand
+// (the AVX2 and AVX-512 tables), by its search for the smallest of eight,
+// else by halving the lanes in question.
+template <class V>
+[[gnu::always_inline]] inline int SmallestOf(V v) {
+#if defined(__SSE2__) && ZENTROVA_KERNEL_VECTOR_BYTES >= 32
+  if constexpr (sizeof(V) == 32) {
+    const __m256i all = __m256i(v);
+    const __m128i halves =
+        _mm_min_epu16(_mm256_castsi256_si128(all), _mm256_extracti128_si256(all, 1));
+    return _mm_cvtsi128_si32(_mm_minpos_epu16(halves)) & 0xFFFF;
+  }
+#endif
+  // Signed lanes compare in one step on every target: offset by 2^15.
+  constexpr int16_t kBias = INT16_MIN;
+  return SmallestLane(Codes(v) ^ kBias) - kBias;
 }
 
-// The sums of a group that reaches no cell past the image and whose codes
-// no single window holds, on the scale of kKernelWeightSum: pixels with a
-// kernel code by windows of codes, from the smallest code not yet done; any
-// other code by the 3 x 3 mean, scaled up so that the common division gives
-// it back. Lanes of pixels to keep are left 0.
-[[gnu::always_inline]] inline Lanes MixedSums(Lanes lane_codes, const uint32_t* cells) {
-  const Lanes keep = Lanes(lane_codes == kKeepPixel);
-  Lanes pending = Lanes(lane_codes < uint32_t(kDirectionCodes));
-  const Lanes undirected = ~(pending | keep);
-  Lanes sum{};
-  if (AnyLane(undirected))
-    sum = DivideLanes<9>(NeighbourhoodSums(cells)) * uint32_t(kKernelWeightSum) & undirected;
+// The largest kernel code (or turned code) of a group's lanes: the smallest
+// of the codes' complements, lanes without a kernel left out as 0.
+[[gnu::always_inline]] inline int LargestOf(Codes codes, Codes kernel) {
+  return 0xFFFF - SmallestOf(~(codes & kernel));
+}
+
+// The position of each lane's code in the window of kWindowCodes codes from
+// `first`, counted modulo 120 (kWindowCodes or more for codes outside it).
+[[gnu::always_inline]] inline Codes WindowIndex(Codes lane_codes, int first) {
+  const Codes index = lane_codes + int16_t(kDirectionCodes - first);
+  return index - (int16_t(kDirectionCodes) & Codes(index >= int16_t(kDirectionCodes)));
+}
+
+// The sums of a group, clipped or not (with or without the weight totals),
+// whose codes no single window holds: pixels with a kernel code by windows
+// of codes, from the smallest code not yet done; any other code by the
+// 3 x 3 mean. Unclipped, that mean is scaled up so that the common division
+// gives it back. Lanes of pixels to keep are left 0 (total 1).
+template <bool kClipped>
+[[gnu::always_inline]] inline GroupSums MixedSums(Codes lane_codes, const uint16_t* cells,
+                                                  const uint16_t* inside) {
+  const Codes keep = Codes(lane_codes == int16_t(kKeepPixel));
+  Codes pending = Codes(lane_codes < int16_t(kDirectionCodes));
+  const Codes undirected = ~(pending | keep);
+  GroupSums group{{}, {Lanes{} + 1, Lanes{} + 1}};
+  if (AnyLane(undirected)) {
+    const Sums mask = WidenMask(undirected);
+    Sums sum = Widen(NeighbourhoodSums(cells));
+    if constexpr (kClipped) {
+      const Sums total = Widen(NeighbourhoodSums(inside));
+      group.total = {Select(mask.low, total.low, group.total.low),
+                     Select(mask.high, total.high, group.total.high)};
+    } else {
+      sum.low = DivideLanes<9>(sum.low) * uint32_t(kKernelWeightSum);
+      sum.high = DivideLanes<9>(sum.high) * uint32_t(kKernelWeightSum);
+    }
+    group.sum = {sum.low & mask.low, sum.high & mask.high};
+  }
   while (AnyLane(pending)) {
-    const uint32_t first = SmallestLane(Select(pending, lane_codes, Lanes{} + kKeepPixel));
-    const Lanes index = lane_codes - first;
-    const Lanes covered = pending & Lanes(index < uint32_t(kWindowCodes));
-    const WindowKernel& k = kWindowKernels[first];
-    sum = Select(covered, WindowSums(k, k.taps, index, cells), sum);
+    const int first = SmallestOf(lane_codes | ~pending);
+    const Codes index = lane_codes - int16_t(first);
+    const Codes covered = pending & Codes(Cells(index) < uint16_t(kWindowCodes));
+    const PairedWindow& k = kPairedWindows[size_t(first)];
+    const bool narrow = !AnyLane(covered & Codes(Cells(index) >= uint16_t(kNarrowCodes)));
+    const int pairs = narrow ? k.narrow_pairs : k.pairs;
+    const Sums mask = WidenMask(covered);
+    const Index lanes = IndexLanes(index);
+    if constexpr (kClipped) {
+      const GroupSums sums = ClippedWindowSums(k, pairs, lanes, cells, inside);
+      group.total = {Select(mask.low, sums.total.low, group.total.low),
+                     Select(mask.high, sums.total.high, group.total.high)};
+      group.sum = {Select(mask.low, sums.sum.low, group.sum.low),
+                   Select(mask.high, sums.sum.high, group.sum.high)};
+    } else {
+      const Sums sums = WindowSums(k, pairs, lanes, cells);
+      group.sum = {Select(mask.low, sums.low, group.sum.low),
+                   Select(mask.high, sums.high, group.sum.high)};
+    }
     pending &= ~covered;
   }
-  return sum;
-}
-
-// The sums of pixels whose kernel may be cut at the border, with their
-// weight totals.
-[[gnu::always_inline]] inline GroupSums ClippedSums(int code, const uint32_t* cells,
-                                                    const uint32_t* inside) {
-  if (HasDirectionKernel(code)) return KernelSums(kRingKernels[size_t(code)], cells, inside);
-  return {NeighbourhoodSums(cells), NeighbourhoodSums(inside)};
+  return group;
 }
 
 // sum / total per lane, truncated: every mean is below 256 (sum < 256 x
@@ -174,33 +395,47 @@ template <int kDistance = kGroup / 2>
   return Lanes(BoundedQuotient<8>(SignedLanes(sum), SignedLanes(total)));
 }
 
-// Means of at most 255 packed a byte per pixel, pixel 0 in the lowest byte on
-// a little-endian machine (in the byte order of a uint64_t loaded from the
-// pixels' bytes in any case).
-[[gnu::always_inline]] inline GroupWord Packed(Lanes means) {
-  return PackedLaneBytes<GroupWord>(means);
+// Means of at most 255, a byte per pixel in the pixels' order.
+template <class S = Sums>
+[[gnu::always_inline]] inline Bytes Packed(const S& means) {
+  using V = decltype(means.low);
+  Bytes bytes;
+#if defined(__SSE2__) && ZENTROVA_KERNEL_VECTOR_BYTES >= 32
+  if constexpr (sizeof(V) == 32) {
+    const __m256i words = _mm256_packs_epi32(__m256i(means.low), __m256i(means.high));
+    const __m128i packed =
+        _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
+    std::memcpy(&bytes, &packed, sizeof(bytes));
+    return bytes;
+  }
+#endif
+#if defined(__SSE2__) && ZENTROVA_KERNEL_VECTOR_BYTES >= 16
+  if constexpr (sizeof(V) == 16) {
+    const __m128i words = _mm_packs_epi32(__m128i(means.low), __m128i(means.high));
+    const __m128i packed = _mm_packus_epi16(words, words);
+    std::memcpy(&bytes, &packed, sizeof(bytes));
+    return bytes;
+  }
+#endif
+  for (int i = 0; i < kGroup; ++i) {
+    const int lane = i / 8 * 4 + i % 4;
+    bytes[i] = uint8_t(i % 8 < 4 ? means.low[lane] : means.high[lane]);
+  }
+  return bytes;
 }
 
-// Bytes of a group as one word: 0x80 in every byte of `v` that is 0, 0 in
-// every other byte.
-constexpr GroupWord kLowBits = GroupWord(0x7F7F7F7F7F7F7F7FULL);
-constexpr GroupWord kHighBits = GroupWord(~kLowBits);
-constexpr GroupWord ZeroBytes(GroupWord v) {
-  return GroupWord(~(((v & kLowBits) + kLowBits) | v | kLowBits));
-}
-constexpr GroupWord EveryByte(uint8_t value) {
-  return GroupWord(value * 0x0101010101010101ULL);
-}
-
-// Stores the group's means (at most 255 each, packed a byte per pixel) over
-// its pixels except those marked kKeepPixel.
-[[gnu::always_inline]] inline void StoreMeans(uint8_t* out, GroupWord group_codes,
-                                              GroupWord means) {
-  const GroupWord kept = GroupWord((ZeroBytes(group_codes ^ EveryByte(kKeepPixel)) >> 7) * 0xFF);
-  GroupWord result;
-  std::memcpy(&result, out, sizeof(result));
-  result = (result & kept) | (means & ~kept);
+// Stores the group's means over its pixels except those marked kKeepPixel.
+[[gnu::always_inline]] inline void StoreMeans(uint8_t* out, Bytes group_codes, Bytes means) {
+  const Bytes kept = Bytes(group_codes == kKeepPixel);
+  const Bytes result = Select(kept, LoadBytes(out), means);
   std::memcpy(out, &result, sizeof(result));
+}
+
+[[gnu::always_inline]] inline void StoreQuotients(uint8_t* out, Bytes group_codes,
+                                                  const GroupSums& sums) {
+  StoreMeans(out, group_codes,
+             Packed({SmallQuotients(sums.sum.low, sums.total.low),
+                     SmallQuotients(sums.sum.high, sums.total.high)}));
 }
 
 // Calls write(x) for the groups covering pixels from .. to - 1 (to - from >=
@@ -222,103 +457,70 @@ template <typename Write>
 constexpr int kMixedGroup = -1;
 constexpr int kNarrowWindow = 128;
 
-// The window's first code and the number of its cells the group needs.
+// The window's first code and the number of its pairs of slots the group
+// needs.
 struct GroupCells {
-  const WindowKernel& kernel;
+  const PairedWindow& kernel;
   int first;
-  int taps;
+  int pairs;
 };
 
 [[gnu::always_inline]] inline GroupCells CellsOf(int window) {
   const int first = window & (kNarrowWindow - 1);
-  const WindowKernel& k = kWindowKernels[size_t(first)];
-  return {k, first, window & kNarrowWindow ? k.narrow_taps : k.taps};
-}
-
-// The position of each lane's code in the window of kWindowCodes codes from
-// `first`, counted modulo 120 (kWindowCodes or more for codes outside it).
-[[gnu::always_inline]] inline Lanes WindowIndex(Lanes lane_codes, int first) {
-  const Lanes index = lane_codes + uint32_t(kDirectionCodes - first);
-  return index - (uint32_t(kDirectionCodes) & Lanes(index >= uint32_t(kDirectionCodes)));
+  const PairedWindow& k = kPairedWindows[size_t(first)];
+  return {k, first, window & kNarrowWindow ? k.narrow_pairs : k.pairs};
 }
 
 // The window that starts at the smallest code of the group; for groups
 // whose codes wrap around from 119 to 0, the smallest once the codes are
-// turned by half a turn.
-[[gnu::always_inline]] inline int GroupWindow(const PassRow& row, int x) {
-  const Lanes lane_codes = Load(row.wide_codes + x);
-  const Lanes keep = Lanes(lane_codes == kKeepPixel);
-  const Lanes kernel = Lanes(lane_codes < uint32_t(kDirectionCodes));
+// turned by half a turn. The window holds the group when the group's codes
+// span fewer than kWindowCodes codes.
+[[gnu::always_inline]] inline int GroupWindow(Codes lane_codes) {
+  const Codes keep = Codes(lane_codes == int16_t(kKeepPixel));
+  const Codes kernel = Codes(lane_codes < int16_t(kDirectionCodes));
   if (AnyLane(~(keep | kernel))) return kMixedGroup;
-  const auto outside = [&](int first, int codes) {
-    return AnyLane(kernel & Lanes(WindowIndex(lane_codes, first) >= uint32_t(codes)));
-  };
-  const auto window = [&](int first) {
-    return outside(first, kNarrowCodes) ? first : first + kNarrowWindow;
-  };
-  const Lanes none = Lanes{} + kKeepPixel;
-  const int smallest = int(SmallestLane(Select(kernel, lane_codes, none)));
-  if (!outside(smallest, kWindowCodes)) return window(smallest);
-  constexpr int kHalfTurn = kDirectionCodes / 2;
-  const Lanes turned = WindowIndex(lane_codes, kHalfTurn);
-  const int first = (int(SmallestLane(Select(kernel, turned, none))) + kHalfTurn) % kDirectionCodes;
-  return outside(first, kWindowCodes) ? kMixedGroup : window(first);
-}
-
-// WindowSums for a group whose kernels may be cut at the border, with the
-// weight totals: the same kernels applied to the mask.
-[[gnu::always_inline]] inline GroupSums ClippedWindowSums(const WindowKernel& k, int taps,
-                                                          Lanes index, const uint32_t* cells,
-                                                          const uint32_t* inside) {
-  const Lanes centre = Permute(k.centre, index);
-  GroupSums sums{centre * Load(cells), centre * Load(inside)};
-  for (int i = 0; i < taps; ++i) {
-    const int32_t offset = k.offset[size_t(i)];
-    const Lanes weight = Permute(k.weight[size_t(i)], index);
-    sums.sum += weight * (Load(cells + offset) + Load(cells - offset));
-    sums.total += weight * (Load(inside + offset) + Load(inside - offset));
+  // Lanes to keep (every lane that has no kernel) count as all ones.
+  int first = SmallestOf(lane_codes | keep);
+  int span = LargestOf(lane_codes, kernel) - first;
+  if (span >= kWindowCodes) {
+    constexpr int kHalfTurn = kDirectionCodes / 2;
+    const Codes turned = WindowIndex(lane_codes, kHalfTurn);
+    const int smallest = SmallestOf(turned | keep);
+    span = LargestOf(turned, kernel) - smallest;
+    if (span >= kWindowCodes) return kMixedGroup;
+    first = (smallest + kHalfTurn) % kDirectionCodes;
   }
-  return sums;
+  return span < kNarrowCodes ? first + kNarrowWindow : first;
 }
 
 // Pixels x .. x + kGroup - 1 of a row whose kernels may be cut at the
 // border, with the weight totals: by the one window of codes that holds the
-// group's codes, or else each distinct code of the group once for the whole
-// group; the group's sums are then divided once.
-[[gnu::always_inline]] inline void WriteClippedGroup(const PassRow& row, int x) {
-  GroupWord group_codes;
-  std::memcpy(&group_codes, row.codes + x, sizeof(group_codes));
-  const Lanes lane_codes = Load(row.wide_codes + x);
-  // 0x80 in the bytes of the pixels still to compute.
-  GroupWord pending = ZeroBytes(group_codes ^ EveryByte(kKeepPixel)) ^ kHighBits;
-  if (pending == 0) return;
-  const int window = GroupWindow(row, x);
+// group's codes, or else window by window; the group's sums are then
+// divided once.
+[[gnu::always_inline]] inline void WriteClippedGroup(const OrientedMeanRow& row, int x) {
+  const Bytes group_codes = LoadBytes(row.codes + x);
+  if (!AnyLane(Bytes(group_codes != kKeepPixel))) return;
+  const Codes lane_codes = __builtin_convertvector(group_codes, Codes);
+  const int window = GroupWindow(lane_codes);
+  const uint16_t* const cells = row.centre + x;
+  const uint16_t* const inside = row.inside + x;
   if (window != kMixedGroup) {
     // Every lane's total holds at least its centre weight, and no sum exceeds
     // 255 x its total, so even the lanes of pixels to keep divide safely.
-    const GroupCells cells = CellsOf(window);
-    const GroupSums sums =
-        ClippedWindowSums(cells.kernel, cells.taps, WindowIndex(lane_codes, cells.first),
-                          row.centre + x, row.inside + x);
-    StoreMeans(row.out + x, group_codes, Packed(SmallQuotients(sums.sum, sums.total)));
+    const GroupCells used = CellsOf(window);
+    StoreQuotients(
+        row.out + x, group_codes,
+        ClippedWindowSums(used.kernel, used.pairs, IndexLanes(WindowIndex(lane_codes, used.first)),
+                          cells, inside));
     return;
   }
-  // Lanes of pixels to keep divide 0 by 1.
-  GroupSums group{Lanes{}, Lanes{} + 1};
-  while (pending != 0) {
-    const uint8_t code = uint8_t(group_codes >> (std::countr_zero(pending) & ~7));
-    pending &= ~ZeroBytes(group_codes ^ EveryByte(code));
-    const Lanes same = Lanes(lane_codes == code);
-    const GroupSums sums = ClippedSums(code, row.centre + x, row.inside + x);
-    group.sum = Select(same, sums.sum, group.sum);
-    group.total = Select(same, sums.total, group.total);
-  }
-  StoreMeans(row.out + x, group_codes, Packed(SmallQuotients(group.sum, group.total)));
+  StoreQuotients(row.out + x, group_codes, MixedSums<true>(lane_codes, cells, inside));
 }
 
 // A plain loop rather than ForEachGroup: the compiler would not inline a
 // lambda this large, and it would then miss the vector build of WriteRow.
-[[gnu::always_inline]] inline void WriteClippedGroups(const PassRow& row, int from, int to) {
+[[gnu::always_inline]] inline void WriteClippedGroups(const OrientedMeanRow& row, int from,
+                                                      int to) {
   for (int x = from;; x += kGroup) {
     const int group = std::min(x, to - kGroup);
     WriteClippedGroup(row, group);
@@ -331,7 +533,8 @@ struct GroupCells {
 // chain of dependent steps; done ahead for the whole row, it overlaps the
 // sums of other groups instead of holding up the group's own. Passes that
 // smooth only some pixels skip most groups.
-[[gnu::always_inline]] inline void WriteInteriorGroups(const PassRow& row, int begin, int end) {
+[[gnu::always_inline]] inline void WriteInteriorGroups(const OrientedMeanRow& row, int begin,
+                                                       int end) {
   struct Pending {
     int x;
     int window;
@@ -341,44 +544,57 @@ struct GroupCells {
   // Without a branch: whether a group has a pixel to compute follows no
   // pattern in passes that smooth only some pixels.
   ForEachGroup(begin, end, [&](int x) {
-    GroupWord group_codes;
-    std::memcpy(&group_codes, row.codes + x, sizeof(group_codes));
     pending[count].x = x;
-    count += group_codes != EveryByte(kKeepPixel);
+    count += AnyLane(Bytes(LoadBytes(row.codes + x) != kKeepPixel));
   });
-  for (int i = 0; i < count; ++i) pending[i].window = GroupWindow(row, pending[i].x);
+  for (int i = 0; i < count; ++i)
+    pending[i].window = GroupWindow(LoadCodes(row.codes + pending[i].x));
   for (int i = 0; i < count; ++i) {
     const int x = pending[i].x;
     const int window = pending[i].window;
-    const Lanes lane_codes = Load(row.wide_codes + x);
-    const uint32_t* const cells = row.centre + x;
-    Lanes sums;
+    const Bytes group_codes = LoadBytes(row.codes + x);
+    const Codes lane_codes = __builtin_convertvector(group_codes, Codes);
+    const uint16_t* const cells = row.centre + x;
+    Sums sums;
     if (window == kMixedGroup) {
-      sums = MixedSums(lane_codes, cells);
+      sums = MixedSums<false>(lane_codes, cells, nullptr).sum;
     } else {
       const GroupCells used = CellsOf(window);
-      sums = WindowSums(used.kernel, used.taps, WindowIndex(lane_codes, used.first), cells);
+      sums = WindowSums(used.kernel, used.pairs, IndexLanes(WindowIndex(lane_codes, used.first)),
+                        cells);
     }
-    GroupWord group_codes;
-    std::memcpy(&group_codes, row.codes + x, sizeof(group_codes));
-    StoreMeans(row.out + x, group_codes, Packed(DivideLanes<kKernelWeightSum>(sums)));
+    StoreMeans(row.out + x, group_codes,
+               Packed({DivideLanes<kKernelWeightSum>(sums.low),
+                       DivideLanes<kKernelWeightSum>(sums.high)}));
   }
 }
 
-void WriteRow(const OrientedMeanRow& pass_row, int begin, int end, int width) {
-  uint32_t wide_codes[kRingPitch];
-  for (int x = 0; x < width; ++x) wide_codes[x] = pass_row.codes[x];
-  const PassRow row{pass_row.centre, pass_row.inside, pass_row.codes, wide_codes, pass_row.out};
-  if (end - begin < kGroup) {
+void WriteRow(const OrientedMeanRow& row, int begin, int end, int width) {
+  // Clipped groups cover the columns before `begin` and from `end` on, where
+  // there are any, and the interior groups the columns between them.
+  const int from = begin > 0 ? std::max(begin, kGroup) : 0;
+  const int to = end < width ? std::min(end, width - kGroup) : width;
+  if (to - from < kGroup) {
     WriteClippedGroups(row, 0, width);
     return;
   }
-  // The clipped groups cover the columns before `begin` and from `end` on.
-  WriteClippedGroups(row, 0, std::max(begin, kGroup));
-  WriteInteriorGroups(row, begin, end);
-  WriteClippedGroups(row, std::min(end, width - kGroup), width);
+  if (from > 0) WriteClippedGroups(row, 0, from);
+  WriteInteriorGroups(row, from, to);
+  if (to < width) WriteClippedGroups(row, to, width);
+}
+
+void WidenTwice(const uint8_t* __restrict pixels, int n, uint16_t* __restrict first,
+                uint16_t* __restrict second) {
+  int i = 0;
+  for (; i + kGroup <= n; i += kGroup) {
+    const Cells wide = __builtin_convertvector(LoadBytes(pixels + i), Cells);
+    std::memcpy(first + i, &wide, sizeof(wide));
+    std::memcpy(second + i, &wide, sizeof(wide));
+  }
+  for (; i < n; ++i) first[i] = second[i] = pixels[i];
 }
 
 constexpr OrientedMeanKernels kOrientedMeanKernels = {
     .write_row = WriteRow,
+    .widen_twice = WidenTwice,
 };

@@ -29,34 +29,87 @@ int OrientationDeviation(const uint8_t* const* rows, int width, int height, int 
   return int(std::clamp<int64_t>(sum * 255 / (count * 60), 0, 255));
 }
 
-// Sixteen pixels of row y from column x, each of them off the two outermost
-// rows and columns, side by side in 16-bit lanes (sums stay within
+// N pixels (8 or 16) of row y from column x, each of them off the two
+// outermost rows and columns, side by side in 16-bit lanes (sums stay within
 // 25 x 126). Differences of codes above 119 come out as CodeDifference gives
-// them, negative ones included.
-void SixteenDisagreements(const uint8_t* const* rows, int y, int x, int* values) {
-  using Bytes = uint8_t __attribute__((vector_size(16)));
+// them, negative ones included. Inlined, so that no vector crosses a
+// function boundary.
+template <int N>
+struct DisagreementLanes;
+template <>
+struct DisagreementLanes<8> {
+  using Words = int16_t __attribute__((vector_size(16)));
+};
+template <>
+struct DisagreementLanes<16> {
   using Words = int16_t __attribute__((vector_size(32)));
+};
+
+// N bytes from p (8 or 16) in the 16-bit lanes of `words`. Eight bytes go
+// in one 8-byte load, each byte then followed by a zero byte (punpcklbw on
+// SSE2), where lanes are little-endian.
+template <int N>
+[[gnu::always_inline]] inline void LoadWords(const uint8_t* p,
+                                             typename DisagreementLanes<N>::Words& words) {
+  using Words = typename DisagreementLanes<N>::Words;
+  using Bytes = uint8_t __attribute__((vector_size(16)));
+  if constexpr (N == 8) {
+    using Halves = uint64_t __attribute__((vector_size(16)));
+    uint64_t eight;
+    std::memcpy(&eight, p, sizeof eight);
+    const Bytes bytes = reinterpret_cast<Bytes>(Halves{eight, 0});
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    words = reinterpret_cast<Words>(__builtin_shufflevector(
+        bytes, Bytes{}, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
+#else
+    words = __builtin_convertvector(__builtin_shufflevector(bytes, bytes, 0, 1, 2, 3, 4, 5, 6, 7),
+                                    Words);
+#endif
+  } else {
+    Bytes bytes;
+    std::memcpy(&bytes, p, sizeof bytes);
+    words = __builtin_convertvector(bytes, Words);
+  }
+}
+
+template <int N>
+[[gnu::always_inline]] inline void Disagreements(const uint8_t* const* rows, int y, int x,
+                                                 int* values) {
+  using Words = typename DisagreementLanes<N>::Words;
   const Words code_mask = Words{} + kCodeMask;
   const Words no_direction = Words{} + kNoDirection;
-  Bytes bytes;
-  std::memcpy(&bytes, rows[y] + x, sizeof bytes);
-  const Words b = __builtin_convertvector(bytes, Words) & code_mask;
+  Words b;
+  LoadWords<N>(rows[y] + x, b);
+  b &= code_mask;
   Words sum{};
   for (int v = y - 2; v <= y + 2; ++v) {
     for (int u = x - 2; u <= x + 2; ++u) {
-      std::memcpy(&bytes, rows[v] + u, sizeof bytes);
-      const Words c = __builtin_convertvector(bytes, Words) & code_mask;
+      Words c;
+      LoadWords<N>(rows[v] + u, c);
+      c &= code_mask;
+      // |b - c| and 120 - |b - c| as a larger and a smaller of two words
+      // (pmaxsw, pminsw).
       const Words difference = b - c;
-      const Words sign = difference >> 15;
-      const Words d = (difference ^ sign) - sign;
+      const Words negated = Words{} - difference;
+      const Words d = difference > negated ? difference : negated;
       const Words other = Words{} + 120 - d;
-      const Words smaller = d < other;
-      const Words code_difference = (d & smaller) | (other & ~smaller);
-      sum += code_difference & (c != no_direction);
+      sum += (d < other ? d : other) & (c != no_direction);
     }
   }
   const Words result = sum & (b != no_direction);
-  for (int i = 0; i < 16; ++i) values[i] = result[i];
+  for (int i = 0; i < N; ++i) values[i] = result[i];
+}
+
+// All sixteen lanes at once where a register holds them (AVX2); on 16-byte
+// registers two halves of eight, so that each half's terms stay in the
+// eight registers a 32-bit target has.
+void SixteenDisagreements(const uint8_t* const* rows, int y, int x, int* values) {
+  if constexpr (kVectorBytes >= 32) {
+    Disagreements<16>(rows, y, x, values);
+  } else {
+    Disagreements<8>(rows, y, x, values);
+    Disagreements<8>(rows, y, x + 8, values + 8);
+  }
 }
 
 // A group of lanes of N pixels (16 or 32) as a vector of bytes; comparisons
