@@ -53,6 +53,33 @@ template <int kBits>
   return r & ((1 << kBits) - 1);
 }
 
+// q x d / 30 of each lane, for q, d >= 0 with q x d < 2^28. Registers of
+// four lanes have no 32-bit multiply (GCC builds one of two multiplies of
+// even and odd lanes, and the division's multiply-high of two more): there
+// the product and the multiply-high by ceil(2^36 / 30) (exact below 2^28)
+// take the even lanes and the odd ones apart, in 64-bit halves.
+[[gnu::always_inline]] inline Lanes ThirtiethsOfProduct(const Lanes& q, const Lanes& d) {
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__)
+  if constexpr (sizeof(Lanes) == 16) {
+    __m128i qv, dv;
+    std::memcpy(&qv, &q, sizeof qv);
+    std::memcpy(&dv, &d, sizeof dv);
+    const __m128i magic = _mm_set1_epi32(int32_t(2290649225u));
+    const __m128i even = _mm_srli_epi64(_mm_mul_epu32(_mm_mul_epu32(qv, dv), magic), 36);
+    const __m128i odd_product =
+        _mm_mul_epu32(_mm_srli_epi64(qv, 32), _mm_srli_epi64(dv, 32));
+    // The odd quotients, >> 36 and back into the upper halves.
+    const __m128i odd = _mm_and_si128(_mm_srli_epi64(_mm_mul_epu32(odd_product, magic), 4),
+                                      _mm_set_epi32(-1, 0, -1, 0));
+    const __m128i r = _mm_or_si128(even, odd);
+    Lanes out;
+    std::memcpy(&out, &r, sizeof out);
+    return out;
+  }
+#endif
+  return Lanes(DivideLanes<30>(UnsignedLanes(q * d)));
+}
+
 // f(0), f(1), .. f(K - 1), in that order: each step of the kernels below
 // for K groups of lanes one after the other, so that the groups' chains of
 // dependent steps run side by side.
@@ -149,9 +176,9 @@ template <bool kCoherence, int K>
       const Lanes second = a2[k] < a1[k];
       const Lanes lo = second ? a2[k] : a1[k];
       const Lanes hi = second ? a4[k] : a3[k];
-      // hi >= lo, so M >= 0; lo' <= hi' makes the quotient 0..255.
-      const Lanes m =
-          Lanes(DivideLanes<30>(UnsignedLanes((15 - magnitude[k]) * (hi - lo))));
+      // hi >= lo, so M >= 0; lo' <= hi' makes the quotient 0..255. The
+      // product is below 15 B < 2^25.
+      const Lanes m = ThirtiethsOfProduct(15 - magnitude[k], hi - lo);
       const Lanes lo_minus_m = lo - m;
       lo_corrected[k] = lo_minus_m & ~(lo_minus_m < 0);
       hi_corrected[k] = hi + m;
