@@ -42,7 +42,9 @@ void EnergyRow::ToEnergies(int64_t largest_sum) {
   for (int t : {1, 3}) kernels.diagonal_energies(planes_[t], width_);
 }
 
-void EnergyRow::Codes(uint8_t* codes) const { SpanCodes(codes, 0, width_); }
+void EnergyRow::Codes(uint8_t* codes) const {
+  SpanCodes(codes, 0, width_);
+}
 
 void EnergyRow::SpanCodes(uint8_t* codes, int from, int to) const {
   if (from >= to) return;

@@ -119,7 +119,9 @@ int64_t DifferenceWindow::LargestSum() const {
   return 2 * 255 * columns * rows;
 }
 
-void DifferenceWindow::RowSums(const TermPlanes& sums) const { SpanSums(sums, 0, width_); }
+void DifferenceWindow::RowSums(const TermPlanes& sums) const {
+  SpanSums(sums, 0, width_);
+}
 
 void DifferenceWindow::RowEnergies(const TermPlanes& energies) const {
   SpanEnergies(energies, 0, width_);
@@ -134,8 +136,7 @@ void DifferenceWindow::SpanSums(const TermPlanes& sums, int from, int to) const 
   if (narrow_.height() > 0) {
     kernels_->slide_terms_across(narrow_.Row(0) + from, Stride(), reach_, to - from, out.data());
   } else {
-    kernels_->slide_terms_across_wide(wide_.Row(0) + from, Stride(), reach_, to - from,
-                                      out.data());
+    kernels_->slide_terms_across_wide(wide_.Row(0) + from, Stride(), reach_, to - from, out.data());
   }
 }
 
@@ -150,8 +151,7 @@ void DifferenceWindow::SpanEnergies(const TermPlanes& energies, int from, int to
   std::array<int32_t*, kDifferenceTerms> out;
   for (int t = 0; t < kDifferenceTerms; ++t) out[size_t(t)] = energies[size_t(t)] + from;
   if (narrow_.height() > 0) {
-    kernels_->slide_energies_across(narrow_.Row(0) + from, Stride(), reach_, to - from,
-                                    out.data());
+    kernels_->slide_energies_across(narrow_.Row(0) + from, Stride(), reach_, to - from, out.data());
   } else {
     kernels_->slide_energies_across_wide(wide_.Row(0) + from, Stride(), reach_, to - from,
                                          out.data());

@@ -69,8 +69,7 @@ template <int kBits>
     std::memcpy(&dv, &d, sizeof dv);
     const __m128i magic = _mm_set1_epi32(int32_t(2290649225u));
     const __m128i even = _mm_srli_epi64(_mm_mul_epu32(_mm_mul_epu32(qv, dv), magic), 36);
-    const __m128i odd_product =
-        _mm_mul_epu32(_mm_srli_epi64(qv, 32), _mm_srli_epi64(dv, 32));
+    const __m128i odd_product = _mm_mul_epu32(_mm_srli_epi64(qv, 32), _mm_srli_epi64(dv, 32));
     // The odd quotients, >> 36 and back into the upper halves.
     const __m128i odd = _mm_and_si128(_mm_srli_epi64(_mm_mul_epu32(odd_product, magic), 4),
                                       _mm_set_epi32(-1, 0, -1, 0));
@@ -158,19 +157,19 @@ template <bool kCoherence, int K>
       a4[k] = v2 ^ swap_v;
     });
   } else {
-  Each<K>([&](int k) ZENTROVA_INLINE {
-    // (Asked as "bit clear", a single compare.)
-    const Lanes by_two_not = (low[k] & 2) == 0;
-    const Lanes x0 = by_two_not ? e[k][0] : e[k][2];
-    const Lanes x1 = by_two_not ? e[k][1] : e[k][3];
-    const Lanes x2 = by_two_not ? e[k][2] : e[k][0];
-    const Lanes x3 = by_two_not ? e[k][3] : e[k][1];
-    const Lanes by_one_not = (low[k] & 1) == 0;
-    a1[k] = by_one_not ? x0 : x1;
-    a2[k] = by_one_not ? x1 : x2;
-    a3[k] = by_one_not ? x2 : x3;
-    a4[k] = by_one_not ? x3 : x0;
-  });
+    Each<K>([&](int k) ZENTROVA_INLINE {
+      // (Asked as "bit clear", a single compare.)
+      const Lanes by_two_not = (low[k] & 2) == 0;
+      const Lanes x0 = by_two_not ? e[k][0] : e[k][2];
+      const Lanes x1 = by_two_not ? e[k][1] : e[k][3];
+      const Lanes x2 = by_two_not ? e[k][2] : e[k][0];
+      const Lanes x3 = by_two_not ? e[k][3] : e[k][1];
+      const Lanes by_one_not = (low[k] & 1) == 0;
+      a1[k] = by_one_not ? x0 : x1;
+      a2[k] = by_one_not ? x1 : x2;
+      a3[k] = by_one_not ? x2 : x3;
+      a4[k] = by_one_not ? x3 : x0;
+    });
   }
   // The interval has the smallest pair sum, so a1 <= a3 and a2 <= a4: the
   // largest energy is a3 or a4.

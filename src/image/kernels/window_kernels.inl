@@ -181,9 +181,9 @@ template <bool kLeaving>
       {distance(load(above + i + 2)), distance(load(below + i))}};
   const __m128i zero = _mm_setzero_si128();
   const __m128i last_left_out = _mm_set1_epi16(int16_t(from - 1));
-  const __m128i fresh[2] = {_mm_cmpgt_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), last_left_out),
-                            _mm_cmpgt_epi16(_mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15),
-                                            last_left_out)};
+  const __m128i fresh[2] = {
+      _mm_cmpgt_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), last_left_out),
+      _mm_cmpgt_epi16(_mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15), last_left_out)};
 #pragma GCC unroll 4
   for (int t = 0; t < kWindowTerms; ++t) {
     const __m128i term[2] = {
@@ -256,8 +256,7 @@ template <class Column, bool kLeaving>
       const auto group = [&](int at, int from) {
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__)
         if constexpr (kVectorBytes < sizeof(SignedWords)) {
-          EnterGroupOfBytes<kLeaving>(terms, columns, stride, leaving, above, row, below, at,
-                                      from);
+          EnterGroupOfBytes<kLeaving>(terms, columns, stride, leaving, above, row, below, at, from);
           return;
         }
 #endif
