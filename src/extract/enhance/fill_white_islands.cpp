@@ -176,16 +176,22 @@ Word ColumnRange(int j, int from, int end) {
 // fills the spreading is a carry through each run: adding the seeds to the
 // run clears it from the first seed on, and the later seeds are put back.
 // After a fill its pixels on the row leave the white mask when it succeeded;
-// when it failed, it has marked them itself.
+// when it failed, it has marked them itself. A start whose region the masks
+// already show to fail marks only itself, and the spreading marks the rest
+// of its run.
 class RowScan {
  public:
-  static constexpr int kMasks = 4;
-  RowScan(int width, Word* masks) : width_(width), words_(RowWords(width)), masks_(masks) {}
+  static constexpr int kMasks = 5;
+  RowScan(int width, int height, Word* masks)
+      : width_(width), height_(height), words_(RowWords(width)), masks_(masks) {}
 
   void Run(IslandFill& fill, const uint8_t* marks, const uint8_t* row, Word* marked,
            const Word* marked_above, int y) {
-    Word* white = masks_;
-    Word* background = white + words_;
+    // The white masks of this row and the one above alternate, each left as
+    // its row's fills left the row: no later fill changes a row above its start.
+    Word* white = masks_ + (y & 1) * words_;
+    const Word* white_above = masks_ + ((y + 1) & 1) * words_;
+    Word* background = masks_ + 2 * words_;
     Word* spread = background + words_;
     Word* none_above = spread + words_;
     std::fill_n(none_above, words_, 0);
@@ -213,7 +219,9 @@ class RowScan {
       for (int k = first_word; k <= std::min(j, words_ - 1); ++k)
         marked[k] |= spread[k] & ColumnRange(k, from, start);
       if (start == width_) return;
-      if (fill.Run(y, start)) {
+      if (ShownToFail(white, white_above, y, start)) {
+        marked[start / kWordBits] |= ColumnBit(start);
+      } else if (fill.Run(y, start)) {
         for (const Cell& cell : fill.Cells())
           if (cell.row == y) white[cell.column / kWordBits] &= ~ColumnBit(cell.column);
       }
@@ -222,7 +230,24 @@ class RowScan {
   }
 
  private:
+  // Whether the white region of a fill starting at (start, y) is no island
+  // by what the masks show: the start lies on the border, or its run of
+  // white pixels on the row has more than 32 pixels, reaches the last column
+  // or has a white pixel above it.
+  bool ShownToFail(const Word* white, const Word* white_above, int y, int start) const {
+    if (y == 0 || y == height_ - 1 || start == 0) return true;
+    int j = start / kWordBits;
+    Word holes = ~white[j] & ~(ColumnBit(start) - 1);
+    while (holes == 0 && ++j < words_) holes = ~white[j];
+    const int end = holes == 0 ? width_ : j * kWordBits + std::countr_zero(holes);
+    if (end >= width_ || end - start > kMaxIslandPixels) return true;
+    for (int k = start / kWordBits; k <= (end - 1) / kWordBits; ++k)
+      if ((white_above[k] & ColumnRange(k, start, end)) != 0) return true;
+    return false;
+  }
+
   int width_;
+  int height_;
   int words_;
   Word* masks_;
 };
@@ -251,7 +276,7 @@ void FillWhiteIslands(const RowImage& orientation, RowImage& ridge_map, Workspac
   // A white pixel next to one of a region known to fail (marked pixels stay
   // white) belongs to that region: it is marked as the scan passes, and
   // starts no fill.
-  RowScan scan(width, masks);
+  RowScan scan(width, ridge_map.height(), masks);
   for (int y = 0; y < ridge_map.height(); ++y) {
     Word* marked = &failed[size_t(y) * words];
     scan.Run(fill, orientation.Row(y), ridge_map.Row(y), marked, y > 0 ? marked - words : nullptr,
