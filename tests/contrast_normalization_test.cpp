@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 #include "extract/extract_types.h"
 #include "extract/frontend/mark_saturated_border.h"
@@ -54,6 +55,48 @@ TEST(MarkSaturatedBorder, MidGrayDoesNotStopTheScan) {
   RowImage marks = Filled(0);
   MarkSaturatedBorder(gray, marks, {.reach = 32});
   EXPECT_EQ(MarkedRun(marks, 0, 100, 1, 0), 3 + 10);
+}
+
+// Rows of 0, 255 and mid gray in runs, every reach and width from a few
+// pixels up: the marks from both ends of a row against the scan pixel by
+// pixel (a stop anywhere in a word of eight, or past the whole words).
+TEST(MarkSaturatedBorder, RowScansMatchThePixelRule) {
+  std::mt19937 random(7);
+  constexpr int kHeight = 100, kRow = 60;
+  constexpr uint8_t kLevels[] = {0, 255, 128};
+  for (int width : {2, 3, 9, 17, 40, 64, 65, 100, 280}) {
+    for (int reach : {0, 1, 7, 8, 9, 16, 23, 32, 50, 300}) {
+      for (int trial = 0; trial < 40; ++trial) {
+        RowImage gray = Filled(128, width, kHeight);
+        uint8_t* row = gray.Row(kRow);
+        for (int x = 0; x < width;) {
+          const uint8_t value = kLevels[random() % 3];
+          for (int run = 1 + int(random() % 12); run > 0 && x < width; --run) row[x++] = value;
+        }
+        RowImage marks = Filled(0, width, kHeight);
+        MarkSaturatedBorder(gray, marks, {.reach = reach});
+        const auto side = [&](auto pixel) {
+          int count = 0;
+          for (int k = 0; k < std::min(reach, width - 1); ++k) {
+            if (pixel(k) != 0 && pixel(k) != 255) continue;
+            if (pixel(k) != pixel(k + 1)) {
+              count += 10;
+              break;
+            }
+            ++count;
+          }
+          return std::min(count, width);
+        };
+        const int left = side([&](int k) { return row[k]; });
+        const int right = side([&](int k) { return row[width - 1 - k]; });
+        for (int x = 0; x < width; ++x) {
+          const uint8_t expected = x < left || x >= width - right ? kBackgroundBit : 0;
+          ASSERT_EQ(marks.At(x, kRow), expected)
+              << "width " << width << " reach " << reach << " x " << x;
+        }
+      }
+    }
+  }
 }
 
 struct Normalized {

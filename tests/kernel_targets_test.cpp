@@ -384,6 +384,14 @@ const KernelCase kKernelCases[] = {
        const int32_t* deviation = c.In<int32_t>(255);
        c.Result(k.contrast.stretch_row(row, source, deviation, c.width, int16_t(c.offset % 10)));
      }},
+    {"StretchRowSmallSpreads", 1, 300,
+     [](const Kernels& k, Call& c) {
+       // Spreads around the flat limit and small divisors.
+       uint8_t* row = c.InOut<uint8_t>(255);
+       const uint8_t* source = c.In<uint8_t>(255);
+       const int32_t* deviation = c.In<int32_t>(12);
+       c.Result(k.contrast.stretch_row(row, source, deviation, c.width, int16_t(c.offset % 10)));
+     }},
     {"AddThreeRows", 1, 300,
      [](const Kernels& k, Call& c) {
        const uint8_t* up = c.In<uint8_t>(255);
@@ -463,6 +471,28 @@ const KernelCase kKernelCases[] = {
        const uint8_t* codes = c.In<uint8_t>(255);
        k.density.write_density(c.InOut<uint8_t>(255), codes, counts.counts, counts.part, c.width,
                                multiplied ? ShareMultipliers().data() : nullptr);
+     }},
+    {"MoveMarkColumns", 1, 300,
+     [](const Kernels& k, Call& c) {
+       // Entering and leaving marks, either left out in a third of the calls.
+       const uint8_t* marks[4];
+       for (const uint8_t*& row : marks) row = c.In<uint8_t>(1);
+       const int form = c.offset % 3;
+       k.density.move_mark_columns(c.InOut<uint32_t>(0xFFFFFFFF), form == 2 ? nullptr : marks[0],
+                                   form == 2 ? nullptr : marks[1], form == 1 ? nullptr : marks[2],
+                                   form == 1 ? nullptr : marks[3], c.width);
+     }},
+    {"WritePackedDensity", 1, 300,
+     [](const Kernels& k, Call& c) {
+       // As WriteDensity, counted + edges x 2^16 in one lane.
+       const bool multiplied = c.offset % 2 == 0;
+       const Counts counts(c, multiplied ? uint32_t(kEdgeShareLimit) : 0xFFFF, 1);
+       uint32_t* const sums = c.In<uint32_t>(0);
+       for (int x = 0; x < c.width; ++x)
+         sums[x] = uint32_t(counts.counts[x]) | uint32_t(counts.part[x]) << 16;
+       const uint8_t* codes = c.In<uint8_t>(255);
+       k.density.write_packed_density(c.InOut<uint8_t>(255), codes, sums, c.width,
+                                      multiplied ? ShareMultipliers().data() : nullptr);
      }},
     {"CountForeground", 1, 300,
      [](const Kernels& k, Call& c) {
@@ -830,12 +860,11 @@ INSTANTIATE_TEST_SUITE_P(Kernels, EveryKernelOnEveryTarget, testing::ValuesIn(Ev
                                   info.param.kernel->name;
                          });
 
-// The best table is one this build carries and this processor runs, the
-// widest of those chosen where run.
+// The best table is the widest this build carries and this processor runs.
 TEST(BestKernels, IsTheWidestTargetTheProcessorRuns) {
   const Kernels* widest = nullptr;
   for (const KernelTarget target : CompiledTargets())
-    if (ChosenWhereRun(target) && ProcessorRuns(target)) widest = KernelsFor(target);
+    if (ProcessorRuns(target)) widest = KernelsFor(target);
   EXPECT_EQ(&BestKernels(), widest);
   EXPECT_EQ(CompiledTargets().front(), KernelTarget::kBaseline);
 }

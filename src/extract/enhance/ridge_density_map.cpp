@@ -79,6 +79,46 @@ class MarkRing {
   std::optional<RowImage> counted_, edges_;
 };
 
+// Windows of fewer than 2^16 pixels: both counts of a window in one 32-bit
+// lane, counted + edges x 2^16, so that the rows are summed down and across
+// once for the two. False when the windows are too large.
+bool PackedDensityMap(RowImage& binary, const RowImage& orientation, int radius, int64_t largest,
+                      MarkRing& marks, Workspace& workspace) {
+  if (largest > 0xFFFF) return false;
+  const int width = binary.width();
+  const int height = binary.height();
+  // Columns -reach - 1 .. -1 and width .. width + reach - 1 stay 0.
+  const int reach = std::min(radius, width - 1);
+  uint32_t* const padded = workspace.TakeZeroed<uint32_t>(size_t(width) + 2 * size_t(reach) + 1);
+  int32_t* const sums = workspace.Take<int32_t>(size_t(width));
+  if (!padded || !sums) return true;
+  const uint32_t* const multipliers = ShareMultipliers(largest, workspace);
+  uint32_t* const columns = padded + reach + 1;
+  const kernels::Kernels& kernels = kernels::BestKernels();
+  WindowBand band;
+  for (int y = 0; y < height; ++y) {
+    band.MoveTo(
+        y, radius, height,
+        [&](int leaving, int entering) {
+          kernels.density.move_mark_columns(columns, marks.Counted(entering), marks.Edges(entering),
+                                            marks.Counted(leaving), marks.Edges(leaving), width);
+        },
+        [&](int entering) {
+          kernels.density.move_mark_columns(columns, marks.Counted(entering), marks.Edges(entering),
+                                            nullptr, nullptr, width);
+        },
+        [&](int leaving) {
+          kernels.density.move_mark_columns(columns, nullptr, nullptr, marks.Counted(leaving),
+                                            marks.Edges(leaving), width);
+        });
+    kernels.window.slide_across(reinterpret_cast<const int32_t*>(columns), reach, width, sums);
+    kernels.density.write_packed_density(binary.Row(y), orientation.Row(y),
+                                         reinterpret_cast<const uint32_t*>(sums), width,
+                                         multipliers);
+  }
+  return true;
+}
+
 }  // namespace
 
 void RidgeDensityMap(RowImage& binary, const RowImage& orientation,
@@ -90,12 +130,14 @@ void RidgeDensityMap(RowImage& binary, const RowImage& orientation,
   if (width == 0 || height == 0) return;
   const int reach = std::clamp(half_window, 0, std::max(width, height));
   std::optional<MarkRing> marks = MarkRing::New(binary, orientation, reach, workspace);
+  if (!marks) return;
+  const int64_t side = 2 * int64_t{reach} + 1;
+  const int64_t largest = std::min<int64_t>(side, width) * std::min<int64_t>(side, height);
+  if (PackedDensityMap(binary, orientation, reach, largest, *marks, workspace)) return;
   std::optional<WindowSums> counted = WindowSums::Wide(width, height, {reach}, 1, workspace);
   std::optional<WindowSums> edges = WindowSums::Wide(width, height, {reach}, 1, workspace);
   int32_t* const sums = workspace.Take<int32_t>(2 * size_t(width));
-  if (!marks || !counted || !edges || !sums) return;
-  const int64_t side = 2 * int64_t{reach} + 1;
-  const int64_t largest = std::min<int64_t>(side, width) * std::min<int64_t>(side, height);
+  if (!counted || !edges || !sums) return;
   const uint32_t* const multipliers = ShareMultipliers(largest, workspace);
   int32_t* counted_sums = sums;
   int32_t* edge_sums = sums + width;

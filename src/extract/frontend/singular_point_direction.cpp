@@ -86,6 +86,39 @@ constexpr RayTable MakeRayTable() {
 constexpr RayTable kRays = MakeRayTable();
 static_assert(kRays.count <= kMaxRays && kRays.pixels <= kMaxRayPixels);
 
+// CodeDifference(a, b) by a - b + 127, for codes a and b of 0 .. 127 (it
+// depends on the difference only).
+constexpr std::array<int8_t, 255> kCodeDifferenceBy = [] {
+  std::array<int8_t, 255> table{};
+  for (int i = 0; i < 255; ++i) {
+    const int d = Magnitude(i - 127);
+    table[size_t(i)] = int8_t(d < 120 - d ? d : 120 - d);
+  }
+  return table;
+}();
+
+// RayScore's sums for a ray wholly inside the image, without the bounds
+// checks, and for a horizontal ray without the background test.
+void InsideRaySums(const RowImage& orientation, const Ray& ray, int x, int y, int code, int& sum,
+                   int& count) {
+  const int8_t* pixel_dx = kRays.pixel_dx.data() + ray.first;
+  const int8_t* pixel_dy = kRays.pixel_dy.data() + ray.first;
+  const uint8_t* const* rows = orientation.rows();
+  const int8_t* const difference = kCodeDifferenceBy.data() + code + 127;
+  if (ray.horizontal) {
+    for (int k = 0; k < ray.length; ++k)
+      sum += difference[-(rows[y + pixel_dy[k]][x + pixel_dx[k]] & kCodeMask)];
+    count = ray.length;
+    return;
+  }
+  for (int k = 0; k < ray.length; ++k) {
+    const uint8_t byte = rows[y + pixel_dy[k]][x + pixel_dx[k]];
+    const bool counted = (byte & kBackgroundBit) == 0;
+    sum += counted ? difference[-(byte & kCodeMask)] : 0;
+    count += counted;
+  }
+}
+
 // Mean disagreement between `code` and the orientation field along the ray
 // towards (x, y); none when the line keeps fewer than a third of its pixels.
 // A vertical ray passes over background pixels, a horizontal one counts them
@@ -97,6 +130,11 @@ std::optional<int> RayScore(const RowImage& orientation, const Ray& ray, int x, 
   const int8_t* pixel_dy = kRays.pixel_dy.data() + ray.first;
   int sum = 0;
   int count = 0;
+  if (inside) {
+    InsideRaySums(orientation, ray, x, y, code, sum, count);
+    if (count == 0 || count * 3 < ray.length) return std::nullopt;
+    return sum / count;
+  }
   for (int k = 0; k < ray.length; ++k) {
     const int px = x + pixel_dx[k];
     const int py = y + pixel_dy[k];

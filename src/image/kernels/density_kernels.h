@@ -4,7 +4,12 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "image/bounded_quotient.h"
 #include "image/density_scales.h"
@@ -44,6 +49,15 @@ struct DensityKernels {
   // multiplier) >> kEdgeShareShift.
   void (*write_density)(uint8_t* out, const uint8_t* codes, const int32_t* counted,
                         const int32_t* edges, int width, const uint32_t* multipliers);
+  // columns[x] += counted[x] + edges[x] x 2^16 of the entering marks, less
+  // the same of the leaving ones (either pair may be null), modulo 2^32: the
+  // column sums of both marks in one lane while each stays below 2^16.
+  void (*move_mark_columns)(uint32_t* columns, const uint8_t* entering_counted,
+                            const uint8_t* entering_edges, const uint8_t* leaving_counted,
+                            const uint8_t* leaving_edges, int n);
+  // write_density from window sums packed as counted + edges x 2^16.
+  void (*write_packed_density)(uint8_t* out, const uint8_t* codes, const uint32_t* sums, int width,
+                               const uint32_t* multipliers);
   // The foreground pixels of a row of codes.
   RowForeground (*count_foreground)(const uint8_t* codes, int width);
   // Foreground pixels of columns left .. right (1 <= left, right <= width -
@@ -84,6 +98,28 @@ inline void WriteDensity(uint8_t* out, const uint8_t* codes, const int32_t* coun
   }
 }
 
+inline void MoveMarkColumns(uint32_t* columns, const uint8_t* entering_counted,
+                            const uint8_t* entering_edges, const uint8_t* leaving_counted,
+                            const uint8_t* leaving_edges, int n) {
+  for (int x = 0; x < n; ++x) {
+    uint32_t column = columns[x];
+    if (entering_counted) column += entering_counted[x] + (uint32_t{entering_edges[x]} << 16);
+    if (leaving_counted) column -= leaving_counted[x] + (uint32_t{leaving_edges[x]} << 16);
+    columns[x] = column;
+  }
+}
+
+inline void WritePackedDensity(uint8_t* out, const uint8_t* codes, const uint32_t* sums, int width,
+                               const uint32_t*) {
+  for (int x = 0; x < width; ++x) {
+    if (codes[x] & kBackgroundBit) continue;
+    const uint32_t counted = sums[x] & 0xFFFF;
+    const uint32_t edges = sums[x] >> 16;
+    const uint32_t share = counted == 0 ? 0 : edges * 255 / counted;
+    out[x] = uint8_t(uint32_t(DensityDirectionFactor(codes[x] & kCodeMask)) * share / 100);
+  }
+}
+
 inline RowForeground CountForeground(const uint8_t* codes, int width) {
   RowForeground total;
   for (int x = 0; x < width; ++x) {
@@ -112,6 +148,8 @@ inline RowForeground CountForeground(const uint8_t* codes, int width) {
 inline constexpr DensityKernels kPlainDensityKernels = {
     .mark_edges = plain::MarkEdges,
     .write_density = plain::WriteDensity,
+    .move_mark_columns = plain::MoveMarkColumns,
+    .write_packed_density = plain::WritePackedDensity,
     .count_foreground = plain::CountForeground,
     .count_edges = plain::CountEdges,
 };

@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <cstdlib>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "image/middle_pair_of_eight.h"
 #include "image/orientation_codes.h"
 #include "image/orientation_estimate.h"

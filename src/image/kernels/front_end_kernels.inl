@@ -1,37 +1,94 @@
-// Adds |g - before[x + shift]| + |g - after[x - shift]| for g = row[x],
-// x = 1 .. last, to column[x]: one difference term along a row.
-[[gnu::always_inline]] inline void AddTerm(uint16_t* __restrict column,
-                                           const uint8_t* __restrict row,
-                                           const uint8_t* __restrict before,
-                                           const uint8_t* __restrict after, int shift, int last) {
-  for (int x = 1; x <= last; ++x) {
-    const int g = row[x];
-    column[x] =
-        uint16_t(column[x] + std::abs(g - before[x + shift]) + std::abs(g - after[x - shift]));
-  }
+// The difference terms in groups of up to a block's width of pixels in
+// 16-bit lanes, a group's four term sums kept in registers down the rows of
+// the block row (at most 16 x 510 a lane), then added across into the
+// block. Groups start at multiples of their width, so each lies in one
+// block; pixel 0 has no terms, and a group reaching past last_x is left to
+// the pixel loop.
+constexpr int kTermLanes = std::min(int(kVectorBytes / sizeof(int16_t)), kBlockSize);
+static_assert(kBlockSize % kTermLanes == 0);
+using TermWords = int16_t __attribute__((vector_size(kTermLanes * sizeof(int16_t))));
+using TermBytes = uint8_t __attribute__((vector_size(kTermLanes)));
+
+[[gnu::always_inline]] inline TermWords WidenedTermBytes(const uint8_t* bytes) {
+#if ZENTROVA_KERNEL_VECTOR_BYTES == 16 && defined(__SSE2__)
+  const __m128i loaded = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes));
+  return TermWords(_mm_unpacklo_epi8(loaded, _mm_setzero_si128()));
+#elif ZENTROVA_KERNEL_VECTOR_BYTES >= 32 && defined(__x86_64__)
+  // Sixteen lanes; GCC widens the generic form half a register at a time.
+  return TermWords(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes))));
+#else
+  TermBytes narrow;
+  std::memcpy(&narrow, bytes, sizeof narrow);
+  return __builtin_convertvector(narrow, TermWords);
+#endif
 }
 
-// The terms are first summed per pixel column (a column sums at most 16 x
-// 510, so 16 bits hold it), then per block.
-void AddBlockTerms(const uint8_t* const* rows, int first, int last, int last_x, int columns,
-                   uint16_t* sums, DifferenceSums* blocks) {
-  const size_t span = size_t(columns) * kBlockSize;
-  std::fill_n(sums, span * kDifferenceTerms, 0);
-  uint16_t* term[kDifferenceTerms];
-  for (int t = 0; t < kDifferenceTerms; ++t) term[t] = sums + span * t;
+// Lane i of v moved to lane i + 1 (lane 0 taking lane 0): the pixels left
+// of a group at column 0, whose lane 0 is never counted.
+template <size_t... I>
+[[gnu::always_inline]] inline TermWords ShiftedRight(TermWords v, std::index_sequence<I...>) {
+  return __builtin_shufflevector(v, v, (I == 0 ? 0 : int(I) - 1)...);
+}
+
+[[gnu::always_inline]] inline TermWords AbsoluteDifference(TermWords a, TermWords b) {
+  return (a > b ? a : b) - (a < b ? a : b);
+}
+
+template <bool kFirstGroup>
+[[gnu::always_inline]] inline void AddGroupTerms(const uint8_t* const* rows, int first, int last,
+                                                 int x, DifferenceSums& block) {
+  TermWords sum[kDifferenceTerms] = {};
+  const auto left_of = [&](const uint8_t* r, const TermWords& at) __attribute__((always_inline)) {
+    if constexpr (kFirstGroup) {
+      return ShiftedRight(at, std::make_index_sequence<kTermLanes>());
+    } else {
+      return WidenedTermBytes(r + x - 1);
+    }
+  };
   for (int y = first; y <= last; ++y) {
     const uint8_t* above = rows[y - 1];
     const uint8_t* row = rows[y];
     const uint8_t* below = rows[y + 1];
-    AddTerm(term[0], row, row, row, -1, last_x);
-    AddTerm(term[1], row, above, below, -1, last_x);
-    AddTerm(term[2], row, above, below, 0, last_x);
-    AddTerm(term[3], row, above, below, 1, last_x);
+    const TermWords g = WidenedTermBytes(row + x);
+    const TermWords up = WidenedTermBytes(above + x);
+    const TermWords down = WidenedTermBytes(below + x);
+    sum[0] += AbsoluteDifference(g, left_of(row, g)) +
+              AbsoluteDifference(g, WidenedTermBytes(row + x + 1));
+    sum[1] += AbsoluteDifference(g, left_of(above, up)) +
+              AbsoluteDifference(g, WidenedTermBytes(below + x + 1));
+    sum[2] += AbsoluteDifference(g, up) + AbsoluteDifference(g, down);
+    sum[3] += AbsoluteDifference(g, WidenedTermBytes(above + x + 1)) +
+              AbsoluteDifference(g, left_of(below, down));
   }
-  for (int bx = 0; bx < columns; ++bx) {
-    DifferenceSums& block = blocks[bx];
-    for (int t = 0; t < kDifferenceTerms; ++t)
-      for (int x = bx * kBlockSize; x < (bx + 1) * kBlockSize; ++x) block[t] += term[t][x];
+  for (int t = 0; t < kDifferenceTerms; ++t) {
+    int32_t total = 0;
+    for (int i = kFirstGroup ? 1 : 0; i < kTermLanes; ++i) total += uint16_t(sum[t][i]);
+    block[t] += total;
+  }
+}
+
+void AddBlockTerms(const uint8_t* const* rows, int first, int last, int last_x, int columns,
+                   uint16_t* sums, DifferenceSums* blocks) {
+  if (last_x + 1 < kTermLanes) {
+    plain::AddBlockTerms(rows, first, last, last_x, columns, sums, blocks);
+    return;
+  }
+  AddGroupTerms<true>(rows, first, last, 0, blocks[0]);
+  int x = kTermLanes;
+  for (; x + kTermLanes - 1 <= last_x; x += kTermLanes)
+    AddGroupTerms<false>(rows, first, last, x, blocks[x / kBlockSize]);
+  for (int y = first; y <= last && x <= last_x; ++y) {
+    const uint8_t* above = rows[y - 1];
+    const uint8_t* row = rows[y];
+    const uint8_t* below = rows[y + 1];
+    for (int p = x; p <= last_x; ++p) {
+      const int g = row[p];
+      DifferenceSums& block = blocks[p / kBlockSize];
+      block[0] += std::abs(g - row[p - 1]) + std::abs(g - row[p + 1]);
+      block[1] += std::abs(g - above[p - 1]) + std::abs(g - below[p + 1]);
+      block[2] += std::abs(g - above[p]) + std::abs(g - below[p]);
+      block[3] += std::abs(g - above[p + 1]) + std::abs(g - below[p - 1]);
+    }
   }
 }
 
@@ -65,22 +122,72 @@ void SaturatedRuns(const uint8_t* const* rows, int height, int first, int n, int
   std::copy_n(bottom_sides.count.begin(), n, bottom);
 }
 
-// The same values as NeighbourMedian, in one loop over the row without a
-// call per pixel.
+// A register of bytes, a pixel to a lane.
+using PixelBytes = uint8_t __attribute__((vector_size(kVectorBytes)));
+constexpr int kPixelLanes = int(kVectorBytes);
+
+[[gnu::always_inline]] inline PixelBytes LoadPixels(const uint8_t* p) {
+  PixelBytes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+[[gnu::always_inline]] inline PixelBytes Least(PixelBytes a, PixelBytes b) { return a < b ? a : b; }
+[[gnu::always_inline]] inline PixelBytes Greatest(PixelBytes a, PixelBytes b) {
+  return a > b ? a : b;
+}
+
+[[gnu::always_inline]] inline void OrderLanes(PixelBytes& a, PixelBytes& b) {
+  const PixelBytes low = Least(a, b);
+  b = Greatest(a, b);
+  a = low;
+}
+
+[[gnu::always_inline]] inline void SortLanes(PixelBytes& a, PixelBytes& b, PixelBytes& c,
+                                            PixelBytes& d) {
+  OrderLanes(a, b);
+  OrderLanes(c, d);
+  OrderLanes(a, c);
+  OrderLanes(b, d);
+  OrderLanes(b, c);
+}
+
+// MiddlePairOfEight lane by lane, and the truncated mean of the pair.
+[[gnu::always_inline]] inline PixelBytes MedianLanes(const uint8_t* above, const uint8_t* row,
+                                                     const uint8_t* below, int x) {
+  PixelBytes a0 = LoadPixels(above + x - 1), a1 = LoadPixels(above + x),
+             a2 = LoadPixels(above + x + 1), a3 = LoadPixels(row + x - 1);
+  PixelBytes b0 = LoadPixels(row + x + 1), b1 = LoadPixels(below + x - 1),
+             b2 = LoadPixels(below + x), b3 = LoadPixels(below + x + 1);
+  SortLanes(a0, a1, a2, a3);
+  SortLanes(b0, b1, b2, b3);
+  const PixelBytes lower = Least(Least(Least(a3, b3), Greatest(a0, b2)),
+                                 Least(Greatest(a1, b1), Greatest(a2, b0)));
+  const PixelBytes upper = Greatest(Greatest(Greatest(a0, b0), Least(a1, b3)),
+                                    Greatest(Least(a2, b2), Least(a3, b1)));
+  return (lower >> 1) + (upper >> 1) + (lower & upper & 1);
+}
+
+// The same values as NeighbourMedian, a register of pixels at a time; the
+// last group overlaps the one before it when the span is not a whole number
+// of groups, which leaves the extremes as they are.
 ByteRange MedianRange(ByteRange range, const uint8_t* above, const uint8_t* row,
                       const uint8_t* below, int first, int last) {
-  uint8_t lo = range.lo;
-  uint8_t hi = range.hi;
-  for (int x = first; x < last; ++x) {
-    const MiddlePair middle = MiddlePairOfEight(above[x - 1], above[x], above[x + 1], row[x - 1],
-                                                row[x + 1], below[x - 1], below[x], below[x + 1]);
-    // (lower + upper) / 2 without leaving the byte range.
-    const uint8_t median =
-        uint8_t((middle.lower >> 1) + (middle.upper >> 1) + (middle.lower & middle.upper & 1));
-    lo = std::min(lo, median);
-    hi = std::max(hi, median);
+  if (last - first < kPixelLanes) return plain::MedianRange(range, above, row, below, first, last);
+  PixelBytes lo = PixelBytes{} + range.lo;
+  PixelBytes hi = PixelBytes{} + range.hi;
+  for (int x = first;; x += kPixelLanes) {
+    const int group = std::min(x, last - kPixelLanes);
+    const PixelBytes median = MedianLanes(above, row, below, group);
+    lo = Least(lo, median);
+    hi = Greatest(hi, median);
+    if (group + kPixelLanes >= last) break;
   }
-  return {lo, hi};
+  for (int i = 0; i < kPixelLanes; ++i) {
+    range.lo = std::min(range.lo, lo[i]);
+    range.hi = std::max(range.hi, hi[i]);
+  }
+  return range;
 }
 
 constexpr FrontEndKernels kFrontEndKernels = {
