@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "extract/enhance/fill_white_islands.h"
@@ -90,6 +91,21 @@ TEST(FillWhiteIslands, FillsRegionsOfAtMost32Pixels) {
         ASSERT_EQ(ridges.At(x, y), drawn)
             << "region " << (expected ? 33 : 32) << " at " << x << "," << y;
       }
+  }
+}
+
+// One row of white in a black field 40 wide: 32 pixels are an island, 33
+// are not, and neither is a shorter run that reaches the last column.
+TEST(FillWhiteIslands, ARunOfARowIsAnIslandUpTo32PixelsOffTheBorder) {
+  struct Case {
+    int from, length, expected;
+  } cases[] = {{3, 32, 0}, {3, 33, 255}, {1, 32, 0}, {21, 19, 255}, {20, 19, 0}};
+  for (const Case& c : cases) {
+    RowImage ridges = Filled(0, 40, 5);
+    for (int x = c.from; x < c.from + c.length; ++x) ridges.At(x, 2) = 255;
+    FillWhiteIslands(Filled(0, 40, 5), ridges, zentrova_test::StageWorkspace());
+    for (int x = c.from; x < c.from + c.length; ++x)
+      ASSERT_EQ(ridges.At(x, 2), c.expected) << c.from << "+" << c.length << " at " << x;
   }
 }
 
@@ -201,10 +217,14 @@ void ReferenceFillWhiteIslands(const RowImage& orientation, RowImage& image) {
 
 // Random ridge maps from sparse specks to large valleys, with background
 // pixels and gray values among them, one row word wide and several words
-// wide: the same result as the literal fill.
+// wide (and rows of whole words), pixels drawn alone or mostly repeating the
+// one to their left (long runs, some over the island limit or reaching the
+// last column): the same result as the literal fill.
 TEST(FillWhiteIslands, MatchesLiteralFillOnRandomMaps) {
   std::mt19937 random(9);
-  for (const auto& [width, height] : {std::pair{45, 37}, std::pair{150, 33}}) {
+  for (const auto& [width, height, repeat_percent] :
+       {std::tuple{45, 37, 0}, std::tuple{150, 33, 0}, std::tuple{64, 20, 0},
+        std::tuple{128, 24, 85}, std::tuple{150, 33, 85}, std::tuple{70, 30, 95}}) {
     for (int white_percent : {10, 35, 50, 60, 75}) {
       for (int background_percent : {0, 15}) {
         RowImage ridges = Filled(0, width, height);
@@ -212,7 +232,11 @@ TEST(FillWhiteIslands, MatchesLiteralFillOnRandomMaps) {
         for (int y = 0; y < height; ++y)
           for (int x = 0; x < width; ++x) {
             const int roll = int(random() % 100);
-            ridges.At(x, y) = roll < white_percent ? 255 : roll % 7 == 0 ? 128 : 0;
+            const bool repeat = x > 0 && int(random() % 100) < repeat_percent;
+            ridges.At(x, y) = repeat                ? ridges.At(x - 1, y)
+                              : roll < white_percent ? 255
+                              : roll % 7 == 0        ? 128
+                                                     : 0;
             if (int(random() % 100) < background_percent) orientation.At(x, y) = kBackgroundBit;
           }
         RowImage expected = Filled(0, width, height);

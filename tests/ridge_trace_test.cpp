@@ -82,6 +82,36 @@ TEST(TraceStep, VisitsNeighboursInPriorityOrder) {
   EXPECT_EQ(p, (SkeletonPoint{1, 1}));  // no black neighbour: stays
 }
 
+// Every 3 x 3 neighbourhood, white pixels of other values than 255 too:
+// CrossingNumber against the literal count around the ring, and TraceStep
+// against the first black neighbour in priority order.
+TEST(TraceStep, CrossingNumberAndStepMatchTheLiteralRingOnEveryNeighbourhood) {
+  constexpr int kRingX[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+  constexpr int kRingY[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+  constexpr int kPriority[8] = {0, 2, 4, 6, 1, 3, 5, 7};
+  for (int centre : {0, 1}) {
+    for (int ring = 0; ring < 256; ++ring) {
+      RowImage image = zentrova_test::Filled(uint8_t(ring % 7 == 0 ? 200 : 255), 3, 3);
+      image.At(1, 1) = centre == 1 ? kSkeletonRidge : kSkeletonWhite;
+      for (int k = 0; k < 8; ++k)
+        if ((ring >> k & 1) != 0) image.At(1 + kRingX[k], 1 + kRingY[k]) = kSkeletonRidge;
+      int transitions = 0;
+      for (int k = 0; k < 8; ++k)
+        transitions += (ring >> k & 1) != 0 && (ring >> ((k + 7) & 7) & 1) == 0 ? 1 : 0;
+      EXPECT_EQ(CrossingNumber(image, 1, 1), centre == 1 ? transitions : -1) << ring;
+      SkeletonPoint expected{1, 1};
+      for (int k : kPriority)
+        if ((ring >> k & 1) != 0) {
+          expected = {1 + kRingX[k], 1 + kRingY[k]};
+          break;
+        }
+      SkeletonPoint p{1, 1};
+      TraceStep(image, p);
+      EXPECT_EQ(p, expected) << ring;
+    }
+  }
+}
+
 std::vector<SkeletonPoint> LinePixels(SkeletonPoint from, SkeletonPoint to) {
   DigitalLine line(from, to);
   std::vector<SkeletonPoint> pixels;

@@ -33,7 +33,7 @@ int RowWords(int width) {
 }
 
 Word ColumnBit(int column) {
-  return Word{1} << (column % kWordBits);
+  return Word{1} << (unsigned(column) % kWordBits);
 }
 
 struct Cell {
@@ -74,7 +74,7 @@ class IslandFill {
 
  private:
   Word& MarkWord(int row, int column) const {
-    return failed_[size_t(row) * words_ + column / kWordBits];
+    return failed_[size_t(row) * words_ + unsigned(column) / kWordBits];
   }
   bool KnownToFail(int row, int column) const {
     return !failed_.empty() && (MarkWord(row, column) & ColumnBit(column)) != 0;
@@ -116,22 +116,50 @@ class IslandFill {
   int count_ = 0;
 };
 
-// The row mask of the pixels whose lane test gives 0xFF, sixteen pixels at a
-// time; the last group reads a padded copy of the row's end.
-template <typename LaneTest>
-void RowMask(const uint8_t* row, int width, Word* mask, LaneTest test) {
-  std::fill_n(mask, RowWords(width), 0);
-  for (int x = 0; x < width; x += kByteLanes) {
-    const int n = std::min(kByteLanes, width - x);
-    uint8_t tail[kByteLanes] = {};
-    if (n < kByteLanes) std::memcpy(tail, row + x, n);
-    const uint32_t group = LaneBits(test(LoadByteLanes(n < kByteLanes ? tail : row + x)));
-    mask[x / kWordBits] |= Word{group & ((uint32_t{1} << n) - 1)} << (x % kWordBits);
+// The row masks of the white pixels and of the background marks, built a
+// word at a time from groups of sixteen pixels. A row's last group, when
+// short, is read as the sixteen pixels that end the row and shifted down
+// (a padded copy when the row is narrower than a group).
+void RowMasks(const uint8_t* marks, const uint8_t* row, int width, Word* white,
+              Word* background) {
+  constexpr int kGroupsPerWord = kWordBits / kByteLanes;
+  const int words = RowWords(width);
+  for (int j = 0; j < words; ++j) {
+    Word white_word = 0;
+    Word background_word = 0;
+    for (int g = 0; g < kGroupsPerWord; ++g) {
+      const int x = j * kWordBits + g * kByteLanes;
+      if (x >= width) break;
+      ByteLanes pixels;
+      ByteLanes mark_lanes;
+      int drop = 0;
+      uint32_t keep = 0xFFFF;
+      if (width - x >= kByteLanes) {
+        pixels = LoadByteLanes(row + x);
+        mark_lanes = LoadByteLanes(marks + x);
+      } else if (width >= kByteLanes) {
+        drop = kByteLanes - (width - x);
+        pixels = LoadByteLanes(row + width - kByteLanes);
+        mark_lanes = LoadByteLanes(marks + width - kByteLanes);
+      } else {
+        uint8_t pixel_tail[kByteLanes] = {};
+        uint8_t mark_tail[kByteLanes] = {};
+        std::memcpy(pixel_tail, row + x, size_t(width - x));
+        std::memcpy(mark_tail, marks + x, size_t(width - x));
+        pixels = LoadByteLanes(pixel_tail);
+        mark_lanes = LoadByteLanes(mark_tail);
+        keep = (uint32_t{1} << (width - x)) - 1;
+      }
+      const uint32_t white_bits = (LaneBits(ZeroLanes(pixels ^ kWhite)) >> drop) & keep;
+      const uint32_t background_bits =
+          (LaneBits(~ZeroLanes(mark_lanes & kBackgroundBit)) >> drop) & keep;
+      white_word |= Word{white_bits} << (g * kByteLanes);
+      background_word |= Word{background_bits} << (g * kByteLanes);
+    }
+    white[j] = white_word;
+    background[j] = background_word;
   }
 }
-
-constexpr auto kWhiteLanes = [](ByteLanes v) { return ZeroLanes(v ^ kWhite); };
-constexpr auto kBackgroundLanes = [](ByteLanes v) { return ~ZeroLanes(v & kBackgroundBit); };
 
 // Bits of columns from .. end - 1 within word j.
 Word ColumnRange(int j, int from, int end) {
@@ -148,22 +176,27 @@ Word ColumnRange(int j, int from, int end) {
 // fills the spreading is a carry through each run: adding the seeds to the
 // run clears it from the first seed on, and the later seeds are put back.
 // After a fill its pixels on the row leave the white mask when it succeeded;
-// when it failed, it has marked them itself.
+// when it failed, it has marked them itself. A start whose region the masks
+// already show to fail marks only itself, and the spreading marks the rest
+// of its run.
 class RowScan {
  public:
-  static constexpr int kMasks = 4;
-  RowScan(int width, Word* masks) : width_(width), words_(RowWords(width)), masks_(masks) {}
+  static constexpr int kMasks = 5;
+  RowScan(int width, int height, Word* masks)
+      : width_(width), height_(height), words_(RowWords(width)), masks_(masks) {}
 
   void Run(IslandFill& fill, const uint8_t* marks, const uint8_t* row, Word* marked,
            const Word* marked_above, int y) {
-    Word* white = masks_;
-    Word* background = white + words_;
+    // The white masks of this row and the one above alternate, each left as
+    // its row's fills left the row: no later fill changes a row above its start.
+    Word* white = masks_ + (y & 1) * words_;
+    const Word* white_above = masks_ + ((y + 1) & 1) * words_;
+    Word* background = masks_ + 2 * words_;
     Word* spread = background + words_;
     Word* none_above = spread + words_;
     std::fill_n(none_above, words_, 0);
     const Word* above = marked_above ? marked_above : none_above;
-    RowMask(marks, width_, background, kBackgroundLanes);
-    RowMask(row, width_, white, kWhiteLanes);
+    RowMasks(marks, row, width_, white, background);
     for (int from = 0; from < width_;) {
       // The mark of the pixel left of `from` spreads into it.
       Word carry = from > 0 && (marked[(from - 1) / kWordBits] & ColumnBit(from - 1)) != 0
@@ -186,7 +219,9 @@ class RowScan {
       for (int k = first_word; k <= std::min(j, words_ - 1); ++k)
         marked[k] |= spread[k] & ColumnRange(k, from, start);
       if (start == width_) return;
-      if (fill.Run(y, start)) {
+      if (ShownToFail(white, white_above, y, start)) {
+        marked[start / kWordBits] |= ColumnBit(start);
+      } else if (fill.Run(y, start)) {
         for (const Cell& cell : fill.Cells())
           if (cell.row == y) white[cell.column / kWordBits] &= ~ColumnBit(cell.column);
       }
@@ -195,7 +230,24 @@ class RowScan {
   }
 
  private:
+  // Whether the white region of a fill starting at (start, y) is no island
+  // by what the masks show: the start lies on the border, or its run of
+  // white pixels on the row has more than 32 pixels, reaches the last column
+  // or has a white pixel above it.
+  bool ShownToFail(const Word* white, const Word* white_above, int y, int start) const {
+    if (y == 0 || y == height_ - 1 || start == 0) return true;
+    int j = start / kWordBits;
+    Word holes = ~white[j] & ~(ColumnBit(start) - 1);
+    while (holes == 0 && ++j < words_) holes = ~white[j];
+    const int end = holes == 0 ? width_ : j * kWordBits + std::countr_zero(holes);
+    if (end >= width_ || end - start > kMaxIslandPixels) return true;
+    for (int k = start / kWordBits; k <= (end - 1) / kWordBits; ++k)
+      if ((white_above[k] & ColumnRange(k, start, end)) != 0) return true;
+    return false;
+  }
+
   int width_;
+  int height_;
   int words_;
   Word* masks_;
 };
@@ -224,7 +276,7 @@ void FillWhiteIslands(const RowImage& orientation, RowImage& ridge_map, Workspac
   // A white pixel next to one of a region known to fail (marked pixels stay
   // white) belongs to that region: it is marked as the scan passes, and
   // starts no fill.
-  RowScan scan(width, masks);
+  RowScan scan(width, ridge_map.height(), masks);
   for (int y = 0; y < ridge_map.height(); ++y) {
     Word* marked = &failed[size_t(y) * words];
     scan.Run(fill, orientation.Row(y), ridge_map.Row(y), marked, y > 0 ? marked - words : nullptr,

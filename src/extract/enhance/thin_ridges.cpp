@@ -55,12 +55,19 @@ class BitRows {
       const uint8_t* pixels = image.Row(y);
       uint64_t* row = rows.Row(y);
       // Whole groups of sixteen pixels side by side (a group never straddles
-      // two words), then the rest.
+      // two words), then the rest: as the top lanes of the sixteen pixels
+      // that end the row, or one by one in a row narrower than that.
       const int width = image.width();
       int x = 0;
       for (; x + kByteLanes <= width; x += kByteLanes) {
         const uint64_t group = LaneBits(ZeroLanes(LoadByteLanes(pixels + x)));
         row[x / kLanes] |= group << (x % kLanes);
+      }
+      if (x < width && width >= kByteLanes) {
+        const int from = width - kByteLanes;
+        const uint64_t group = LaneBits(ZeroLanes(LoadByteLanes(pixels + from))) >> (x - from);
+        row[x / kLanes] |= group << (x % kLanes);
+        x = width;
       }
       for (; x < width; ++x) row[x / kLanes] |= uint64_t{pixels[x] == kBlack} << (x % kLanes);
     }
@@ -150,17 +157,29 @@ bool ThinSubPass(BitRows& bits, int height, const uint64_t* interior, PendingRow
 
 // Whitens the pixels that were set in the bits of the map as it came and are
 // clear now: whole groups of sixteen pixels OR in all ones where a bit went,
-// then the rest one by one.
+// then the rest as the top lanes of the sixteen pixels that end the row, or
+// one by one in a row narrower than that. Rows without a deletion are left.
 void StoreDeletions(RowImage& image, BitRows& before, BitRows& after) {
   const int width = image.width();
+  const int words = before.words();
   for (int y = 0; y < image.height(); ++y) {
     uint8_t* pixels = image.Row(y);
     const uint64_t* was = before.Row(y);
     const uint64_t* is = after.Row(y);
+    uint64_t any = 0;
+    for (int j = 0; j < words; ++j) any |= was[j] & ~is[j];
+    if (any == 0) continue;
     int x = 0;
     for (; x + kByteLanes <= width; x += kByteLanes) {
       const uint32_t gone = uint32_t((was[x / kLanes] & ~is[x / kLanes]) >> (x % kLanes)) & 0xFFFF;
-      if (gone != 0) StoreByteLanes(pixels + x, LoadByteLanes(pixels + x) | BitLanes(gone));
+      StoreByteLanes(pixels + x, LoadByteLanes(pixels + x) | BitLanes(gone));
+    }
+    if (x < width && width >= kByteLanes) {
+      const int from = width - kByteLanes;
+      const uint32_t gone = uint32_t((was[x / kLanes] & ~is[x / kLanes]) >> (x % kLanes))
+                            << (x - from) & 0xFFFF;
+      StoreByteLanes(pixels + from, LoadByteLanes(pixels + from) | BitLanes(gone));
+      x = width;
     }
     for (; x < width; ++x) {
       if (((was[x / kLanes] & ~is[x / kLanes]) >> (x % kLanes)) & 1) pixels[x] = kWhite;

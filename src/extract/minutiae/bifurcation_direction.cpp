@@ -51,9 +51,13 @@ BranchTrace TraceBranch(RowImage& skeleton, SkeletonPoint b, SkeletonPoint targe
   NeighbourGuard guard;
   BranchTrace trace{b, 0, false};
   while (trace.steps < kBranchSteps && IsOffTheBorder(skeleton, trace.end)) {
-    if (trace.steps > kFreeSteps && CrossingNumber(skeleton, trace.end.x, trace.end.y) != 1) break;
+    // Whitening the pixel leaves its ring as it is.
+    const unsigned ring = NeighbourRing(skeleton, trace.end.x, trace.end.y);
+    if (trace.steps > kFreeSteps && (skeleton.At(trace.end.x, trace.end.y) != kSkeletonRidge ||
+                                     RingCrossings(ring) != 1))
+      break;
     trail.Whiten(skeleton, trace.end);
-    TraceStep(skeleton, trace.end);
+    StepAlongRing(ring, trace.end);
     ++trace.steps;
     if (trace.end == target) trace.reached_target = true;
     if (trace.steps == 1 && trace.end.x == b.x) {

@@ -30,9 +30,10 @@ int64_t SquaredDistance(const MinutiaEntry& a, const MinutiaEntry& b) {
   return dx * dx + dy * dy;
 }
 
-// The listed positions side by side, for branch-free distance loops.
+// The listed positions side by side, for branch-free distance loops in
+// 16-bit lanes: positions lie in the image, so differences of two fit.
 struct Positions {
-  std::array<int32_t, kMaxListedMinutiae> x{}, y{};
+  std::array<int16_t, kMaxListedMinutiae> x{}, y{};
 };
 
 Positions ListedPositions(const MinutiaList& list, int count) {
@@ -46,12 +47,19 @@ Positions ListedPositions(const MinutiaList& list, int count) {
 
 // near[j] = 1 when entry j lies at a squared distance below `limit` from
 // (x, y), else 0. Offsets are clamped to `clamp` first (clamp x clamp >=
-// limit), which keeps the squares small and decides the same.
+// limit, clamp below 128), which keeps the squares within 16 bits and
+// decides the same.
 void MarkNear(const Positions& p, int count, int x, int y, int clamp, int limit, uint8_t* near) {
+  const int16_t x16 = int16_t(x);
+  const int16_t y16 = int16_t(y);
+  const int16_t clamp16 = int16_t(clamp);
+  const int16_t limit16 = int16_t(limit);
   for (int j = 0; j < count; ++j) {
-    const int32_t dx = std::min(std::abs(p.x[j] - x), clamp);
-    const int32_t dy = std::min(std::abs(p.y[j] - y), clamp);
-    near[j] = dx * dx + dy * dy < limit;
+    const int16_t ox = int16_t(p.x[j] - x16);
+    const int16_t oy = int16_t(p.y[j] - y16);
+    const int16_t dx = std::min(std::max(ox, int16_t(-ox)), clamp16);
+    const int16_t dy = std::min(std::max(oy, int16_t(-oy)), clamp16);
+    near[j] = int16_t(dx * dx + dy * dy) < limit16;
   }
 }
 

@@ -3,10 +3,6 @@
 namespace zentrova {
 namespace {
 
-// The trace priority: N, E, S, W first, then NE, SE, SW, NW.
-constexpr int kStepX[8] = {0, 1, 0, -1, 1, 1, -1, -1};
-constexpr int kStepY[8] = {-1, 0, 1, 0, -1, 1, 1, -1};
-
 int Sign(int v) {
   return v > 0 ? 1 : (v < 0 ? -1 : 0);
 }
@@ -18,15 +14,7 @@ int Magnitude(int v) {
 }  // namespace
 
 void TraceStep(const RowImage& skeleton, SkeletonPoint& position) {
-  assert(IsOffTheBorder(skeleton, position));
-  for (int k = 0; k < 8; ++k) {
-    const int nx = position.x + kStepX[k];
-    const int ny = position.y + kStepY[k];
-    if (skeleton.At(nx, ny) == kSkeletonRidge) {
-      position = {nx, ny};
-      return;
-    }
-  }
+  StepAlongRing(NeighbourRing(skeleton, position.x, position.y), position);
 }
 
 DigitalLine::DigitalLine(SkeletonPoint from, SkeletonPoint to) : position_(from) {
@@ -68,9 +56,12 @@ EndingTrace TraceEnding(RowImage& skeleton, SkeletonPoint ending, int max_steps,
                         PixelTrail& trail) {
   EndingTrace trace{ending, 0};
   while (trace.steps < max_steps && IsOffTheBorder(skeleton, trace.end)) {
-    if (CrossingNumber(skeleton, trace.end.x, trace.end.y) != 1) break;
+    if (skeleton.At(trace.end.x, trace.end.y) != kSkeletonRidge) break;
+    // Whitening the pixel leaves its ring as it is.
+    const unsigned ring = NeighbourRing(skeleton, trace.end.x, trace.end.y);
+    if (RingCrossings(ring) != 1) break;
     trail.Whiten(skeleton, trace.end);
-    TraceStep(skeleton, trace.end);
+    StepAlongRing(ring, trace.end);
     ++trace.steps;
   }
   return trace;

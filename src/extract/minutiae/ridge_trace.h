@@ -32,6 +32,46 @@ inline bool IsOffTheBorder(const RowImage& image, SkeletonPoint p) {
   return p.x >= 1 && p.y >= 1 && p.x <= image.width() - 2 && p.y <= image.height() - 2;
 }
 
+// Bit k set where neighbour k of the ring N, NE, E, SE, S, SW, W, NW of
+// (x, y) is black. The pixel must not lie on the outermost rows or columns.
+inline unsigned NeighbourRing(const RowImage& skeleton, int x, int y) {
+  assert(IsOffTheBorder(skeleton, {x, y}));
+  const uint8_t* above = skeleton.Row(y - 1) + x;
+  const uint8_t* row = skeleton.Row(y) + x;
+  const uint8_t* below = skeleton.Row(y + 1) + x;
+  return unsigned(above[0] == kSkeletonRidge) | unsigned(above[1] == kSkeletonRidge) << 1 |
+         unsigned(row[1] == kSkeletonRidge) << 2 | unsigned(below[1] == kSkeletonRidge) << 3 |
+         unsigned(below[0] == kSkeletonRidge) << 4 | unsigned(below[-1] == kSkeletonRidge) << 5 |
+         unsigned(row[-1] == kSkeletonRidge) << 6 | unsigned(above[-1] == kSkeletonRidge) << 7;
+}
+
+// For each ring of NeighbourRing, the white-to-black transitions around it
+// (its black neighbours whose predecessor on the ring is white) in the low
+// four bits, and the ring position of TraceStep's first black neighbour in
+// the order N, E, S, W, NE, SE, SW, NW in the high four (8 for none).
+inline constexpr auto kRingTable = [] {
+  std::array<uint8_t, 256> table{};
+  constexpr int kPriority[8] = {0, 2, 4, 6, 1, 3, 5, 7};
+  for (unsigned ring = 0; ring < 256; ++ring) {
+    int crossings = 0;
+    for (int k = 0; k < 8; ++k)
+      crossings += (ring >> k & 1) != 0 && (ring >> ((k + 7) & 7) & 1) == 0 ? 1 : 0;
+    int first = 8;
+    for (int k : kPriority) {
+      if ((ring >> k & 1) != 0) {
+        first = k;
+        break;
+      }
+    }
+    table[ring] = uint8_t(crossings | first << 4);
+  }
+  return table;
+}();
+
+inline int RingCrossings(unsigned ring) {
+  return kRingTable[ring] & 0x0F;
+}
+
 // -1 for a white pixel; otherwise the number of white-to-black transitions
 // around the ring N, NE, E, SE, S, SW, W, NW (and back to N): 1 at a ridge
 // ending, 2 inside a line, 3 at a bifurcation. The pixel must not lie on the
@@ -39,8 +79,8 @@ inline bool IsOffTheBorder(const RowImage& image, SkeletonPoint p) {
 inline int CrossingNumber(const RowImage& skeleton, int x, int y) {
   assert(IsOffTheBorder(skeleton, {x, y}));
   static_assert(kSkeletonRidge == kernels::kRidgePixel);
-  return kernels::plain::CrossingNumber(skeleton.Row(y - 1) + x, skeleton.Row(y) + x,
-                                        skeleton.Row(y + 1) + x);
+  if (skeleton.At(x, y) != kSkeletonRidge) return -1;
+  return RingCrossings(NeighbourRing(skeleton, x, y));
 }
 
 // The widest run of pixels RowCrossingMask works out in one call.
@@ -66,6 +106,17 @@ inline uint64_t RowCrossingMask(const RowImage& skeleton, int y, int first, int 
 // NE, SE, SW, NW; leaves it where it is when no neighbour is black. The
 // position must not lie on the outermost rows or columns.
 void TraceStep(const RowImage& skeleton, SkeletonPoint& position);
+
+// TraceStep for a position whose neighbours are given by their ring
+// (NeighbourRing): the first black one in the order N, E, S, W, NE, SE, SW, NW.
+inline void StepAlongRing(unsigned ring, SkeletonPoint& position) {
+  // Offsets of the ring positions N, NE, E, SE, S, SW, W, NW, and none, x in
+  // the low byte and y + 1 in the next.
+  static constexpr uint16_t kRingSteps[9] = {0x0000, 0x0001, 0x0101, 0x0201, 0x0200,
+                                             0x02FF, 0x01FF, 0x00FF, 0x0100};
+  const unsigned step = kRingSteps[kRingTable[ring] >> 4];
+  position = {position.x + int8_t(step & 0xFF), position.y + int(step >> 8) - 1};
+}
 
 // The digital straight line from one point towards another, one pixel of the
 // longer axis per step. The shorter-axis coordinate follows an accumulator in

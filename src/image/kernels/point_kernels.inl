@@ -1,5 +1,11 @@
 // Each window row is summed branch-free in int (at most 21 x 120 per row);
-// codes above 119 make a term negative, as they did before.
+// codes above 119 make a term negative, as they did before. A row of the
+// window is too short for 64-byte registers: with them GCC's loop would
+// spend its time in the remainder, so AVX-512 takes 32 bytes at a time here.
+#if ZENTROVA_KERNEL_VECTOR_BYTES == 64 && (defined(__x86_64__) || defined(__i386__)) && \
+    !defined(__clang__)
+[[gnu::target("prefer-vector-width=256")]]
+#endif
 int OrientationDeviation(const uint8_t* const* rows, int width, int height, int x, int y,
                          int radius) {
   const int a = rows[y][x] & kCodeMask;
