@@ -785,6 +785,14 @@ const KernelCase kKernelCases[] = {
        }
        k.window.wide_means(multipliers, shift, c.width, sums);
      }},
+    {"WideMeansOfAnyProducts", 1, 300,
+     [](const Kernels& k, Call& c) {
+       // Every 32-bit sum and multiplier, the 64-bit product shifted down
+       // by 1 .. 63.
+       const int shift = 1 + (c.offset * 7 + c.width) % 63;
+       const uint32_t* const multipliers = c.In<uint32_t>(0xFFFFFFFFu);
+       k.window.wide_means(multipliers, shift, c.width, c.InOut<int32_t>(0xFFFFFFFFu));
+     }},
     {"WidenTwice", 1, 300,
      [](const Kernels& k, Call& c) {
        const uint8_t* pixels = c.In<uint8_t>(255);
