@@ -711,6 +711,10 @@ const KernelCase kKernelCases[] = {
      [](const Kernels& k, Call& c) {
        k.window.running_totals(c.In<uint16_t>(0xFFFF), c.width, c.Out<uint16_t>());
      }},
+    {"RunningTotalsOfBytes", 1, 300,
+     [](const Kernels& k, Call& c) {
+       k.window.running_totals_of_bytes(c.In<uint8_t>(255), c.width, c.Out<uint16_t>());
+     }},
     {"SpanSums", 1, 300,
      [](const Kernels& k, Call& c) {
        const int span = 1 + c.offset % 17;

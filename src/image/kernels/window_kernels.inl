@@ -53,6 +53,50 @@ void RunningTotals(const uint16_t* __restrict values, int n, uint16_t* __restric
   }
 }
 
+// RunningTotals straight from the bytes, widened as they are loaded.
+void RunningTotalsOfBytes(const uint8_t* __restrict values, int n, uint16_t* __restrict out) {
+  using Bytes = uint8_t __attribute__((vector_size(8)));
+  const Words zero = {};
+  Words carry = zero;
+  int i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+  if constexpr (kVectorBytes >= 32) {
+    __m256i carry16 = _mm256_setzero_si256();
+    for (; i + 16 <= n; i += 16) {
+      __m256i v =
+          _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i)));
+      v = _mm256_add_epi16(v, _mm256_slli_si256(v, 2));
+      v = _mm256_add_epi16(v, _mm256_slli_si256(v, 4));
+      v = _mm256_add_epi16(v, _mm256_slli_si256(v, 8));
+      const __m256i half_totals = _mm256_unpackhi_epi64(_mm256_shufflehi_epi16(v, 0xFF),
+                                                        _mm256_shufflehi_epi16(v, 0xFF));
+      v = _mm256_add_epi16(v, _mm256_permute2x128_si256(half_totals, half_totals, 0x08));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_add_epi16(v, carry16));
+      carry16 = _mm256_add_epi16(
+          carry16, _mm256_add_epi16(_mm256_permute2x128_si256(half_totals, half_totals, 0x00),
+                                    _mm256_permute2x128_si256(half_totals, half_totals, 0x11)));
+    }
+    std::memcpy(&carry, &carry16, sizeof carry);
+  }
+#endif
+  for (; i + 8 <= n; i += 8) {
+    Bytes bytes;
+    std::memcpy(&bytes, values + i, sizeof bytes);
+    Words v = __builtin_convertvector(bytes, Words);
+    v += __builtin_shufflevector(v, zero, 8, 0, 1, 2, 3, 4, 5, 6);
+    v += __builtin_shufflevector(v, zero, 8, 8, 0, 1, 2, 3, 4, 5);
+    v += __builtin_shufflevector(v, zero, 8, 8, 8, 8, 0, 1, 2, 3);
+    const Words totals = v + carry;
+    std::memcpy(out + i, &totals, sizeof totals);
+    carry += __builtin_shufflevector(v, v, 7, 7, 7, 7, 7, 7, 7, 7);
+  }
+  uint16_t total = carry[0];
+  for (; i < n; ++i) {
+    total = uint16_t(total + values[i]);
+    out[i] = total;
+  }
+}
+
 void SpanSums(const uint16_t* __restrict totals, int span, int n, uint16_t* __restrict out) {
   plain::SpanSums(totals, span, n, out);
 }
@@ -671,6 +715,7 @@ void SlideEnergiesAcrossWide(const uint32_t* columns, int stride, int reach, int
 constexpr WindowKernels kWindowKernels = {
     .widen = Widen,
     .running_totals = RunningTotals,
+    .running_totals_of_bytes = RunningTotalsOfBytes,
     .span_sums = SpanSums,
     .add_words = AddWords,
     .subtract_words = SubtractWords,
