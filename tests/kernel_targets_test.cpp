@@ -822,6 +822,14 @@ const KernelCase kKernelCases[] = {
        }
        k.window.store_narrow_means(c.Out<uint8_t>(), sums, multipliers, c.width);
      }},
+    {"StoreNarrowMeansOfAnyProducts", 1, 300,
+     [](const Kernels& k, Call& c) {
+       // Every 16-bit sum and 32-bit multiplier: the top byte of their
+       // product's low 32 bits.
+       const uint16_t* const sums = c.In<uint16_t>(0xFFFF);
+       const uint32_t* const multipliers = c.In<uint32_t>(0xFFFFFFFFu);
+       k.window.store_narrow_means(c.Out<uint8_t>(), sums, multipliers, c.width);
+     }},
     {"EnterTerms", 3, 300, [](const Kernels& k, Call& c) { EnterTerms<uint16_t>(k, c); }},
     {"EnterTermsWide", 3, 300, [](const Kernels& k, Call& c) { EnterTerms<uint32_t>(k, c); }},
     {"SlideTermsAcross", 1, 300,

@@ -185,9 +185,36 @@ void StoreMeans(uint8_t* __restrict out, const int32_t* __restrict means, int wi
   plain::StoreMeans(out, means, width);
 }
 
+// Where 128-bit vectors have no 32-bit multiply (SSE2), in 16-bit lanes:
+// with m = h 2^16 + l, bits 16 .. 31 of s m (mod 2^32) are the high half of
+// s l plus the low half of s h (mod 2^16), and the byte stored is their top
+// eight bits.
 void StoreNarrowMeans(uint8_t* __restrict out, const uint16_t* __restrict sums,
                       const uint32_t* __restrict multipliers, int width) {
-  plain::StoreNarrowMeans(out, sums, multipliers, width);
+  int x = 0;
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__)
+  if constexpr (kVectorBytes < 32) {
+    // Eight multipliers' low or high halves, sign-extended first so that
+    // the signed pack keeps them whole.
+    const auto halves = [&](int i, __m128i& low, __m128i& high) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(multipliers + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(multipliers + i + 4));
+      low = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16),
+                            _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
+      high = _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16));
+    };
+    const auto means = [&](int i) {
+      __m128i low, high;
+      halves(i, low, high);
+      const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + i));
+      return _mm_srli_epi16(_mm_add_epi16(_mm_mulhi_epu16(s, low), _mm_mullo_epi16(s, high)), 8);
+    };
+    for (; x + 16 <= width; x += 16)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                       _mm_packus_epi16(means(x), means(x + 8)));
+  }
+#endif
+  plain::StoreNarrowMeans(out + x, sums + x, multipliers + x, width - x);
 }
 
 // The difference window's kernels.
