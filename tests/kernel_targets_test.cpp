@@ -880,12 +880,11 @@ INSTANTIATE_TEST_SUITE_P(Kernels, EveryKernelOnEveryTarget, testing::ValuesIn(Ev
                                   info.param.kernel->name;
                          });
 
-// The best table is one this build carries and this processor runs, the
-// widest of those chosen where run.
+// The best table is the widest this build carries and this processor runs.
 TEST(BestKernels, IsTheWidestTargetTheProcessorRuns) {
   const Kernels* widest = nullptr;
   for (const KernelTarget target : CompiledTargets())
-    if (ChosenWhereRun(target) && ProcessorRuns(target)) widest = KernelsFor(target);
+    if (ProcessorRuns(target)) widest = KernelsFor(target);
   EXPECT_EQ(&BestKernels(), widest);
   EXPECT_EQ(CompiledTargets().front(), KernelTarget::kBaseline);
 }

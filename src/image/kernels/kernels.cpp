@@ -92,19 +92,10 @@ const Kernels* KernelsFor(KernelTarget target) {
   return nullptr;
 }
 
-bool ChosenWhereRun(KernelTarget target) {
-  // The AVX-512 table runs the same kernels on registers twice as wide, but
-  // on the processors measured (AMD's, which split a 512-bit operation in
-  // two) the whole extraction took 3 % longer with it than with AVX2's; it
-  // is carried and tested, and chosen only by RunKernelTarget, until a
-  // kernel of its own pays.
-  return target != KernelTarget::kAvx512;
-}
-
 const Kernels& ChooseBestKernels() {
   const Kernels* chosen = &baseline::kKernels;
   for (const KernelTarget target : kCompiledTargets)
-    if (ChosenWhereRun(target) && ProcessorRuns(target)) chosen = KernelsFor(target);
+    if (ProcessorRuns(target)) chosen = KernelsFor(target);
   return *chosen;
 }
 

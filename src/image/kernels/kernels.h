@@ -108,12 +108,8 @@ bool ProcessorRuns(KernelTarget target);
 // The table of a target; null when this build does not carry it.
 const Kernels* KernelsFor(KernelTarget target);
 
-// Whether the best table may be the target's where the processor runs it
-// (every target but AVX-512, which does not pay yet).
-bool ChosenWhereRun(KernelTarget target);
-
 // The table of the best target this processor runs, worked out on each call:
-// the widest that is chosen where run.
+// the widest.
 const Kernels& ChooseBestKernels();
 
 namespace detail {

@@ -56,9 +56,28 @@ struct Sums {
   return lanes;
 }
 
+// A group of eight bytes stays in a vector register on SSE2: as a vector
+// of eight bytes GCC would keep it in general registers on 32-bit x86,
+// taking it apart byte by byte.
+#if defined(__SSE2__)
+constexpr bool kLowHalfBytes = kGroup == 8;
+#else
+constexpr bool kLowHalfBytes = false;
+#endif
+
 [[gnu::always_inline]] inline Codes LoadCodes(const uint8_t* codes) {
+#if defined(__SSE2__)
+  if constexpr (kLowHalfBytes) {
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(codes));
+    const __m128i wide = _mm_unpacklo_epi8(bytes, _mm_setzero_si128());
+    Codes lanes;
+    std::memcpy(&lanes, &wide, sizeof(wide));
+    return lanes;
+  }
+#endif
   return __builtin_convertvector(LoadBytes(codes), Codes);
 }
+
 
 template <class V>
 [[gnu::always_inline]] inline V Select(V mask, V a, V b) {
@@ -80,6 +99,17 @@ template <class V>
   uint64_t any = 0;
   for (const uint64_t word : words) any |= word;
   return any != 0;
+}
+
+// Whether a group holds a pixel to compute (one not marked kKeepPixel).
+[[gnu::always_inline]] inline bool AnyToCompute(const uint8_t* codes) {
+#if defined(__SSE2__)
+  if constexpr (kLowHalfBytes) {
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(codes));
+    return (_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(-1))) & 0xFF) != 0xFF;
+  }
+#endif
+  return AnyLane(Bytes(LoadBytes(codes) != kKeepPixel));
 }
 
 // Where lane `element` of the low (or high) interleaving of a and b comes
@@ -213,6 +243,14 @@ template <class V>
   w[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
 }
 
+// The fewest pairs of slots of any window, narrow or not.
+constexpr int FewestPairs() {
+  int fewest = kMaxWindowPairs;
+  for (const PairedWindow& k : kPairedWindows) fewest = std::min({fewest, k.pairs, k.narrow_pairs});
+  return fewest;
+}
+constexpr int kFewestPairs = FewestPairs();
+
 // Calls body(pair, weights) for pairs 0 .. pairs - 1 of the window, with
 // each lane's weights of that pair under the kernel of code first + index.
 template <class Body>
@@ -230,7 +268,8 @@ template <class Body>
       low[i] = rows[index.low[i] % kWindowCodes].data();
       high[i] = rows[index.high[i] % kWindowCodes].data();
     }
-    for (int pair = 0; pair < pairs; pair += 4) {
+    // Pairs pair .. pair + count - 1.
+    const auto block = [&](int pair, int count) __attribute__((always_inline)) {
       Lanes w_low[4];
       Lanes w_high[4];
       for (int i = 0; i < 4; ++i) {
@@ -239,8 +278,13 @@ template <class Body>
       }
       Transpose(w_low);
       Transpose(w_high);
-      for (int j = 0; j < 4 && pair + j < pairs; ++j) body(pair + j, Sums{w_low[j], w_high[j]});
-    }
+      for (int j = 0; j < count; ++j) body(pair + j, Sums{w_low[j], w_high[j]});
+    };
+    // The first four apart (every window has as many, narrow or not), so
+    // that the centre's pair is known where its cells are loaded.
+    static_assert(kFewestPairs >= 4);
+    block(0, 4);
+    for (int pair = 4; pair < pairs; pair += 4) block(pair, std::min(4, pairs - pair));
   }
 }
 
@@ -398,21 +442,13 @@ template <bool kClipped>
 // Means of at most 255, a byte per pixel in the pixels' order.
 template <class S = Sums>
 [[gnu::always_inline]] inline Bytes Packed(const S& means) {
-  using V = decltype(means.low);
+  using V [[maybe_unused]] = decltype(means.low);
   Bytes bytes;
 #if defined(__SSE2__) && ZENTROVA_KERNEL_VECTOR_BYTES >= 32
   if constexpr (sizeof(V) == 32) {
     const __m256i words = _mm256_packs_epi32(__m256i(means.low), __m256i(means.high));
     const __m128i packed =
         _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
-    std::memcpy(&bytes, &packed, sizeof(bytes));
-    return bytes;
-  }
-#endif
-#if defined(__SSE2__) && ZENTROVA_KERNEL_VECTOR_BYTES >= 16
-  if constexpr (sizeof(V) == 16) {
-    const __m128i words = _mm_packs_epi32(__m128i(means.low), __m128i(means.high));
-    const __m128i packed = _mm_packus_epi16(words, words);
     std::memcpy(&bytes, &packed, sizeof(bytes));
     return bytes;
   }
@@ -424,18 +460,33 @@ template <class S = Sums>
   return bytes;
 }
 
-// Stores the group's means over its pixels except those marked kKeepPixel.
-[[gnu::always_inline]] inline void StoreMeans(uint8_t* out, Bytes group_codes, Bytes means) {
-  const Bytes kept = Bytes(group_codes == kKeepPixel);
-  const Bytes result = Select(kept, LoadBytes(out), means);
+// Stores the group's means (each at most 255) over its pixels except those
+// marked kKeepPixel in `codes`.
+template <class S = Sums>
+[[gnu::always_inline]] inline void StoreMeans(uint8_t* out, const uint8_t* codes, const S& means) {
+#if defined(__SSE2__)
+  if constexpr (kLowHalfBytes && sizeof(means.low) == 16) {
+    const __m128i words = _mm_packs_epi32(__m128i(means.low), __m128i(means.high));
+    const __m128i packed = _mm_packus_epi16(words, words);
+    __m128i* const place = reinterpret_cast<__m128i*>(out);
+    const __m128i kept =
+        _mm_cmpeq_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(codes)), _mm_set1_epi8(-1));
+    const __m128i result =
+        _mm_or_si128(_mm_and_si128(kept, _mm_loadl_epi64(place)), _mm_andnot_si128(kept, packed));
+    _mm_storel_epi64(place, result);
+    return;
+  }
+#endif
+  const Bytes kept = Bytes(LoadBytes(codes) == kKeepPixel);
+  const Bytes result = Select(kept, LoadBytes(out), Packed(means));
   std::memcpy(out, &result, sizeof(result));
 }
 
-[[gnu::always_inline]] inline void StoreQuotients(uint8_t* out, Bytes group_codes,
+[[gnu::always_inline]] inline void StoreQuotients(uint8_t* out, const uint8_t* codes,
                                                   const GroupSums& sums) {
-  StoreMeans(out, group_codes,
-             Packed({SmallQuotients(sums.sum.low, sums.total.low),
-                     SmallQuotients(sums.sum.high, sums.total.high)}));
+  StoreMeans(out, codes,
+             Sums{SmallQuotients(sums.sum.low, sums.total.low),
+                  SmallQuotients(sums.sum.high, sums.total.high)});
 }
 
 // Calls write(x) for the groups covering pixels from .. to - 1 (to - from >=
@@ -498,9 +549,9 @@ struct GroupCells {
 // group's codes, or else window by window; the group's sums are then
 // divided once.
 [[gnu::always_inline]] inline void WriteClippedGroup(const OrientedMeanRow& row, int x) {
-  const Bytes group_codes = LoadBytes(row.codes + x);
-  if (!AnyLane(Bytes(group_codes != kKeepPixel))) return;
-  const Codes lane_codes = __builtin_convertvector(group_codes, Codes);
+  const uint8_t* const group_codes = row.codes + x;
+  if (!AnyToCompute(group_codes)) return;
+  const Codes lane_codes = LoadCodes(group_codes);
   const int window = GroupWindow(lane_codes);
   const uint16_t* const cells = row.centre + x;
   const uint16_t* const inside = row.inside + x;
@@ -545,15 +596,15 @@ struct GroupCells {
   // pattern in passes that smooth only some pixels.
   ForEachGroup(begin, end, [&](int x) {
     pending[count].x = x;
-    count += AnyLane(Bytes(LoadBytes(row.codes + x) != kKeepPixel));
+    count += AnyToCompute(row.codes + x);
   });
   for (int i = 0; i < count; ++i)
     pending[i].window = GroupWindow(LoadCodes(row.codes + pending[i].x));
   for (int i = 0; i < count; ++i) {
     const int x = pending[i].x;
     const int window = pending[i].window;
-    const Bytes group_codes = LoadBytes(row.codes + x);
-    const Codes lane_codes = __builtin_convertvector(group_codes, Codes);
+    const uint8_t* const group_codes = row.codes + x;
+    const Codes lane_codes = LoadCodes(group_codes);
     const uint16_t* const cells = row.centre + x;
     Sums sums;
     if (window == kMixedGroup) {
@@ -563,9 +614,9 @@ struct GroupCells {
       sums = WindowSums(used.kernel, used.pairs, IndexLanes(WindowIndex(lane_codes, used.first)),
                         cells);
     }
-    StoreMeans(row.out + x, group_codes,
-               Packed({DivideLanes<kKernelWeightSum>(sums.low),
-                       DivideLanes<kKernelWeightSum>(sums.high)}));
+    StoreMeans(
+        row.out + x, group_codes,
+        Sums{DivideLanes<kKernelWeightSum>(sums.low), DivideLanes<kKernelWeightSum>(sums.high)});
   }
 }
 
@@ -587,7 +638,7 @@ void WidenTwice(const uint8_t* __restrict pixels, int n, uint16_t* __restrict fi
                 uint16_t* __restrict second) {
   int i = 0;
   for (; i + kGroup <= n; i += kGroup) {
-    const Cells wide = __builtin_convertvector(LoadBytes(pixels + i), Cells);
+    const Cells wide = Cells(LoadCodes(pixels + i));
     std::memcpy(first + i, &wide, sizeof(wide));
     std::memcpy(second + i, &wide, sizeof(wide));
   }
