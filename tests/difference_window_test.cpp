@@ -29,7 +29,8 @@ DifferenceSums BruteForceSums(const RowImage& image, int cx, int cy, int half) {
 // their old values), for windows taller or wider than the image, for images
 // too small for any pixel to have terms, for rows just under and over the
 // sixteen pixels the term loops take at once, and for windows tall enough
-// that a column sum needs more than 16 bits.
+// that a column sum needs more than 16 bits; over the whole row and over
+// spans of it.
 TEST(DifferenceWindow, SlidingSumsMatchClippedWindowsDuringAnInPlacePass) {
   std::mt19937 rng(3);
   struct Case {
@@ -63,6 +64,26 @@ TEST(DifferenceWindow, SlidingSumsMatchClippedWindowsDuringAnInPlacePass) {
       for (int x = 0; x < width; ++x) {
         const DifferenceSums at = {planes[0][x], planes[1][x], planes[2][x], planes[3][x]};
         ASSERT_EQ(at, WindowEnergies(BruteForceSums(*original, x, y, half))) << x << "," << y;
+      }
+      // A span of the row (empty, whole, or from and to anywhere): its
+      // columns as the whole row's, the others untouched.
+      const int from = y % 3 == 0 ? 0 : int(rng() % uint32_t(width + 1));
+      const int to = y % 3 == 0 ? width : from + int(rng() % uint32_t(width - from + 1));
+      for (const bool energies : {false, true}) {
+        std::fill(sums.begin(), sums.end(), -1);
+        if (energies) {
+          window->SpanEnergies(planes, from, to);
+        } else {
+          window->SpanSums(planes, from, to);
+        }
+        for (int x = 0; x < width; ++x) {
+          const DifferenceSums at = {planes[0][x], planes[1][x], planes[2][x], planes[3][x]};
+          const DifferenceSums brute = BruteForceSums(*original, x, y, half);
+          const DifferenceSums expected = x < from || x >= to ? DifferenceSums{-1, -1, -1, -1}
+                                          : energies          ? WindowEnergies(brute)
+                                                              : brute;
+          ASSERT_EQ(at, expected) << from << ".." << to << " " << x << "," << y;
+        }
       }
       for (int x = 0; x < image.width(); ++x) image.At(x, y) = uint8_t(rng());
     }

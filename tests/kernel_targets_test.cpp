@@ -334,9 +334,10 @@ void EnterTerms(const Kernels& k, Call& c) {
   }
 }
 
-// Four planes of column sums with reach + 1 zero columns before each and
-// reach after, slid across as sums or as energies; reaches from 0 to wider
-// than the row.
+// Four planes of column sums with reach + 1 columns before each and reach
+// after, slid across as sums or as energies; reaches from 0 to wider than
+// the row. The columns beside the row are zeros (a whole row) in half the
+// calls, and column sums in the others (a span within a longer row).
 template <class Column>
 void SlideTermsAcross(const Kernels& k, Call& c) {
   const int reach = (c.offset * 7 + c.width) % 41;
@@ -345,7 +346,8 @@ void SlideTermsAcross(const Kernels& k, Call& c) {
   // The largest sums, of 81 columns, stay below the energies forms' limit.
   static_assert(81 * (uint64_t{1} << 19) < kDiagonalSumLimit);
   Column* const planes = c.In<Column>(largest, kWindowTerms * stride - c.width);
-  for (int t = 0; t < kWindowTerms; ++t) {
+  const bool whole_row = c.offset / 2 % 2 == 0;
+  for (int t = 0; t < kWindowTerms && whole_row; ++t) {
     Column* const plane = planes + t * stride;
     std::fill_n(plane, reach + 1, Column{0});
     std::fill_n(plane + reach + 1 + c.width, reach, Column{0});

@@ -43,9 +43,16 @@ void EnergyRow::ToEnergies(int64_t largest_sum) {
 }
 
 void EnergyRow::Codes(uint8_t* codes) const {
+  SpanCodes(codes, 0, width_);
+}
+
+void EnergyRow::SpanCodes(uint8_t* codes, int from, int to) const {
+  if (from >= to) return;
   const kernels::EnergyKernels& kernels = Kernels();
-  kernels.codes(planes_[0], planes_[1], planes_[2], planes_[3], width_, first_);
-  kernels.pack_bytes(codes, first_, width_);
+  const int n = to - from;
+  kernels.codes(planes_[0] + from, planes_[1] + from, planes_[2] + from, planes_[3] + from, n,
+                first_ + from);
+  kernels.pack_bytes(codes + from, first_ + from, n);
 }
 
 void EnergyRow::CodesAndCoherence(uint8_t* codes, uint8_t* coherence, int32_t weak) const {

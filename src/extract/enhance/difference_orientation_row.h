@@ -36,6 +36,8 @@ class EnergyRow : WorkspaceView {
 
   // The direction code of every pixel (0..119 or 127).
   void Codes(uint8_t* codes) const;
+  // The codes of pixels from .. to - 1 only (0 <= from <= to <= width).
+  void SpanCodes(uint8_t* codes, int from, int to) const;
   // The codes, and the coherence of every pixel: DirectionCoherence, or 255
   // where the largest energy is at most `weak` (pass a negative value for no
   // such rule).

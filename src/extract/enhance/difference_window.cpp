@@ -120,22 +120,41 @@ int64_t DifferenceWindow::LargestSum() const {
 }
 
 void DifferenceWindow::RowSums(const TermPlanes& sums) const {
-  if (narrow_.height() > 0) {
-    kernels_->slide_terms_across(narrow_.Row(0), Stride(), reach_, width_, sums.data());
-  } else {
-    kernels_->slide_terms_across_wide(wide_.Row(0), Stride(), reach_, width_, sums.data());
-  }
+  SpanSums(sums, 0, width_);
 }
 
 void DifferenceWindow::RowEnergies(const TermPlanes& energies) const {
-  if (LargestSum() >= kernels::kDiagonalSumLimit) {
-    RowSums(energies);
-    for (int t : {1, 3})
-      for (int x = 0; x < width_; ++x) energies[t][x] = DiagonalEnergy(energies[t][x]);
-  } else if (narrow_.height() > 0) {
-    kernels_->slide_energies_across(narrow_.Row(0), Stride(), reach_, width_, energies.data());
+  SpanEnergies(energies, 0, width_);
+}
+
+// The slides start from the window left of `from`, read from the column sums
+// as they are, so a span gives the row's sums over its columns.
+void DifferenceWindow::SpanSums(const TermPlanes& sums, int from, int to) const {
+  if (from >= to) return;
+  std::array<int32_t*, kDifferenceTerms> out;
+  for (int t = 0; t < kDifferenceTerms; ++t) out[size_t(t)] = sums[size_t(t)] + from;
+  if (narrow_.height() > 0) {
+    kernels_->slide_terms_across(narrow_.Row(0) + from, Stride(), reach_, to - from, out.data());
   } else {
-    kernels_->slide_energies_across_wide(wide_.Row(0), Stride(), reach_, width_, energies.data());
+    kernels_->slide_terms_across_wide(wide_.Row(0) + from, Stride(), reach_, to - from, out.data());
+  }
+}
+
+void DifferenceWindow::SpanEnergies(const TermPlanes& energies, int from, int to) const {
+  if (from >= to) return;
+  if (LargestSum() >= kernels::kDiagonalSumLimit) {
+    SpanSums(energies, from, to);
+    for (int t : {1, 3})
+      for (int x = from; x < to; ++x) energies[t][x] = DiagonalEnergy(energies[t][x]);
+    return;
+  }
+  std::array<int32_t*, kDifferenceTerms> out;
+  for (int t = 0; t < kDifferenceTerms; ++t) out[size_t(t)] = energies[size_t(t)] + from;
+  if (narrow_.height() > 0) {
+    kernels_->slide_energies_across(narrow_.Row(0) + from, Stride(), reach_, to - from, out.data());
+  } else {
+    kernels_->slide_energies_across_wide(wide_.Row(0) + from, Stride(), reach_, to - from,
+                                         out.data());
   }
 }
 

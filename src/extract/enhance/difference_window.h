@@ -43,6 +43,10 @@ class DifferenceWindow : WorkspaceView {
   // As RowSums, with the energies of the sums (WindowEnergies) in their
   // place: the diagonal sums scaled as they are written.
   void RowEnergies(const TermPlanes& energies) const;
+  // RowSums and RowEnergies for x = from .. to - 1 only (0 <= from <= to <=
+  // W); the other columns of the planes are left as they are.
+  void SpanSums(const TermPlanes& sums, int from, int to) const;
+  void SpanEnergies(const TermPlanes& energies, int from, int to) const;
 
   // No window sum exceeds this: 2 x 255 for every pixel with terms that a
   // window can hold.

@@ -31,13 +31,21 @@ void ResmoothBinary(RowImage& image, const RowImage& orientation,
     for (int y = 0; y < height; ++y) {
       source->FetchThrough(y + ahead);
       window->MoveTo(y, source->rows());
-      window->RowEnergies(energies->planes());
+      // Background pixels keep their value: only the span from the row's
+      // first pixel of the print to its last needs estimates.
+      const uint8_t* codes = orientation.Row(y);
+      int from = 0;
+      int to = width;
+      while (from < to && codes[from] & kBackgroundBit) ++from;
+      while (to > from && codes[to - 1] & kBackgroundBit) --to;
+      window->SpanEnergies(energies->planes(), from, to);
       energies->TakeEnergies(window->LargestSum());
       uint8_t* row_codes = means->codes();
-      energies->Codes(row_codes);
-      const uint8_t* codes = orientation.Row(y);
-      for (int x = 0; x < width; ++x)
+      energies->SpanCodes(row_codes, from, to);
+      for (int x = 0; x < from; ++x) row_codes[x] = kKeepPixel;
+      for (int x = from; x < to; ++x)
         row_codes[x] = codes[x] & kBackgroundBit ? kKeepPixel : row_codes[x];
+      for (int x = to; x < width; ++x) row_codes[x] = kKeepPixel;
       means->Write(y);
     }
   }

@@ -12,6 +12,12 @@
 #include <type_traits>
 #include <utility>
 
+#if defined(__x86_64__) || defined(__i386__)
+// The coherence's scaled difference as multiplies of even and odd lanes, on
+// registers of four lanes, which have no 32-bit multiply.
+#include <immintrin.h>
+#endif
+
 #include "image/bounded_quotient.h"
 #include "image/orientation_estimate.h"
 

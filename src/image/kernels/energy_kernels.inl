@@ -19,6 +19,9 @@ void DiagonalEnergies(int32_t* __restrict values, int n) {
 // helpers.
 #define ZENTROVA_INLINE __attribute__((always_inline))
 constexpr int kLanes = int(kVectorBytes / sizeof(int32_t));
+// Registers of four lanes (SSE2) have no blends: selections there take
+// and, and-not and or, and the estimator picks forms with fewer of them.
+constexpr bool kFourLanes = kLanes == 4;
 using Lanes = int32_t __attribute__((vector_size(kLanes * sizeof(int32_t))));
 using UnsignedLanes = uint32_t __attribute__((vector_size(sizeof(Lanes))));
 
@@ -51,6 +54,32 @@ template <int kBits>
     r -= take & ~short_of;
   }
   return r & ((1 << kBits) - 1);
+}
+
+// q x d / 30 of each lane, for q, d >= 0 with q x d < 2^28. Registers of
+// four lanes have no 32-bit multiply (GCC builds one of two multiplies of
+// even and odd lanes, and the division's multiply-high of two more): there
+// the product and the multiply-high by ceil(2^36 / 30) (exact below 2^28)
+// take the even lanes and the odd ones apart, in 64-bit halves.
+[[gnu::always_inline]] inline Lanes ThirtiethsOfProduct(const Lanes& q, const Lanes& d) {
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__)
+  if constexpr (sizeof(Lanes) == 16) {
+    __m128i qv, dv;
+    std::memcpy(&qv, &q, sizeof qv);
+    std::memcpy(&dv, &d, sizeof dv);
+    const __m128i magic = _mm_set1_epi32(int32_t(2290649225u));
+    const __m128i even = _mm_srli_epi64(_mm_mul_epu32(_mm_mul_epu32(qv, dv), magic), 36);
+    const __m128i odd_product = _mm_mul_epu32(_mm_srli_epi64(qv, 32), _mm_srli_epi64(dv, 32));
+    // The odd quotients, >> 36 and back into the upper halves.
+    const __m128i odd = _mm_and_si128(_mm_srli_epi64(_mm_mul_epu32(odd_product, magic), 4),
+                                      _mm_set_epi32(-1, 0, -1, 0));
+    const __m128i r = _mm_or_si128(even, odd);
+    Lanes out;
+    std::memcpy(&out, &r, sizeof out);
+    return out;
+  }
+#endif
+  return Lanes(DivideLanes<30>(UnsignedLanes(q * d)));
 }
 
 // f(0), f(1), .. f(K - 1), in that order: each step of the kernels below
@@ -107,19 +136,41 @@ template <bool kCoherence, int K>
   consider(0, [&](int k) ZENTROVA_INLINE { return first_pair[k]; });
   // The energies from sampled code 30 x low onwards.
   Lanes a1[K], a2[K], a3[K], a4[K], largest[K], den[K], numerator[K];
-  Each<K>([&](int k) ZENTROVA_INLINE {
-    // (Asked as "bit clear", a single compare.)
-    const Lanes by_two_not = (low[k] & 2) == 0;
-    const Lanes x0 = by_two_not ? e[k][0] : e[k][2];
-    const Lanes x1 = by_two_not ? e[k][1] : e[k][3];
-    const Lanes x2 = by_two_not ? e[k][2] : e[k][0];
-    const Lanes x3 = by_two_not ? e[k][3] : e[k][1];
-    const Lanes by_one_not = (low[k] & 1) == 0;
-    a1[k] = by_one_not ? x0 : x1;
-    a2[k] = by_one_not ? x1 : x2;
-    a3[k] = by_one_not ? x2 : x3;
-    a4[k] = by_one_not ? x3 : x0;
-  });
+  if constexpr (kFourLanes) {
+    Each<K>([&](int k) ZENTROVA_INLINE {
+      // a1, a3 are energies low and low ^ 2, a2, a4 energies l and l ^ 2 with
+      // l = (low + 1) mod 4: pairs (0, 2) and (1, 3), the one with bit 0 of
+      // low for a1, a3, the other for a2, a4, each swapped by bit 1 of low
+      // and of l. Selections of two values as x ^ ((x ^ y) & mask), which
+      // share the masked difference.
+      const Lanes odd = Lanes{} - (low[k] & 1);
+      const Lanes by_two = Lanes{} - ((low[k] >> 1) & 1);
+      const Lanes across0 = (e[k][0] ^ e[k][1]) & odd;
+      const Lanes across2 = (e[k][2] ^ e[k][3]) & odd;
+      const Lanes u0 = e[k][0] ^ across0, v0 = e[k][1] ^ across0;
+      const Lanes u2 = e[k][2] ^ across2, v2 = e[k][3] ^ across2;
+      const Lanes swap_u = (u0 ^ u2) & by_two;
+      a1[k] = u0 ^ swap_u;
+      a3[k] = u2 ^ swap_u;
+      const Lanes swap_v = (v0 ^ v2) & (by_two ^ odd);
+      a2[k] = v0 ^ swap_v;
+      a4[k] = v2 ^ swap_v;
+    });
+  } else {
+    Each<K>([&](int k) ZENTROVA_INLINE {
+      // (Asked as "bit clear", a single compare.)
+      const Lanes by_two_not = (low[k] & 2) == 0;
+      const Lanes x0 = by_two_not ? e[k][0] : e[k][2];
+      const Lanes x1 = by_two_not ? e[k][1] : e[k][3];
+      const Lanes x2 = by_two_not ? e[k][2] : e[k][0];
+      const Lanes x3 = by_two_not ? e[k][3] : e[k][1];
+      const Lanes by_one_not = (low[k] & 1) == 0;
+      a1[k] = by_one_not ? x0 : x1;
+      a2[k] = by_one_not ? x1 : x2;
+      a3[k] = by_one_not ? x2 : x3;
+      a4[k] = by_one_not ? x3 : x0;
+    });
+  }
   // The interval has the smallest pair sum, so a1 <= a3 and a2 <= a4: the
   // largest energy is a3 or a4.
   Each<K>([&](int k) ZENTROVA_INLINE { largest[k] = a3[k] > a4[k] ? a3[k] : a4[k]; });
@@ -133,14 +184,27 @@ template <bool kCoherence, int K>
     numerator[k] = (3 * (a3[k] - a4[k]) + (a2[k] - a1[k])) * 15;
   });
   Lanes magnitude[K], divisor[K];
+  // With no blends, |n| and the quotient's sign from the sign of n:
+  // (v ^ s) - s is v, or -v where s is all ones.
+  Lanes sign[K];
   Each<K>([&](int k) ZENTROVA_INLINE {
-    magnitude[k] = numerator[k] > 0 ? numerator[k] : -numerator[k];
+    if constexpr (kFourLanes) {
+      sign[k] = numerator[k] >> 31;
+      magnitude[k] = (numerator[k] ^ sign[k]) - sign[k];
+    } else {
+      magnitude[k] = numerator[k] > 0 ? numerator[k] : -numerator[k];
+    }
     divisor[k] = -den[k];
   });
   ShortQuotients<4>(magnitude, divisor);
   Each<K>([&](int k) ZENTROVA_INLINE {
-    const Lanes code =
-        30 * low[k] + 15 + (numerator[k] > 0 ? -magnitude[k] : magnitude[k]);
+    // A zero n has a zero quotient, whichever sign it takes.
+    Lanes code;
+    if constexpr (kFourLanes) {
+      code = 30 * low[k] + 15 - ((magnitude[k] ^ sign[k]) - sign[k]);
+    } else {
+      code = 30 * low[k] + 15 + (numerator[k] > 0 ? -magnitude[k] : magnitude[k]);
+    }
     codes[k] = den[k] == 0 ? Lanes{} + 127 : code & ~(code == 120);
   });
   if constexpr (kCoherence) {
@@ -149,9 +213,9 @@ template <bool kCoherence, int K>
       const Lanes second = a2[k] < a1[k];
       const Lanes lo = second ? a2[k] : a1[k];
       const Lanes hi = second ? a4[k] : a3[k];
-      // hi >= lo, so M >= 0; lo' <= hi' makes the quotient 0..255.
-      const Lanes m =
-          Lanes(DivideLanes<30>(UnsignedLanes((15 - magnitude[k]) * (hi - lo))));
+      // hi >= lo, so M >= 0; lo' <= hi' makes the quotient 0..255. The
+      // product is below 15 B < 2^25.
+      const Lanes m = ThirtiethsOfProduct(15 - magnitude[k], hi - lo);
       const Lanes lo_minus_m = lo - m;
       lo_corrected[k] = lo_minus_m & ~(lo_minus_m < 0);
       hi_corrected[k] = hi + m;

@@ -82,9 +82,10 @@ struct WindowKernels {
                                    const uint16_t* const* leaving, const uint8_t* above,
                                    const uint8_t* row, const uint8_t* below, int width);
   // out[t][x] = the sum of columns x - reach .. x + reach of plane t, for
-  // x = 0 .. n - 1, columns -reach - 1 .. -1 of every plane being 0; the
-  // energies forms give the diagonal planes 1 and 3 as 71 x sum / 100, for
-  // sums below kDiagonalSumLimit.
+  // x = 0 .. n - 1, columns -reach - 1 .. n + reach - 1 of every plane
+  // readable (zeros beside the image, or the columns around a span of the
+  // row); the energies forms give the diagonal planes 1 and 3 as
+  // 71 x sum / 100, for sums below kDiagonalSumLimit.
   void (*slide_terms_across)(const uint16_t* columns, int stride, int reach, int n,
                              int32_t* const* out);
   void (*slide_energies_across)(const uint16_t* columns, int stride, int reach, int n,

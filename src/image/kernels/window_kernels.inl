@@ -292,6 +292,55 @@ template <bool kLeaving>
   }
 }
 
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__)
+// EnterGroup where a register holds sixteen bytes but only eight words
+// (SSE2, which has no absolute value of words): each distance of bytes is
+// the larger of the two saturating differences (one or the other is zero),
+// taken on the sixteen pixels at once, and only the distances are widened.
+template <bool kLeaving>
+[[gnu::always_inline]] inline void EnterGroupOfBytes(const TermRows& terms, uint16_t* columns,
+                                                     int stride, const LeavingRows& leaving,
+                                                     const uint8_t* above, const uint8_t* row,
+                                                     const uint8_t* below, int i, int from) {
+  const auto load = [](const uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  };
+  const __m128i g = load(row + i + 1);
+  const auto distance = [&](const __m128i& v) {
+    return _mm_or_si128(_mm_subs_epu8(g, v), _mm_subs_epu8(v, g));
+  };
+  const __m128i d[kWindowTerms][2] = {
+      {distance(load(row + i)), distance(load(row + i + 2))},
+      {distance(load(above + i)), distance(load(below + i + 2))},
+      {distance(load(above + i + 1)), distance(load(below + i + 1))},
+      {distance(load(above + i + 2)), distance(load(below + i))}};
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i last_left_out = _mm_set1_epi16(int16_t(from - 1));
+  const __m128i fresh[2] = {
+      _mm_cmpgt_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), last_left_out),
+      _mm_cmpgt_epi16(_mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15), last_left_out)};
+#pragma GCC unroll 4
+  for (int t = 0; t < kWindowTerms; ++t) {
+    const __m128i term[2] = {
+        _mm_add_epi16(_mm_unpacklo_epi8(d[t][0], zero), _mm_unpacklo_epi8(d[t][1], zero)),
+        _mm_add_epi16(_mm_unpackhi_epi8(d[t][0], zero), _mm_unpackhi_epi8(d[t][1], zero))};
+    uint16_t* const sums_at = columns + t * stride + i + 1;
+#pragma GCC unroll 2
+    for (int h = 0; h < 2; ++h) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(terms[t] + i + 1 + 8 * h), term[h]);
+      __m128i change = term[h];
+      if constexpr (kLeaving) {
+        change = _mm_sub_epi16(
+            change, _mm_loadu_si128(reinterpret_cast<const __m128i*>(leaving[t] + i + 1 + 8 * h)));
+      }
+      if (from != 0) change = _mm_and_si128(change, fresh[h]);
+      __m128i* const at = reinterpret_cast<__m128i*>(sums_at + 8 * h);
+      _mm_storeu_si128(at, _mm_add_epi16(_mm_loadu_si128(at), change));
+    }
+  }
+}
+#endif
+
 // For i = 0 .. n-1: the term of g = centre[i] and its neighbours b =
 // before[i], a = after[i] into terms[i], and added to columns[i], with
 // leaving[i] taken off when a row leaves the window. Column sums wrap in
@@ -339,12 +388,20 @@ template <class Column, bool kLeaving>
   const int n = width - 2;
   if constexpr (std::is_same_v<Column, uint16_t>) {
     if (n >= kWords) {
+      const auto group = [&](int at, int from) {
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__)
+        if constexpr (kVectorBytes < sizeof(SignedWords)) {
+          EnterGroupOfBytes<kLeaving>(terms, columns, stride, leaving, above, row, below, at, from);
+          return;
+        }
+#endif
+        EnterGroup<kLeaving>(terms, columns, stride, leaving, above, row, below, at, from);
+      };
       int i = 0;
-      for (; i + kWords <= n; i += kWords)
-        EnterGroup<kLeaving>(terms, columns, stride, leaving, above, row, below, i, 0);
+      for (; i + kWords <= n; i += kWords) group(i, 0);
       if (i < n) {
         const int last = n - kWords;
-        EnterGroup<kLeaving>(terms, columns, stride, leaving, above, row, below, last, i - last);
+        group(last, i - last);
       }
       return;
     }
@@ -459,6 +516,16 @@ template <class V>
 // stride apart), for kPlanes planes, with kEnergies the odd planes (the
 // diagonal terms) taking 71 x sum / 100 as they are stored: in groups of
 // eight lanes where a register holds them, else of four.
+// The window left of column 0: columns -reach - 1 .. reach - 1, as they are
+// (zeros left of the image's column 0, or the columns before a span that
+// starts further on).
+template <class Column>
+[[gnu::always_inline]] inline uint32_t WindowBefore(const Column* plane, int reach) {
+  uint32_t sum = 0;
+  for (int x = -reach - 1; x < reach; ++x) sum += uint32_t(plane[x]);
+  return sum;
+}
+
 template <int kPlanes, bool kEnergies, class Column>
 [[gnu::always_inline]] inline void SlideAcrossInFoursOf(const Column* columns, int stride,
                                                         int reach, int n, int32_t* const* planes);
@@ -492,12 +559,7 @@ template <int kPlanes, bool kEnergies, class Column>
   std::array<int32_t*, kPlanes> out;
   for (int t = 0; t < kPlanes; ++t) out[t] = planes[t];
   std::array<uint32_t, kPlanes> before;
-  for (int t = 0; t < kPlanes; ++t) {
-    // The window left of column 0 holds columns -reach - 1 .. reach - 1.
-    uint32_t sum = 0;
-    for (int x = 0; x < reach; ++x) sum += uint32_t(columns[t * stride + x]);
-    before[t] = sum;
-  }
+  for (int t = 0; t < kPlanes; ++t) before[t] = WindowBefore(columns + t * stride, reach);
   SlideRestInEightsOf<kPlanes, kEnergies>(columns, stride, reach, 0, n, before, out);
 }
 
@@ -558,12 +620,7 @@ template <int kPlanes, bool kEnergies, class Column>
   std::array<int32_t*, kPlanes> out;
   for (int t = 0; t < kPlanes; ++t) out[t] = planes[t];
   std::array<Four, kPlanes> carry;
-  for (int t = 0; t < kPlanes; ++t) {
-    // The window left of column 0 holds columns -reach - 1 .. reach - 1.
-    uint32_t sum = 0;
-    for (int x = 0; x < reach; ++x) sum += uint32_t(columns[t * stride + x]);
-    carry[t] = zero + sum;
-  }
+  for (int t = 0; t < kPlanes; ++t) carry[t] = zero + WindowBefore(columns + t * stride, reach);
   const auto load = [](const Column* p) {
     FourColumns v;
     std::memcpy(&v, p, sizeof v);
@@ -654,12 +711,7 @@ template <int kPlanes, bool kEnergies, class Column, class V = SixteenLanes>
   std::array<int32_t*, kPlanes> out;
   for (int t = 0; t < kPlanes; ++t) out[t] = planes[t];
   std::array<V, kPlanes> carry;
-  for (int t = 0; t < kPlanes; ++t) {
-    // The window left of column 0 holds columns -reach - 1 .. reach - 1.
-    uint32_t sum = 0;
-    for (int x = 0; x < reach; ++x) sum += uint32_t(columns[t * stride + x]);
-    carry[t] = zero + sum;
-  }
+  for (int t = 0; t < kPlanes; ++t) carry[t] = zero + WindowBefore(columns + t * stride, reach);
   constexpr int kLanes = 16;
   int x = 0;
   for (; x + kLanes <= n; x += kLanes) {
