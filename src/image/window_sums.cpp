@@ -78,8 +78,7 @@ std::optional<WindowSums> WindowSums::Narrow(int width, int height, const Radii&
   std::optional<Plane<uint16_t>> counts = Plane<uint16_t>::New(width, windows, 0, 0, workspace);
   std::optional<Plane<uint32_t>> multipliers;
   if (means) multipliers = Plane<uint32_t>::New(width, windows, 0, 0, workspace);
-  if (!totals || !ring || !sums || !counts || (means && !multipliers))
-    return std::nullopt;
+  if (!totals || !ring || !sums || !counts || (means && !multipliers)) return std::nullopt;
   s.totals_ = std::move(*totals);
   s.ring_ = std::move(*ring);
   s.narrow_sums_ = std::move(*sums);

@@ -24,8 +24,8 @@ void RunningTotals(const uint16_t* __restrict values, int n, uint16_t* __restric
       v = _mm256_add_epi16(v, _mm256_slli_si256(v, 4));
       v = _mm256_add_epi16(v, _mm256_slli_si256(v, 8));
       // Lane 7 of each half into every lane of that half.
-      const __m256i half_totals = _mm256_unpackhi_epi64(_mm256_shufflehi_epi16(v, 0xFF),
-                                                        _mm256_shufflehi_epi16(v, 0xFF));
+      const __m256i half_totals =
+          _mm256_unpackhi_epi64(_mm256_shufflehi_epi16(v, 0xFF), _mm256_shufflehi_epi16(v, 0xFF));
       v = _mm256_add_epi16(v, _mm256_permute2x128_si256(half_totals, half_totals, 0x08));
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_add_epi16(v, carry16));
       // Both halves' totals: the whole group's, in every lane.
@@ -68,8 +68,8 @@ void RunningTotalsOfBytes(const uint8_t* __restrict values, int n, uint16_t* __r
       v = _mm256_add_epi16(v, _mm256_slli_si256(v, 2));
       v = _mm256_add_epi16(v, _mm256_slli_si256(v, 4));
       v = _mm256_add_epi16(v, _mm256_slli_si256(v, 8));
-      const __m256i half_totals = _mm256_unpackhi_epi64(_mm256_shufflehi_epi16(v, 0xFF),
-                                                        _mm256_shufflehi_epi16(v, 0xFF));
+      const __m256i half_totals =
+          _mm256_unpackhi_epi64(_mm256_shufflehi_epi16(v, 0xFF), _mm256_shufflehi_epi16(v, 0xFF));
       v = _mm256_add_epi16(v, _mm256_permute2x128_si256(half_totals, half_totals, 0x08));
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_add_epi16(v, carry16));
       carry16 = _mm256_add_epi16(
@@ -158,7 +158,8 @@ void WideMeans(const uint32_t* __restrict multipliers, int shift, int n, int32_t
       const __m256i even = _mm256_srl_epi64(_mm256_mul_epu32(s, m), count);
       const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(s, 32), _mm256_srli_epi64(m, 32));
       const __m256i high = _mm256_slli_epi64(_mm256_srl_epi64(odd, count), 32);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + i), _mm256_blend_epi32(even, high, 0xAA));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + i),
+                          _mm256_blend_epi32(even, high, 0xAA));
     }
   }
 #ifdef __SSE2__
