@@ -713,6 +713,10 @@ const KernelCase kKernelCases[] = {
      [](const Kernels& k, Call& c) {
        k.window.running_totals(c.In<uint16_t>(0xFFFF), c.width, c.Out<uint16_t>());
      }},
+    {"RunningTotalsOfBytes", 1, 300,
+     [](const Kernels& k, Call& c) {
+       k.window.running_totals_of_bytes(c.In<uint8_t>(255), c.width, c.Out<uint16_t>());
+     }},
     {"SpanSums", 1, 300,
      [](const Kernels& k, Call& c) {
        const int span = 1 + c.offset % 17;
@@ -787,6 +791,14 @@ const KernelCase kKernelCases[] = {
        }
        k.window.wide_means(multipliers, shift, c.width, sums);
      }},
+    {"WideMeansOfAnyProducts", 1, 300,
+     [](const Kernels& k, Call& c) {
+       // Every 32-bit sum and multiplier, the 64-bit product shifted down
+       // by 1 .. 63.
+       const int shift = 1 + (c.offset * 7 + c.width) % 63;
+       const uint32_t* const multipliers = c.In<uint32_t>(0xFFFFFFFFu);
+       k.window.wide_means(multipliers, shift, c.width, c.InOut<int32_t>(0xFFFFFFFFu));
+     }},
     {"WidenTwice", 1, 300,
      [](const Kernels& k, Call& c) {
        const uint8_t* pixels = c.In<uint8_t>(255);
@@ -810,6 +822,14 @@ const KernelCase kKernelCases[] = {
                  ? 0
                  : MeanReciprocal::Multiplier(counts.counts[x], MeanReciprocal::kNarrowShift);
        }
+       k.window.store_narrow_means(c.Out<uint8_t>(), sums, multipliers, c.width);
+     }},
+    {"StoreNarrowMeansOfAnyProducts", 1, 300,
+     [](const Kernels& k, Call& c) {
+       // Every 16-bit sum and 32-bit multiplier: the top byte of their
+       // product's low 32 bits.
+       const uint16_t* const sums = c.In<uint16_t>(0xFFFF);
+       const uint32_t* const multipliers = c.In<uint32_t>(0xFFFFFFFFu);
        k.window.store_narrow_means(c.Out<uint8_t>(), sums, multipliers, c.width);
      }},
     {"EnterTerms", 3, 300, [](const Kernels& k, Call& c) { EnterTerms<uint16_t>(k, c); }},

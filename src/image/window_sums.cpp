@@ -1,5 +1,6 @@
 #include "image/window_sums.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "image/kernels/kernels.h"
@@ -69,8 +70,6 @@ std::optional<WindowSums> WindowSums::Narrow(int width, int height, const Radii&
   }
   // A row leaves the deepest window 2 r + 1 rows after it entered.
   s.ring_rows_ = std::clamp(2 * s.deepest_ + 2, 1, std::max(height, 1));
-  std::optional<Plane<uint16_t>> widened =
-      Plane<uint16_t>::New(width, 1, s.pad_, s.pad_, workspace);
   std::optional<Plane<uint16_t>> totals =
       Plane<uint16_t>::New(width + 2 * s.pad_ + 1, 1, 0, 0, workspace);
   std::optional<Plane<uint16_t>> ring =
@@ -79,9 +78,7 @@ std::optional<WindowSums> WindowSums::Narrow(int width, int height, const Radii&
   std::optional<Plane<uint16_t>> counts = Plane<uint16_t>::New(width, windows, 0, 0, workspace);
   std::optional<Plane<uint32_t>> multipliers;
   if (means) multipliers = Plane<uint32_t>::New(width, windows, 0, 0, workspace);
-  if (!widened || !totals || !ring || !sums || !counts || (means && !multipliers))
-    return std::nullopt;
-  s.widened_ = std::move(*widened);
+  if (!totals || !ring || !sums || !counts || (means && !multipliers)) return std::nullopt;
   s.totals_ = std::move(*totals);
   s.ring_ = std::move(*ring);
   s.narrow_sums_ = std::move(*sums);
@@ -132,12 +129,12 @@ std::optional<WindowSums> WindowSums::Wide(int width, int height, const Radii& r
 // Row sums of the entering row for every window, from one running total of
 // the row between pad_ zeros on each side (so windows clip at the ends).
 void WindowSums::Enter(const uint8_t* values) {
-  const int padded = width_ + 2 * pad_;
-  uint16_t* const widened = widened_.Row(0);
   uint16_t* const totals = totals_.Row(0);
-  kernels_->widen(values, width_, widened);
-  // totals[i] is the total of the first i widened values; totals[0] = 0.
-  kernels_->running_totals(widened - pad_, padded, totals + 1);
+  // totals[i] is the total of the first i values of the padded row:
+  // totals[0 .. pad_] = 0, and the row's whole total after it.
+  std::fill_n(totals, pad_ + 1, uint16_t{0});
+  kernels_->running_totals_of_bytes(values, width_, totals + pad_ + 1);
+  std::fill_n(totals + pad_ + 1 + width_, pad_, totals[pad_ + width_]);
   const int row = (entered_ % ring_rows_) * windows_;
   for (int k = 0; k < windows_; ++k) {
     const int reach = reaches_[size_t(k)];

@@ -181,11 +181,10 @@ class WindowSums : WorkspaceView {
   std::array<bool, kMaxWindows> multipliers_stale_{};
   Plane<uint32_t> multipliers_;
 
-  // The narrow engine. The entering row widened, with pad_ zeros on each
-  // side, and its running totals (mod 2^16: differences of at most 2^16 - 1
-  // stay exact) after a 0.
+  // The narrow engine. The running totals of the entering row with pad_
+  // zeros on each side (mod 2^16: differences of at most 2^16 - 1 stay
+  // exact), after a 0.
   int entered_ = 0;  // rows 0 .. entered_ - 1 have their row sums
-  Plane<uint16_t> widened_;
   Plane<uint16_t> totals_;
   // Row sums of each window for the rows inside some window: row i of window
   // k at ring row (i mod ring_rows) x windows + k.

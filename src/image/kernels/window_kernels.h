@@ -28,6 +28,8 @@ struct WindowKernels {
   void (*widen)(const uint8_t* values, int n, uint16_t* out);
   // out[i] = values[0] + ... + values[i].
   void (*running_totals)(const uint16_t* values, int n, uint16_t* out);
+  // The same of bytes: out[i] = values[0] + ... + values[i] (mod 2^16).
+  void (*running_totals_of_bytes)(const uint8_t* values, int n, uint16_t* out);
   // out[x] = totals[x + span] - totals[x]: the sum of the span values after
   // each running total.
   void (*span_sums)(const uint16_t* totals, int span, int n, uint16_t* out);
@@ -112,6 +114,14 @@ namespace plain {
 }
 
 inline void RunningTotals(const uint16_t* values, int n, uint16_t* out) {
+  uint16_t total = 0;
+  for (int i = 0; i < n; ++i) {
+    total = uint16_t(total + values[i]);
+    out[i] = total;
+  }
+}
+
+inline void RunningTotalsOfBytes(const uint8_t* values, int n, uint16_t* out) {
   uint16_t total = 0;
   for (int i = 0; i < n; ++i) {
     total = uint16_t(total + values[i]);
@@ -242,6 +252,7 @@ void SlideTermsAcross(const Column* columns, int stride, int reach, int n, int32
 inline constexpr WindowKernels kPlainWindowKernels = {
     .widen = plain::Widen,
     .running_totals = plain::RunningTotals,
+    .running_totals_of_bytes = plain::RunningTotalsOfBytes,
     .span_sums = plain::SpanSums,
     .add_words = plain::AddWords,
     .subtract_words = plain::SubtractWords,

@@ -13,9 +13,76 @@ void RunningTotals(const uint16_t* __restrict values, int n, uint16_t* __restric
   const Words zero = {};
   Words carry = zero;
   int i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+  if constexpr (kVectorBytes >= 32) {
+    // Sixteen lanes: the running total within each half as the eights', then
+    // the lower half's total onto the upper half.
+    __m256i carry16 = _mm256_setzero_si256();
+    for (; i + 16 <= n; i += 16) {
+      __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + i));
+      v = _mm256_add_epi16(v, _mm256_slli_si256(v, 2));
+      v = _mm256_add_epi16(v, _mm256_slli_si256(v, 4));
+      v = _mm256_add_epi16(v, _mm256_slli_si256(v, 8));
+      // Lane 7 of each half into every lane of that half.
+      const __m256i half_totals =
+          _mm256_unpackhi_epi64(_mm256_shufflehi_epi16(v, 0xFF), _mm256_shufflehi_epi16(v, 0xFF));
+      v = _mm256_add_epi16(v, _mm256_permute2x128_si256(half_totals, half_totals, 0x08));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_add_epi16(v, carry16));
+      // Both halves' totals: the whole group's, in every lane.
+      carry16 = _mm256_add_epi16(
+          carry16, _mm256_add_epi16(_mm256_permute2x128_si256(half_totals, half_totals, 0x00),
+                                    _mm256_permute2x128_si256(half_totals, half_totals, 0x11)));
+    }
+    std::memcpy(&carry, &carry16, sizeof carry);
+  }
+#endif
   for (; i + 8 <= n; i += 8) {
     Words v;
     std::memcpy(&v, values + i, sizeof v);
+    v += __builtin_shufflevector(v, zero, 8, 0, 1, 2, 3, 4, 5, 6);
+    v += __builtin_shufflevector(v, zero, 8, 8, 0, 1, 2, 3, 4, 5);
+    v += __builtin_shufflevector(v, zero, 8, 8, 8, 8, 0, 1, 2, 3);
+    const Words totals = v + carry;
+    std::memcpy(out + i, &totals, sizeof totals);
+    carry += __builtin_shufflevector(v, v, 7, 7, 7, 7, 7, 7, 7, 7);
+  }
+  uint16_t total = carry[0];
+  for (; i < n; ++i) {
+    total = uint16_t(total + values[i]);
+    out[i] = total;
+  }
+}
+
+// RunningTotals straight from the bytes, widened as they are loaded.
+void RunningTotalsOfBytes(const uint8_t* __restrict values, int n, uint16_t* __restrict out) {
+  using Bytes = uint8_t __attribute__((vector_size(8)));
+  const Words zero = {};
+  Words carry = zero;
+  int i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+  if constexpr (kVectorBytes >= 32) {
+    __m256i carry16 = _mm256_setzero_si256();
+    for (; i + 16 <= n; i += 16) {
+      __m256i v =
+          _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i)));
+      v = _mm256_add_epi16(v, _mm256_slli_si256(v, 2));
+      v = _mm256_add_epi16(v, _mm256_slli_si256(v, 4));
+      v = _mm256_add_epi16(v, _mm256_slli_si256(v, 8));
+      const __m256i half_totals =
+          _mm256_unpackhi_epi64(_mm256_shufflehi_epi16(v, 0xFF), _mm256_shufflehi_epi16(v, 0xFF));
+      v = _mm256_add_epi16(v, _mm256_permute2x128_si256(half_totals, half_totals, 0x08));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_add_epi16(v, carry16));
+      carry16 = _mm256_add_epi16(
+          carry16, _mm256_add_epi16(_mm256_permute2x128_si256(half_totals, half_totals, 0x00),
+                                    _mm256_permute2x128_si256(half_totals, half_totals, 0x11)));
+    }
+    std::memcpy(&carry, &carry16, sizeof carry);
+  }
+#endif
+  for (; i + 8 <= n; i += 8) {
+    Bytes bytes;
+    std::memcpy(&bytes, values + i, sizeof bytes);
+    Words v = __builtin_convertvector(bytes, Words);
     v += __builtin_shufflevector(v, zero, 8, 0, 1, 2, 3, 4, 5, 6);
     v += __builtin_shufflevector(v, zero, 8, 8, 0, 1, 2, 3, 4, 5);
     v += __builtin_shufflevector(v, zero, 8, 8, 8, 8, 0, 1, 2, 3);
@@ -64,8 +131,50 @@ void NarrowMeans(const uint32_t* __restrict multipliers, int n, int32_t* __restr
   plain::NarrowMeans(multipliers, n, sums);
 }
 
+// The 64-bit products of the even lanes and of the odd lanes apart, each
+// shifted down and the odd ones back up into their lanes: two multiplies and
+// no packing of 64-bit lanes per group. shift < 64.
 void WideMeans(const uint32_t* __restrict multipliers, int shift, int n, int32_t* __restrict sums) {
-  plain::WideMeans(multipliers, shift, n, sums);
+  int i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+  const __m128i count = _mm_cvtsi32_si128(shift);
+  if constexpr (kVectorBytes >= 64) {
+    constexpr __mmask8 kAll = 0xFF;
+    for (; i + 16 <= n; i += 16) {
+      const __m512i s = _mm512_loadu_si512(sums + i);
+      const __m512i m = _mm512_loadu_si512(multipliers + i);
+      const __m512i even = _mm512_maskz_srl_epi64(kAll, _mm512_maskz_mul_epu32(kAll, s, m), count);
+      const __m512i odd = _mm512_maskz_mul_epu32(kAll, _mm512_maskz_srli_epi64(kAll, s, 32),
+                                                 _mm512_maskz_srli_epi64(kAll, m, 32));
+      const __m512i high =
+          _mm512_maskz_slli_epi64(kAll, _mm512_maskz_srl_epi64(kAll, odd, count), 32);
+      _mm512_storeu_si512(sums + i, _mm512_mask_blend_epi32(__mmask16(0xAAAA), even, high));
+    }
+  }
+  if constexpr (kVectorBytes >= 32) {
+    for (; i + 8 <= n; i += 8) {
+      const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums + i));
+      const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(multipliers + i));
+      const __m256i even = _mm256_srl_epi64(_mm256_mul_epu32(s, m), count);
+      const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(s, 32), _mm256_srli_epi64(m, 32));
+      const __m256i high = _mm256_slli_epi64(_mm256_srl_epi64(odd, count), 32);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + i),
+                          _mm256_blend_epi32(even, high, 0xAA));
+    }
+  }
+#ifdef __SSE2__
+  const __m128i low = _mm_set_epi32(0, -1, 0, -1);
+  for (; i + 4 <= n; i += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + i));
+    const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(multipliers + i));
+    const __m128i even = _mm_and_si128(_mm_srl_epi64(_mm_mul_epu32(s, m), count), low);
+    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(s, 32), _mm_srli_epi64(m, 32));
+    const __m128i high = _mm_slli_epi64(_mm_srl_epi64(odd, count), 32);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + i), _mm_or_si128(even, high));
+  }
+#endif
+#endif
+  plain::WideMeans(multipliers + i, shift, n - i, sums + i);
 }
 
 void WidenTwice(const uint8_t* __restrict pixels, int n, uint32_t* __restrict first,
@@ -77,9 +186,36 @@ void StoreMeans(uint8_t* __restrict out, const int32_t* __restrict means, int wi
   plain::StoreMeans(out, means, width);
 }
 
+// Where 128-bit vectors have no 32-bit multiply (SSE2), in 16-bit lanes:
+// with m = h 2^16 + l, bits 16 .. 31 of s m (mod 2^32) are the high half of
+// s l plus the low half of s h (mod 2^16), and the byte stored is their top
+// eight bits.
 void StoreNarrowMeans(uint8_t* __restrict out, const uint16_t* __restrict sums,
                       const uint32_t* __restrict multipliers, int width) {
-  plain::StoreNarrowMeans(out, sums, multipliers, width);
+  int x = 0;
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__)
+  if constexpr (kVectorBytes < 32) {
+    // Eight multipliers' low or high halves, sign-extended first so that
+    // the signed pack keeps them whole.
+    const auto halves = [&](int i, __m128i& low, __m128i& high) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(multipliers + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(multipliers + i + 4));
+      low = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16),
+                            _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
+      high = _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16));
+    };
+    const auto means = [&](int i) {
+      __m128i low, high;
+      halves(i, low, high);
+      const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + i));
+      return _mm_srli_epi16(_mm_add_epi16(_mm_mulhi_epu16(s, low), _mm_mullo_epi16(s, high)), 8);
+    };
+    for (; x + 16 <= width; x += 16)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                       _mm_packus_epi16(means(x), means(x + 8)));
+  }
+#endif
+  plain::StoreNarrowMeans(out + x, sums + x, multipliers + x, width - x);
 }
 
 // The difference window's kernels.
@@ -659,6 +795,7 @@ void SlideEnergiesAcrossWide(const uint32_t* columns, int stride, int reach, int
 constexpr WindowKernels kWindowKernels = {
     .widen = Widen,
     .running_totals = RunningTotals,
+    .running_totals_of_bytes = RunningTotalsOfBytes,
     .span_sums = SpanSums,
     .add_words = AddWords,
     .subtract_words = SubtractWords,
