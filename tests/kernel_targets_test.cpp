@@ -705,10 +705,6 @@ const KernelCase kKernelCases[] = {
      }},
     // The window engine's kernels: 16-bit rows of sums up to 2^16 - 1 (the
     // running totals wrap), 32-bit column sums of up to 2^23 rows of bytes.
-    {"Widen", 1, 300,
-     [](const Kernels& k, Call& c) {
-       k.window.widen(c.In<uint8_t>(255), c.width, c.Out<uint16_t>());
-     }},
     {"RunningTotals", 1, 300,
      [](const Kernels& k, Call& c) {
        k.window.running_totals(c.In<uint16_t>(0xFFFF), c.width, c.Out<uint16_t>());
@@ -798,12 +794,6 @@ const KernelCase kKernelCases[] = {
        const int shift = 1 + (c.offset * 7 + c.width) % 63;
        const uint32_t* const multipliers = c.In<uint32_t>(0xFFFFFFFFu);
        k.window.wide_means(multipliers, shift, c.width, c.InOut<int32_t>(0xFFFFFFFFu));
-     }},
-    {"WidenTwice", 1, 300,
-     [](const Kernels& k, Call& c) {
-       const uint8_t* pixels = c.In<uint8_t>(255);
-       uint32_t* first = c.Out<uint32_t>();
-       k.window.widen_twice(pixels, c.width, first, c.Out<uint32_t>());
      }},
     {"StoreMeans", 1, 300,
      [](const Kernels& k, Call& c) {

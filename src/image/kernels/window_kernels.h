@@ -24,8 +24,6 @@ namespace zentrova::kernels {
 
 struct WindowKernels {
   // 16-bit lanes (the narrow engine).
-  // out[i] = values[i].
-  void (*widen)(const uint8_t* values, int n, uint16_t* out);
   // out[i] = values[0] + ... + values[i].
   void (*running_totals)(const uint16_t* values, int n, uint16_t* out);
   // The same of bytes: out[i] = values[0] + ... + values[i] (mod 2^16).
@@ -52,9 +50,6 @@ struct WindowKernels {
   // 32 bits (sums of windows of at most 256 pixels), or >> shift in 64 bits.
   void (*narrow_means)(const uint32_t* multipliers, int n, int32_t* sums);
   void (*wide_means)(const uint32_t* multipliers, int shift, int n, int32_t* sums);
-  // first[i] = second[i] = pixels[i]: a row copy in 32-bit lanes, twice (the
-  // oriented-mean pass keeps each copy twice so that a window is contiguous).
-  void (*widen_twice)(const uint8_t* pixels, int n, uint32_t* first, uint32_t* second);
   // The box mean's output rows: out[x] = means[x] narrowed to a byte (means
   // of bytes, 0 .. 255); or out[x] = (sums[x] x multipliers[x]) >>
   // MeanReciprocal::kNarrowShift from 16-bit window sums.
@@ -107,11 +102,6 @@ inline constexpr uint32_t kDiagonalSumLimit = uint32_t{3} << 24;
 inline constexpr uint32_t kDiagonalMultiplier = 3049426781u;  // ceil(71 x 2^32 / 100)
 
 namespace plain {
-
-[[gnu::always_inline]] inline void Widen(const uint8_t* __restrict values, int n,
-                                         uint16_t* __restrict out) {
-  for (int i = 0; i < n; ++i) out[i] = values[i];
-}
 
 inline void RunningTotals(const uint16_t* values, int n, uint16_t* out) {
   uint16_t total = 0;
@@ -228,12 +218,6 @@ void SlideTermsAcross(const Column* columns, int stride, int reach, int n, int32
   }
 }
 
-[[gnu::always_inline]] inline void WidenTwice(const uint8_t* __restrict pixels, int n,
-                                              uint32_t* __restrict first,
-                                              uint32_t* __restrict second) {
-  for (int i = 0; i < n; ++i) first[i] = second[i] = pixels[i];
-}
-
 [[gnu::always_inline]] inline void StoreMeans(uint8_t* __restrict out,
                                               const int32_t* __restrict means, int width) {
   for (int x = 0; x < width; ++x) out[x] = uint8_t(means[x]);
@@ -250,7 +234,6 @@ void SlideTermsAcross(const Column* columns, int stride, int reach, int n, int32
 }  // namespace plain
 
 inline constexpr WindowKernels kPlainWindowKernels = {
-    .widen = plain::Widen,
     .running_totals = plain::RunningTotals,
     .running_totals_of_bytes = plain::RunningTotalsOfBytes,
     .span_sums = plain::SpanSums,
@@ -263,7 +246,6 @@ inline constexpr WindowKernels kPlainWindowKernels = {
     .slide_across = plain::SlideAcross,
     .narrow_means = plain::NarrowMeans,
     .wide_means = plain::WideMeans,
-    .widen_twice = plain::WidenTwice,
     .store_means = plain::StoreMeans,
     .store_narrow_means = plain::StoreNarrowMeans,
     .enter_terms = plain::EnterTerms<uint16_t>,

@@ -1,7 +1,3 @@
-void Widen(const uint8_t* __restrict values, int n, uint16_t* __restrict out) {
-  plain::Widen(values, n, out);
-}
-
 // Eight lanes of 16 bits; vector lanes wrap, and every total is only ever
 // used as a difference that fits 16 bits.
 using Words = uint16_t __attribute__((vector_size(16)));
@@ -175,11 +171,6 @@ void WideMeans(const uint32_t* __restrict multipliers, int shift, int n, int32_t
 #endif
 #endif
   plain::WideMeans(multipliers + i, shift, n - i, sums + i);
-}
-
-void WidenTwice(const uint8_t* __restrict pixels, int n, uint32_t* __restrict first,
-                uint32_t* __restrict second) {
-  plain::WidenTwice(pixels, n, first, second);
 }
 
 void StoreMeans(uint8_t* __restrict out, const int32_t* __restrict means, int width) {
@@ -793,7 +784,6 @@ void SlideEnergiesAcrossWide(const uint32_t* columns, int stride, int reach, int
 }
 
 constexpr WindowKernels kWindowKernels = {
-    .widen = Widen,
     .running_totals = RunningTotals,
     .running_totals_of_bytes = RunningTotalsOfBytes,
     .span_sums = SpanSums,
@@ -806,7 +796,6 @@ constexpr WindowKernels kWindowKernels = {
     .slide_across = SlideAcross,
     .narrow_means = NarrowMeans,
     .wide_means = WideMeans,
-    .widen_twice = WidenTwice,
     .store_means = StoreMeans,
     .store_narrow_means = StoreNarrowMeans,
     .enter_terms = EnterTerms,
